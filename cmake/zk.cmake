@@ -1,0 +1,26 @@
+# zk_deliverable(<target> <output name> <suffix> sources...)
+# A shared library with the deliverable's own file name in the engines' folder.
+function(zk_deliverable target outname suffix)
+  add_library(${target} SHARED ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME "${outname}"
+    SUFFIX "${suffix}"
+    LIBRARY_OUTPUT_DIRECTORY "${ZK_OUTPUT_DIR}"
+    RUNTIME_OUTPUT_DIRECTORY "${ZK_OUTPUT_DIR}")
+  if(NOT WIN32)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# zk_test(<name> sources... LIBS libs...)
+function(zk_test name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ZK_FIXTURES_DEFAULT="${ZK_FIXTURES}"
+    ZK_ENGINES_DIR_DEFAULT="${ZK_OUTPUT_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=UTC")
+endfunction()

@@ -1,0 +1,32 @@
+// ANSI (Windows-1252) and OEM (code page 850) texts, conversion and upper-casing.
+#pragma once
+#include "platform/win_types.h"
+
+namespace win {
+
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_UTF8 = 65001;
+
+UINT GetACP();    // 1252
+UINT GetOEMCP();  // 850
+
+BOOL CharToOemA(LPCSTR src, LPSTR dst);
+BOOL OemToCharA(LPCSTR src, LPSTR dst);
+BOOL CharToOemBuffA(LPCSTR src, LPSTR dst, DWORD length);
+BOOL OemToCharBuffA(LPCSTR src, LPSTR dst, DWORD length);
+// In place; returns the text.
+LPSTR CharUpperA(LPSTR text);
+DWORD CharUpperBuffA(LPSTR text, DWORD length);
+LPSTR CharLowerA(LPSTR text);
+DWORD CharLowerBuffA(LPSTR text, DWORD length);
+BOOL IsCharAlphaA(CHAR c);
+BOOL IsCharAlphaNumericA(CHAR c);
+
+// Code pages 0/1252, 1/850 and 65001 (UTF-8); UTF-16 on the wide side.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, WCHAR* dst,
+                        int dstLength);
+int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* src, int srcLength, LPSTR dst,
+                        int dstLength, LPCSTR defaultChar, BOOL* usedDefault);
+
+}  // namespace win

@@ -1,0 +1,44 @@
+// File, folder and directory-search calls with their Win32 behaviour.
+// Paths are Windows texts in the ANSI code page ('\' or '/' between folders).
+#pragma once
+#include "platform/win_types.h"
+
+namespace win {
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL CloseHandle(HANDLE h);
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* overlapped);
+BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, DWORD* done, void* overlapped);
+DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method);
+BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD method);
+DWORD GetFileSize(HANDLE h, DWORD* sizeHigh);
+BOOL GetFileSizeEx(HANDLE h, LARGE_INTEGER* size);
+BOOL SetEndOfFile(HANDLE h);
+BOOL FlushFileBuffers(HANDLE h);
+BOOL GetFileTime(HANDLE h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
+BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite);
+
+BOOL DeleteFileA(LPCSTR path);
+// Never replaces an existing target (ERROR_ALREADY_EXISTS).
+BOOL MoveFileA(LPCSTR from, LPCSTR to);
+BOOL CreateDirectoryA(LPCSTR path, void* security);
+BOOL RemoveDirectoryA(LPCSTR path);
+DWORD GetFileAttributesA(LPCSTR path);
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
+
+// Wildcards as Windows matches them ('*', '?', "*.*" matches names without a dot).
+// Symbolic links are reported with FILE_ATTRIBUTE_REPARSE_POINT and their own type: a link
+// to a folder is not reported as a folder.
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
+BOOL FindClose(HANDLE find);
+
+// The temporary folder with a trailing backslash; length, or 0 on failure.
+DWORD GetTempPathA(DWORD size, LPSTR buffer);
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+BOOL SetCurrentDirectoryA(LPCSTR path);
+DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart);
+
+}  // namespace win

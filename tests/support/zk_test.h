@@ -1,0 +1,88 @@
+// Shared helpers of the test programs: where the sample files and the engines are, and
+// temporary folders that clean up after themselves.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zktest {
+
+inline std::filesystem::path FixturesDir() {
+  if (const char* env = std::getenv("ZK_FIXTURES")) return env;
+  return ZK_FIXTURES_DEFAULT;
+}
+
+inline std::filesystem::path EnginesDir() {
+  if (const char* env = std::getenv("ZK_ENGINES_DIR")) return env;
+  return ZK_ENGINES_DIR_DEFAULT;
+}
+
+// The path of a sample file, or an empty path when the sample folder is absent.
+inline std::filesystem::path Fixture(const std::string& relative) {
+  auto p = FixturesDir() / relative;
+  return std::filesystem::exists(p) ? p : std::filesystem::path();
+}
+
+#define ZK_REQUIRE_FIXTURE(var, relative)                                                  \
+  auto var = ::zktest::Fixture(relative);                                                  \
+  if (var.empty()) GTEST_SKIP() << "sample file " << (relative) << " not found below "     \
+                                << ::zktest::FixturesDir() << " (set ZK_FIXTURES)"
+
+// A fresh folder below the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    for (;;) {
+      path_ = std::filesystem::temp_directory_path() /
+              ("zktest-" + std::to_string(rd()) + std::to_string(rd()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(path_, ec)) break;
+    }
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::vector<unsigned char> ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::filesystem::path& p, const std::vector<unsigned char>& data) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+inline std::vector<unsigned char> RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::vector<unsigned char> v(n);
+  for (auto& b : v) b = static_cast<unsigned char>(gen());
+  return v;
+}
+
+// Runs a shell command; returns its exit status.
+inline int Run(const std::string& cmd) {
+  int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+inline bool HaveTool(const std::string& tool) {
+  return Run("command -v " + tool + " >/dev/null 2>&1") == 0;
+}
+
+}  // namespace zktest
