@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 namespace zktest {
 
 inline std::filesystem::path FixturesDir() {
@@ -78,7 +82,11 @@ inline std::vector<unsigned char> RandomBytes(size_t n, unsigned seed) {
 // Runs a shell command; returns its exit status.
 inline int Run(const std::string& cmd) {
   int rc = std::system(cmd.c_str());
+#ifdef _WIN32
+  return rc;
+#else
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+#endif
 }
 
 inline bool HaveTool(const std::string& tool) {
