@@ -1,0 +1,77 @@
+// TAR header blocks: octal fields, checksums, names, and the header walk over a byte source.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace tar {
+
+constexpr int kBlock = 512;
+// Stored names are held in 256-byte buffers throughout the engine interface.
+constexpr int kNameMax = 255;
+// The largest size an 11-digit octal field can hold.
+constexpr std::uint64_t kMaxSize = (std::uint64_t{1} << 33) - 1;
+
+// Random-access input. Seeking past the end is allowed; reads there answer 0.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;  // bytes read, -1 on error
+  virtual bool Seek(std::int64_t position) = 0;
+  virtual std::int64_t Tell() = 0;
+  virtual std::int64_t Size() = 0;
+};
+
+// A source over bytes in memory.
+class MemorySource : public Source {
+ public:
+  MemorySource(const void* data, std::size_t size)
+      : data_(static_cast<const unsigned char*>(data)), size_(size) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  bool Seek(std::int64_t position) override;
+  std::int64_t Tell() override { return pos_; }
+  std::int64_t Size() override { return static_cast<std::int64_t>(size_); }
+
+ private:
+  const unsigned char* data_;
+  std::size_t size_;
+  std::int64_t pos_ = 0;
+};
+
+// One entry as the header walk finds it.
+struct TarBlockInfo {
+  std::int64_t headerOffset;  // first block of the entry, long-name records included
+  std::int64_t dataOffset;    // first data byte
+  std::int64_t size;          // data bytes
+  std::int64_t end;           // offset behind the padded data
+  std::int64_t mtime;         // -1 when the field is unreadable
+  std::int64_t mode;          // -1 when the field is unreadable
+  char typeflag;
+  bool zero;           // an all-zero block (end-of-archive marker)
+  char name[256];      // local form of the stored name; empty when the entry is not listed
+};
+
+// Value of an octal field, -1 when it holds no number.
+std::int64_t ParseOctalField(int width, const char* field);
+// Octal digits right-aligned before a blank at field[width - 2]; field[width - 1] untouched.
+void WriteOctalField(std::uint64_t value, int width, char* field);
+// Fills the checksum field with blanks and sums the 512 bytes as unsigned values.
+std::uint32_t TarHeaderSum(unsigned char* block);
+bool TarChecksumOk(const unsigned char* block);
+bool IsZeroBlock(const unsigned char* block);
+// '/' to '\', surplus dots to '_', no leading '\', drive or "..".
+void TarNameToLocal(const char* stored, char* out);
+// Regular-file entries hold data that extraction writes out.
+bool IsFileType(char typeflag);
+// Entries that are listed (files, fifos, devices).
+bool IsListedType(char typeflag);
+
+// Reads the entry at the current position and seeks behind it: 1, or 0 at the end (short
+// read, checksum failure, unreadable size).
+int ReadTarHeader(Source& in, TarBlockInfo& out);
+
+// A file header in the older GNU form. False when the name does not fit the 100-byte field
+// or the size does not fit 11 octal digits.
+bool BuildTarHeader(unsigned char* block, const char* storedName, std::uint32_t mode,
+                    std::uint32_t uid, std::uint32_t gid, std::uint64_t size, std::int64_t mtime);
+
+}  // namespace tar

@@ -1,0 +1,212 @@
+// Header fields, checksums, names and the header walk, without the engine around them.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tar_format.h"
+#include "zk_test.h"
+
+namespace {
+
+using Block = std::vector<unsigned char>;
+
+Block Header(const char* name, std::uint64_t size, char type = '0') {
+  Block b(tar::kBlock);
+  EXPECT_TRUE(tar::BuildTarHeader(b.data(), name, 0644, 0, 0, size, 1000));
+  if (type != '0') {
+    b[156] = static_cast<unsigned char>(type);
+    tar::WriteOctalField(tar::TarHeaderSum(b.data()), 8, reinterpret_cast<char*>(b.data()) + 148);
+    b[154] = 0;
+  }
+  return b;
+}
+
+void Append(Block& archive, const Block& header, const std::string& data) {
+  archive.insert(archive.end(), header.begin(), header.end());
+  archive.insert(archive.end(), data.begin(), data.end());
+  archive.resize((archive.size() + 511) / 512 * 512, 0);
+}
+
+std::vector<tar::TarBlockInfo> Walk(const Block& archive) {
+  tar::MemorySource src(archive.data(), archive.size());
+  std::vector<tar::TarBlockInfo> out;
+  tar::TarBlockInfo info;
+  while (tar::ReadTarHeader(src, info) == 1) out.push_back(info);
+  return out;
+}
+
+TEST(TarOctal, ParseCases) {
+  struct Case {
+    const char* field;
+    int width;
+    std::int64_t want;
+  } cases[] = {
+      {"0000644\0", 8, 0644},       {"   644 \0", 8, 0644},  {"        ", 8, -1},
+      {"12x4    ", 8, -1},          {"\0\0\0\0\0\0\0\0", 8, 0}, {"77777777777 ", 12, 077777777777},
+      {"  12 34  ", 8, 10},          {"\t17\0    ", 8, 15},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tar::ParseOctalField(c.width, c.field), c.want) << c.field;
+}
+
+TEST(TarOctal, WriteRightAlignedAndCut) {
+  char f[8];
+  std::memset(f, 'x', sizeof f);
+  tar::WriteOctalField(0644, 8, f);
+  EXPECT_EQ(std::string(f, 8), std::string("   644 x"));
+  tar::WriteOctalField(0, 8, f);
+  EXPECT_EQ(std::string(f, 7), std::string("     0 "));
+  tar::WriteOctalField(012345670, 8, f);  // 8 digits: only the low 6 fit
+  EXPECT_EQ(std::string(f, 7), std::string("345670 "));
+}
+
+TEST(TarHeader, LayoutOfAWrittenHeader) {
+  Block b = Header("dir/file.txt", 1, '0');
+  const char* h = reinterpret_cast<const char*>(b.data());
+  EXPECT_STREQ(h, "dir/file.txt");
+  EXPECT_EQ(std::string(h + 100, 8), std::string("   644 \0", 8));
+  EXPECT_EQ(std::string(h + 124, 12), std::string("          1 "));
+  EXPECT_EQ(std::string(h + 136, 12), std::string("       1750 "));
+  EXPECT_EQ(h[156], '0');
+  EXPECT_EQ(std::string(h + 257, 8), std::string("ustar  \0", 8));
+  EXPECT_EQ(std::string(h + 329, 8), std::string("000000 \0", 8));
+  EXPECT_EQ(h[154], '\0');
+  EXPECT_EQ(h[155], ' ');
+  unsigned sum = 0;
+  Block copy = b;
+  std::memset(copy.data() + 148, ' ', 8);
+  for (unsigned char c : copy) sum += c;
+  EXPECT_EQ(tar::ParseOctalField(8, h + 148), static_cast<std::int64_t>(sum));
+  EXPECT_TRUE(tar::TarChecksumOk(b.data()));
+}
+
+TEST(TarHeader, ChecksumComparedModulo256) {
+  Block b = Header("a", 0);
+  char* sum = reinterpret_cast<char*>(b.data()) + 148;
+  std::int64_t v = tar::ParseOctalField(8, sum);
+  tar::WriteOctalField(static_cast<std::uint64_t>(v + 256), 8, sum);
+  EXPECT_TRUE(tar::TarChecksumOk(b.data()));
+  tar::WriteOctalField(static_cast<std::uint64_t>(v + 1), 8, sum);
+  EXPECT_FALSE(tar::TarChecksumOk(b.data()));
+  Block zero(512, 0);
+  EXPECT_TRUE(tar::TarChecksumOk(zero.data()));
+}
+
+TEST(TarHeader, NameLengthLimits) {
+  Block b(512);
+  std::string n100(100, 'n'), n101(101, 'n');
+  ASSERT_TRUE(tar::BuildTarHeader(b.data(), n100.c_str(), 0644, 0, 0, 0, 0));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data()), 100), n100);
+  auto entries = Walk(b);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(std::string(entries[0].name), n100);
+  // Longer names are refused rather than cut; so are sizes beyond 11 octal digits.
+  EXPECT_FALSE(tar::BuildTarHeader(b.data(), n101.c_str(), 0644, 0, 0, 0, 0));
+  EXPECT_FALSE(tar::BuildTarHeader(b.data(), "a", 0644, 0, 0, tar::kMaxSize + 1, 0));
+  EXPECT_TRUE(tar::BuildTarHeader(b.data(), "a", 0644, 0, 0, tar::kMaxSize, 0));
+}
+
+TEST(TarNames, LocalForm) {
+  struct Case {
+    const char* stored;
+    const char* local;
+  } cases[] = {
+      {"docs/readme.txt", "docs\\readme.txt"}, {"a.b.c", "a_b.c"},
+      {"/etc/x", "etc\\x"},                    {"C:\\x\\y", "x\\y"},
+      {"../x", "_.\\x"},                       {"..", "_."},
+      {".profile", ".profile"},                {"d.d/f", "d.d\\f"},
+      {"", ""},                                {"C:", ""},
+  };
+  for (const auto& c : cases) {
+    char out[256];
+    tar::TarNameToLocal(c.stored, out);
+    EXPECT_STREQ(out, c.local) << c.stored;
+  }
+}
+
+TEST(TarWalk, EntriesTypesAndEndBlocks) {
+  Block a;
+  Append(a, Header("one.txt", 1), "x");
+  Append(a, Header("dir/", 0, '5'), "");
+  Append(a, Header("link", 0, '2'), "");
+  Append(a, Header("fifo", 0, '6'), "");
+  Append(a, Header("two", 600), std::string(600, 'y'));
+  Block withEnd = a;
+  withEnd.resize(withEnd.size() + 1024, 0);
+  auto plain = Walk(a);
+  auto ended = Walk(withEnd);
+  ASSERT_EQ(plain.size(), 5u);
+  ASSERT_EQ(ended.size(), 7u);
+  EXPECT_TRUE(ended[5].zero && ended[6].zero);
+  EXPECT_STREQ(plain[0].name, "one.txt");
+  EXPECT_EQ(plain[0].size, 1);
+  EXPECT_EQ(plain[0].end, 1024);
+  EXPECT_STREQ(plain[1].name, "");
+  EXPECT_STREQ(plain[2].name, "");
+  EXPECT_STREQ(plain[3].name, "fifo");
+  EXPECT_FALSE(tar::IsFileType(plain[3].typeflag));
+  EXPECT_EQ(plain[4].size, 600);
+  EXPECT_EQ(plain[4].headerOffset, 4 * 512 + 512);
+  EXPECT_EQ(plain[4].dataOffset, plain[4].headerOffset + 512);
+}
+
+TEST(TarWalk, DamageEndsTheWalk) {
+  Block a;
+  Append(a, Header("one", 3), "abc");
+  Append(a, Header("two", 3), "abc");
+  Block bad = a;
+  bad[1024 + 10] ^= 1;  // second header's checksum fails
+  EXPECT_EQ(Walk(bad).size(), 1u);
+  Block cut(a.begin(), a.begin() + 1024 + 100);  // short header block
+  EXPECT_EQ(Walk(cut).size(), 1u);
+  Block huge = a;  // size field that is no number
+  std::memcpy(huge.data() + 124, "zzzz", 4);
+  std::memset(huge.data() + 148, ' ', 8);
+  tar::WriteOctalField(tar::TarHeaderSum(huge.data()), 8, reinterpret_cast<char*>(huge.data()) + 148);
+  EXPECT_EQ(Walk(huge).size(), 0u);
+  // A size beyond the end of the data: the walk stops at the end of the input.
+  Block past;
+  Append(past, Header("big", 077777777777), "");
+  EXPECT_EQ(Walk(past).size(), 1u);
+}
+
+TEST(TarWalk, LongNameRecordsAndPrefix) {
+  std::string longName(200, 'q');
+  longName += ".txt";
+  Block a;
+  Append(a, Header("././@LongLink", longName.size() + 1, 'L'), longName + '\0');
+  Append(a, Header(std::string(100, 'q').c_str(), 2), "hi");
+  std::string tooLong(300, 'z');
+  Append(a, Header("././@LongLink", tooLong.size() + 1, 'L'), tooLong + '\0');
+  Append(a, Header("cut", 0), "");
+  Block posix = Header("file.c", 0);
+  std::memcpy(posix.data() + 257, "ustar\0" "00", 8);
+  std::memcpy(posix.data() + 345, "some/dir", 8);
+  tar::WriteOctalField(tar::TarHeaderSum(posix.data()), 8, reinterpret_cast<char*>(posix.data()) + 148);
+  Append(a, posix, "");
+  auto e = Walk(a);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(std::string(e[0].name), longName);
+  EXPECT_EQ(e[0].headerOffset, 0);
+  EXPECT_EQ(e[0].dataOffset, 1024 + 512);
+  EXPECT_STREQ(e[1].name, "");  // too long for a name field: not listed
+  EXPECT_STREQ(e[2].name, "some\\dir\\file.c");
+}
+
+TEST(TarWalk, SampleArchives) {
+  ZK_REQUIRE_FIXTURE(gnu, "tar/test_compat_gtar_1.tar");
+  auto listed = [](const std::filesystem::path& p) {
+    std::vector<std::string> names;
+    for (const auto& e : Walk(zktest::ReadFile(p)))
+      if (e.name[0]) names.push_back(e.name);
+    return names;
+  };
+  std::string digits;
+  for (int i = 0; i < 20; ++i) digits += "1234567890";
+  EXPECT_EQ(listed(gnu), std::vector<std::string>{digits});
+  ZK_REQUIRE_FIXTURE(t, "tar/t.tar");
+  EXPECT_EQ(listed(t), std::vector<std::string>{"t\\t.txt"});
+  ZK_REQUIRE_FIXTURE(hard, "tar/test_compat_tar_hardlink_1.tar");
+  EXPECT_EQ(listed(hard), std::vector<std::string>{"xmcd-3_3.2\\docs_d\\READMf"});
+}
+
+}  // namespace

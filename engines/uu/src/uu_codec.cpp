@@ -1,0 +1,151 @@
+#include "uu_codec.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace uu {
+
+const char kXXAlphabet[65] = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+void Codec::UseUU() {
+  alphabet[0] = '`';
+  for (int i = 1; i < 64; ++i) alphabet[i] = static_cast<char>(32 + i);
+  xx = false;
+  BuildReverse();
+}
+
+void Codec::UseXX() {
+  std::memcpy(alphabet, kXXAlphabet, 64);
+  xx = true;
+  BuildReverse();
+}
+
+bool Codec::UseCustom(const char* table64) {
+  std::memcpy(alphabet, table64, 64);
+  xx = false;
+  return BuildReverse();
+}
+
+bool Codec::BuildReverse() {
+  std::memset(reverse, kNoEntry, sizeof reverse);
+  for (int i = 0; i < 64; ++i) {
+    unsigned char c = static_cast<unsigned char>(alphabet[i]) % 128;
+    if (reverse[c] != kNoEntry) return false;
+    reverse[c] = static_cast<unsigned char>(i);
+  }
+  if (!xx) reverse[' '] = 0;
+  return true;
+}
+
+bool InXXAlphabet(char c) { return c != 0 && std::memchr(kXXAlphabet, c, 64) != nullptr; }
+
+std::size_t EncodeLine(const Codec& codec, const unsigned char* data, int count, char* out) {
+  const char* a = codec.alphabet;
+  std::size_t n = 0;
+  out[n++] = a[count];
+  for (int i = 0; i < count; i += 3) {
+    unsigned b0 = data[i];
+    unsigned b1 = i + 1 < count ? data[i + 1] : 0;
+    unsigned b2 = i + 2 < count ? data[i + 2] : 0;
+    out[n++] = a[b0 >> 2];
+    out[n++] = a[((b0 << 4) & 0x3F) | (b1 >> 4)];
+    out[n++] = a[((b1 << 2) & 0x3F) | (b2 >> 6)];
+    out[n++] = a[b2 & 0x3F];
+  }
+  return n;
+}
+
+int DecodeLine(const Codec& codec, const char* line, std::size_t length, unsigned char* out) {
+  if (length == 0 || !codec.Has(line[0])) return -1;
+  int count = codec.Value(line[0]);
+  int produced = 0;
+  std::size_t pos = 1;
+  while (produced < count) {
+    unsigned v[4];
+    for (int k = 0; k < 4; ++k) {
+      if (pos >= length || !codec.Has(line[pos])) return -1;
+      v[k] = codec.Value(line[pos++]);
+    }
+    unsigned char bytes[3] = {static_cast<unsigned char>((v[0] << 2) | (v[1] >> 4)),
+                              static_cast<unsigned char>((v[1] << 4) | (v[2] >> 2)),
+                              static_cast<unsigned char>((v[2] << 6) | v[3])};
+    for (int k = 0; k < 3 && produced < count; ++k) out[produced++] = bytes[k];
+  }
+  return count;
+}
+
+bool LineReader::Next(std::string& line) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    int c;
+    if (pushed_ != -2) {
+      c = pushed_;
+      pushed_ = -2;
+    } else {
+      c = Get();
+    }
+    if (c < 0) return any;
+    any = true;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      int d = Get();
+      if (d == '\n') return true;
+      pushed_ = d;
+    }
+    line.push_back(static_cast<char>(c));
+    if (line.size() >= static_cast<std::size_t>(kMaxLineRead)) return true;
+  }
+}
+
+int ReadUuTable(LineReader& in, Codec& codec) {
+  char table[64];
+  int have = 0;
+  std::string line;
+  while (have < 64 && in.Next(line)) {
+    if (line.compare(0, 6, "begin ") == 0) break;
+    for (char c : line) {
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u == 0 || u >= 0x80) continue;
+      if (have < 64) table[have++] = c;
+    }
+  }
+  if (have < 64) return -1;
+  return codec.UseCustom(table) ? 0 : -1;
+}
+
+int FindUuBegin(LineReader& in, Codec& codec, std::string& name) {
+  std::string line;
+  while (in.Next(line)) {
+    if (line.compare(0, 5, "table") == 0) {
+      if (ReadUuTable(in, codec) != 0) return -1;
+      continue;
+    }
+    if (line.compare(0, 6, "begin ") == 0) {
+      unsigned mode = 0;
+      char word[256] = {};
+      if (std::sscanf(line.c_str(), "begin %o %255s", &mode, word) != 2) continue;
+      name = word;
+      return 0;
+    }
+  }
+  return -1;
+}
+
+int DecodeBody(LineReader& in, Codec& codec, DecodeSink& sink) {
+  std::string line;
+  if (!in.Next(line)) return 9964;
+  if (!line.empty() && !codec.Has(line[0]) && InXXAlphabet(line[0])) codec.UseXX();
+  if (line.empty() || !codec.Has(line[0])) return 9964;
+  for (;;) {
+    unsigned char out[64];
+    int count = DecodeLine(codec, line.data(), line.size(), out);
+    if (count < 0) return 9964;
+    if (count > 0 && !sink.Write(out, static_cast<std::size_t>(count))) return 101;
+    sink.Progress();
+    if (!in.Next(line)) return 9964;
+    if (line.compare(0, 3, "end") == 0) return 0;
+  }
+}
+
+}  // namespace uu

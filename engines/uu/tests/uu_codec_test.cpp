@@ -1,0 +1,173 @@
+// Alphabets, the line codec and the begin/table/body readers over text in memory.
+#include <string>
+#include <vector>
+
+#include "uu_codec.h"
+#include "zk_test.h"
+
+namespace {
+
+class TextReader : public uu::LineReader {
+ public:
+  explicit TextReader(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  int Get() override {
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : -1;
+  }
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+class Collect : public uu::DecodeSink {
+ public:
+  bool Write(const unsigned char* d, std::size_t n) override {
+    if (fail) return false;
+    bytes.insert(bytes.end(), d, d + n);
+    return true;
+  }
+  std::vector<unsigned char> bytes;
+  bool fail = false;
+};
+
+std::string Encode(const uu::Codec& c, const std::vector<unsigned char>& data) {
+  std::string out;
+  for (std::size_t i = 0; i < data.size(); i += 45) {
+    char line[64];
+    int n = static_cast<int>(std::min<std::size_t>(45, data.size() - i));
+    out.append(line, uu::EncodeLine(c, data.data() + i, n, line));
+    out += '\n';
+  }
+  out += c.alphabet[0];
+  out += "\nend\n";
+  return out;
+}
+
+int Decode(const std::string& text, std::vector<unsigned char>& out, std::string* name = nullptr) {
+  TextReader r(text);
+  uu::Codec c;
+  std::string n;
+  if (uu::FindUuBegin(r, c, n) != 0) return -1;
+  if (name) *name = n;
+  Collect sink;
+  int rc = uu::DecodeBody(r, c, sink);
+  out = sink.bytes;
+  return rc;
+}
+
+TEST(UuCodec, LineShapes) {
+  uu::Codec c;
+  auto data = zktest::RandomBytes(45, 1);
+  char line[64];
+  std::size_t n = uu::EncodeLine(c, data.data(), 45, line);
+  EXPECT_EQ(n, 61u);
+  EXPECT_EQ(line[0], 'M');
+  for (std::size_t i = 0; i < n; ++i) EXPECT_TRUE(line[i] > ' ' && line[i] <= '`');
+  unsigned char back[64];
+  EXPECT_EQ(uu::DecodeLine(c, line, n, back), 45);
+  EXPECT_EQ(std::vector<unsigned char>(back, back + 45), data);
+  c.UseXX();
+  EXPECT_EQ(uu::EncodeLine(c, data.data(), 45, line), 61u);
+  EXPECT_EQ(line[0], 'h');
+  EXPECT_EQ(uu::DecodeLine(c, line, 61, back), 45);
+  EXPECT_EQ(std::vector<unsigned char>(back, back + 45), data);
+}
+
+TEST(UuCodec, RoundTripsAllLengths) {
+  for (std::size_t len : {0u, 1u, 2u, 3u, 44u, 45u, 46u, 1000u}) {
+    auto data = zktest::RandomBytes(len, static_cast<unsigned>(len));
+    uu::Codec c;
+    std::vector<unsigned char> out;
+    EXPECT_EQ(Decode("begin 644 f\n" + Encode(c, data), out), 0) << len;
+    EXPECT_EQ(out, data) << len;
+  }
+}
+
+TEST(UuCodec, BlanksDecodeAsGraveAccent) {
+  uu::Codec c;
+  std::vector<unsigned char> data(6, 0);
+  char line[64];
+  std::string l(line, uu::EncodeLine(c, data.data(), 6, line));
+  ASSERT_NE(l.find('`'), std::string::npos);
+  std::string blanks = l;
+  for (char& ch : blanks)
+    if (ch == '`') ch = ' ';
+  std::vector<unsigned char> a, b;
+  EXPECT_EQ(Decode("begin 644 f\n" + l + "\nend\n", a), 0);
+  EXPECT_EQ(Decode("begin 644 f\n" + blanks + "\r\nend\r\n", b), 0);
+  EXPECT_EQ(a, data);
+  EXPECT_EQ(b, data);
+}
+
+TEST(UuCodec, XXChosenByTheCountCharacter) {
+  uu::Codec xx;
+  xx.UseXX();
+  auto data = zktest::RandomBytes(100, 7);
+  std::vector<unsigned char> out;
+  EXPECT_EQ(Decode("begin 644 x.bin\n" + Encode(xx, data), out), 0);
+  EXPECT_EQ(out, data);
+  // A fresh codec starts with UU again.
+  uu::Codec fresh;
+  EXPECT_FALSE(fresh.xx);
+}
+
+TEST(UuCodec, TableBlocks) {
+  std::string alpha = uu::kXXAlphabet;
+  std::string reversed(alpha.rbegin(), alpha.rend());
+  uu::Codec custom;
+  ASSERT_TRUE(custom.UseCustom(reversed.data()));
+  auto data = zktest::RandomBytes(50, 3);
+  std::string body = Encode(custom, data);
+  std::string table = "table\n" + reversed.substr(0, 32) + "\n" + reversed.substr(32) + "\n";
+  std::vector<unsigned char> out;
+  EXPECT_EQ(Decode("header\n" + table + "begin 644 t\n" + body, out), 0);
+  EXPECT_EQ(out, data);
+  std::string repeated = reversed;
+  repeated[5] = repeated[6];
+  EXPECT_EQ(Decode("table\n" + repeated.substr(0, 32) + "\n" + repeated.substr(32) + "\nbegin 644 t\n" + body, out), -1);
+  EXPECT_EQ(Decode("table\nabc\nbegin 644 t\n" + body, out), -1);
+}
+
+TEST(UuCodec, BeginLineAndBodyErrors) {
+  std::vector<unsigned char> out;
+  std::string name;
+  EXPECT_EQ(Decode("junk\nbegin 600 my file.txt\n#86)C\n`\nend\n", out, &name), 0);
+  EXPECT_EQ(name, "my");
+  EXPECT_EQ(std::string(out.begin(), out.end()), "abc");
+  EXPECT_EQ(Decode("no begin here\n", out), -1);
+  EXPECT_EQ(Decode("begin-base64 644 f\nYWJj\n====\n", out), -1);
+  struct Case {
+    const char* body;
+    int status;
+  } cases[] = {
+      {"#86)C\nend\n", 0},       // "end" right after the first data line
+      {"#86)C\n", 9964},         // no end line
+      {"", 9964},                // nothing behind the begin line
+      {"#86)\nend\n", 9964},     // line ends too early
+      {"#86)\x81\nend\n", 9964}, // character outside the alphabet
+      {"\x81" "86)C\nend\n", 9964},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(std::string("begin 644 f\n") + c.body, out), c.status) << c.body;
+}
+
+TEST(UuCodec, WriteFailureIsReported) {
+  TextReader r("begin 644 f\n#86)C\n`\nend\n");
+  uu::Codec c;
+  std::string n;
+  ASSERT_EQ(uu::FindUuBegin(r, c, n), 0);
+  Collect sink;
+  sink.fail = true;
+  EXPECT_EQ(uu::DecodeBody(r, c, sink), 101);
+}
+
+TEST(UuCodec, LongLinesReadInPieces) {
+  TextReader r(std::string(600, 'a') + "\nb\r\n");
+  std::string line;
+  std::vector<std::size_t> sizes;
+  while (r.Next(line)) sizes.push_back(line.size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{254, 254, 92, 1}));
+}
+
+}  // namespace
