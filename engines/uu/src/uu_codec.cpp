@@ -33,7 +33,7 @@ bool Codec::BuildReverse() {
     if (reverse[c] != kNoEntry) return false;
     reverse[c] = static_cast<unsigned char>(i);
   }
-  if (!xx) reverse[' '] = 0;
+  if (!xx) reverse[static_cast<unsigned char>(' ')] = 0;
   return true;
 }
 
