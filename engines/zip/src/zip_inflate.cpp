@@ -1,0 +1,340 @@
+// Inflate for Deflate (method 8) and Deflate64 (method 9), and the table builder that the
+// explode decoder shares.
+#include <cstring>
+#include <new>
+
+#include "zip_codec.h"
+
+namespace zkzip {
+
+namespace {
+
+const std::uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+                                       35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
+const std::uint8_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                       3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, kOpInvalid, kOpInvalid};
+const std::uint16_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                     49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                     2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+const std::uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+const std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+constexpr int kMaxCodeLength = 16;
+
+std::uint32_t ReverseBits(std::uint32_t code, int len) {
+  std::uint32_t r = 0;
+  for (int i = 0; i < len; ++i) {
+    r = (r << 1) | (code & 1);
+    code >>= 1;
+  }
+  return r;
+}
+
+}  // namespace
+
+void FreeHuffmanTable(HuffmanTable& t) {
+  std::vector<HuffmanEntry>().swap(t.entries);
+}
+
+int BuildHuffmanTable(const std::uint8_t* lengths, unsigned count, unsigned plain,
+                      const std::uint16_t* base, const std::uint8_t* extra, HuffmanTable& out,
+                      int& lookupBits) {
+  FreeHuffmanTable(out);
+  unsigned perLength[kMaxCodeLength + 1] = {};
+  for (unsigned i = 0; i < count; ++i) {
+    if (lengths[i] > kMaxCodeLength) return kHuffOversubscribed;
+    ++perLength[lengths[i]];
+  }
+  int minLen = 0, maxLen = 0;
+  for (int l = 1; l <= kMaxCodeLength; ++l) {
+    if (perLength[l]) {
+      if (!minLen) minLen = l;
+      maxLen = l;
+    }
+  }
+  if (maxLen == 0) {
+    lookupBits = 0;
+    return kHuffComplete;
+  }
+  // Code space: more codes of a length than it allows is an error; leftovers are incomplete.
+  long left = 1;
+  for (int l = 1; l <= kMaxCodeLength; ++l) {
+    left = (left << 1) - static_cast<long>(perLength[l]);
+    if (left < 0) return kHuffOversubscribed;
+  }
+  int result = kHuffComplete;
+  if (left > 0 && maxLen != 1) result = kHuffIncomplete;
+
+  int m = lookupBits;
+  if (m < minLen) m = minLen;
+  if (m > maxLen) m = maxLen;
+  lookupBits = m;
+
+  // First canonical code of every length: code(l) = (code(l-1) + count(l-1)) << 1.
+  std::uint32_t nextCode[kMaxCodeLength + 1] = {};
+  std::uint32_t code = 0;
+  for (int l = 1; l <= kMaxCodeLength; ++l) {
+    code = (code + (l > 1 ? perLength[l - 1] : 0)) << 1;
+    nextCode[l] = code;
+  }
+  unsigned remaining[kMaxCodeLength + 1];
+  std::memcpy(remaining, perLength, sizeof remaining);
+
+  auto entryFor = [&](unsigned sym, int bitsToDrop) {
+    HuffmanEntry e{};
+    e.bits = static_cast<std::uint8_t>(bitsToDrop);
+    if (sym < plain) {
+      e.op = sym == 256 ? kOpEndOfBlock : kOpLiteral;
+      e.value = static_cast<std::uint16_t>(sym);
+    } else {
+      e.op = extra[sym - plain];
+      e.value = base[sym - plain];
+    }
+    return e;
+  };
+
+  try {
+    const HuffmanEntry invalid{kOpInvalid, static_cast<std::uint8_t>(m), 0, 0};
+    out.entries.assign(std::size_t{1} << m, invalid);
+    // Symbols in canonical order: by length, then by symbol.
+    for (int l = 1; l <= maxLen; ++l) {
+      for (unsigned sym = 0; sym < count; ++sym) {
+        if (lengths[sym] != l) continue;
+        std::uint32_t rev = ReverseBits(nextCode[l]++, l);
+        if (l <= m) {
+          --remaining[l];
+          HuffmanEntry e = entryFor(sym, l);
+          for (std::uint32_t i = rev; i < (1u << m); i += 1u << l) out.entries[i] = e;
+          continue;
+        }
+        std::uint32_t rootIndex = rev & ((1u << m) - 1);
+        HuffmanEntry& root = out.entries[rootIndex];
+        if (root.op == kOpInvalid) {
+          // New sub-table: as large as the codes that follow under this prefix need, the
+          // smallest that they fill.
+          int subBits = l - m;
+          long room = 1L << subBits;
+          for (int k = l; k < maxLen; ++k) {
+            room -= remaining[k];
+            if (room <= 0) break;
+            ++subBits;
+            room <<= 1;
+          }
+          std::uint32_t start = static_cast<std::uint32_t>(out.entries.size());
+          const HuffmanEntry subInvalid{kOpInvalid, 0, 0, 0};
+          out.entries.resize(out.entries.size() + (std::size_t{1} << subBits), subInvalid);
+          HuffmanEntry& r = out.entries[rootIndex];
+          r.op = static_cast<std::uint8_t>(16 + subBits);
+          r.bits = static_cast<std::uint8_t>(m);
+          r.value = 0;
+          r.sub = start;
+        }
+        const HuffmanEntry& r = out.entries[rootIndex];
+        int subBits = r.op - 16;
+        int rest = l - m;
+        if (rest > subBits) return kHuffOversubscribed;  // cannot happen for valid counts
+        HuffmanEntry e = entryFor(sym, rest);
+        std::uint32_t subIndex = rev >> m;
+        std::uint32_t start = r.sub;
+        for (std::uint32_t i = subIndex; i < (1u << subBits); i += 1u << rest)
+          out.entries[start + i] = e;
+        --remaining[l];
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    FreeHuffmanTable(out);
+    return kHuffNoMemory;
+  }
+  return result;
+}
+
+const HuffmanEntry* ZipCodec::DecodeSymbol(const HuffmanTable& t, int lookupBits, bool invert) {
+  if (t.entries.empty()) return nullptr;
+  NeedBits(lookupBits);
+  std::uint32_t idx = PeekBits(lookupBits);
+  if (invert) idx = ~idx & ((1u << lookupBits) - 1);
+  const HuffmanEntry* e = &t.entries[idx];
+  while (e->op > kOpLiteral) {
+    if (e->op == kOpInvalid) return nullptr;
+    DropBits(e->bits);
+    int sb = e->op - 16;
+    NeedBits(sb);
+    std::uint32_t sidx = PeekBits(sb);
+    if (invert) sidx = ~sidx & ((1u << sb) - 1);
+    e = &t.entries[e->sub + sidx];
+  }
+  if (e->op == kOpInvalid) return nullptr;
+  DropBits(e->bits);
+  return e;
+}
+
+void ZipCodec::FreeFixedTables() {
+  FreeHuffmanTable(fixedLit_);
+  FreeHuffmanTable(fixedDist_);
+  haveFixed_ = false;
+}
+
+void ZipCodec::InflateEntry(bool deflate64) {
+  deflate64_ = deflate64;
+  Inflate();
+  FreeFixedTables();
+}
+
+int ZipCodec::Inflate() {
+  windowPos_ = 0;
+  ResetBits();
+  for (;;) {
+    bool last = false;
+    int err = DecodeDeflateBlock(last);
+    if (err != 0) {
+      if (status == kStatusOk || status == kStatusCancelled) status = kStatusBadData;
+      return err;
+    }
+    if (last) break;
+  }
+  WriteInflateWindow(windowPos_);
+  return 0;
+}
+
+int ZipCodec::DecodeDeflateBlock(bool& last) {
+  last = GetBits(1) != 0;
+  std::uint32_t type = GetBits(2);
+  int err;
+  switch (type) {
+    case 0: err = CopyStoredBlock(); break;
+    case 1: err = DecodeFixedBlock(); break;
+    case 2: err = DecodeDynamicBlock(); break;
+    default: err = 2; break;
+  }
+  if (err == 0 && Overrun()) err = 4;
+  if (err == 0 && status == kStatusCancelled) last = true;
+  return err;
+}
+
+int ZipCodec::CopyStoredBlock() {
+  DropBits(bitCount_ & 7);
+  std::uint32_t len = GetBits(16);
+  std::uint32_t nlen = GetBits(16);
+  if (len != (~nlen & 0xFFFF)) return 1;
+  while (len--) {
+    PutWindowByte(static_cast<std::uint8_t>(GetBits(8)));
+    if (Overrun()) return 4;
+  }
+  return 0;
+}
+
+int ZipCodec::DecodeFixedBlock() {
+  if (!haveFixed_) {
+    std::uint8_t lengths[288];
+    for (int i = 0; i < 144; ++i) lengths[i] = 8;
+    for (int i = 144; i < 256; ++i) lengths[i] = 9;
+    for (int i = 256; i < 280; ++i) lengths[i] = 7;
+    for (int i = 280; i < 288; ++i) lengths[i] = 8;
+    fixedLitBits_ = 7;
+    int r = BuildHuffmanTable(lengths, 288, 257, kLengthBase, kLengthExtra, fixedLit_, fixedLitBits_);
+    if (r != 0) {
+      FreeFixedTables();
+      return r;
+    }
+    for (int i = 0; i < 32; ++i) lengths[i] = 5;
+    fixedDistBits_ = 5;
+    r = BuildHuffmanTable(lengths, 32, 0, kDistBase, kDistExtra, fixedDist_, fixedDistBits_);
+    if (r > 1) {
+      FreeFixedTables();
+      return r;
+    }
+    haveFixed_ = true;
+  }
+  return DecodeBlockSymbols(fixedLit_, fixedDist_, fixedLitBits_, fixedDistBits_) ? 1 : 0;
+}
+
+int ZipCodec::DecodeDynamicBlock() {
+  unsigned hlit = GetBits(5) + 257;
+  unsigned hdist = GetBits(5) + 1;
+  unsigned hclen = GetBits(4) + 4;
+  if (hlit > 286) return 1;
+  std::uint8_t lengths[286 + 32] = {};
+  for (unsigned i = 0; i < hclen; ++i) lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(GetBits(3));
+  HuffmanTable tcl;
+  int bcl = 7;
+  if (BuildHuffmanTable(lengths, 19, 19, nullptr, nullptr, tcl, bcl) != 0) return 1;
+  if (Overrun()) return 4;
+
+  unsigned total = hlit + hdist;
+  std::memset(lengths, 0, sizeof lengths);
+  unsigned i = 0;
+  std::uint8_t prev = 0;
+  while (i < total) {
+    const HuffmanEntry* e = DecodeSymbol(tcl, bcl, false);
+    if (!e) return 1;
+    unsigned sym = e->value;
+    if (sym < 16) {
+      lengths[i++] = prev = static_cast<std::uint8_t>(sym);
+      continue;
+    }
+    unsigned repeat;
+    std::uint8_t value = 0;
+    if (sym == 16) {
+      repeat = 3 + GetBits(2);
+      value = prev;
+    } else if (sym == 17) {
+      repeat = 3 + GetBits(3);
+      prev = 0;
+    } else {
+      repeat = 11 + GetBits(7);
+      prev = 0;
+    }
+    if (i + repeat > total) return 1;
+    while (repeat--) lengths[i++] = value;
+    if (Overrun()) return 4;
+  }
+  FreeHuffmanTable(tcl);
+
+  HuffmanTable tl, td;
+  int bl = 9, bd = 6;
+  if (BuildHuffmanTable(lengths, hlit, 257, kLengthBase, kLengthExtra, tl, bl) != 0) return 1;
+  if (BuildHuffmanTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, td, bd) != 0) return 1;
+  return DecodeBlockSymbols(tl, td, bl, bd) ? 1 : 0;
+}
+
+int ZipCodec::DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd) {
+  std::uint8_t* win = window_.get();
+  for (;;) {
+    if (Overrun()) return 1;
+    const HuffmanEntry* e = DecodeSymbol(tl, bl, false);
+    if (!e) return 1;
+    if (e->op == kOpLiteral) {
+      PutWindowByte(static_cast<std::uint8_t>(e->value));
+      continue;
+    }
+    if (e->op == kOpEndOfBlock) return 0;
+    std::uint32_t length = e->value + GetBits(e->op);
+    // Symbol 285 (base 258, no extra bits) carries 16 extra bits in Deflate64.
+    if (deflate64_ && e->op == 0 && e->value == 258) length = GetBits(16) + 3;
+    const HuffmanEntry* d = DecodeSymbol(td, bd, false);
+    if (!d) return 1;
+    std::uint32_t dist = d->value + GetBits(d->op);
+    std::uint32_t src = (windowPos_ - dist) & (kWindowSize - 1);
+    while (length > 0) {
+      std::uint32_t far = src > windowPos_ ? src : windowPos_;
+      std::uint32_t piece = kWindowSize - far;
+      if (piece > length) piece = length;
+      length -= piece;
+      if (windowPos_ - src >= piece && src < windowPos_) {
+        std::memcpy(win + windowPos_, win + src, piece);
+        windowPos_ += piece;
+        src += piece;
+      } else {
+        for (std::uint32_t k = 0; k < piece; ++k) win[windowPos_++] = win[src++];
+      }
+      src &= kWindowSize - 1;
+      if (windowPos_ == kWindowSize) {
+        WriteInflateWindow(kWindowSize);
+        windowPos_ = 0;
+      }
+    }
+  }
+}
+
+}  // namespace zkzip
