@@ -142,7 +142,7 @@ using SetSfxProgressProc = int (*)(void* user, int percent, int value);
   X(void, CompressFileMaskListArc, (FileMaskList * masks))                                \
   X(void, DeleteFileMaskListArc, (FileMaskList * masks))                                  \
   X(void, CreateDirectoryArc, (const char* folder))                                       \
-  X(void, GetMainCommentArc, (ArcComment * out))                                          \
+  X(ArcComment*, GetMainCommentArc, (ArcComment * out))                                   \
   X(void, SetMainCommentArc, (const ArcComment* comment))                                 \
   X(void, SetFileCommentsArc, (FileMaskList * masks, const ArcComment* comment))          \
   X(void, CreateArcSfx2, (const char* target, FileMaskList* masks, const SfxParams* sfx)) \
@@ -158,7 +158,7 @@ using SetSfxProgressProc = int (*)(void* user, int percent, int value);
   X(void, arOptionsOff, (std::uint16_t bits))                                             \
   X(unsigned char, arOptionsAreOn, (std::uint16_t bits))                                  \
   X(int*, GetVersionDesc, (int* out))                                                     \
-  X(void, GetArcerDesc, (ArcerDesc * out))                                                \
+  X(int, GetArcerDesc, (ArcerDesc * out))                                                 \
   X(int, GetArcerVerDesc, (int version, ArcerDesc* out))                                  \
   X(void, SetArcerStats, (const ArcerDesc* desc))                                         \
   X(int, SetArcerVerStats, (int version, const ArcerDesc* desc))                          \

@@ -1,0 +1,378 @@
+// The engine frame: the one global state of a loaded engine, the per-engine definition record
+// and the shared routines (mask lists, entry lists, callbacks, paths, files, CRC-32, add lists).
+//
+// An engine library links the frame (zk_engine() in CMake), defines `frame::kEngine` once and
+// keeps its own state in globals of its own. The frame exports the 45 interface functions; each
+// export runs the frame's code and calls the engine's hooks where the engine does the work.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/engine_api.h"
+#include "platform/win_types.h"
+
+namespace frame {
+
+// Texts of at most 260 characters; every path buffer of the frame holds kPathSize bytes.
+constexpr std::size_t kMaxPath = 260;
+constexpr std::size_t kPathSize = kMaxPath + 1;
+constexpr std::size_t kMaxName = 255;  // masks and entry names
+constexpr std::size_t kPasswordSize = 264;
+
+// Status codes used by the frame itself.
+constexpr ArchiveStatus kStatusOk = 0;
+constexpr ArchiveStatus kStatusNotFound = 2;
+constexpr ArchiveStatus kStatusAccessDenied = 5;
+constexpr ArchiveStatus kStatusBadHandle = 6;
+constexpr ArchiveStatus kStatusNoMemory = 8;
+constexpr ArchiveStatus kStatusDiskFull = 101;
+constexpr ArchiveStatus kStatusCancelled = 2926;
+constexpr ArchiveStatus kStatusBadPassword = 9961;
+constexpr ArchiveStatus kStatusCannotCreate = 9963;  // also: a name or path too long for its field
+constexpr ArchiveStatus kStatusBadData = 9964;
+constexpr ArchiveStatus kStatusLastVolumeMissing = 9952;
+constexpr ArchiveStatus kStatusNotSupported = 32770;
+
+// The three builds of the frame.
+//  A: reference build (RAR, ZIP, LHA, ACE): ANSI upper-casing, settings cleared by DoneArcFile,
+//     summary reset to -1, password and comments handled.
+//  B: CAB, GZIP: a-z upper-casing, option word 0x0800 with 0x8000 locked, relative path cleared
+//     on open, settings and callbacks survive DoneArcFile, summary reset to 0, many stubs.
+//  C: TAR, UU: as B, but the relative path survives and the engines own open/create/done.
+enum class Family : std::uint8_t { A, B, C };
+
+// ---------------------------------------------------------------------------------------------
+// Engine state
+
+struct CallbackSet {
+  void* fileNameUser;
+  SetFileNameProc fileName;
+  void* skipUser;
+  SkipFileProc skip;
+  void* cryptKeyUser;
+  SetCryptKeyProc cryptKey;
+  void* progressUser;
+  SetProgressProc progress;
+  void* replaceUser;
+  OkToReplaceProc replace;
+  void* nextDiskUser;
+  GetNextDiskProc nextDisk;
+  void* sfxProgressUser;
+  SetSfxProgressProc sfxProgress;
+};
+
+// Survive InitArcFile (family A: cleared by CreateArcFile on an existing file and DoneArcFile).
+struct EngineSettings {
+  char outputPath[kPathSize];  // with a trailing backslash (family B/C: unless empty or "X:")
+  std::uint16_t options;       // ArcOptions
+  std::uint16_t lockedOptions; // bits arOptionsOn/arOptionsOff never change (family B/C: 0x8000)
+  char inputPath[kPathSize + 1];  // may end in two backslashes
+  char relativePath[kPathSize];
+  bool outputPathRefused;  // the last SetOutputPath text did not fit: nothing is written
+};
+
+// Cleared by InitArcFile, CreateArcFile and DoneArcFile (family A; B/C: see Family).
+struct ArcState {
+  char archivePath[kPathSize];
+  win::HANDLE archiveHandle;  // null or INVALID_HANDLE_VALUE: none
+  win::HANDLE sourceHandle;   // the file being packed
+  win::HANDLE outputHandle;   // the extracted file, or the archive being written
+  ArchiveStatus status;
+  bool newArchive;
+  bool testMode;
+  bool outputSuppressed;
+  bool summaryBuilt;
+  bool summaryRequest;
+  bool multiVolume;
+  bool solid;
+  bool recoveryFound;     // a recovery/damage-protection block was met while listing
+  bool loadEntryComments;
+  bool encryptOn;         // encryption of written data (non-empty password set)
+  bool cancelRequested;   // a progress answer asked to stop; compressors poll it
+  bool cleanupFailed;     // RemoveTempWorkFolder could not remove everything
+  std::int32_t mainHeaderOffset;  // -1: no archive was read
+  std::int32_t mainHeaderSize;
+  std::int32_t firstFileHeaderOffset;
+  std::int32_t version;       // format version of the archive, 0 when unknown
+  std::int32_t dictionaryKb;  // dictionary of the archive, 0 when unknown
+  std::int32_t sfxHeadSize;   // offset of the archive proper
+  unsigned char* window;      // decompression window (std::malloc; freed by DoneArcFile)
+  char* mainComment;          // std::malloc text (freed by DoneArcFile)
+  std::int32_t mainCommentLength;
+  std::int32_t mainCommentPacked;
+  char password[kPasswordSize];
+  char tempName[kPathSize];   // engine's temporary copy or work name
+  std::int32_t progressPhase; // pending phase value (-1, -2), 0: none
+  std::uint32_t progressPrevDone;
+  ArcExtraFeatures features;
+  ArcExtraInfo summary;
+};
+
+struct EngineState {
+  win::HMODULE module;   // kept for the whole load
+  CallbackSet callbacks;
+  EngineSettings settings;
+  ArcState arc;
+  ArcerDesc arcerSettings[2];  // one settings record per written version (EngineDef::versions)
+};
+
+EngineState& State();
+inline ArcState& Arc() { return State().arc; }
+inline EngineSettings& Settings() { return State().settings; }
+
+ArchiveStatus Status();
+void SetStatus(ArchiveStatus status);
+bool OptionOn(std::uint16_t bits);  // every given bit set
+
+inline bool IsOpenHandle(win::HANDLE h) { return h != nullptr && h != win::INVALID_HANDLE_VALUE; }
+
+// ---------------------------------------------------------------------------------------------
+// The engine's definition record
+
+struct EngineDef {
+  const char* name;
+  Family family;
+
+  // ArcerVersion codes handled, in GetVersionDesc order (versionCount 1 or 2).
+  int versionCount;
+  int versions[2];
+  // GetArcerVerDesc answers, one per version (all ten words).
+  ArcerDesc desc[2];
+  // Settings records installed by InitArcFile (words 6 to 9 matter).
+  ArcerDesc defaults[2];
+  // Family A: GetArcerDesc takes word 1 from the open archive's version and word 7 from its
+  // dictionary when known, and a solid archive sets word 8 := 4 in the settings.
+  bool descFromArchive;
+  // Return value of GetArcerDesc (variant C: 25).
+  int arcerDescResult;
+
+  // Hooks; a null hook gives the frame's default, for operations the stub (status 32770).
+  // Every hook runs with the frame's state already reset as the export describes.
+  void (*resetArcState)();      // the engine's own archive-state globals (every reset)
+  void (*resetEngineState)();   // the engine's own settings globals (full reset)
+  // InitArcFile: family A calls it for an existing file after the reset (status 0); it opens
+  // the archive, reads its headers, stores the path and sets the status. Family B/C call it for
+  // any path after the family's reset.
+  void (*openArchive)(const char* path);
+  // CreateArcFile: called after the frame accepted a new path (stored, new-archive flag set).
+  void (*createArchive)(const char* path);
+  // DoneArcFile: engine cleanup before the frame's reset (temporary copies, buffers).
+  void (*doneArchive)();
+  // BuildArcFileList: append one record per block (AppendEntryRecord); the frame empties the
+  // list first and builds the summary afterwards when asked.
+  void (*buildEntryList)(ArcFileList* list, FileMaskList* masks);
+  // Summary of a built list; null: BuildExtraInfo.
+  void (*buildSummary)(ArcFileList* list);
+  // Dictionary in KB of a record for BuildExtraInfo (null: 0).
+  std::int32_t (*entryDictionaryKb)(const ArcEntryRecord* entry);
+  void (*extract)(FileMaskList* masks);
+  void (*test)();
+  void (*compress)(FileMaskList* masks);
+  void (*deleteFiles)(FileMaskList* masks);
+  void (*createDirectory)(const char* folder);
+  void (*getMainComment)(ArcComment* out);
+  void (*setMainComment)(const ArcComment* comment);
+  void (*setFileComments)(FileMaskList* masks, const ArcComment* comment);
+  void (*createSfx)(const char* target, FileMaskList* masks, const SfxParams* sfx);
+  void (*createExe)(const char* target, const SfxParams* sfx);
+  void (*buildUnDamaged)(const char* target, ArcFileList* saved, ArcFileList* lost);
+  void (*addDamageShield)();
+  void (*stripDamageShield)();
+  void (*getExtraInfo)(ArcExtraInfo* out);  // null: the family's rule
+
+  // Full replacements of exports, for an engine whose export differs from every family rule.
+  // A set entry is called instead of the frame's code (which stays reachable through the
+  // Frame* routines below).
+  struct Overrides {
+#define ZK_FRAME_OVERRIDE(ret, name, params) ret(*name) params;
+    ZK_ENGINE_EXPORTS(ZK_FRAME_OVERRIDE)
+#undef ZK_FRAME_OVERRIDE
+  } overrides;
+};
+
+// Defined once by every engine library.
+extern const EngineDef kEngine;
+
+// The definition in force (kEngine unless a test switched it).
+const EngineDef& Def();
+void UseEngineDef(const EngineDef* def);  // tests: null restores kEngine
+
+// ---------------------------------------------------------------------------------------------
+// Resets and the frame's parts of the lifecycle exports (engines' override hooks may call them)
+
+void ResetCallbacks();
+void ResetArcState();     // archive state + callbacks; main-header offset -1
+void ResetEngineState();  // settings + archive state + callbacks; module handle kept
+void ResetArcerSettings();  // settings records := defaults
+void ZeroArcerSettings();
+void ResetExtraInfo();    // summary := -1 (family A) or 0 (B, C)
+
+// The frame's own bodies of the lifecycle and listing exports.
+void FrameInitArcFile(const char* path);
+void FrameCreateArcFile(const char* path);
+void FrameDoneArcFile();
+void FrameBuildArcFileList(ArcFileList* list, FileMaskList* masks);
+
+// ---------------------------------------------------------------------------------------------
+// File-mask lists
+
+bool AddFileMaskNode(const char* mask, FileMaskList* list, int flag = 0);
+bool MatchFileMaskList(const char* name, const FileMaskList* list);
+bool MatchFileMask(const char* upperName, const FileMaskNode* node);
+// Outs hold kPathSize bytes; a node whose texts would not fit is passed over.
+bool FindMaskPathsForEntry(const char* entry, const FileMaskList* list, char* outArcName,
+                           char* outSourcePath);
+bool FindMaskForEntry(const char* entry, const FileMaskList* list, char* outMaskPath);
+bool IsEntryInList(const char* name, const ArcFileList* list);
+void NameListToMaskList(const ArcFileList* names, FileMaskList* masks);
+// "Folder + name (+ . + extension)" of a node into out (kPathSize); false when too long.
+bool MaskNodePath(const FileMaskNode* node, char* out);
+void FreeMaskList(FileMaskList* list);
+
+// ---------------------------------------------------------------------------------------------
+// Entry lists and summaries
+
+// Records and their extra/comment buffers live on the C heap (std::malloc/std::free).
+// A zeroed record linked behind list->last; null and status 8 when memory runs out.
+ArcEntryRecord* AppendEntryRecord(ArcFileList* list);
+void FreeEntryList(ArcFileList* list);
+void BuildExtraInfo(ArcFileList* list);  // the reference summary rule (maps hostOs in place)
+// Packed x 100 / unpacked, both halved while packed > 0x13FFFFF; 0 for unpacked 0.
+std::int32_t ExtraInfoRatio(std::uint32_t packed, std::uint32_t unpacked);
+// RAR host code to the caller's host numbering (0->1, 1->2, 2->3, 3->5, 4->6, 5->16, else 1).
+std::int32_t MapHostOs(std::int32_t rarHost);
+
+// ---------------------------------------------------------------------------------------------
+// Callback protocol
+
+// Name report before an entry is extracted or tested: the callback gets '\' + entryName.
+void ReportFileName(const char* entryName, const char* diskPath);
+// Next progress report starts a new item (byte counts restart at 0).
+void StartProgressItem();
+// Phase value (-1, -2) reported once before the next progress call; its answer is ignored.
+void SetProgressPhase(std::int32_t phase);
+// done/total of the current item. False: cancelled (status 2926, cancelRequested set).
+bool ReportProgress(std::uint32_t done, std::uint32_t total);
+// A file to add is missing. True: leave it out and go on; false: status 2926 or 5 is set.
+bool AskSkipFile(const char* path);
+// A stored password, or one asked for. False: no password (status 9961).
+bool EnsurePassword(const char* entryName);
+// Asks again regardless of a stored password (after a CRC failure). Returns the answer (-1
+// without a callback); answer 1 stores the new password.
+int AskPassword(const char* entryName);
+// Replace questions: 0 write/replace, 1 skip, 2 cancel (the caller sets 2926).
+int ConfirmReplaceFile(const ArcEntryRecord* entry, const char* targetPath);
+int ConfirmReplaceEntry(const ArcEntryRecord* entry, const char* entryName);
+struct AddListNode;
+int ConfirmReplaceFileData(const char* filePath, const AddListNode* node);
+// Next volume missing: asks with the folder of expectedPath until the volume exists. True:
+// outPath (kPathSize) names it. False: status 9952 (no callback) or 2926.
+bool AskNextVolume(const char* expectedPath, int volume, char* outPath);
+// Find data of an entry as the replace question shows it; of a file on disk (false: none).
+void EntryFindData(const ArcEntryRecord* entry, win::WIN32_FIND_DATAA* out);
+bool FileFindData(const char* path, win::WIN32_FIND_DATAA* out);
+// Source path of an entry to add: input path (unless arOptNoInputPath) + name without the
+// relative path. False when too long.
+bool SourcePathForEntry(const char* entryName, char* out);
+
+// ---------------------------------------------------------------------------------------------
+// Win32 file wrappers (-1 / INVALID_HANDLE_VALUE for failure)
+
+win::HANDLE ArcOpenFile(const char* path, const char* mode);  // 'r', 'w', 'v', 'b'
+int ArcCloseFile(win::HANDLE h);
+std::int32_t ArcReadFile(void* buffer, std::uint32_t count, win::HANDLE h);
+std::int32_t ArcWriteFile(const void* buffer, std::uint32_t count, win::HANDLE h);
+std::int32_t ArcSeekFile(win::HANDLE h, std::int32_t distance, int method);
+std::int32_t ArcTellFile(win::HANDLE h);
+std::int32_t ArcGetFileSize(win::HANDLE h);
+win::BOOL ArcDeleteFile(const char* path);
+win::DWORD ArcSetAttributes(const char* path, win::DWORD attributes);
+win::DWORD ArcGetAttributes(const char* path, win::DWORD* attributes);
+win::DWORD ArcGetFileDosTime(win::HANDLE h, win::WORD* date, win::WORD* time);
+win::DWORD ArcSetFileDosTime(win::HANDLE h, win::WORD date, win::WORD time);
+int ArcGetFileDosStamp(win::HANDLE h, std::uint32_t* stamp);
+int ArcSetFileDosStamp(win::HANDLE h, const std::uint32_t* stamp);
+// Local DOS stamp (date high, time low) to a UTC FILETIME.
+bool DosStampToFileTime(std::uint32_t stamp, win::FILETIME* utc);
+
+// ---------------------------------------------------------------------------------------------
+// Paths (outs hold kPathSize bytes unless said; texts longer than 260 are refused: null/false)
+
+char* AddBackslash(const char* text, char* out);  // family B/C: not after "" or ':'
+char* StripTrailingBackslash(const char* text, char* out);
+int FindNthBackslash(const char* text, int n);
+char* StripUncRoot(const char* path, char* out);
+char* StrUpperCopy(const char* text, char* out);  // any length; text and out may be the same
+bool DirectoryExists(const char* path);
+bool FileExists(const char* path);
+void MakeFileWritable(const char* path);
+bool CreateFolderChain(const char* folder);
+bool CreateDirectoryPath(const char* folder);
+bool CreateOutputFile(win::HANDLE* out, const char* path);
+// Output path of an entry, always below the output path: null (status 9963) when nothing of
+// the name is left or the result would exceed 260 characters.
+char* BuildOutputPath(const char* entryName, char* out);
+// A fresh "<folder of template><number>.$SC". reserve: the file is created empty and
+// exclusively (for writing into it); otherwise only a name nothing exists at (a move target:
+// MoveFileA never replaces). False when no name can be made.
+bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve = true);
+// base\<number>, created exclusively as a folder. False when it cannot be made.
+bool MakeUniqueTempFolderName(const char* base, char* out);
+bool MakeTempWorkFolderName(char* out, std::size_t size);
+bool AddFolderFilesToMaskList(const char* folder, const char* pattern, FileMaskList* list);
+bool ForceDeleteFile(const char* path);
+// Symbolic links inside are removed, never followed.
+bool RemoveTempWorkFolder(const char* folder, const char* pattern);
+
+// The folder prefixes CreateFolderChain creates one after the other.
+int FolderChainPrefixes(const char* folder, char (*out)[kPathSize], int max);
+
+// ---------------------------------------------------------------------------------------------
+// Checksums and bytes
+
+std::uint32_t UpdateCrc32(std::uint32_t crc, const void* data, std::size_t length);
+bool BytesEqual(const void* a, const void* b, std::size_t count);
+
+// ---------------------------------------------------------------------------------------------
+// Family B/C string helpers (0-based positions, 255 = absent)
+
+char UpperAZ(char c);
+void MoveBytes(const void* source, void* destination, std::uint32_t count);
+void InsertString(const char* piece, char* text, int position);  // text holds 257 bytes
+void CopySubstring(const char* text, int start, int count, char* out);
+void DeleteSubstring(char* text, int start, int count);
+int CharPos(char c, const char* text);
+char* ExtractFileName(const char* path, char* out);  // out holds 257 bytes
+bool AllocMem(void** out, std::uint32_t size);
+void FreeMem(void** pointer);
+char* StrDup(const char* text);
+bool PathExists(const char* path);
+void FreeMaskDir(FileMaskNode* node);
+bool SplitUncRoot(const char* path, char* outRest, char* outRoot);
+
+// ---------------------------------------------------------------------------------------------
+// Add lists of the writers
+
+struct AddListNode {
+  char sourcePath[256];
+  char storedName[256];
+  AddListNode* next;
+};
+
+struct AddList {
+  std::int32_t count;
+  AddListNode* head;
+  AddListNode* tail;
+};
+
+AddList* InitAddList(AddList* list);
+// paths: 512 bytes, source path in the first 256, stored name in the second.
+int AppendAddListNode(const char* paths, AddList* list);
+AddList* FreeAddList(AddList* list);
+void SortAddList(AddList* list);
+int CompareSolidOrder(const AddListNode* const* a, const AddListNode* const* b);
+// One add-list node per mask: folder+name(.ext), and the same without its first
+// (strlen(base) + 1) characters. Stops when the list refuses a node (false).
+bool MaskListToNameList(const FileMaskList* masks, AddList* list, const char* base);
+
+}  // namespace frame

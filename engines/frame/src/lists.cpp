@@ -1,0 +1,95 @@
+// Entry lists and the archive summary.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/frame.h"
+
+namespace frame {
+
+ArcEntryRecord* AppendEntryRecord(ArcFileList* list) {
+  if (!list) return nullptr;
+  auto* r = static_cast<ArcEntryRecord*>(std::calloc(1, sizeof(ArcEntryRecord)));
+  if (!r) {
+    SetStatus(kStatusNoMemory);
+    return nullptr;
+  }
+  if (!list->first)
+    list->first = r;
+  else
+    list->last->next = r;
+  list->last = r;
+  ++list->count;
+  return r;
+}
+
+void FreeEntryList(ArcFileList* list) {
+  if (!list) return;
+  ArcEntryRecord* r = list->first;
+  while (r) {
+    ArcEntryRecord* next = r->next;
+    std::free(r->extra);
+    std::free(r->comment);
+    std::free(r);
+    r = next;
+  }
+  list->count = 0;
+  list->first = list->last = nullptr;
+}
+
+std::int32_t MapHostOs(std::int32_t rarHost) {
+  switch (rarHost) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 5;
+    case 4: return 6;
+    case 5: return 16;
+    default: return 1;
+  }
+}
+
+std::int32_t ExtraInfoRatio(std::uint32_t packed, std::uint32_t unpacked) {
+  while (packed > 0x13FFFFFu) {
+    packed >>= 1;
+    unpacked >>= 1;
+  }
+  // A large packed total over a tiny unpacked one can halve the divisor to 0.
+  if (unpacked == 0) return 0;
+  return static_cast<std::int32_t>(packed * 100u / unpacked);
+}
+
+void BuildExtraInfo(ArcFileList* list) {
+  ArcState& a = Arc();
+  std::int32_t* w = a.summary.word;
+  std::memset(w, 0, sizeof a.summary);
+  w[0] = 4;
+  w[7] = a.solid ? 1 : 0;
+  w[3] = 64;
+  w[9] = list ? list->count : 0;
+  std::uint32_t packed = 0, unpacked = 0;
+  std::int32_t highest = 0;
+  for (ArcEntryRecord* r = list ? list->first : nullptr; r; r = r->next) {
+    packed += r->packedSize;
+    unpacked += r->size;
+    if (r->encrypted) w[6] = 1;
+    if (r->commentLength > 0) w[4] = 2;
+    r->hostOs = MapHostOs(r->hostOs);
+    w[8] = r->hostOs;
+    w[1] = std::max(w[1], r->version / 10);
+    w[2] = std::max(w[2], r->version % 10);
+    if (Def().entryDictionaryKb) w[3] = std::max(w[3], Def().entryDictionaryKb(r));
+    highest = std::max(highest, r->version);
+  }
+  if (a.mainComment || a.mainCommentLength > 0) w[4] |= 1;
+  w[5] = a.recoveryFound ? 1 : 0;
+  if (highest == 15) {
+    w[0] = 5;
+    w[3] = 64;
+  }
+  w[10] = static_cast<std::int32_t>(packed);
+  w[11] = static_cast<std::int32_t>(unpacked);
+  w[12] = ExtraInfoRatio(packed, unpacked);
+}
+
+}  // namespace frame

@@ -1,0 +1,110 @@
+// The global engine state and its resets.
+#include <cstring>
+
+#include "frame/frame.h"
+#include "frame_internal.h"
+#include "platform/win_module.h"
+
+namespace frame {
+
+namespace {
+
+EngineState g_state;
+const EngineDef* g_def = nullptr;
+
+void ClearArcGroup() {
+  ArcState& a = g_state.arc;
+  std::memset(&a, 0, sizeof a);
+  a.archiveHandle = win::INVALID_HANDLE_VALUE;
+  a.sourceHandle = win::INVALID_HANDLE_VALUE;
+  a.outputHandle = win::INVALID_HANDLE_VALUE;
+  a.mainHeaderOffset = -1;
+}
+
+void ClearSettingsGroup() {
+  EngineSettings& s = g_state.settings;
+  std::uint16_t options = s.options;
+  std::uint16_t locked = s.lockedOptions;
+  std::memset(&s, 0, sizeof s);
+  if (Def().family != Family::A) {
+    // Family B/C keep the option word for the whole load.
+    s.options = options;
+    s.lockedOptions = locked;
+  }
+}
+
+// Runs at load, before any export can be called.
+struct LoadInit {
+  LoadInit() {
+    ClearArcGroup();
+    win::HMODULE self = nullptr;
+    if (win::GetModuleHandleExA(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                    win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<const char*>(&g_state), &self))
+      g_state.module = self;
+    InitOptionWord();
+  }
+} g_loadInit;
+
+}  // namespace
+
+void InitOptionWord() {
+  if (Def().family == Family::A) {
+    g_state.settings.options = 0;
+    g_state.settings.lockedOptions = 0;
+  } else {
+    g_state.settings.options = 0x0800;
+    g_state.settings.lockedOptions = 0x8000;
+  }
+}
+
+EngineState& State() { return g_state; }
+
+const EngineDef& Def() { return g_def ? *g_def : kEngine; }
+
+void UseEngineDef(const EngineDef* def) {
+  g_def = def;
+  InitOptionWord();
+}
+
+ArchiveStatus Status() { return g_state.arc.status; }
+void SetStatus(ArchiveStatus status) { g_state.arc.status = status; }
+
+bool OptionOn(std::uint16_t bits) { return (g_state.settings.options & bits) == bits; }
+
+void ResetCallbacks() { std::memset(&g_state.callbacks, 0, sizeof g_state.callbacks); }
+
+void ResetArcState() {
+  ResetCallbacks();
+  ClearArcGroup();
+  if (Def().resetArcState) Def().resetArcState();
+}
+
+void ResetEngineState() {
+  ResetCallbacks();
+  ClearSettingsGroup();
+  ClearArcGroup();
+  if (Def().resetArcState) Def().resetArcState();
+  if (Def().resetEngineState) Def().resetEngineState();
+}
+
+void ResetArcerSettings() {
+  const EngineDef& d = Def();
+  for (int i = 0; i < 2; ++i) g_state.arcerSettings[i] = d.defaults[i];
+}
+
+void ZeroArcerSettings() { std::memset(g_state.arcerSettings, 0, sizeof g_state.arcerSettings); }
+
+void ResetExtraInfo() {
+  std::int32_t v = Def().family == Family::A ? -1 : 0;
+  for (auto& w : g_state.arc.summary.word) w = v;
+}
+
+bool CopyText(char* out, std::size_t size, const char* text) {
+  std::size_t n = std::strlen(text);
+  if (n >= size) return false;
+  std::memcpy(out, text, n + 1);
+  return true;
+}
+
+}  // namespace frame

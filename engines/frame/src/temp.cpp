@@ -1,0 +1,228 @@
+// Unique temporary names and temporary work folders.
+#include <cstring>
+#include <string>
+
+#include "frame/frame.h"
+#include "frame_internal.h"
+#include "platform/win_crt.h"
+#include "platform/win_files.h"
+#include "platform/win_time.h"
+
+namespace frame {
+
+namespace {
+
+// Attempts with a fresh number before a name is given up.
+constexpr int kMaxDraws = 64;
+
+unsigned ClockSeconds() {
+  win::FILETIME ft;
+  win::GetSystemTimeAsFileTime(&ft);
+  std::uint64_t t = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<unsigned>((t - 116444736000000000ull) / 10000000ull);
+}
+
+// One draw of the time-seeded generator, at most 8 digits.
+std::string DrawNumber() {
+  win::srand(ClockSeconds());
+  std::string n = std::to_string(win::rand());
+  if (n.size() > 8) n.resize(8);
+  return n;
+}
+
+bool IsExistsError(win::DWORD e) {
+  return e == win::ERROR_FILE_EXISTS || e == win::ERROR_ALREADY_EXISTS;
+}
+
+// Draws until make(candidate) answers 1 (taken: 0 means "exists, draw again", -1 fails).
+template <typename Make>
+bool DrawName(const std::string& prefix, const char* suffix, char* out, Make make) {
+  std::string last;
+  int draws = 0;
+  while (draws < kMaxDraws) {
+    std::string n = DrawNumber();
+    if (n == last) continue;  // the clock has not moved on yet
+    last = n;
+    ++draws;
+    std::string path = prefix + n + suffix;
+    if (path.size() > kMaxPath) return false;
+    int r = make(path);
+    if (r < 0) return false;
+    if (r > 0) {
+      std::memcpy(out, path.c_str(), path.size() + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string WithBackslash(const char* folder) {
+  std::string f = folder ? folder : "";
+  if (f.empty() || f.back() != '\\') f += '\\';
+  return f;
+}
+
+bool IsDots(const char* name) { return !std::strcmp(name, ".") || !std::strcmp(name, ".."); }
+
+bool IsRealFolder(const win::WIN32_FIND_DATAA& fd) {
+  return (fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) &&
+         !(fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool CollectFolderFiles(std::string& folder, const char* pattern, FileMaskList* list) {
+  win::WIN32_FIND_DATAA fd;
+  std::string search = folder + pattern;
+  win::HANDLE h = win::FindFirstFileA(search.c_str(), &fd);
+  if (h != win::INVALID_HANDLE_VALUE) {
+    do {
+      if (fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) continue;
+      std::string path = folder + fd.cFileName;
+      if (!AddFileMaskNode(path.c_str(), list, 0) || Status() != kStatusOk) {
+        win::FindClose(h);
+        return false;
+      }
+    } while (win::FindNextFileA(h, &fd));
+    win::FindClose(h);
+  }
+  search = folder + "*.*";
+  h = win::FindFirstFileA(search.c_str(), &fd);
+  if (h == win::INVALID_HANDLE_VALUE) return true;
+  bool ok = true;
+  do {
+    if (!IsRealFolder(fd) || IsDots(fd.cFileName)) continue;
+    std::size_t keep = folder.size();
+    folder += fd.cFileName;
+    folder += '\\';
+    if (folder.size() > kMaxPath) {
+      SetStatus(kStatusCannotCreate);
+      ok = false;
+    } else {
+      ok = CollectFolderFiles(folder, pattern, list);
+    }
+    folder.resize(keep);
+  } while (ok && win::FindNextFileA(h, &fd));
+  win::FindClose(h);
+  return ok;
+}
+
+// Removes what lies below folder (ending in '\'); links are removed, never entered.
+bool DeleteFolderFiles(std::string& folder, const char* pattern) {
+  bool ok = true;
+  win::WIN32_FIND_DATAA fd;
+  std::string search = folder + pattern;
+  win::HANDLE h = win::FindFirstFileA(search.c_str(), &fd);
+  if (h != win::INVALID_HANDLE_VALUE) {
+    do {
+      if ((fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) || IsDots(fd.cFileName)) continue;
+      std::string path = folder + fd.cFileName;
+      bool gone;
+      if (fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT)
+        gone = win::DeleteFileA(path.c_str()) || win::RemoveDirectoryA(path.c_str());
+      else
+        gone = ForceDeleteFile(path.c_str());
+      if (!gone) ok = false;
+    } while (win::FindNextFileA(h, &fd));
+    win::FindClose(h);
+  }
+  search = folder + "*.*";
+  h = win::FindFirstFileA(search.c_str(), &fd);
+  if (h != win::INVALID_HANDLE_VALUE) {
+    do {
+      if (IsDots(fd.cFileName) || !(fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY)) continue;
+      std::string sub = folder + fd.cFileName;
+      if (fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!win::DeleteFileA(sub.c_str()) && !win::RemoveDirectoryA(sub.c_str())) ok = false;
+        continue;
+      }
+      std::size_t keep = folder.size();
+      folder = sub + '\\';
+      if (!DeleteFolderFiles(folder, pattern)) ok = false;
+      folder.resize(keep);
+      if (!win::RemoveDirectoryA(sub.c_str())) ok = false;
+    } while (win::FindNextFileA(h, &fd));
+    win::FindClose(h);
+  }
+  if (!ok) Arc().cleanupFailed = true;
+  return ok;
+}
+
+}  // namespace
+
+bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve) {
+  if (!templatePath || !out || std::strlen(templatePath) > kMaxPath) return false;
+  char drive[kPathSize], dir[kPathSize];
+  SplitPath(templatePath, drive, dir, nullptr, nullptr);
+  std::string prefix = std::string(drive) + dir;
+  return DrawName(prefix, ".$SC", out, [reserve](const std::string& path) {
+    if (!reserve) return PathExists(path.c_str()) ? 0 : 1;
+    win::HANDLE h = win::CreateFileA(path.c_str(), win::GENERIC_WRITE, 0, nullptr,
+                                     win::CREATE_NEW, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    if (h != win::INVALID_HANDLE_VALUE) {
+      win::CloseHandle(h);
+      return 1;
+    }
+    return IsExistsError(win::GetLastError()) ? 0 : -1;
+  });
+}
+
+bool MakeUniqueTempFolderName(const char* base, char* out) {
+  if (!base || !out) return false;
+  return DrawName(WithBackslash(base), "", out, [](const std::string& path) {
+    if (win::CreateDirectoryA(path.c_str(), nullptr)) return 1;
+    return IsExistsError(win::GetLastError()) ? 0 : -1;
+  });
+}
+
+bool MakeTempWorkFolderName(char* out, std::size_t size) {
+  if (!out || size == 0) return false;
+  char temp[kPathSize + 1];
+  win::DWORD n = win::GetTempPathA(sizeof temp, temp);
+  if (n == 0 || n >= sizeof temp || n >= size) return false;
+  char folder[kPathSize];
+  if (!MakeUniqueTempFolderName(temp, folder)) return false;
+  if (std::strlen(folder) >= size) {
+    win::RemoveDirectoryA(folder);
+    return false;
+  }
+  std::strcpy(out, folder);
+  return true;
+}
+
+bool AddFolderFilesToMaskList(const char* folder, const char* pattern, FileMaskList* list) {
+  if (!folder || !pattern || !list) return false;
+  std::string f = WithBackslash(folder);
+  if (f.size() > kMaxPath) {
+    SetStatus(kStatusCannotCreate);
+    return false;
+  }
+  return CollectFolderFiles(f, pattern, list);
+}
+
+bool ForceDeleteFile(const char* path) {
+  if (!path) return false;
+  if (win::GetFileAttributesA(path) == win::INVALID_FILE_ATTRIBUTES) return true;
+  win::SetFileAttributesA(path, win::FILE_ATTRIBUTE_ARCHIVE);
+  return win::DeleteFileA(path) != 0;
+}
+
+bool RemoveTempWorkFolder(const char* folder, const char* pattern) {
+  if (!folder || !pattern) return false;
+  std::string f = folder;
+  if (f.size() < 4 || f.size() > kMaxPath) return false;
+  while (f.size() > 3 && f.back() == '\\') f.pop_back();
+  // A link given as the folder itself is removed, not entered.
+  win::WIN32_FIND_DATAA fd;
+  win::HANDLE h = win::FindFirstFileA(f.c_str(), &fd);
+  if (h != win::INVALID_HANDLE_VALUE) {
+    win::FindClose(h);
+    if (fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT)
+      return win::DeleteFileA(f.c_str()) || win::RemoveDirectoryA(f.c_str());
+  }
+  bool ok = true;
+  std::string withSep = f + '\\';
+  if (!DeleteFolderFiles(withSep, pattern)) ok = false;
+  if (f.size() > 3 && !win::RemoveDirectoryA(f.c_str())) ok = false;
+  return ok;
+}
+
+}  // namespace frame
