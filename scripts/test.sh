@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests,
 # then builds the fuzz targets with clang and runs each for a fixed number of runs.
-set -euo pipefail
+# Exits non-zero when the build, a test or a fuzz target fails.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
+[ "$JOBS" -gt 8 ] && JOBS=8
 BUILD=${BUILD:-build-asan}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=ON -DZK_BENCH=OFF
-cmake --build "$BUILD" -j "$JOBS"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" --timeout 600)
+FIXTURES=${ZK_FIXTURES:-$(pwd)/../shared/fixtures}
+[ -d "$FIXTURES" ] || echo "test: no sample folder $FIXTURES (set ZK_FIXTURES); sample tests will skip"
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=ON -DZK_BENCH=OFF \
+  -DZK_FUZZ=OFF "-DZK_FIXTURES=$FIXTURES" || { echo "test: configure failed"; exit 1; }
+cmake --build "$BUILD" -j "$JOBS" || { echo "test: build failed"; exit 1; }
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+log="$BUILD/ctest.log"
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$log"
+ctest_rc=${PIPESTATUS[0]}
+
+fuzz_rc=0
 if [ "${ZK_SKIP_FUZZ:-0}" != 1 ]; then
   bash scripts/fuzz.sh
+  fuzz_rc=$?
 fi
+
+echo
+summary=$(grep -E 'tests passed|No tests were found' "$log" | tail -1)
+echo "ctest: ${summary:-no summary line (ctest exit $ctest_rc)}"
+[ "${ZK_SKIP_FUZZ:-0}" = 1 ] || { [ $fuzz_rc -eq 0 ] && echo "fuzz: passed" || echo "fuzz: FAILED"; }
+[ "$ctest_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ]

@@ -1,0 +1,704 @@
+// zkhost: the stand-in for the file manager's main program. It loads an archive engine by file
+// name from the engines' folder, drives one archive through the engine interface and answers
+// the engine's callbacks at the terminal.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "platform/win_module.h"
+#include "status.h"
+#include "text.h"
+#include "ui.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+namespace {
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;       // the engine reported a failure status
+constexpr int kExitUsage = 2;        // bad command line or a problem of the host itself
+constexpr int kExitUnsupported = 3;  // the engine's archive type cannot do this
+constexpr int kExitNoEngine = 4;     // no engine is built or accepts the archive
+
+const char kUsage[] =
+    "usage: zkhost [options] <command> <archive> [names...]\n"
+    "\n"
+    "commands:\n"
+    "  list <archive> [masks...]      entries, archive summary and comment\n"
+    "  test <archive>                 check every entry\n"
+    "  extract <archive> [masks...]   extract (all entries without masks)\n"
+    "  create <archive> <files...>    make a new archive\n"
+    "  add <archive> <files...>       add or update files (creates a missing archive)\n"
+    "  delete <archive> <masks...>    remove entries\n"
+    "  engines                        which engines are built\n"
+    "\n"
+    "options:\n"
+    "  -e, --engine NAME     use this engine (rar, zip, gzip, tar, uu, lha, cab, ace, arj\n"
+    "                        or a module name such as ZKZip32)\n"
+    "  --engines DIR         folder of the engines (default: beside zkhost, or ZK_ENGINES_DIR)\n"
+    "  -o, --output DIR      extract into DIR (default: the current folder)\n"
+    "  -p, --keep-paths      extract with the stored folders\n"
+    "  -C, --source DIR      files to add are named relative to DIR (default: current folder)\n"
+    "  -r, --relative PATH   folder prefix inside the archive\n"
+    "  --password TEXT       password (also ZK_PASSWORD); asked without echo when needed\n"
+    "  --volumes DIR         folder holding the further volumes of a multi-volume archive\n"
+    "  -y, --yes             replace existing files without asking\n"
+    "  -n, --no              never replace existing files\n"
+    "  -q, --quiet           no file names and no progress bar\n"
+    "\n"
+    "Without a terminal, extract keeps existing files and add replaces entries unless -y or -n\n"
+    "says otherwise. Exit status: 0 success, 1 the engine reported a failure, 2 usage error,\n"
+    "3 the archive type cannot do this, 4 no engine built or none accepts the archive.\n";
+
+struct Options {
+  std::string command;
+  std::string archive;
+  std::vector<std::string> names;
+  std::optional<std::string> engine;
+  std::optional<std::string> enginesDir;
+  std::optional<std::string> output;
+  std::optional<std::string> source;
+  std::optional<std::string> relative;
+  std::optional<std::string> password;
+  std::optional<std::string> volumes;
+  bool keepPaths = false;
+  bool quiet = false;
+  ReplaceMode replace = ReplaceMode::Ask;
+};
+
+void Error(const std::string& text) { std::cerr << "zkhost: " << text << std::endl; }
+
+int Usage(const std::string& problem) {
+  Error(problem);
+  std::cerr << "try 'zkhost --help'" << std::endl;
+  return kExitUsage;
+}
+
+// Returns -1 when parsing succeeded, else the exit code.
+int ParseArgs(int argc, char** argv, Options& o) {
+  std::vector<std::string> positional;
+  auto value = [&](int& i, const std::string& opt, std::optional<std::string>& out) {
+    if (i + 1 >= argc) return false;
+    out = argv[++i];
+    (void)opt;
+    return true;
+  };
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
+      positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      return kExitOk;
+    } else if (a == "-e" || a == "--engine") {
+      if (!value(i, a, o.engine)) return Usage(a + " needs a value");
+    } else if (a == "--engines") {
+      if (!value(i, a, o.enginesDir)) return Usage(a + " needs a value");
+    } else if (a == "-o" || a == "--output") {
+      if (!value(i, a, o.output)) return Usage(a + " needs a value");
+    } else if (a == "-C" || a == "--source") {
+      if (!value(i, a, o.source)) return Usage(a + " needs a value");
+    } else if (a == "-r" || a == "--relative") {
+      if (!value(i, a, o.relative)) return Usage(a + " needs a value");
+    } else if (a == "--password") {
+      if (!value(i, a, o.password)) return Usage(a + " needs a value");
+    } else if (a == "--volumes") {
+      if (!value(i, a, o.volumes)) return Usage(a + " needs a value");
+    } else if (a == "-p" || a == "--keep-paths") {
+      o.keepPaths = true;
+    } else if (a == "-y" || a == "--yes") {
+      o.replace = ReplaceMode::All;
+    } else if (a == "-n" || a == "--no") {
+      o.replace = ReplaceMode::None;
+    } else if (a == "-q" || a == "--quiet") {
+      o.quiet = true;
+    } else {
+      return Usage("unknown option " + a);
+    }
+  }
+  if (positional.empty()) return Usage("no command given");
+  o.command = positional[0];
+  if (positional.size() > 1) o.archive = positional[1];
+  o.names.assign(positional.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(positional.size())),
+                 positional.end());
+  if (!o.password)
+    if (const char* env = std::getenv("ZK_PASSWORD")) o.password = std::string(env);
+  return -1;
+}
+
+std::string EnginesFolder(const Options& o) {
+  std::optional<std::string> given = o.enginesDir;
+  if (!given)
+    if (const char* env = std::getenv("ZK_ENGINES_DIR"); env && *env) given = std::string(env);
+  if (given) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(fs::path(*given), ec);
+    return ec ? *given : abs.lexically_normal().string();
+  }
+  char self[win::MAX_PATH + 1] = {};
+  win::DWORD n = win::GetModuleFileNameA(nullptr, self, win::MAX_PATH);
+  if (n > 0 && n < win::MAX_PATH) {
+    std::string p(self, n);
+    auto slash = p.find_last_of("/\\");
+    if (slash != std::string::npos) return p.substr(0, slash);
+  }
+  return {};
+}
+
+// A host path as the ANSI text handed to an engine (absolute, at most 260 characters).
+bool EnginePath(const std::string& hostPath, std::string& out, bool absolute = true) {
+  std::string p = hostPath;
+  if (absolute) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(fs::path(hostPath), ec);
+    if (!ec) p = abs.lexically_normal().string();
+    if (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+  }
+  if (!ToAnsi(p, out)) {
+    Error("'" + hostPath + "' holds characters outside the ANSI code page");
+    return false;
+  }
+  if (out.size() > win::MAX_PATH) {
+    Error("'" + hostPath + "' is longer than 260 characters");
+    return false;
+  }
+  return true;
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(path), ec);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing the engine
+
+struct Probe {
+  const EngineInfo* info;
+  bool loaded;
+  std::uint16_t status;
+  std::string note;
+};
+
+Probe ProbeEngine(const EngineInfo& info, const std::string& folder, const std::string& archive) {
+  std::string error;
+  auto engine = Engine::Load(info, folder, error);
+  if (!engine) return {&info, false, 0, error};
+  const EngineApi& api = engine->api();
+  if (!api.InitArcFile || !api.GetArchiveStatus || !api.DoneArcFile)
+    return {&info, false, 0, std::string(info.file) + " lacks the exports to open an archive"};
+  api.InitArcFile(archive.c_str());
+  std::uint16_t status = api.GetArchiveStatus();
+  api.DoneArcFile();
+  return {&info, true, status, {}};
+}
+
+// Loads the engine for the archive; on failure prints why and returns the exit code.
+int ChooseEngine(const Options& o, const std::string& folder, const std::string& archive,
+                 bool archiveExists, std::unique_ptr<Engine>& engine) {
+  const EngineInfo* chosen = nullptr;
+  if (o.engine) {
+    chosen = FindEngine(*o.engine);
+    if (!chosen) return Usage("unknown engine '" + *o.engine + "'");
+  } else if (!archiveExists) {
+    auto candidates = EnginesForExtension(archive);
+    if (candidates.size() != 1)
+      return Usage("cannot tell the engine for a new archive from its name; name one with -e");
+    chosen = candidates[0];
+  } else {
+    std::vector<Probe> probes;
+    auto tried = [&](const EngineInfo* e) {
+      return std::any_of(probes.begin(), probes.end(), [&](const Probe& p) { return p.info == e; });
+    };
+    auto extension = EnginesForExtension(archive);
+    for (const EngineInfo* e : extension) {
+      probes.push_back(ProbeEngine(*e, folder, archive));
+      if (probes.back().loaded && probes.back().status == 0) {
+        chosen = e;
+        break;
+      }
+    }
+    if (!chosen) {
+      for (const EngineInfo* e : ProbeOrder()) {
+        if (tried(e)) continue;
+        probes.push_back(ProbeEngine(*e, folder, archive));
+        if (probes.back().loaded && probes.back().status == 0) {
+          chosen = e;
+          break;
+        }
+      }
+    }
+    for (const Probe& p : probes)
+      if (!p.loaded && !o.quiet) Error("skipped " + p.note);
+    if (!chosen) {
+      Error("no engine accepts '" + o.archive + "'");
+      bool statusSeen = false;
+      for (const Probe& p : probes) {
+        bool fromExtension = std::find(extension.begin(), extension.end(), p.info) != extension.end();
+        if (p.loaded && fromExtension) {
+          Error("  " + std::string(p.info->file) + ": " + StatusText(p.status));
+          statusSeen = true;
+        }
+      }
+      return statusSeen ? kExitFailed : kExitNoEngine;
+    }
+  }
+  std::string error;
+  engine = Engine::Load(*chosen, folder, error);
+  if (!engine) {
+    Error(error);
+    return kExitNoEngine;
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+struct MaskList {
+  const EngineApi& api;
+  FileMaskList list{};
+  explicit MaskList(const EngineApi& a) : api(a) { api.InitFileMaskList(&list); }
+  ~MaskList() { api.DoneFileMaskList(&list); }
+  bool Append(const std::string& ansiMask) {
+    return api.AppendFileMask(ansiMask.c_str(), &list) != 0;
+  }
+};
+
+bool Require(const Engine& engine, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (std::find(engine.missing().begin(), engine.missing().end(), n) != engine.missing().end()) {
+      Error(std::string(engine.info().file) + " lacks the export " + n);
+      return false;
+    }
+  return true;
+}
+
+const char* kCommonExports[] = {"InitArcFile", "DoneArcFile", "GetArchiveStatus",
+                                "SetArchiveStatus", "InitFileMaskList", "AppendFileMask",
+                                "DoneFileMaskList"};
+
+bool RequireCommon(const Engine& engine) {
+  for (const char* n : kCommonExports)
+    if (!Require(engine, {n})) return false;
+  return true;
+}
+
+int Finish(const Engine& engine, const std::string& what, std::uint16_t status) {
+  if (status == 0) return kExitOk;
+  Error(what + " failed (" + engine.info().file + "): " + StatusText(status));
+  return IsUnsupportedStatus(status) ? kExitUnsupported : kExitFailed;
+}
+
+bool AppendMasks(MaskList& masks, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    std::string ansi;
+    if (!ToAnsi(n, ansi)) {
+      Error("'" + n + "' holds characters outside the ANSI code page");
+      return false;
+    }
+    if (!masks.Append(ansi)) {
+      Error("mask '" + n + "' was refused: " + StatusText(masks.api.GetArchiveStatus()));
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string DisplayName(const char* name) {
+  std::string s = FromAnsi(name);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+const char* FormatName(int code) {
+  switch (code) {
+    case 0: return "ZKX";
+    case 1: return "ZIP";
+    case 2: return "ARJ";
+    case 3: return "LHA";
+    case 4: return "RAR 2.0";
+    case 5: return "RAR 1.5";
+    case 6: case 7: return "CAB";
+    case 8: return "GZIP";
+    case 9: return "TAR";
+    case 10: return "UUE";
+    case 11: return "ACE";
+    case 12: return "ARC";
+    case 13: return "PAK";
+    case 14: return "ZOO";
+    case 15: return "JAR";
+    default: return nullptr;
+  }
+}
+
+std::string HostName(int code) {
+  static const char* names[] = {"MS-DOS/Windows", "MS-DOS", "OS/2", "Win32", "Windows NT",
+                                "Unix", "Mac OS", "Windows NT (Alpha)", "Atari", "VAX/VMS",
+                                "Amiga", "NeXT"};
+  if (code >= 0 && code < static_cast<int>(std::size(names))) return names[code];
+  return "system " + std::to_string(code);
+}
+
+void PrintSummary(const ArcExtraInfo& x) {
+  const std::int32_t* w = x.word;
+  const char* format = FormatName(w[0]);
+  std::cout << "format " << (format ? format : ("code " + std::to_string(w[0])).c_str());
+  if (w[1] > 0 || w[2] > 0) std::cout << ", version " << w[1] << "." << w[2];
+  if (w[3] > 0) std::cout << ", dictionary " << w[3] << " KB";
+  if (w[7] == 1) std::cout << ", solid";
+  if (w[6] == 1) std::cout << ", encrypted entries";
+  if (w[5] > 0) std::cout << ", repair data";
+  if (w[4] > 0) std::cout << ((w[4] & 1) ? ", main comment" : "") << ((w[4] & 2) ? ", entry comments" : "");
+  if (w[8] >= 0) std::cout << ", host " << HostName(w[8]);
+  std::cout << "\n" << w[9] << " records, " << static_cast<std::uint32_t>(w[11]) << " bytes packed into "
+            << static_cast<std::uint32_t>(w[10]) << " (ratio " << w[12] << "%)\n";
+}
+
+int CmdList(Engine& engine, const Options& o, const std::string& archive) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) ||
+      !Require(engine, {"InitArcFileList", "BuildArcFileList", "DoneArcFileList"}))
+    return kExitUnsupported;
+  api.InitArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  if (api.SetExtraFeaturesArc) {
+    ArcExtraFeatures features{};
+    features.word[1] = 1;  // load entry comments
+    features.word[2] = 1;
+    api.SetExtraFeaturesArc(&features);
+    api.SetArchiveStatus(0);
+  }
+  std::uint16_t status;
+  {
+    MaskList masks(api);
+    if (!AppendMasks(masks, o.names)) {
+      api.DoneArcFile();
+      return kExitUsage;
+    }
+    ArcFileList list{};
+    api.InitArcFileList(&list);
+    api.BuildArcFileList(&list, &masks.list);
+    status = api.GetArchiveStatus();
+
+    std::cout << "archive " << o.archive << " (" << engine.info().file << ")\n";
+    std::printf("%10s %10s  %-19s  %-5s  %-8s  %6s  %s\n", "size", "packed", "date", "attr",
+                "crc-32", "method", "name");
+    std::fflush(stdout);
+    int entries = 0, others = 0;
+    for (const ArcEntryRecord* r = list.first; r; r = r->next) {
+      if (!r->isEntry) {
+        ++others;
+        continue;
+      }
+      ++entries;
+      char line[128];
+      std::snprintf(line, sizeof line, "%10u %10u  %s  %s  %08x  %6d  ", r->size, r->packedSize,
+                    FormatDosStamp(r->dosStamp).c_str(), FormatAttributes(r->attributes).c_str(),
+                    r->crc32, r->method);
+      std::cout << line << DisplayName(r->name) << (r->encrypted ? " *" : "") << "\n";
+      if (r->comment && r->commentLength > 0)
+        std::cout << "            comment: " << FromAnsi(r->comment, r->commentLength) << "\n";
+    }
+    std::cout << entries << " entries";
+    if (others) std::cout << ", " << others << " other records";
+    std::cout << "  (* encrypted)\n";
+    api.DoneArcFileList(&list);
+  }
+  if (status == 0) {
+    if (api.GetExtraInfoArc) {
+      ArcExtraInfo info;
+      std::fill(std::begin(info.word), std::end(info.word), -1);
+      api.GetExtraInfoArc(&info);
+      if (api.GetArchiveStatus() == 0 && info.word[0] != -1) PrintSummary(info);
+      api.SetArchiveStatus(0);
+    }
+    if (api.GetMainCommentArc) {
+      ArcComment comment{};
+      api.GetMainCommentArc(&comment);
+      if (comment.text && comment.length > 0)
+        std::cout << "comment:\n" << FromAnsi(comment.text, comment.length) << "\n";
+      std::free(comment.text);
+      api.SetArchiveStatus(0);
+    }
+  }
+  api.DoneArcFile();
+  return Finish(engine, "listing", status);
+}
+
+UiSettings MakeUi(const Options& o, const char* verb, bool replaceUnattended) {
+  UiSettings s;
+  s.quiet = o.quiet;
+  s.replace = o.replace;
+  s.replaceUnattended = replaceUnattended;
+  s.verb = verb;
+  if (o.password) {
+    std::string ansi;
+    if (ToAnsi(*o.password, ansi)) s.password = ansi;
+    else Error("the password holds characters outside the ANSI code page; it is not used");
+  }
+  if (o.volumes) {
+    std::string ansi;
+    if (EnginePath(*o.volumes, ansi)) s.volumeFolder = ansi;
+  }
+  return s;
+}
+
+void Report(const Options& o, const HostUi& ui, const char* done) {
+  if (o.quiet) return;
+  std::cout << done << " " << ui.filesReported() << " file(s)";
+  if (ui.skippedExisting()) std::cout << ", " << ui.skippedExisting() << " kept as they were";
+  if (ui.skippedSources()) std::cout << ", " << ui.skippedSources() << " left out";
+  std::cout << std::endl;
+}
+
+int CmdTest(Engine& engine, const Options& o, const std::string& archive) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) || !Require(engine, {"TestArc"})) return kExitUnsupported;
+  api.InitArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  HostUi ui(MakeUi(o, "testing", false));
+  ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kPassword |
+                       HostUi::kSkip | HostUi::kNextDisk);
+  api.TestArc();
+  std::uint16_t status = api.GetArchiveStatus();
+  ui.EndProgress();
+  api.DoneArcFile();
+  if (status == 0) Report(o, ui, "tested");
+  return Finish(engine, "test", status);
+}
+
+int CmdExtract(Engine& engine, const Options& o, const std::string& archive) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) ||
+      !Require(engine, {"ExtractFileMaskListArc", "SetOutputPath", "arOptionsOn", "arOptionsOff"}))
+    return kExitUnsupported;
+  std::string target = o.output.value_or(".");
+  std::error_code ec;
+  fs::create_directories(fs::path(target), ec);
+  if (!fs::is_directory(fs::path(target), ec)) {
+    Error("cannot create the folder '" + target + "'");
+    return kExitUsage;
+  }
+  std::string targetAnsi;
+  if (!EnginePath(target, targetAnsi)) return kExitUsage;
+  std::string relative;
+  if (o.relative && !ToAnsi(*o.relative, relative)) return Usage("bad relative path");
+
+  api.InitArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  api.SetOutputPath(targetAnsi.c_str());
+  if (o.keepPaths) api.arOptionsOn(arOptKeepPaths);
+  else api.arOptionsOff(arOptKeepPaths);
+  HostUi ui(MakeUi(o, "extracting", false));
+  ui.Register(api, HostUi::kAll);
+  if (o.relative && api.SetRelativePath) api.SetRelativePath(relative.c_str());
+  std::uint16_t status;
+  {
+    MaskList masks(api);
+    if (!AppendMasks(masks, o.names)) {
+      api.DoneArcFile();
+      return kExitUsage;
+    }
+    api.ExtractFileMaskListArc(&masks.list);
+    status = api.GetArchiveStatus();
+  }
+  ui.EndProgress();
+  api.DoneArcFile();
+  if (status == 0) Report(o, ui, "extracted");
+  return Finish(engine, "extraction", status);
+}
+
+// Lexically normal, without a trailing separator.
+fs::path Normal(const fs::path& p) {
+  fs::path n = p.lexically_normal();
+  if (!n.has_filename() && n.has_relative_path()) n = n.parent_path();
+  return n;
+}
+
+// The masks naming the files to add: every file (and, for engines that store them, every
+// folder) below the given names, relative to the source folder.
+bool CollectSources(const Options& o, const fs::path& source, bool withFolders,
+                    std::vector<std::string>& out) {
+  std::error_code ec;
+  auto add = [&](const fs::path& rel) {
+    std::string s = rel.generic_string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    out.push_back(s);
+  };
+  for (const std::string& name : o.names) {
+    fs::path given(name);
+    fs::path full = Normal(given.is_absolute() ? given : source / given);
+    fs::path rel = full.lexically_relative(source);
+    if (rel.empty() || *rel.begin() == "..") {
+      Error("'" + name + "' is not below the source folder " + source.string() + " (see -C)");
+      return false;
+    }
+    if (fs::is_directory(full, ec)) {
+      if (withFolders && rel != ".") add(rel);
+      std::vector<fs::path> below;
+      for (auto it = fs::recursive_directory_iterator(full, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !withFolders) continue;
+        below.push_back(it->path());
+      }
+      std::sort(below.begin(), below.end());
+      for (const fs::path& p : below) add(Normal(p).lexically_relative(source));
+    } else {
+      add(rel);  // a missing file is the engine's to report (skip question)
+    }
+  }
+  return true;
+}
+
+int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool exists) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) ||
+      !Require(engine, {"CompressFileMaskListArc", "CreateArcFile", "SetInputPath"}))
+    return kExitUnsupported;
+  if (o.names.empty()) return Usage("no files to add");
+  std::error_code ec;
+  fs::path source = Normal(fs::absolute(fs::path(o.source.value_or(".")), ec));
+  if (!fs::is_directory(source, ec)) return Usage("no folder '" + source.string() + "'");
+  std::vector<std::string> sources;
+  if (!CollectSources(o, source, engine.info().storesFolders, sources)) return kExitUsage;
+  std::string sourceAnsi, relative;
+  if (!EnginePath(source.string(), sourceAnsi)) return kExitUsage;
+  if (o.relative && !ToAnsi(*o.relative, relative)) return Usage("bad relative path");
+
+  if (exists) api.InitArcFile(archive.c_str());
+  else api.CreateArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  HostUi ui(MakeUi(o, "adding", true));
+  ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kSkip |
+                       HostUi::kNextDisk);
+  api.SetInputPath(sourceAnsi.c_str());
+  if (o.relative && api.SetRelativePath) api.SetRelativePath(relative.c_str());
+  if (o.password && api.SetCryptKey) {
+    std::string pw;
+    if (ToAnsi(*o.password, pw)) api.SetCryptKey(pw.c_str());
+  }
+  std::uint16_t status;
+  {
+    MaskList masks(api);
+    if (!AppendMasks(masks, sources)) {
+      api.DoneArcFile();
+      return kExitUsage;
+    }
+    api.CompressFileMaskListArc(&masks.list);
+    status = api.GetArchiveStatus();
+  }
+  ui.EndProgress();
+  api.DoneArcFile();
+  if (status == 0) Report(o, ui, "added");
+  return Finish(engine, exists ? "adding" : "creating the archive", status);
+}
+
+int CmdDelete(Engine& engine, const Options& o, const std::string& archive) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) || !Require(engine, {"DeleteFileMaskListArc"}))
+    return kExitUnsupported;
+  if (o.names.empty()) return Usage("name the entries to delete");
+  api.InitArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  HostUi ui(MakeUi(o, "deleting", false));
+  ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kPassword |
+                       HostUi::kNextDisk);
+  std::uint16_t status;
+  {
+    MaskList masks(api);
+    if (!AppendMasks(masks, o.names)) {
+      api.DoneArcFile();
+      return kExitUsage;
+    }
+    api.DeleteFileMaskListArc(&masks.list);
+    status = api.GetArchiveStatus();
+  }
+  ui.EndProgress();
+  api.DoneArcFile();
+  return Finish(engine, "delete", status);
+}
+
+int CmdEngines(const std::string& folder) {
+  std::cout << "engines' folder: " << (folder.empty() ? "(beside zkhost)" : folder) << "\n";
+  int present = 0;
+  for (const EngineInfo& info : KnownEngines()) {
+    std::string error;
+    auto engine = Engine::Load(info, folder, error);
+    std::printf("  %-9s %-22s ", info.file, info.format);
+    if (!engine) {
+      std::printf("not built\n");
+      continue;
+    }
+    ++present;
+    std::string versions;
+    if (engine->api().GetVersionDesc) {
+      int v[2] = {0, 0};
+      engine->api().GetVersionDesc(v);
+      for (int x : v)
+        if (x > 0) versions += (versions.empty() ? "" : ", ") + std::to_string(x);
+    }
+    std::printf("present (versions %s", versions.empty() ? "-" : versions.c_str());
+    if (!engine->missing().empty())
+      std::printf("; %zu exports missing, first %s", engine->missing().size(),
+                  engine->missing().front().c_str());
+    std::printf(")\n");
+  }
+  std::fflush(stdout);
+  return present > 0 ? kExitOk : kExitNoEngine;
+}
+
+int Run(int argc, char** argv) {
+  Options o;
+  if (int rc = ParseArgs(argc, argv, o); rc >= 0) return rc;
+  std::string folder = EnginesFolder(o);
+  if (o.command == "engines") return CmdEngines(folder);
+
+  static const char* commands[] = {"list", "test", "extract", "create", "add", "delete"};
+  if (std::find_if(std::begin(commands), std::end(commands),
+                   [&](const char* c) { return o.command == c; }) == std::end(commands))
+    return Usage("unknown command '" + o.command + "'");
+  if (o.archive.empty()) return Usage("no archive given");
+
+  bool writing = o.command == "create" || o.command == "add";
+  bool exists = IsFile(o.archive);
+  if (o.command == "create" && exists) {
+    Error("'" + o.archive + "' exists already; use add to change it");
+    return kExitUsage;
+  }
+  if (!writing && !exists) {
+    Error("no archive '" + o.archive + "'");
+    return kExitFailed;
+  }
+  std::string archive;
+  if (!EnginePath(o.archive, archive)) return kExitUsage;
+
+  std::unique_ptr<Engine> engine;
+  if (int rc = ChooseEngine(o, folder, archive, exists, engine); rc >= 0) return rc;
+
+  HostUi::InstallInterruptHandler();
+  if (o.command == "list") return CmdList(*engine, o, archive);
+  if (o.command == "test") return CmdTest(*engine, o, archive);
+  if (o.command == "extract") return CmdExtract(*engine, o, archive);
+  if (o.command == "delete") return CmdDelete(*engine, o, archive);
+  return CmdAdd(*engine, o, archive, exists);
+}
+
+}  // namespace
+}  // namespace host
+
+int main(int argc, char** argv) { return host::Run(argc, argv); }

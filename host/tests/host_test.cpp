@@ -1,0 +1,318 @@
+// zkhost against the engines present in the engines' folder: archives made at test time by
+// peer tools, archives written by zkhost and read back by peer tools, and sample files.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../tests/support/zk_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::uint32_t Crc32(const std::vector<unsigned char>& data) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : data) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+bool EngineBuilt(const std::string& module) {
+  return fs::exists(zktest::EnginesDir() / (module + ".so"));
+}
+
+struct HostRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// Runs zkhost with stdin from /dev/null (no terminal: no questions are asked).
+HostRun RunHost(const zktest::TempDir& work, const std::string& args) {
+  fs::path out = work.path() / "stdout.txt", err = work.path() / "stderr.txt";
+  std::string cmd = "cd " + Quote(work.str()) + " && " +
+                    Quote((zktest::EnginesDir() / "zkhost").string()) + " " + args + " >" +
+                    Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+  HostRun r{zktest::Run(cmd), {}, {}};
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  return r;
+}
+
+// A small tree: a text file, a binary file and a nested folder.
+void MakeTree(const fs::path& root) {
+  fs::create_directories(root / "sub" / "deeper");
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + " of the sample text\n";
+  zktest::WriteFile(root / "notes.txt", std::vector<unsigned char>(text.begin(), text.end()));
+  zktest::WriteFile(root / "sub" / "data.bin", zktest::RandomBytes(70000, 7));
+  zktest::WriteFile(root / "sub" / "deeper" / "small.dat", zktest::RandomBytes(33, 8));
+}
+
+const char* kTreeFiles[] = {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"};
+
+void ExpectSameFile(const fs::path& expected, const fs::path& actual) {
+  ASSERT_TRUE(fs::exists(actual)) << actual;
+  EXPECT_EQ(zktest::ReadFile(expected), zktest::ReadFile(actual)) << actual;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct PeerArchive {
+  const char* engine;
+  const char* tool;
+  const char* archive;
+  const char* make;  // run in the work folder; the tree is in "src"
+  std::vector<const char*> files;  // expected below the output folder
+};
+
+TEST(HostTest, ReadsArchivesMadeByPeerTools) {
+  const PeerArchive cases[] = {
+      {"ZKZip32", "zip", "peer.zip", "cd src && zip -qr ../peer.zip notes.txt sub",
+       {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
+      {"ZKTar32", "tar", "peer.tar", "tar -cf peer.tar -C src notes.txt sub/data.bin sub/deeper/small.dat",
+       {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
+      {"ZKGZip32", "gzip", "data.bin.gz", "cp src/sub/data.bin . && gzip -9 data.bin",
+       {"data.bin"}},
+      {"ZKUUX32", "uuencode", "peer.uue", "uuencode src/sub/data.bin data.bin > peer.uue",
+       {"data.bin"}},
+  };
+  int ran = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    if (!EngineBuilt(c.engine) || !zktest::HaveTool(c.tool)) {
+      std::cout << "[ skipped  ] " << c.archive << ": " << c.engine << " or " << c.tool
+                << " missing\n";
+      continue;
+    }
+    zktest::TempDir work;
+    MakeTree(work.path() / "src");
+    ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + " && " + c.make), 0);
+
+    HostRun list = RunHost(work, std::string("list ") + c.archive);
+    EXPECT_EQ(list.code, 0) << list.err;
+    for (const char* f : c.files)
+      EXPECT_NE(list.out.find(fs::path(f).filename().string()), std::string::npos) << list.out;
+
+    HostRun test = RunHost(work, std::string("test ") + c.archive);
+    EXPECT_TRUE(test.code == 0 || test.code == 3) << test.err;  // 3: the type offers no test
+
+    HostRun extract = RunHost(work, std::string("extract -p -o out ") + c.archive);
+    ASSERT_EQ(extract.code, 0) << extract.err;
+    for (const char* f : c.files) {
+      fs::path expected = work.path() / "src" / f;
+      if (!fs::exists(expected)) expected = work.path() / "src" / "sub" / f;
+      ExpectSameFile(expected, work.path() / "out" / f);
+    }
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no engine with its peer tool is present";
+}
+
+struct WrittenArchive {
+  const char* engine;
+  const char* tool;
+  const char* archive;
+  const char* sources;  // names below "src"
+  const char* read;     // the peer tool, run in the work folder, extracts into "peer"
+  std::vector<const char*> files;
+};
+
+TEST(HostTest, WritesArchivesThatPeerToolsRead) {
+  const WrittenArchive cases[] = {
+      {"ZKZip32", "unzip", "new.zip", "notes.txt sub", "unzip -q new.zip -d peer",
+       {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
+      {"ZKTar32", "tar", "new.tar", "notes.txt sub", "tar -xf new.tar -C peer",
+       {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
+      {"ZKGZip32", "gzip", "data.bin.gz", "sub/data.bin", "gzip -dc data.bin.gz > peer/data.bin",
+       {"data.bin"}},
+      {"ZKUUX32", "uudecode", "new.uue", "sub/data.bin", "uudecode -o peer/data.bin new.uue",
+       {"data.bin"}},
+  };
+  int ran = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    if (!EngineBuilt(c.engine) || !zktest::HaveTool(c.tool)) {
+      std::cout << "[ skipped  ] " << c.archive << ": " << c.engine << " or " << c.tool
+                << " missing\n";
+      continue;
+    }
+    zktest::TempDir work;
+    MakeTree(work.path() / "src");
+    HostRun create = RunHost(work, std::string("create -C src ") + c.archive + " " + c.sources);
+    if (create.code == 3) {
+      std::cout << "[ skipped  ] " << c.engine << " does not write: " << create.err;
+      continue;
+    }
+    ASSERT_EQ(create.code, 0) << create.out << create.err;
+    fs::create_directories(work.path() / "peer");
+    ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + " && " + c.read), 0);
+    for (const char* f : c.files) {
+      fs::path expected = work.path() / "src" / f;
+      if (!fs::exists(expected)) expected = work.path() / "src" / "sub" / f;
+      ExpectSameFile(expected, work.path() / "peer" / f);
+    }
+    // A second create over the existing archive is refused before any engine runs.
+    EXPECT_EQ(RunHost(work, std::string("create -C src ") + c.archive + " " + c.sources).code, 2);
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no writing engine with its peer tool is present";
+}
+
+TEST(HostTest, AddsAndDeletesZipEntries) {
+  if (!EngineBuilt("ZKZip32") || !zktest::HaveTool("zip") || !zktest::HaveTool("unzip"))
+    GTEST_SKIP() << "ZKZip32, zip or unzip missing";
+  zktest::TempDir work;
+  MakeTree(work.path() / "src");
+  ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../a.zip notes.txt"), 0);
+  HostRun add = RunHost(work, "add -C src a.zip sub/data.bin");
+  if (add.code == 3) GTEST_SKIP() << "ZKZip32 does not write: " << add.err;
+  ASSERT_EQ(add.code, 0) << add.err;
+  HostRun del = RunHost(work, "delete a.zip notes.txt");
+  ASSERT_EQ(del.code, 0) << del.err;
+  ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + " && unzip -q a.zip -d peer"), 0);
+  EXPECT_FALSE(fs::exists(work.path() / "peer" / "notes.txt"));
+  ExpectSameFile(work.path() / "src" / "sub" / "data.bin", work.path() / "peer" / "sub" / "data.bin");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct SampleEntry {
+  const char* engine;
+  const char* fixture;
+  const char* entry;  // extracted path below the output folder
+  std::size_t size;
+  std::uint32_t crc;
+  const char* password;  // nullptr: none
+};
+
+TEST(HostTest, ExtractsSampleFiles) {
+  const SampleEntry cases[] = {
+      {"ZKRar32", "rar/Rar15.rar", "TECT.TXT", 15498, 0x9bd160fa, nullptr},
+      {"ZKRar32", "rar/test_v2solid5.rar", "p5_solid.bin", 16384, 0x10751aba, nullptr},
+      {"ZKRar32", "rar/rar20-password-stored.rar", "SECRET.TXT", 87, 0x967e05a2, "password"},
+      {"ZKZip32", "zip/SHRUNK.ZIP", "TEST2.XML", 81, 0xd19abf92, nullptr},
+      {"ZKZip32", "zip/zipcrypto.zip", "brown.txt", 6, 0x5ebc8aea, "test"},
+      {"ZKGZip32", "gz/lorem-ipsum.txt.gz", "lorem-ipsum.txt", 144060, 0xb9034f7e, nullptr},
+      {"ZKTar32", "tar/t.tar", "t/t.txt", 2, 0x3224b088, nullptr},
+      {"ZKUUX32", "uu/test_read_filter_uudecode_raw.uu", "LICENSE.txt", 465, 0x228dc0f8, nullptr},
+      {"ZKUUX32", "uu/lha213-lh5.lzh.xxe", "lh5.lzh", 7037, 0x23bf91da, nullptr},
+  };
+  int ran = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    fs::path sample = zktest::Fixture(c.fixture);
+    if (sample.empty() || !EngineBuilt(c.engine)) {
+      std::cout << "[ skipped  ] " << c.fixture << ": sample or " << c.engine << " missing\n";
+      continue;
+    }
+    zktest::TempDir work;
+    std::string pw = c.password ? std::string("--password ") + c.password + " " : "";
+    HostRun r = RunHost(work, pw + "extract -p -o out " + Quote(sample.string()));
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    auto bytes = zktest::ReadFile(work.path() / "out" / c.entry);
+    EXPECT_EQ(bytes.size(), c.size);
+    EXPECT_EQ(Crc32(bytes), c.crc);
+    if (c.password) {
+      // Without a password nobody answers the question: the engine reports 9961.
+      zktest::TempDir again;
+      HostRun none = RunHost(again, "extract -o out " + Quote(sample.string()));
+      EXPECT_EQ(none.code, 1);
+      EXPECT_NE(none.err.find("9961"), std::string::npos) << none.err;
+      HostRun wrong = RunHost(again, "-y --password wrong extract -o out " + Quote(sample.string()));
+      EXPECT_EQ(wrong.code, 1) << wrong.err;
+    }
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no sample with its engine is present";
+}
+
+TEST(HostTest, AsksForTheNextVolume) {
+  fs::path first = zktest::Fixture("rar/Rar2.multi.rar");
+  if (first.empty() || !EngineBuilt("ZKRar32")) GTEST_SKIP() << "sample or ZKRar32 missing";
+  // The first volume alone in a folder: the others are found only through the question.
+  zktest::TempDir work;
+  fs::create_directories(work.path() / "alone");
+  fs::create_symlink(first, work.path() / "alone" / "Rar2.multi.rar");
+  HostRun unanswered = RunHost(work, "extract -p -o out1 alone/Rar2.multi.rar");
+  EXPECT_EQ(unanswered.code, 1);
+  EXPECT_NE(unanswered.err.find("2926"), std::string::npos) << unanswered.err;
+
+  HostRun answered = RunHost(work, "--volumes " + Quote(first.parent_path().string()) +
+                                       " extract -p -o out2 alone/Rar2.multi.rar");
+  EXPECT_EQ(answered.code, 0) << answered.err;
+  auto bytes = zktest::ReadFile(work.path() / "out2" / "exe" / "test.exe");
+  EXPECT_EQ(bytes.size(), 45056u);
+  EXPECT_EQ(Crc32(bytes), 0xcfb109c8u);
+}
+
+TEST(HostTest, ReplaceAnswersDecideOverExistingFiles) {
+  if (!EngineBuilt("ZKZip32") || !zktest::HaveTool("zip")) GTEST_SKIP() << "ZKZip32 or zip missing";
+  zktest::TempDir work;
+  MakeTree(work.path() / "src");
+  ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../a.zip notes.txt"), 0);
+  fs::path target = work.path() / "out" / "notes.txt";
+  ASSERT_EQ(RunHost(work, "extract -o out a.zip").code, 0);
+  const std::vector<unsigned char> changed = {'c', 'h', 'a', 'n', 'g', 'e', 'd'};
+  struct Case {
+    const char* flags;
+    bool replaced;
+  } cases[] = {{"", false}, {"-n", false}, {"-y", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    zktest::WriteFile(target, changed);
+    HostRun r = RunHost(work, std::string(c.flags) + " extract -o out a.zip");
+    EXPECT_EQ(r.code, 0) << r.err;
+    if (c.replaced)
+      ExpectSameFile(work.path() / "src" / "notes.txt", target);
+    else
+      EXPECT_EQ(zktest::ReadFile(target), changed);
+  }
+}
+
+TEST(HostTest, ExplainsWhatIsMissing) {
+  zktest::TempDir work;
+  zktest::WriteFile(work.path() / "a.zip", zktest::RandomBytes(600, 3));
+  zktest::WriteFile(work.path() / "noise.bin", zktest::RandomBytes(600, 4));
+  fs::create_directories(work.path() / "empty");
+
+  HostRun noEngines = RunHost(work, "--engines empty list a.zip");
+  EXPECT_EQ(noEngines.code, 4);
+  EXPECT_NE(noEngines.err.find("ZKZip32"), std::string::npos) << noEngines.err;
+  EXPECT_NE(noEngines.err.find("not built"), std::string::npos) << noEngines.err;
+
+  HostRun usage = RunHost(work, "frobnicate a.zip");
+  EXPECT_EQ(usage.code, 2);
+
+  if (EngineBuilt("ZKZip32")) {
+    // The extension's engine refuses the file: its status is shown.
+    HostRun refused = RunHost(work, "list a.zip");
+    EXPECT_EQ(refused.code, 1) << refused.err;
+    EXPECT_NE(refused.err.find("9966"), std::string::npos) << refused.err;
+  }
+  HostRun unknown = RunHost(work, "list noise.bin");
+  EXPECT_NE(unknown.code, 0);
+  EXPECT_NE(unknown.err.find("no engine accepts"), std::string::npos) << unknown.err;
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Builds the components (Release, no sanitizers) into build-demo and runs zkhost on the sample
+# archives: list, test and extract each into a temporary folder, check the extracted bytes
+# against the CRC-32 values the samples' manifests give, then write archives and let peer tools
+# read them. Engines that are not built are skipped with a message.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD=${DEMO_BUILD:-build-demo}
+FIXTURES=${ZK_FIXTURES:-$ROOT/../shared/fixtures}
+JOBS=${JOBS:-$(nproc)}
+[ "$JOBS" -gt 8 ] && JOBS=8
+
+echo "== building into $BUILD (Release)"
+configure() {
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZK_SANITIZE=OFF -DZK_FUZZ=OFF \
+    -DZK_BENCH=OFF "-DZK_FIXTURES=$FIXTURES" "$@" >"$BUILD.configure.log" 2>&1
+}
+mkdir -p "$BUILD"
+if ! configure -DZK_TESTS=OFF; then
+  configure -DZK_TESTS=ON || { cat "$BUILD.configure.log"; echo "demo: configure failed"; exit 1; }
+fi
+rm -f "$BUILD.configure.log"
+if ! cmake --build "$BUILD" -j "$JOBS" >"$BUILD/build.log" 2>&1; then
+  tail -40 "$BUILD/build.log"
+  echo "demo: the build failed (log: $BUILD/build.log)"
+  exit 1
+fi
+HOST="$BUILD/engines/zkhost"
+[ -x "$HOST" ] || { echo "demo: $HOST was not built"; exit 1; }
+if [ ! -d "$FIXTURES" ]; then
+  echo "demo: no sample folder $FIXTURES (set ZK_FIXTURES)"
+  exit 1
+fi
+
+echo
+"$HOST" engines
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+ran=0
+skipped=0
+
+# check <folder> <path:crc>...: the files exist with the given CRC-32.
+check() {
+  python3 - "$@" <<'PY'
+import sys, zlib, os
+folder, bad = sys.argv[1], 0
+for item in sys.argv[2:]:
+    path, crc = item.rsplit(":", 1)
+    full = os.path.join(folder, path)
+    try:
+        data = open(full, "rb").read()
+    except OSError:
+        print(f"    MISSING {path}"); bad += 1; continue
+    got = zlib.crc32(data) & 0xFFFFFFFF
+    ok = got == int(crc, 16)
+    bad += not ok
+    print(f"    {'ok' if ok else 'WRONG'}  {path}  {len(data)} bytes  crc {got:08x}"
+          + ("" if ok else f" (expected {crc})"))
+sys.exit(1 if bad else 0)
+PY
+}
+
+engine_built() { [ -e "$BUILD/engines/$1.so" ]; }
+
+# run_host <label> <args...>: runs zkhost, reports the outcome; exit 3 (not offered) is no failure.
+run_host() {
+  local label=$1; shift
+  "$HOST" "$@"
+  local rc=$?
+  case $rc in
+    0) echo "  -> $label: ok" ;;
+    3) echo "  -> $label: not offered by this archive type" ;;
+    *) echo "  -> $label: FAILED (exit $rc)"; failures=$((failures + 1)) ;;
+  esac
+  return $rc
+}
+
+# sample <engine> <fixture> <extra zkhost options or -> <path:crc>...
+sample() {
+  local engine=$1 fixture=$2 extra=$3; shift 3
+  local file="$FIXTURES/$fixture"
+  echo
+  echo "== $fixture ($engine)"
+  if ! engine_built "$engine"; then
+    echo "  skipped: $engine is not built yet"
+    skipped=$((skipped + 1)); return
+  fi
+  if [ ! -e "$file" ]; then
+    echo "  skipped: sample $file not found"
+    skipped=$((skipped + 1)); return
+  fi
+  local opts=()
+  [ "$extra" != "-" ] && read -r -a opts <<<"$extra"
+  local out="$WORK/$(basename "$fixture").out"
+  run_host "list" "${opts[@]}" list "$file"
+  run_host "test" "${opts[@]}" test "$file"
+  if run_host "extract" "${opts[@]}" -y extract -p -o "$out" "$file"; then
+    check "$out" "$@" || { echo "  -> extracted bytes: FAILED"; failures=$((failures + 1)); }
+  fi
+  ran=$((ran + 1))
+}
+
+sample ZKRar32 rar/Rar15.rar - EXE/TEST.EXE:cfb109c8 JPG/TEST.JPG:088814e3 TECT.TXT:9bd160fa
+sample ZKRar32 rar/Rar2.multi.rar - exe/test.exe:cfb109c8 jpg/test.jpg:088814e3
+sample ZKRar32 rar/rar20-password-stored.rar "--password password" SECRET.TXT:967e05a2
+sample ZKZip32 zip/Zip.deflate64.zip - exe/test.exe:cfb109c8 jpg/test.jpg:088814e3
+sample ZKZip32 zip/test_compat_zip_1.zip - META-INF/MANIFEST.MF:149fd368 tmp.class:36a6200b
+sample ZKGZip32 gz/lorem-ipsum.txt.gz - lorem-ipsum.txt:b9034f7e
+sample ZKTar32 tar/t.tar - t/t.txt:3224b088
+sample ZKUUX32 uu/test_read_filter_uudecode_raw.uu - LICENSE.txt:228dc0f8
+sample ZKUUX32 uu/lha213-lh5.lzh.xxe - lh5.lzh:23bf91da
+
+# Writing: archives made by zkhost from the files extracted above, read back by peer tools.
+SRC="$WORK/Rar15.rar.out"
+[ -d "$SRC" ] || SRC="$WORK/Zip.deflate64.zip.out"
+write_case() {
+  local engine=$1 archive=$2 names=$3 verify=$4
+  echo
+  echo "== writing $archive ($engine)"
+  if ! engine_built "$engine"; then
+    echo "  skipped: $engine is not built yet"; skipped=$((skipped + 1)); return
+  fi
+  if [ ! -d "$SRC" ]; then
+    echo "  skipped: no extracted files to pack"; skipped=$((skipped + 1)); return
+  fi
+  local target="$WORK/written/$archive"
+  mkdir -p "$WORK/written"
+  # shellcheck disable=SC2086
+  if run_host "create" -C "$SRC" create "$target" $names; then
+    if (cd "$WORK/written" && eval "$verify"); then
+      echo "  -> read back by the peer tool: ok"
+    else
+      echo "  -> read back by the peer tool: FAILED"; failures=$((failures + 1))
+    fi
+  fi
+  ran=$((ran + 1))
+}
+first_file=$(cd "$SRC" 2>/dev/null && find . -type f | sort | head -1 | sed 's|^\./||')
+write_case ZKZip32 new.zip "." "unzip -tq new.zip"
+write_case ZKTar32 new.tar "." "tar -tvf new.tar"
+write_case ZKGZip32 one.gz "$first_file" "gzip -tv one.gz"
+write_case ZKUUX32 one.uue "$first_file" "uudecode -o /dev/null one.uue"
+write_case ZKRar32 new.rar "." "unar -q -o rar-out new.rar >/dev/null && lsar new.rar"
+
+echo
+echo "demo: $ran samples ran, $skipped skipped, $failures failures"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Makes a fresh Wine prefix for the tests: wine-prefix.sh PREFIX_DIR
+# The null graphics driver and the crash dialog setting are in the user registry before the
+# first boot, so nothing ever waits for a display or a click.
+set -euo pipefail
+prefix=$(realpath -m "${1:?usage: wine-prefix.sh PREFIX_DIR}")
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+# No Mono or Gecko installers on the first boot.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Time zone and code pages of the prefix are taken from the host at boot.
+export TZ=UTC
+unset DISPLAY WAYLAND_DISPLAY
+if [ -n "${ZK_WINE_LOCALE:-}" ]; then
+  export LC_ALL=$ZK_WINE_LOCALE
+fi
+
+wineserver -k 2>/dev/null || true
+rm -rf "$prefix"
+mkdir -p "$prefix"
+stamp=$(date +%s)
+{
+  printf 'WINE REGISTRY Version 2\n'
+  printf ';; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n'
+  printf '#arch=win64\n\n'
+  printf '[Software\\\\Wine\\\\Drivers] %s\n"Graphics"="null"\n\n' "$stamp"
+  printf '[Software\\\\Wine\\\\WineDbg] %s\n"ShowCrashDialog"=dword:00000000\n\n' "$stamp"
+} >"$prefix/user.reg"
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+"$wine" wineboot -i >/dev/null 2>&1
+wineserver -w
+
+# The settings must have survived the boot.
+for q in 'HKCU\Software\Wine\Drivers /v Graphics' 'HKCU\Software\Wine\WineDbg /v ShowCrashDialog'; do
+  # shellcheck disable=SC2086
+  if ! "$wine" reg query $q 2>/dev/null | tr -d '\r' | grep -Eq 'null|0x0'; then
+    echo "wine-prefix: registry setting missing: $q" >&2
+    exit 1
+  fi
+done
+wineserver -w
+echo "wine-prefix: ready at $prefix"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine: wine-run.sh BUILD_DIR PROGRAM.exe [ARGS...]
+# The prefix is BUILD_DIR/wineprefix (or $WINEPREFIX). Wine can exit 0 for a program that
+# never started, so a gtest program passes only when its own summary says so.
+# ZK_WINE_PLAIN=1 judges a non-gtest program by its exit code alone.
+set -uo pipefail
+build=$1
+shift
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine-run: no Wine prefix at $WINEPREFIX (run scripts/windows/wine-prefix.sh)" >&2
+  exit 1
+fi
+# Modules that a program links to are found in the engines' folder.
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+export WINEPATH="$(winpath "$build/engines")${WINEPATH:+;$WINEPATH}"
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+"$wine" "$@" 2>&1 | tr -d '\r' | tee "$log"
+rc=${PIPESTATUS[0]}
+if [ "$rc" -ne 0 ]; then
+  echo "wine-run: exit code $rc" >&2
+  exit "$rc"
+fi
+[ "${ZK_WINE_PLAIN:-0}" = 1 ] && exit 0
+if grep -Eq '^\[  FAILED  \] [0-9]+ tests?, listed below' "$log"; then
+  echo "wine-run: failures reported" >&2
+  exit 1
+fi
+if ! grep -Eq '^\[  PASSED  \] [0-9]+ tests?\.' "$log"; then
+  echo "wine-run: no gtest summary line; the program did not run to its end" >&2
+  exit 1
+fi
+exit 0
