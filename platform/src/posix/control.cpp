@@ -1,0 +1,84 @@
+// Drive table and fault injection.
+#include "platform/control.h"
+
+#include <cctype>
+
+#include "internal.h"
+
+namespace platform {
+
+using namespace posix;
+
+void SetDrive(char letter, const std::string& hostFolder) {
+  int c = std::toupper(static_cast<unsigned char>(letter));
+  if (c < 'A' || c > 'Z') return;
+  std::string folder = hostFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::lock_guard<std::mutex> g(State().lock);
+  State().drives[c - 'A'] = folder;
+}
+
+void ClearDrives() {
+  std::lock_guard<std::mutex> g(State().lock);
+  for (auto& d : State().drives) d.clear();
+}
+
+bool ToHostPath(const char* winPath, std::string& hostPath) {
+  DWORD e = MapPath(winPath, hostPath);
+  if (e != ERROR_SUCCESS) {
+    win::SetLastError(e);
+    return false;
+  }
+  return true;
+}
+
+void ArmFault(Fault kind, int nth) { ArmFault(kind, nth, 0); }
+
+void ArmFault(Fault kind, int nth, std::uint32_t value) {
+  std::lock_guard<std::mutex> g(State().lock);
+  FaultState& f = State().faults[static_cast<int>(kind)];
+  f.armedAt = nth > 0 ? nth : 0;
+  f.seen = 0;
+  f.value = value;
+}
+
+void ClearFaults() {
+  std::lock_guard<std::mutex> g(State().lock);
+  for (auto& f : State().faults) f = FaultState{};
+}
+
+std::string LastLoadError() {
+  std::lock_guard<std::mutex> g(State().lock);
+  return State().lastLoadError;
+}
+
+namespace posix {
+
+std::string DriveFolder(char letter) {
+  int c = std::toupper(static_cast<unsigned char>(letter));
+  if (c < 'A' || c > 'Z') return {};
+  std::lock_guard<std::mutex> g(State().lock);
+  return State().drives[c - 'A'];
+}
+
+bool FaultHits(FaultKind kind, std::uint32_t* value) {
+  static constexpr DWORD kDefaultError[kFaultKinds] = {
+      ERROR_ACCESS_DENIED, ERROR_READ_FAULT, ERROR_WRITE_FAULT,
+      ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, 0};
+  int k = static_cast<int>(kind);
+  std::uint32_t v;
+  {
+    std::lock_guard<std::mutex> g(State().lock);
+    FaultState& f = State().faults[k];
+    if (f.armedAt == 0) return false;
+    if (++f.seen != f.armedAt) return false;
+    v = f.value;
+    f = FaultState{};
+  }
+  if (kind != FaultKind::ShortWrite) win::SetLastError(v != 0 ? v : kDefaultError[k]);
+  if (value != nullptr) *value = v;
+  return true;
+}
+
+}  // namespace posix
+}  // namespace platform

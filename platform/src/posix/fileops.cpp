@@ -1,0 +1,267 @@
+// Operations on names: delete, move, folders, DOS attributes.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "internal.h"
+#include "platform/win_files.h"
+
+namespace platform::posix {
+namespace {
+
+constexpr const char* kDosAttrib = "user.dos.attrib";
+constexpr DWORD kDosBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// The hidden, system and archive bits kept for the object, or -1 when none are kept.
+long ReadDosBits(const std::string& hostPath) {
+  char text[32];
+  ssize_t n = getxattr(hostPath.c_str(), kDosAttrib, text, sizeof text - 1);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text, &end, 0);
+  if (end == text) return -1;
+  return static_cast<long>(v & kDosBits);
+}
+
+// Keeps the bits; the default (archive for files, none for folders) needs no record.
+void WriteDosBits(const std::string& hostPath, DWORD bits, bool folder) {
+  bits &= kDosBits;
+  DWORD standard = folder ? 0 : FILE_ATTRIBUTE_ARCHIVE;
+  if (bits == standard) {
+    removexattr(hostPath.c_str(), kDosAttrib);
+    return;
+  }
+  char text[16];
+  int n = std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(bits));
+  setxattr(hostPath.c_str(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return lstat(a.c_str(), &x) == 0 && lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+
+// May the object be deleted or renamed with the handles now open on it?
+bool DeleteAllowed(const struct stat& st) {
+  std::lock_guard<std::mutex> g(State().lock);
+  return ShareAllowsLocked(st.st_dev, st.st_ino, false, false, true,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+}
+
+std::string Parent(const std::string& hostPath) {
+  std::string p = hostPath;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  auto cut = p.rfind('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : p.substr(0, cut);
+}
+
+// Copies a file to a new name on another file system, then removes the source.
+DWORD MoveAcross(const std::string& from, const std::string& to, const struct stat& st) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return ErrorFromErrno(errno);
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    int e = errno;
+    close(in);
+    return e == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrnoPath(e, to);
+  }
+  char buffer[65536];
+  DWORD error = 0;
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = ErrorFromErrno(errno);
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        error = ErrorFromErrno(errno);
+        break;
+      }
+      done += w;
+    }
+    if (error) break;
+  }
+  if (!error) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(out, times);
+    char attr[32];
+    ssize_t n = getxattr(from.c_str(), kDosAttrib, attr, sizeof attr);
+    if (n > 0) fsetxattr(out, kDosAttrib, attr, static_cast<std::size_t>(n), 0);
+  }
+  close(in);
+  if (close(out) != 0 && !error) error = ErrorFromErrno(errno);
+  if (error) {
+    unlink(to.c_str());
+    return error;
+  }
+  unlink(from.c_str());
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void SetDosBits(const std::string& hostPath, DWORD attributes) {
+  WriteDosBits(hostPath, (attributes & kDosBits) | FILE_ATTRIBUTE_ARCHIVE, false);
+}
+
+DWORD AttributesOf(const std::string& hostPath, const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+  long kept = ReadDosBits(hostPath);
+  if (S_ISDIR(st.st_mode))
+    return FILE_ATTRIBUTE_DIRECTORY | (kept < 0 ? 0 : static_cast<DWORD>(kept));
+  DWORD a = kept < 0 ? FILE_ATTRIBUTE_ARCHIVE : static_cast<DWORD>(kept);
+  if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
+}
+
+}  // namespace platform::posix
+
+namespace win {
+
+using namespace platform::posix;
+
+BOOL DeleteFileA(LPCSTR path) {
+  if (FaultHits(FaultKind::Delete, nullptr)) return FALSE;
+  std::string host;
+  if (DWORD e = MapPath(path, host)) return Fail(e);
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, host));
+  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
+  if (!DeleteAllowed(st)) return Fail(ERROR_SHARING_VIOLATION);
+  if (unlink(host.c_str()) != 0) return Fail(ErrorFromErrnoPath(errno, host));
+  return TRUE;
+}
+
+BOOL MoveFileA(LPCSTR from, LPCSTR to) {
+  if (FaultHits(FaultKind::Rename, nullptr)) return FALSE;
+  std::string a, b;
+  if (DWORD e = MapPath(from, a)) return Fail(e);
+  if (DWORD e = MapPath(to, b)) return Fail(e);
+  while (a.size() > 1 && a.back() == '/') a.pop_back();
+  while (b.size() > 1 && b.back() == '/') b.pop_back();
+  struct stat st;
+  if (lstat(a.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, a));
+  if (!DeleteAllowed(st)) return Fail(ERROR_SHARING_VIOLATION);
+  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+  int e = errno;
+  if (e == EINVAL && S_ISDIR(st.st_mode) && b.compare(0, a.size() + 1, a + "/") == 0)
+    return Fail(ERROR_ACCESS_DENIED);
+  if (e == EINVAL || e == ENOSYS) {
+    // The file system cannot refuse to replace by itself.
+    if (!S_ISDIR(st.st_mode)) {
+      if (link(a.c_str(), b.c_str()) == 0) {
+        unlink(a.c_str());
+        return TRUE;
+      }
+      e = errno;
+      if (e != EPERM && e != EXDEV) return Fail(e == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrnoPath(e, b));
+    }
+    struct stat target;
+    if (lstat(b.c_str(), &target) == 0) return Fail(ERROR_ALREADY_EXISTS);
+    if (e != EXDEV) {
+      if (rename(a.c_str(), b.c_str()) == 0) return TRUE;
+      e = errno;
+    }
+  }
+  if (e == EEXIST || e == ENOTEMPTY) return Fail(ERROR_ALREADY_EXISTS);
+  if (e == EXDEV) {
+    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) return Fail(ERROR_NOT_SAME_DEVICE);
+    DWORD r = MoveAcross(a, b, st);
+    return r == ERROR_SUCCESS ? TRUE : Fail(r);
+  }
+  return Fail(ErrorFromErrnoPath(e, b));
+}
+
+BOOL CreateDirectoryA(LPCSTR path, void* /*security*/) {
+  std::string host;
+  if (DWORD e = MapPath(path, host)) return Fail(e);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  // Folders made right in the temporary folder are private to the user.
+  mode_t mode = 0777;
+  if (SameFile(Parent(host), HostTempFolder())) mode = 0700;
+  if (mkdir(host.c_str(), mode) != 0) {
+    int e = errno;
+    if (e == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
+    if (e == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);
+    return Fail(ErrorFromErrno(e));
+  }
+  return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+  if (FaultHits(FaultKind::Delete, nullptr)) return FALSE;
+  std::string host;
+  if (DWORD e = MapPath(path, host)) return Fail(e);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, host));
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target;
+    if (stat(host.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return Fail(ERROR_DIRECTORY);
+    if (unlink(host.c_str()) != 0) return Fail(ErrorFromErrno(errno));
+    return TRUE;
+  }
+  if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+  if (!DeleteAllowed(st)) return Fail(ERROR_SHARING_VIOLATION);
+  if (rmdir(host.c_str()) != 0) {
+    int e = errno;
+    if (e == ENOTEMPTY || e == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY);
+    return Fail(ErrorFromErrnoPath(e, host));
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path) {
+  std::string host;
+  if (DWORD e = MapPath(path, host)) {
+    SetLastError(e);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  bool trailing = host.size() > 1 && host.back() == '/';
+  std::string name = trailing ? host.substr(0, host.size() - 1) : host;
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0) {
+    SetLastError(ErrorFromErrnoPath(errno, name));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (trailing && !S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return AttributesOf(name, st);
+}
+
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+  std::string host;
+  if (DWORD e = MapPath(path, host)) return Fail(e);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, host));
+  if (S_ISLNK(st.st_mode)) return TRUE;
+  if (attributes == FILE_ATTRIBUTE_NORMAL) attributes = 0;
+  bool folder = S_ISDIR(st.st_mode);
+  if (!folder) {
+    mode_t mode = st.st_mode & 07777;
+    mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
+    if (wanted != mode && chmod(host.c_str(), wanted) != 0) return Fail(ErrorFromErrno(errno));
+  }
+  WriteDosBits(host, attributes, folder);
+  return TRUE;
+}
+
+}  // namespace win

@@ -1,0 +1,363 @@
+// File handles: open with Windows dispositions and share modes, read, write, seek, size,
+// times.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "internal.h"
+#include "platform/win_files.h"
+
+namespace platform::posix {
+
+bool ShareAllowsLocked(dev_t dev, ino_t ino, bool read, bool write, bool del, DWORD share) {
+  bool allowed = true;
+  ForEachObject(Kind::File, [&](Object* o) {
+    auto* f = static_cast<FileObject*>(o);
+    if (f->dev != dev || f->ino != ino) return;
+    if ((read && !(f->share & FILE_SHARE_READ)) || (write && !(f->share & FILE_SHARE_WRITE)) ||
+        (del && !(f->share & FILE_SHARE_DELETE)) || (f->canRead && !(share & FILE_SHARE_READ)) ||
+        (f->canWrite && !(share & FILE_SHARE_WRITE)) ||
+        (f->canDelete && !(share & FILE_SHARE_DELETE)))
+      allowed = false;
+  });
+  return allowed;
+}
+
+// Writes the hidden and system bits of a file just created.
+void SetDosBits(const std::string& hostPath, DWORD attributes);
+
+namespace {
+
+HANDLE FailHandle(DWORD code) {
+  SetLastError(code);
+  return INVALID_HANDLE_VALUE;
+}
+
+bool Seek(int fd, std::int64_t distance, DWORD method, std::int64_t& position, DWORD& error) {
+  std::int64_t base = 0;
+  if (method == FILE_CURRENT) {
+    off_t cur = lseek(fd, 0, SEEK_CUR);
+    if (cur < 0) {
+      error = ErrorFromErrno(errno);
+      return false;
+    }
+    base = cur;
+  } else if (method == FILE_END) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      error = ErrorFromErrno(errno);
+      return false;
+    }
+    base = st.st_size;
+  } else if (method != FILE_BEGIN) {
+    error = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  std::int64_t target;
+  if (__builtin_add_overflow(base, distance, &target)) {
+    error = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  if (target < 0) {
+    error = ERROR_NEGATIVE_SEEK;
+    return false;
+  }
+  position = target;
+  return true;
+}
+
+bool SetPosition(int fd, std::int64_t position, DWORD& error) {
+  if (lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    error = ErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace platform::posix
+
+namespace win {
+
+using namespace platform::posix;
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
+    return FailHandle(ERROR_INVALID_PARAMETER);
+  const bool read = access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA);
+  const bool write = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
+  const bool del = (access & (DELETE | GENERIC_ALL)) || (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE);
+  const bool writeAttributes = write || (access & FILE_WRITE_ATTRIBUTES);
+  if (disposition == TRUNCATE_EXISTING && !write) return FailHandle(ERROR_INVALID_PARAMETER);
+  if (FaultHits(FaultKind::Open, nullptr)) return INVALID_HANDLE_VALUE;
+  std::string host;
+  if (DWORD e = MapPath(path, host)) return FailHandle(e);
+
+  int fd = -1;
+  bool existed = false;
+  bool folder = false;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    struct stat st;
+    existed = stat(host.c_str(), &st) == 0;
+    int statError = errno;
+    if (existed) {
+      if (S_ISDIR(st.st_mode)) {
+        if (disposition == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
+        if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) ||
+            (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS))
+          return FailHandle(ERROR_ACCESS_DENIED);
+        folder = true;
+      } else if (!S_ISREG(st.st_mode)) {
+        return FailHandle(ERROR_ACCESS_DENIED);
+      } else {
+        if (disposition == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
+        bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+        if (!(st.st_mode & S_IWUSR) && (write || truncates)) return FailHandle(ERROR_ACCESS_DENIED);
+      }
+    } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+      return FailHandle(ErrorFromErrnoPath(statError, host));
+    }
+
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    bool truncates = !existed ? false : (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+    if (folder) {
+      flags |= O_RDONLY | O_DIRECTORY;
+    } else if (write || truncates) {
+      flags |= read ? O_RDWR : O_WRONLY;
+    } else {
+      flags |= O_RDONLY;
+    }
+    if (!existed) {
+      mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY)  ? 0600
+                    : (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444
+                                                                     : 0666;
+      fd = open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
+      if (fd < 0 && errno == EEXIST && disposition != CREATE_NEW && attempt == 0) continue;
+      if (fd < 0 && errno == EEXIST) return FailHandle(ERROR_FILE_EXISTS);
+    } else {
+      fd = open(host.c_str(), flags);
+      if (fd < 0 && errno == ENOENT && attempt == 0) continue;
+    }
+    if (fd < 0) return FailHandle(ErrorFromErrnoPath(errno, host));
+  }
+
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    close(fd);
+    return FailHandle(ERROR_ACCESS_DENIED);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  auto* f = new FileObject();
+  f->fd = fd;
+  f->dev = st.st_dev;
+  f->ino = st.st_ino;
+  f->canRead = read;
+  f->canWrite = write;
+  f->canDelete = del;
+  f->canWriteAttributes = writeAttributes;
+  f->isFolder = S_ISDIR(st.st_mode);
+  f->share = share & (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  f->deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+  f->hostPath = host;
+
+  HANDLE h;
+  {
+    std::lock_guard<std::mutex> g(State().lock);
+    if (!ShareAllowsLocked(f->dev, f->ino, read, write, del, f->share)) {
+      h = nullptr;
+    } else {
+      h = RegisterObjectLocked(f);
+      if (h == nullptr) {
+        f->deleteOnClose = false;
+        DestroyObject(f);
+        return FailHandle(ERROR_TOO_MANY_OPEN_FILES);
+      }
+    }
+  }
+  if (h == nullptr) {
+    f->deleteOnClose = false;
+    DestroyObject(f);
+    return FailHandle(ERROR_SHARING_VIOLATION);
+  }
+  if (existed && !f->isFolder &&
+      (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0) {
+    DWORD e = ErrorFromErrno(errno);
+    CloseHandle(h);
+    return FailHandle(e);
+  }
+  if (!existed && (flagsAndAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+    SetDosBits(host, flagsAndAttributes);
+  SetLastError(existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)
+                   ? ERROR_ALREADY_EXISTS
+                   : ERROR_SUCCESS);
+  return h;
+}
+
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* /*overlapped*/) {
+  if (done != nullptr) *done = 0;
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  if (f->isFolder || !f->canRead) return Fail(ERROR_ACCESS_DENIED);
+  if (buffer == nullptr && count > 0) return Fail(ERROR_NOACCESS);
+  if (FaultHits(FaultKind::Read, nullptr)) return FALSE;
+  auto* p = static_cast<char*>(buffer);
+  DWORD total = 0;
+  while (total < count) {
+    ssize_t n = read(f->fd, p + total, count - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      DWORD e = errno == EIO ? ERROR_READ_FAULT : ErrorFromErrno(errno);
+      if (done != nullptr) *done = total;
+      return Fail(e);
+    }
+    if (n == 0) break;
+    total += static_cast<DWORD>(n);
+  }
+  if (done != nullptr) *done = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, DWORD* done, void* /*overlapped*/) {
+  if (done != nullptr) *done = 0;
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  if (f->isFolder || !f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (buffer == nullptr && count > 0) return Fail(ERROR_NOACCESS);
+  if (FaultHits(FaultKind::Write, nullptr)) return FALSE;
+  DWORD limit = count;
+  std::uint32_t shortCount = 0;
+  if (FaultHits(FaultKind::ShortWrite, &shortCount))
+    limit = shortCount != 0 && shortCount < count ? shortCount : count / 2;
+  auto* p = static_cast<const char*>(buffer);
+  DWORD total = 0;
+  while (total < limit) {
+    ssize_t n = write(f->fd, p + total, limit - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      DWORD e = errno == EIO ? ERROR_WRITE_FAULT : ErrorFromErrno(errno);
+      if (done != nullptr) *done = total;
+      return Fail(e);
+    }
+    total += static_cast<DWORD>(n);
+  }
+  if (done != nullptr) *done = total;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method) {
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return INVALID_SET_FILE_POINTER;
+  std::int64_t move = distanceHigh != nullptr
+                          ? static_cast<std::int64_t>(
+                                (static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                                static_cast<DWORD>(distance))
+                          : distance;
+  std::int64_t position = 0;
+  DWORD error = 0;
+  if (!Seek(f->fd, move, method, position, error) ||
+      (distanceHigh == nullptr && position > 0xFFFFFFFFll && (error = ERROR_INVALID_PARAMETER)) ||
+      !SetPosition(f->fd, position, error)) {
+    SetLastError(error);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(position);
+}
+
+BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD method) {
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  std::int64_t position = 0;
+  DWORD error = 0;
+  if (!Seek(f->fd, distance.QuadPart, method, position, error) ||
+      !SetPosition(f->fd, position, error))
+    return Fail(error);
+  if (newPosition != nullptr) newPosition->QuadPart = position;
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE h, DWORD* sizeHigh) {
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return INVALID_FILE_SIZE;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return INVALID_FILE_SIZE;
+  }
+  std::uint64_t size = f->isFolder ? 0 : static_cast<std::uint64_t>(st.st_size);
+  if (sizeHigh != nullptr) *sizeHigh = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size);
+}
+
+BOOL GetFileSizeEx(HANDLE h, LARGE_INTEGER* size) {
+  if (size == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return Fail(ErrorFromErrno(errno));
+  size->QuadPart = f->isFolder ? 0 : static_cast<LONGLONG>(st.st_size);
+  return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE h) {
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  if (f->isFolder || !f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  off_t position = lseek(f->fd, 0, SEEK_CUR);
+  if (position < 0 || ftruncate(f->fd, position) != 0) return Fail(ErrorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE h) {
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (fsync(f->fd) != 0) return Fail(ErrorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL GetFileTime(HANDLE h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  struct statx sx;
+  if (statx(f->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return Fail(ErrorFromErrno(errno));
+  auto put = [](FILETIME* out, const struct statx_timestamp& t) {
+    if (out == nullptr) return;
+    struct timespec ts{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+    std::uint64_t ticks = TicksFromTimespec(ts);
+    out->dwLowDateTime = static_cast<DWORD>(ticks);
+    out->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  };
+  put(creation, (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
+  put(lastAccess, sx.stx_atime);
+  put(lastWrite, sx.stx_mtime);
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE h, const FILETIME* /*creation*/, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite) {
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  if (!f->canWriteAttributes) return Fail(ERROR_ACCESS_DENIED);
+  auto take = [](const FILETIME* in) {
+    struct timespec ts{0, UTIME_OMIT};
+    if (in == nullptr || (in->dwLowDateTime == 0 && in->dwHighDateTime == 0) ||
+        (in->dwLowDateTime == 0xFFFFFFFFu && in->dwHighDateTime == 0xFFFFFFFFu))
+      return ts;
+    return TimespecFromTicks((static_cast<std::uint64_t>(in->dwHighDateTime) << 32) |
+                             in->dwLowDateTime);
+  };
+  struct timespec times[2] = {take(lastAccess), take(lastWrite)};
+  if (futimens(f->fd, times) != 0) return Fail(ErrorFromErrno(errno));
+  return TRUE;
+}
+
+}  // namespace win

@@ -1,0 +1,196 @@
+// Directory search with Windows wildcard rules.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "internal.h"
+#include "platform/win_files.h"
+
+namespace platform::posix {
+namespace {
+
+// Wildcards as the Windows name matcher sees them.
+enum : int { kStar = 256, kDosStar, kDosQm, kDosDot };
+
+std::vector<int> Compile(const std::string& pattern) {
+  std::vector<int> out;
+  if (pattern == "*.*") return {kStar};
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (c == '?')
+      out.push_back(kDosQm);
+    else if (c == '*')
+      out.push_back(next == '.' ? kDosStar : kStar);
+    else if (c == '.' && (next == '?' || next == '*' || next == '\0'))
+      out.push_back(kDosDot);
+    else
+      out.push_back(static_cast<unsigned char>(c));
+  }
+  return out;
+}
+
+bool Match(const std::vector<int>& p, const std::string& name) {
+  const std::size_t n = name.size();
+  const std::size_t lastDot = name.rfind('.');
+  // ok[j]: the pattern tokens from i on match name[j..]. Built from the last token back.
+  std::vector<char> ok(n + 1, 0), prev(n + 1, 0);
+  ok[n] = 1;
+  for (std::size_t ii = p.size(); ii-- > 0;) {
+    prev.swap(ok);
+    std::fill(ok.begin(), ok.end(), 0);
+    int t = p[ii];
+    for (std::size_t jj = n + 1; jj-- > 0;) {
+      bool m = false;
+      switch (t) {
+        case kStar:
+          m = prev[jj] || (jj < n && ok[jj + 1]);
+          break;
+        case kDosStar: {
+          // Any run of characters that stays before the last dot.
+          std::size_t limit = lastDot != std::string::npos && lastDot >= jj ? lastDot : n;
+          for (std::size_t k = jj; k <= limit && !m; ++k) m = prev[k];
+          break;
+        }
+        case kDosQm:
+          m = jj < n && name[jj] != '.' ? prev[jj + 1] : prev[jj];
+          break;
+        case kDosDot:
+          m = jj < n ? (name[jj] == '.' && prev[jj + 1]) : prev[jj];
+          break;
+        default:
+          m = jj < n && static_cast<unsigned char>(name[jj]) == t && prev[jj + 1];
+          break;
+      }
+      ok[jj] = m ? 1 : 0;
+    }
+  }
+  return ok[0] != 0;
+}
+
+// Listing order: upper-cased names by character value, as NTFS keeps them.
+bool ListsBefore(const FindEntry& a, const FindEntry& b) {
+  std::size_t n = std::min(a.winName.size(), b.winName.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto x = AnsiUpper(static_cast<unsigned char>(a.winName[i]));
+    auto y = AnsiUpper(static_cast<unsigned char>(b.winName[i]));
+    if (x != y) return x < y;
+  }
+  if (a.winName.size() != b.winName.size()) return a.winName.size() < b.winName.size();
+  return a.hostName < b.hostName;
+}
+
+void PutTime(FILETIME& out, const struct statx_timestamp& t) {
+  struct timespec ts{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+  std::uint64_t ticks = TicksFromTimespec(ts);
+  out.dwLowDateTime = static_cast<DWORD>(ticks);
+  out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+}
+
+// Fills data from the next entry that still exists; false at the end.
+bool FillNext(FindObject& f, WIN32_FIND_DATAA* data) {
+  while (f.next < f.entries.size()) {
+    const FindEntry& e = f.entries[f.next++];
+    std::string full = e.hostName == "." ? f.hostFolder
+                       : e.hostName == ".." ? f.hostFolder + "/.."
+                                            : (f.hostFolder == "/" ? "" : f.hostFolder) + "/" + e.hostName;
+    struct statx sx;
+    if (statx(AT_FDCWD, full.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+      continue;
+    struct stat st{};
+    st.st_mode = sx.stx_mode;
+    std::memset(data, 0, sizeof *data);
+    data->dwFileAttributes = AttributesOf(full, st);
+    PutTime(data->ftCreationTime, (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
+    PutTime(data->ftLastAccessTime, sx.stx_atime);
+    PutTime(data->ftLastWriteTime, sx.stx_mtime);
+    std::uint64_t size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
+    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(size);
+    if (S_ISLNK(sx.stx_mode)) data->dwReserved0 = 0xA000000Cu;  // symbolic link tag
+    std::size_t len = std::min<std::size_t>(e.winName.size(), MAX_PATH - 1);
+    std::memcpy(data->cFileName, e.winName.data(), len);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace platform::posix
+
+namespace win {
+
+using namespace platform::posix;
+
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
+  auto fail = [](DWORD e) {
+    SetLastError(e);
+    return INVALID_HANDLE_VALUE;
+  };
+  if (pattern == nullptr || data == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  std::string text = pattern;
+  if (text.empty()) return fail(ERROR_PATH_NOT_FOUND);
+  std::size_t cut = text.find_last_of("\\/");
+  std::string folder, name;
+  if (cut != std::string::npos) {
+    folder = text.substr(0, cut + 1);
+    name = text.substr(cut + 1);
+  } else if (text.size() >= 2 && text[1] == ':') {
+    folder = text.substr(0, 2);
+    name = text.substr(2);
+  } else {
+    folder = ".";
+    name = text;
+  }
+  std::string host;
+  if (DWORD e = MapPath(text.c_str(), host, true)) return fail(e);
+  if (name.empty()) return fail(ERROR_FILE_NOT_FOUND);
+  if (DWORD e = MapPath(folder.c_str(), host)) return fail(e);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+
+  DIR* dir = opendir(host.c_str());
+  if (dir == nullptr) {
+    int e = errno;
+    return fail(e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(e));
+  }
+  auto* f = new FindObject();
+  f->hostFolder = host;
+  std::vector<int> compiled = Compile(name);
+  bool root = IsRootFolder(host);
+  std::vector<FindEntry> dots;
+  while (struct dirent* d = readdir(dir)) {
+    std::string hostName = d->d_name;
+    bool dot = hostName == "." || hostName == "..";
+    if (dot && root) continue;
+    FindEntry entry{hostName, dot ? hostName : Utf8ToAnsi(hostName)};
+    if (!Match(compiled, entry.winName)) continue;
+    (dot ? dots : f->entries).push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(f->entries.begin(), f->entries.end(), ListsBefore);
+  std::sort(dots.begin(), dots.end(),
+            [](const FindEntry& a, const FindEntry& b) { return a.hostName.size() < b.hostName.size(); });
+  f->entries.insert(f->entries.begin(), dots.begin(), dots.end());
+  if (!FillNext(*f, data)) {
+    DestroyObject(f);
+    return fail(ERROR_FILE_NOT_FOUND);
+  }
+  HANDLE h = RegisterObject(f);
+  return h != nullptr ? h : INVALID_HANDLE_VALUE;
+}
+
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
+  if (data == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  Ref<FindObject> f(AcquireObject(find, Kind::Find));
+  if (!f) return FALSE;
+  if (!FillNext(*f.get(), data)) return Fail(ERROR_NO_MORE_FILES);
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE find) { return CloseObject(find, Kind::Find) ? TRUE : FALSE; }
+
+}  // namespace win

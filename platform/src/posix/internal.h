@@ -1,0 +1,177 @@
+// Shared pieces of the POSIX side of the layer: process-wide state, the table of live
+// handles, error mapping and path mapping.
+#pragma once
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace platform::posix {
+
+using namespace win;
+
+enum class Kind : std::uint8_t { None, File, Find, Module };
+
+// Objects behind handles. Plain structs without virtual functions: several copies of the
+// layer (one per loaded module) share them, and any copy may be the one that frees them.
+struct Object {
+  Kind kind;
+  std::atomic<int> refs{1};
+  explicit Object(Kind k) : kind(k) {}
+};
+
+struct FileObject : Object {
+  FileObject() : Object(Kind::File) {}
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool canRead = false;
+  bool canWrite = false;
+  bool canDelete = false;
+  bool canWriteAttributes = false;
+  bool isFolder = false;
+  DWORD share = 0;
+  bool deleteOnClose = false;
+  std::string hostPath;
+};
+
+struct FindEntry {
+  std::string hostName;
+  std::string winName;
+};
+
+struct FindObject : Object {
+  FindObject() : Object(Kind::Find) {}
+  std::string hostFolder;
+  std::vector<FindEntry> entries;
+  std::size_t next = 0;
+};
+
+struct ModuleObject : Object {
+  ModuleObject() : Object(Kind::Module) {}
+  void* dl = nullptr;
+  int loadCount = 0;  // LoadLibrary references not yet freed
+  std::string hostPath;
+};
+
+struct Slot {
+  std::uint16_t generation = 1;
+  Object* object = nullptr;
+};
+
+constexpr int kFaultKinds = 6;
+
+struct FaultState {
+  int armedAt = 0;  // 0: not armed
+  int seen = 0;
+  std::uint32_t value = 0;
+};
+
+// One per process, found by every copy of the layer.
+struct SharedState {
+  std::uint64_t magic;
+  std::uint64_t size;
+  std::mutex lock;
+  pthread_key_t errorKey;
+  std::vector<Slot> slots;
+  std::vector<std::uint32_t> freeSlots;
+  std::string drives[26];
+  FaultState faults[kFaultKinds];
+  std::string lastLoadError;
+};
+
+SharedState& State();
+
+// Handle table. Register takes over the object's first reference.
+HANDLE RegisterObject(Object* object);
+// The object behind a live handle of that kind with a reference added, or null with
+// ERROR_INVALID_HANDLE set.
+Object* AcquireObject(HANDLE h, Kind kind);
+void ReleaseObject(Object* object);
+// Removes the handle from the table and drops the table's reference.
+bool CloseObject(HANDLE h, Kind kind);
+// Calls fn for every live object of the kind while the table lock is held.
+template <class Fn>
+void ForEachObject(Kind kind, Fn&& fn) {
+  SharedState& s = State();
+  for (Slot& slot : s.slots)
+    if (slot.object != nullptr && slot.object->kind == kind) fn(slot.object);
+}
+// Needs the table lock held.
+HANDLE RegisterObjectLocked(Object* object);
+HANDLE HandleOfLocked(const Object* object);
+// Removes a live handle from the table; the caller then releases the returned object.
+Object* DetachLocked(HANDLE h, Kind kind);
+void DestroyObject(Object* object);
+
+template <class T>
+class Ref {
+ public:
+  explicit Ref(Object* o) : p_(static_cast<T*>(o)) {}
+  ~Ref() {
+    if (p_ != nullptr) ReleaseObject(p_);
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_;
+};
+
+// Errors.
+DWORD ErrorFromErrno(int e);
+// ENOENT gives ERROR_PATH_NOT_FOUND when the parent folder is missing too.
+DWORD ErrorFromErrnoPath(int e, const std::string& hostPath);
+inline BOOL Fail(DWORD code) {
+  SetLastError(code);
+  return FALSE;
+}
+
+// Fault injection: true when this call is the armed one (the error is then set).
+enum class FaultKind { Open = 0, Read, Write, Rename, Delete, ShortWrite };
+bool FaultHits(FaultKind kind, std::uint32_t* value);
+
+// Paths. MapPath turns a Windows text into an absolute, lexically normalised host path;
+// returns 0 or the Windows error. Wildcards are accepted in the last component when
+// allowWild is set.
+DWORD MapPath(const char* winPath, std::string& hostPath, bool allowWild = false);
+// A host path as a Windows text (drive letter where a drive maps it).
+std::string HostToWinPath(const std::string& hostPath);
+// The host folder of a drive letter, or empty.
+std::string DriveFolder(char letter);
+// True when the host folder is a root (of the host or of a drive).
+bool IsRootFolder(const std::string& hostFolder);
+std::string HostTempFolder();
+std::string ProgramPath();
+// Copies text to a Win32 style buffer: length on success, needed size with terminator when
+// too small.
+DWORD CopyOut(const std::string& text, DWORD size, LPSTR buffer);
+
+// Times: 100 ns ticks since 1601 and the host's timespec.
+std::uint64_t TicksFromTimespec(const struct timespec& ts);
+struct timespec TimespecFromTicks(std::uint64_t ticks);
+
+// DOS attributes of a host object (lstat result given), as GetFileAttributesA reports them.
+DWORD AttributesOf(const std::string& hostPath, const struct stat& st);
+// Share check: may a new open with this access and share be added beside the live ones?
+// Needs the table lock.
+bool ShareAllowsLocked(dev_t dev, ino_t ino, bool read, bool write, bool del, DWORD share);
+
+// Text conversion between Windows-1252 and UTF-8 ('?' for what has no mapping).
+std::string AnsiToUtf8(const std::string& ansi);
+std::string Utf8ToAnsi(const std::string& utf8);
+// Windows-1252 upper-casing of one byte.
+unsigned char AnsiUpper(unsigned char c);
+
+}  // namespace platform::posix

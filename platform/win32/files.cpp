@@ -1,0 +1,167 @@
+// File, folder and search calls: the Win32 functions themselves, behind the drive table and
+// the armed faults.
+#include "platform/win_files.h"
+
+#include "internal.h"
+#include "platform/control.h"
+#include "win32.h"
+
+using platform::Fault;
+using platform::detail::DwordOut;
+using platform::detail::MappedPath;
+using platform::detail::Same;
+using platform::detail::TakeFault;
+
+namespace win {
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile) {
+  if (TakeFault(Fault::Open)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return ::CreateFileA(MappedPath(path).c_str(), access, share,
+                       static_cast<LPSECURITY_ATTRIBUTES>(security), disposition,
+                       flagsAndAttributes, templateFile);
+}
+
+BOOL CloseHandle(HANDLE h) { return ::CloseHandle(h); }
+
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* overlapped) {
+  if (TakeFault(Fault::Read)) {
+    if (done) *done = 0;
+    ::SetLastError(ERROR_READ_FAULT);
+    return FALSE;
+  }
+  DwordOut out(done);
+  return ::ReadFile(h, buffer, count, out.get(), static_cast<LPOVERLAPPED>(overlapped));
+}
+
+BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, DWORD* done, void* overlapped) {
+  if (TakeFault(Fault::Write)) {
+    if (done) *done = 0;
+    ::SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  if (TakeFault(Fault::ShortWrite) && count > 0) count /= 2;
+  DwordOut out(done);
+  return ::WriteFile(h, buffer, count, out.get(), static_cast<LPOVERLAPPED>(overlapped));
+}
+
+DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method) {
+  ::LONG high = distanceHigh ? *distanceHigh : 0;
+  const ::DWORD low = ::SetFilePointer(h, distance, distanceHigh ? &high : nullptr, method);
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(high);
+  return static_cast<DWORD>(low);
+}
+
+BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, LARGE_INTEGER* newPosition,
+                      DWORD method) {
+  ::LARGE_INTEGER d;
+  d.QuadPart = distance.QuadPart;
+  ::LARGE_INTEGER pos;
+  pos.QuadPart = 0;
+  const BOOL ok = ::SetFilePointerEx(h, d, &pos, method);
+  if (ok && newPosition) newPosition->QuadPart = pos.QuadPart;
+  return ok;
+}
+
+DWORD GetFileSize(HANDLE h, DWORD* sizeHigh) {
+  DwordOut high(sizeHigh);
+  return static_cast<DWORD>(::GetFileSize(h, high.get()));
+}
+
+BOOL GetFileSizeEx(HANDLE h, LARGE_INTEGER* size) {
+  ::LARGE_INTEGER s;
+  s.QuadPart = 0;
+  const BOOL ok = ::GetFileSizeEx(h, &s);
+  if (ok && size) size->QuadPart = s.QuadPart;
+  return ok;
+}
+
+BOOL SetEndOfFile(HANDLE h) { return ::SetEndOfFile(h); }
+BOOL FlushFileBuffers(HANDLE h) { return ::FlushFileBuffers(h); }
+
+BOOL GetFileTime(HANDLE h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
+  ::FILETIME c{}, a{}, w{};
+  const BOOL ok = ::GetFileTime(h, creation ? &c : nullptr, lastAccess ? &a : nullptr,
+                                lastWrite ? &w : nullptr);
+  if (ok) {
+    if (creation) *creation = Same<FILETIME>(c);
+    if (lastAccess) *lastAccess = Same<FILETIME>(a);
+    if (lastWrite) *lastWrite = Same<FILETIME>(w);
+  }
+  return ok;
+}
+
+BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite) {
+  ::FILETIME c{}, a{}, w{};
+  if (creation) c = Same<::FILETIME>(*creation);
+  if (lastAccess) a = Same<::FILETIME>(*lastAccess);
+  if (lastWrite) w = Same<::FILETIME>(*lastWrite);
+  return ::SetFileTime(h, creation ? &c : nullptr, lastAccess ? &a : nullptr,
+                       lastWrite ? &w : nullptr);
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+  if (TakeFault(Fault::Delete)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return ::DeleteFileA(MappedPath(path).c_str());
+}
+
+BOOL MoveFileA(LPCSTR from, LPCSTR to) {
+  if (TakeFault(Fault::Rename)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return ::MoveFileA(MappedPath(from).c_str(), MappedPath(to).c_str());
+}
+
+BOOL CreateDirectoryA(LPCSTR path, void* security) {
+  return ::CreateDirectoryA(MappedPath(path).c_str(), static_cast<LPSECURITY_ATTRIBUTES>(security));
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) { return ::RemoveDirectoryA(MappedPath(path).c_str()); }
+
+DWORD GetFileAttributesA(LPCSTR path) {
+  return static_cast<DWORD>(::GetFileAttributesA(MappedPath(path).c_str()));
+}
+
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+  return ::SetFileAttributesA(MappedPath(path).c_str(), attributes);
+}
+
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
+  ::WIN32_FIND_DATAA d{};
+  HANDLE h = ::FindFirstFileA(MappedPath(pattern).c_str(), &d);
+  if (h != INVALID_HANDLE_VALUE && data) *data = Same<WIN32_FIND_DATAA>(d);
+  return h;
+}
+
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
+  ::WIN32_FIND_DATAA d{};
+  const BOOL ok = ::FindNextFileA(find, &d);
+  if (ok && data) *data = Same<WIN32_FIND_DATAA>(d);
+  return ok;
+}
+
+BOOL FindClose(HANDLE find) { return ::FindClose(find); }
+
+DWORD GetTempPathA(DWORD size, LPSTR buffer) {
+  return static_cast<DWORD>(::GetTempPathA(size, buffer));
+}
+
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  return static_cast<DWORD>(::GetCurrentDirectoryA(size, buffer));
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path) { return ::SetCurrentDirectoryA(MappedPath(path).c_str()); }
+
+DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
+  return static_cast<DWORD>(::GetFullPathNameA(MappedPath(path).c_str(), size, buffer, filePart));
+}
+
+}  // namespace win

@@ -1,0 +1,227 @@
+// The Windows side of the layer: values cross the boundary intact, the drive table and the
+// armed faults act inside the wrappers, and modules keep their own state.
+#include <string>
+
+#include "platform/control.h"
+#include "platform/win.h"
+#include "zk_test.h"
+
+namespace {
+
+using namespace win;
+
+std::string Join(const zktest::TempDir& dir, const char* name) { return dir.str() + "\\" + name; }
+
+HANDLE Create(const std::string& path, DWORD disposition = CREATE_ALWAYS) {
+  return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  HANDLE h = Create(path);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr));
+  ASSERT_EQ(done, text.size());
+  CloseHandle(h);
+}
+
+std::string ModulePath() { return (zktest::EnginesDir() / "ZKProbe32.dll").string(); }
+
+class Win32Layer : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    platform::ClearFaults();
+    platform::ClearDrives();
+  }
+  zktest::TempDir dir_;
+};
+
+TEST_F(Win32Layer, RandFollowsTheRuntimeSequence) {
+  win::srand(1);
+  const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
+  for (int e : expected) EXPECT_EQ(win::rand(), e);
+  win::srand(12345);
+  const int first = win::rand();
+  win::srand(12345);
+  EXPECT_EQ(win::rand(), first);
+}
+
+TEST_F(Win32Layer, DriveLetterMapsOntoFolder) {
+  platform::SetDrive('q', dir_.str());
+  std::string host;
+  ASSERT_TRUE(platform::ToHostPath("Q:\\sub\\a.txt", host));
+  EXPECT_EQ(host, dir_.str() + "\\sub\\a.txt");
+  ASSERT_TRUE(platform::ToHostPath("C:\\x", host));
+  EXPECT_EQ(host, "C:\\x");
+
+  ASSERT_TRUE(CreateDirectoryA("Q:\\sub", nullptr));
+  WriteText("Q:\\sub\\a.txt", "abc");
+  EXPECT_EQ(GetFileAttributesA(Join(dir_, "sub\\a.txt").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_NE(GetFileAttributesA("Q:\\sub") & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+  platform::ClearDrives();
+  EXPECT_EQ(GetFileAttributesA("Q:\\sub\\a.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32Layer, ArmedFaultsHitOnlyTheNthCall) {
+  const std::string path = Join(dir_, "f.bin");
+  WriteText(path, "0123456789");
+
+  platform::ArmFault(platform::Fault::Open, 2);
+  HANDLE a = Create(path, OPEN_EXISTING);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  CloseHandle(a);
+  SetLastError(0);
+  EXPECT_EQ(Create(path, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+  HANDLE h = Create(path, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+
+  char buf[10];
+  DWORD done = 99;
+  platform::ArmFault(platform::Fault::Read, 1);
+  EXPECT_FALSE(ReadFile(h, buf, sizeof buf, &done, nullptr));
+  EXPECT_EQ(done, 0u);
+  ASSERT_TRUE(ReadFile(h, buf, 4, &done, nullptr));
+  EXPECT_EQ(done, 4u);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+
+  platform::ArmFault(platform::Fault::ShortWrite, 1);
+  EXPECT_TRUE(WriteFile(h, "abcdefgh", 8, &done, nullptr));
+  EXPECT_LT(done, 8u);
+  platform::ArmFault(platform::Fault::Write, 1);
+  EXPECT_FALSE(WriteFile(h, "x", 1, &done, nullptr));
+  CloseHandle(h);
+
+  platform::ArmFault(platform::Fault::Rename, 1);
+  EXPECT_FALSE(MoveFileA(path.c_str(), Join(dir_, "g.bin").c_str()));
+  platform::ArmFault(platform::Fault::Delete, 1);
+  EXPECT_FALSE(DeleteFileA(path.c_str()));
+  platform::ClearFaults();
+  EXPECT_TRUE(MoveFileA(path.c_str(), Join(dir_, "g.bin").c_str()));
+  EXPECT_TRUE(DeleteFileA(Join(dir_, "g.bin").c_str()));
+}
+
+TEST_F(Win32Layer, OffsetsBeyondFourGigabytesKeepTheirHighPart) {
+  HANDLE h = Create(Join(dir_, "big.bin"));
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER to;
+  to.QuadPart = 0x140000010LL;
+  LARGE_INTEGER at;
+  at.QuadPart = 0;
+  ASSERT_TRUE(SetFilePointerEx(h, to, &at, FILE_BEGIN));
+  EXPECT_EQ(at.QuadPart, 0x140000010LL);
+  ASSERT_TRUE(SetEndOfFile(h));
+
+  DWORD high = 0;
+  EXPECT_EQ(GetFileSize(h, &high), 0x40000010u);
+  EXPECT_EQ(high, 1u);
+  LARGE_INTEGER size;
+  ASSERT_TRUE(GetFileSizeEx(h, &size));
+  EXPECT_EQ(size.QuadPart, 0x140000010LL);
+
+  LONG moveHigh = -1;  // back by 0x20 bytes, as a 64-bit distance
+  EXPECT_EQ(SetFilePointer(h, -0x20, &moveHigh, FILE_END), 0x3FFFFFF0u);
+  EXPECT_EQ(moveHigh, 1);
+  LONG none = 0;
+  EXPECT_EQ(SetFilePointer(h, 0, &none, FILE_CURRENT), 0x3FFFFFF0u);
+  EXPECT_EQ(none, 1);
+  CloseHandle(h);
+}
+
+TEST_F(Win32Layer, MoveNeverReplacesAndSearchReportsTheFile) {
+  const std::string a = Join(dir_, "a.dat"), b = Join(dir_, "b.dat");
+  WriteText(a, "aaa");
+  WriteText(b, "bbbbb");
+  EXPECT_FALSE(MoveFileA(a.c_str(), b.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+
+  WIN32_FIND_DATAA fd{};
+  HANDLE f = FindFirstFileA(Join(dir_, "b.*").c_str(), &fd);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(fd.cFileName, "b.dat");
+  EXPECT_EQ(fd.nFileSizeLow, 5u);
+  EXPECT_EQ(fd.nFileSizeHigh, 0u);
+  EXPECT_EQ(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_FALSE(FindNextFileA(f, &fd));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(f));
+}
+
+TEST_F(Win32Layer, FileTimesAndDosStampsRoundTrip) {
+  HANDLE h = Create(Join(dir_, "t.bin"));
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  WORD dosDate = static_cast<WORD>(((2021 - 1980) << 9) | (7 << 5) | 14);
+  WORD dosTime = static_cast<WORD>((13 << 11) | (45 << 5) | (58 / 2));
+  FILETIME ft{};
+  ASSERT_TRUE(DosDateTimeToFileTime(dosDate, dosTime, &ft));
+  SYSTEMTIME st{};
+  ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
+  EXPECT_EQ(st.wYear, 2021);
+  EXPECT_EQ(st.wMonth, 7);
+  EXPECT_EQ(st.wDay, 14);
+  EXPECT_EQ(st.wHour, 13);
+  EXPECT_EQ(st.wSecond, 58);
+
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
+  FILETIME back{};
+  ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &back));
+  EXPECT_EQ(CompareFileTime(&ft, &back), 0);
+  WORD d2 = 0, t2 = 0;
+  ASSERT_TRUE(FileTimeToDosDateTime(&back, &d2, &t2));
+  EXPECT_EQ(d2, dosDate);
+  EXPECT_EQ(t2, dosTime);
+  CloseHandle(h);
+}
+
+TEST_F(Win32Layer, CodePagesAreThoseOfTheGermanSystem) {
+  EXPECT_EQ(GetACP(), 1252u);
+  EXPECT_EQ(GetOEMCP(), 850u);
+  char oem[8] = {};
+  ASSERT_TRUE(CharToOemA("\xC4\xF8\xE9", oem));  // A-umlaut, o-slash, e-acute
+  EXPECT_EQ(std::string(oem), "\x8E\x9B\x82");
+  char upper[] = "\xE4\xF8x";
+  CharUpperA(upper);
+  EXPECT_EQ(std::string(upper), "\xC4\xD8X");
+  WCHAR wide[4] = {};
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "\x80", 1, wide, 4), 1);
+  EXPECT_EQ(wide[0], u'\u20AC');
+}
+
+TEST_F(Win32Layer, ModulesLoadByAnyCaseAndKeepTheirOwnState) {
+  const std::string path = ModulePath();
+  std::string upper = path;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  HMODULE m = LoadLibraryA(upper.c_str());
+  ASSERT_NE(m, nullptr) << upper << " error " << GetLastError();
+  auto next = reinterpret_cast<int (*)()>(GetProcAddress(m, "ProbeNext"));
+  auto seed = reinterpret_cast<void (*)(unsigned)>(GetProcAddress(m, "ProbeSeed"));
+  ASSERT_NE(next, nullptr);
+  ASSERT_NE(seed, nullptr);
+  EXPECT_EQ(GetProcAddress(m, "NoSuchExport"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+
+  seed(1);
+  win::srand(1);
+  EXPECT_EQ(next(), 41);
+  EXPECT_EQ(win::rand(), 41);
+  EXPECT_EQ(win::rand(), 18467);
+  EXPECT_EQ(next(), 18467);
+
+  char name[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(m, name, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  EXPECT_NE(std::string(name, n).find("ZKProbe32.dll"), std::string::npos);
+  HMODULE owner = nullptr;
+  ASSERT_TRUE(GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCSTR>(next), &owner));
+  EXPECT_EQ(owner, m);
+  EXPECT_TRUE(FreeLibrary(m));
+
+  EXPECT_EQ(LoadLibraryA(Join(dir_, "Missing32.dll").c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+}  // namespace
