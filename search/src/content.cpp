@@ -1,0 +1,156 @@
+#include "content.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "kernels.h"
+#include "platform/win_files.h"
+
+namespace search {
+
+namespace {
+
+constexpr std::uint32_t kHitGrowth = 1024;
+
+// Appends a hit; false when the list cannot grow.
+bool RecordHit(SearchHitList& list, const Hit& h) {
+  if (list.count >= list.capacity || !list.hits) {
+    std::size_t capacity = static_cast<std::size_t>(list.capacity) + kHitGrowth;
+    auto* grown = static_cast<SearchHit*>(std::malloc(capacity * sizeof(SearchHit)));
+    if (!grown) return false;
+    std::memset(grown, 0, capacity * sizeof(SearchHit));
+    if (list.hits && list.count) std::memcpy(grown, list.hits, list.count * sizeof(SearchHit));
+    std::free(list.hits);
+    list.hits = grown;
+    list.capacity = static_cast<std::uint32_t>(capacity);
+  }
+  SearchHit& out = list.hits[list.count++];
+  out.offset = static_cast<std::uint32_t>(h.first);
+  out.distance = static_cast<std::uint32_t>(h.last - h.first);
+  return true;
+}
+
+// Runs one term over the data; counts (and records) hits as the run asks.
+bool SearchOneTerm(SearchState& st, const KernelContext& ctx, SearchTerm& term) {
+  if (!term.kernel || term.data.length == 0) return false;
+  const bool recording = st.singleRun && st.hitList;
+  if (!st.countAll && !recording) {
+    Hit h = term.kernel(ctx, term, 0);
+    st.bytesSearched += h.found ? h.last + 1 : ctx.n;
+    return h.found;
+  }
+  bool found = false;
+  std::size_t s = 0;
+  while (s < ctx.n) {
+    Hit h = term.kernel(ctx, term, s);
+    if (!h.found) break;
+    found = true;
+    if (recording && !RecordHit(*st.hitList, h)) break;
+    ++st.lastHitCount;
+    s = (recording || term.restart == Restart::AfterHit) ? h.last + 1 : h.first + 1;
+  }
+  st.bytesSearched += ctx.n;
+  return found;
+}
+
+bool TermValue(SearchState& st, const KernelContext& ctx, SearchTerm& term) {
+  if (!term.evaluated) {
+    bool found = SearchOneTerm(st, ctx, term);
+    term.value = term.unary == '-' ? !found : found;
+    term.evaluated = true;
+  }
+  return term.value;
+}
+
+}  // namespace
+
+void PrepareTerms(SearchState& st) {
+  BuildFoldTable(st.fold, st.oem);
+  for (auto& term : st.compiled.terms) PrepareTerm(term, st.caseSensitive);
+}
+
+bool SearchData(SearchState& st, const unsigned char* data, std::size_t n) {
+  st.lastHitCount = 0;
+  auto& c = st.compiled;
+  if (!c.contentSearch || c.terms.empty()) return false;
+  KernelContext ctx;
+  ctx.data = data;
+  ctx.n = n;
+  ctx.fold = st.fold;
+  ctx.delimiter = st.delimiter;
+  ctx.wholeWords = st.wholeWords;
+
+  if (!c.expression) {
+    SearchTerm* term = &c.terms[0];
+    for (auto& t : c.terms)
+      if (t.data.length != 0) {
+        term = &t;
+        break;
+      }
+    bool found = SearchOneTerm(st, ctx, *term);
+    return term->unary == '-' ? !found : found;
+  }
+
+  for (auto& t : c.terms) t.evaluated = false;
+  std::vector<char> values(c.steps.size(), 0);
+  auto value = [&](const ExprRef& r) -> bool {
+    if (r.isTerm) return r.index >= 0 && TermValue(st, ctx, c.terms[static_cast<std::size_t>(r.index)]);
+    return r.index >= 0 && values[static_cast<std::size_t>(r.index)];
+  };
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    const ExprStep& step = c.steps[i];
+    bool l = value(step.left);
+    bool r = value(step.right);
+    switch (step.op) {
+      case '|': values[i] = l || r; break;
+      case '+': values[i] = l && r; break;
+      case '-': values[i] = l && !r; break;
+      default: values[i] = 0; break;
+    }
+  }
+  bool result = value(c.result);
+  for (auto& t : c.terms) TermValue(st, ctx, t);
+  return result;
+}
+
+bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& fd) {
+  st.lastHitCount = 0;
+  // Folders and links are not opened; the platform refuses pipes and devices.
+  if (fd.dwFileAttributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  std::uint64_t listed = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+  if (listed == 0 || listed > 0xFFFFFFFFull) return false;
+  win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                   win::OPEN_EXISTING, 0, nullptr);
+  if (h == win::INVALID_HANDLE_VALUE) return false;
+  win::LARGE_INTEGER opened{};
+  if (!win::GetFileSizeEx(h, &opened) || opened.QuadPart <= 0) {
+    win::CloseHandle(h);
+    return false;
+  }
+  std::size_t n = static_cast<std::size_t>(listed);
+  if (static_cast<std::uint64_t>(opened.QuadPart) < listed)
+    n = static_cast<std::size_t>(opened.QuadPart);
+  std::vector<unsigned char>& buffer = st.fileBuffer;
+  try {
+    if (buffer.size() < n) buffer.resize(n);
+  } catch (const std::bad_alloc&) {
+    win::CloseHandle(h);
+    return false;
+  }
+  std::size_t have = 0;
+  while (have < n) {
+    win::DWORD want = static_cast<win::DWORD>(std::min<std::size_t>(n - have, 1u << 30));
+    win::DWORD got = 0;
+    if (!win::ReadFile(h, buffer.data() + have, want, &got, nullptr) || got == 0) break;
+    have += got;
+  }
+  win::CloseHandle(h);
+  if (have == 0) return false;
+  return SearchData(st, buffer.data(), have);
+}
+
+}  // namespace search

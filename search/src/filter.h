@@ -1,0 +1,30 @@
+// File filter by masks, size, dates and attributes, and the walk of one folder.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "search_state.h"
+
+namespace search {
+
+constexpr std::size_t kPathSize = 272;
+
+// Splits a name or mask as the runtime's path splitter does: the name without drive and
+// folder, and the extension with its dot.
+void SplitName(const std::string& text, std::string& name, std::string& extension);
+
+// Wildcard match of a name part against a mask part (both upper case).
+bool MatchName(const char* text, const char* mask);
+
+// Builds a mask list from texts separated by NUL and ended by an empty text.
+std::int32_t BuildMaskList(const char* list, std::vector<NameMask>& masks);
+
+// The plain filter chain of one file; kind 1 reports archivePath with the path below prefix.
+void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIND_DATAA& fd,
+                int kind, const std::string& archivePath, std::size_t prefixLength);
+
+// Walks a folder (path ending in a backslash); 1 when it completed with subfolders included.
+int WalkFolder(SearchState& st, std::string& folder);
+
+}  // namespace search

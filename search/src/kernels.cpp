@@ -1,0 +1,277 @@
+#include "kernels.h"
+
+#include <cstring>
+
+#include "platform/win_codepage.h"
+
+namespace search {
+
+namespace {
+
+inline bool WordOk(const KernelContext& c, std::size_t a, std::size_t b) {
+  return (a == 0 || c.delimiter[c.data[a - 1]]) && (b + 1 >= c.n || c.delimiter[c.data[b + 1]]);
+}
+
+template <bool Folded>
+inline unsigned char At(const KernelContext& c, std::size_t i) {
+  if constexpr (Folded)
+    return c.fold[c.data[i]];
+  else
+    return c.data[i];
+}
+
+template <bool Folded>
+Hit OneByte(const KernelContext& c, const PatternData& pd, std::size_t s, std::size_t end,
+            bool ww) {
+  const unsigned char b = pd.pattern[0];
+  for (std::size_t w = s; w < end; ++w) {
+    if constexpr (!Folded) {
+      const void* p = std::memchr(c.data + w, b, end - w);
+      if (!p) return {};
+      w = static_cast<std::size_t>(static_cast<const unsigned char*>(p) - c.data);
+    } else if (At<Folded>(c, w) != b) {
+      continue;
+    }
+    if (!ww || WordOk(c, w, w)) return {true, w, w};
+  }
+  return {};
+}
+
+template <bool Folded>
+Hit QuickSearch(const KernelContext& c, const PatternData& pd, std::size_t s, std::size_t end,
+                bool ww) {
+  const std::size_t m = pd.length;
+  const std::size_t L = end - m;
+  const unsigned char* P = pd.pattern;
+  const unsigned char last = P[m - 1];
+  const std::size_t g = pd.guard;
+  std::size_t w = s;
+  while (w <= L) {
+    if (At<Folded>(c, w + m - 1) != last) {
+      if (w == L) return {};
+      w += pd.shift[At<Folded>(c, w + m)];
+      continue;
+    }
+    std::ptrdiff_t i = static_cast<std::ptrdiff_t>(m) - 2;
+    while (i >= 0 && At<Folded>(c, w + static_cast<std::size_t>(i)) == P[i]) --i;
+    if (i < 0 && (!ww || WordOk(c, w, w + m - 1))) return {true, w, w + m - 1};
+    if (w + g >= L) return {};
+    w = w + g + pd.shift[At<Folded>(c, w + g + m)];
+  }
+  return {};
+}
+
+template <bool Folded>
+Hit Wildcard(const KernelContext& c, const PatternData& pd, std::size_t s, std::size_t end,
+             bool ww) {
+  const std::size_t m = pd.length;
+  const std::size_t L = end - m;
+  const unsigned char* P = pd.pattern;
+  std::size_t w = s;
+  while (w <= L) {
+    std::ptrdiff_t i = static_cast<std::ptrdiff_t>(m) - 1;
+    while (i >= 0 && (P[i] == '?' || At<Folded>(c, w + static_cast<std::size_t>(i)) == P[i])) --i;
+    if (i < 0 && (!ww || WordOk(c, w, w + m - 1))) return {true, w, w + m - 1};
+    if (w == L) return {};
+    w += pd.shift[At<Folded>(c, w + m)];
+  }
+  return {};
+}
+
+template <bool Folded>
+Hit QuotedWildcard(const KernelContext& c, const PatternData& pd, std::size_t s,
+                   std::size_t end, bool ww) {
+  const std::size_t k = pd.logicalLength;
+  if (k == 0 || k > end) return {};
+  for (std::size_t w = s; w + k <= end; ++w) {
+    std::size_t j = 0;
+    while (j < k && (pd.any[j] || At<Folded>(c, w + j) == pd.logical[j])) ++j;
+    if (j == k && (!ww || WordOk(c, w, w + k - 1))) return {true, w, w + k - 1};
+  }
+  return {};
+}
+
+template <bool Folded>
+Hit Dispatch(const KernelContext& c, const PatternData& pd, std::size_t s, std::size_t end,
+             bool ww) {
+  if (pd.kind == kQuotedWildcard) return QuotedWildcard<Folded>(c, pd, s, end, ww);
+  const std::size_t m = pd.length;
+  if (m == 0 || end > c.n || m > end || s > end - m) return {};
+  if (pd.kind == kWildcard) return Wildcard<Folded>(c, pd, s, end, ww);
+  if (m == 1) return OneByte<Folded>(c, pd, s, end, ww);
+  return QuickSearch<Folded>(c, pd, s, end, ww);
+}
+
+Hit TermKernelExact(const KernelContext& c, const SearchTerm& t, std::size_t s) {
+  return Dispatch<false>(c, t.data, s, c.n, c.wholeWords);
+}
+Hit TermKernelFolded(const KernelContext& c, const SearchTerm& t, std::size_t s) {
+  return Dispatch<true>(c, t.data, s, c.n, c.wholeWords);
+}
+Hit PartsKernelExact(const KernelContext& c, const SearchTerm& t, std::size_t s) {
+  return SearchParts(c, t, s, false);
+}
+Hit PartsKernelFolded(const KernelContext& c, const SearchTerm& t, std::size_t s) {
+  return SearchParts(c, t, s, true);
+}
+
+}  // namespace
+
+Hit SearchPattern(const KernelContext& ctx, const PatternData& pd, std::size_t start,
+                  std::size_t end, bool folded, bool wholeWords) {
+  if (end > ctx.n) end = ctx.n;
+  if (start >= end) return {};
+  return folded ? Dispatch<true>(ctx, pd, start, end, wholeWords)
+                : Dispatch<false>(ctx, pd, start, end, wholeWords);
+}
+
+Hit SearchParts(const KernelContext& c, const SearchTerm& term, std::size_t start, bool folded) {
+  const auto& parts = term.parts;
+  std::size_t firstIdx = 0;
+  while (firstIdx < parts.size() && parts[firstIdx].length == 0) ++firstIdx;
+  if (firstIdx == parts.size()) return {};
+
+  if (!c.wholeWords) {
+    std::size_t pos = start;
+    Hit result;
+    for (std::size_t k = firstIdx; k < parts.size(); ++k) {
+      if (parts[k].length == 0) continue;
+      Hit h = SearchPattern(c, parts[k], pos, c.n, folded, false);
+      if (!h.found) return {};
+      if (!result.found) result.first = h.first;
+      result.found = true;
+      result.last = h.last;
+      pos = h.last + 1;
+    }
+    return result;
+  }
+
+  std::size_t pos = start;
+  for (;;) {
+    Hit h = SearchPattern(c, parts[firstIdx], pos, c.n, folded, false);
+    if (!h.found) return {};
+    pos = h.last + 1;
+    if (h.first != 0 && !c.delimiter[c.data[h.first - 1]]) continue;
+    std::size_t wordEnd = pos;
+    while (wordEnd < c.n && !c.delimiter[c.data[wordEnd]]) ++wordEnd;
+    std::size_t p = pos;
+    Hit result = h;
+    bool all = true;
+    for (std::size_t k = firstIdx + 1; k < parts.size() && all; ++k) {
+      if (parts[k].length == 0) continue;
+      Hit r = SearchPattern(c, parts[k], p, wordEnd, folded, false);
+      if (!r.found) {
+        all = false;
+        break;
+      }
+      result.last = r.last;
+      p = r.last + 1;
+    }
+    if (all) return result;
+  }
+}
+
+void PreparePattern(PatternData& pd) {
+  const std::size_t m = pd.length;
+  const unsigned char* P = pd.pattern;
+  if (pd.kind == kWildcard) {
+    std::size_t lastQ = 0;
+    bool haveQ = false;
+    for (std::size_t i = 0; i < m; ++i)
+      if (P[i] == '?') {
+        lastQ = i;
+        haveQ = true;
+      }
+    for (auto& e : pd.shift) e = 1;
+    for (std::size_t i = haveQ ? lastQ + 1 : 0; i < m; ++i)
+      pd.shift[P[i]] = static_cast<std::uint32_t>(m - i);
+    pd.guard = 0;
+    return;
+  }
+  for (auto& e : pd.shift) e = static_cast<std::uint32_t>(m + 1);
+  for (std::size_t i = 0; i < m; ++i) pd.shift[P[i]] = static_cast<std::uint32_t>(m - i);
+  pd.guard = 0;
+  if (m >= 2) {
+    pd.guard = static_cast<std::uint32_t>(m - 1);
+    for (std::size_t g = 0; g + 2 <= m; ++g)
+      if (P[m - 1] == P[m - 2 - g]) {
+        pd.guard = static_cast<std::uint32_t>(g);
+        break;
+      }
+  }
+  if (pd.kind == kQuotedWildcard) {
+    // Read from the end: '"' '?' '"' is one literal '?', a bare '?' any byte.
+    unsigned char rev[kPatternSize];
+    bool revAny[kPatternSize];
+    std::size_t k = 0;
+    std::ptrdiff_t i = static_cast<std::ptrdiff_t>(m) - 1;
+    while (i >= 0) {
+      if (i >= 2 && P[i] == '"' && P[i - 1] == '?' && P[i - 2] == '"') {
+        rev[k] = '?';
+        revAny[k++] = false;
+        i -= 3;
+      } else {
+        rev[k] = P[i];
+        revAny[k++] = P[i] == '?';
+        --i;
+      }
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      pd.logical[j] = rev[k - 1 - j];
+      pd.any[j] = revAny[k - 1 - j];
+    }
+    pd.logicalLength = static_cast<std::uint32_t>(k);
+  }
+}
+
+void PrepareTerm(SearchTerm& term, bool caseSensitive) {
+  const bool exact = term.byteString || term.unicode || caseSensitive;
+  term.folded = !exact;
+  if (term.data.kind == kParts) {
+    for (auto& part : term.parts) PreparePattern(part);
+    term.kernel = exact ? PartsKernelExact : PartsKernelFolded;
+    term.restart = Restart::AfterHit;
+    return;
+  }
+  PreparePattern(term.data);
+  term.kernel = exact ? TermKernelExact : TermKernelFolded;
+  const bool plainMulti = term.data.kind == kPlain && term.data.length >= 2;
+  term.restart = (plainMulti && !term.byteString) ? Restart::AfterFirstByte : Restart::AfterHit;
+}
+
+void BuildFoldTable(unsigned char fold[256], bool oem) {
+  for (int c = 0; c < 256; ++c) {
+    char b = static_cast<char>(c);
+    if (oem) {
+      char a;
+      win::OemToCharBuffA(&b, &a, 1);
+      b = a;
+    }
+    win::CharLowerBuffA(&b, 1);
+    if (oem) {
+      char o;
+      win::CharToOemBuffA(&b, &o, 1);
+      b = o;
+    }
+    fold[c] = static_cast<unsigned char>(b);
+  }
+  fold[0] = 0;
+}
+
+void BuildDelimiterTable(bool delimiter[256], const char* set) {
+  for (int i = 0; i < 256; ++i) delimiter[i] = false;
+  if (set && *set) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(set); *p; ++p)
+      delimiter[*p] = true;
+    return;
+  }
+  static const unsigned char kDefault[] = {0x20, 0x2E, 0x21, 0x3F, 0x2C, 0x3B, 0x3A, 0x2D, 0x5F,
+                                           0x28, 0x29, 0x5B, 0x5D, 0x7B, 0x7D, 0x3D, 0x2A, 0x2B,
+                                           0xA7, 0x24, 0x22, 0x27, 0x23, 0x25, 0x5C, 0x2F, 0x5E,
+                                           0x7E, 0x3C, 0x3E, 0x7C, 0x40, 0x0A, 0x0D, 0x09};
+  static_assert(sizeof(kDefault) == 35);
+  for (unsigned char b : kDefault) delimiter[b] = true;
+  delimiter[0] = true;
+}
+
+}  // namespace search

@@ -1,0 +1,37 @@
+// Pattern kernels: find the next occurrence of a term's pattern in a block of bytes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "term_compile.h"
+
+namespace search {
+
+struct KernelContext {
+  const unsigned char* data = nullptr;
+  std::size_t n = 0;
+  const unsigned char* fold = nullptr;  // folding table, 256 bytes
+  const bool* delimiter = nullptr;      // delimiter table, 256 flags
+  bool wholeWords = false;
+};
+
+// Shift table, guard distance and logical form of kind 4, for a pattern of kind 0, 1 or 4.
+void PreparePattern(PatternData& pd);
+
+// Prepares a term and its parts and chooses its kernel and restart rule.
+void PrepareTerm(SearchTerm& term, bool caseSensitive);
+
+// Searches one pattern from start within data[0 .. end); folded compares through the folding
+// table; wholeWords applies the word test against the whole data.
+Hit SearchPattern(const KernelContext& ctx, const PatternData& pd, std::size_t start,
+                  std::size_t end, bool folded, bool wholeWords);
+
+// The multi-part search of a kind-2 term.
+Hit SearchParts(const KernelContext& ctx, const SearchTerm& term, std::size_t start, bool folded);
+
+// The folding table: CharLowerA per byte, or through the ANSI code page for OEM data.
+void BuildFoldTable(unsigned char fold[256], bool oem);
+// The delimiter table from the caller's set, or the default set when null or empty.
+void BuildDelimiterTable(bool delimiter[256], const char* set);
+
+}  // namespace search
