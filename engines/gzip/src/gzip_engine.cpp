@@ -1,0 +1,476 @@
+// ZKGZip32: a gzip file as an archive of one member; list, extract, create and delete.
+#include <cstring>
+#include <string>
+
+#include "frame/frame.h"
+#include "gzip_format.h"
+#include "platform/win.h"
+
+namespace {
+
+using namespace frame;
+
+constexpr ArchiveStatus kCannotAdd = 9901;
+constexpr ArchiveStatus kNoMatch = 9906;
+constexpr ArchiveStatus kNothingToAdd = 9967;
+constexpr ArchiveStatus kNotGzip = 9973;
+constexpr std::uint16_t kOptionGzipOpened = 0x0400;
+
+// A file through the Win32 calls, with 64-bit positions.
+class File : public gz::Source, public gz::Sink {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() override { Close(); }
+
+  bool OpenRead(const char* path) {
+    Close();
+    h_ = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    return IsOpen();
+  }
+  bool Create(const char* path) {
+    Close();
+    h_ = win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
+                          nullptr, win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    return IsOpen();
+  }
+  bool IsOpen() const { return IsOpenHandle(h_); }
+  win::HANDLE Handle() const { return h_; }
+  void Close() {
+    if (IsOpen()) win::CloseHandle(h_);
+    h_ = win::INVALID_HANDLE_VALUE;
+  }
+
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    std::int64_t total = 0;
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (total < count) {
+      std::int64_t want = count - total;
+      win::DWORD piece = want > (1 << 30) ? (1u << 30) : static_cast<win::DWORD>(want);
+      win::DWORD done = 0;
+      if (!win::ReadFile(h_, p + total, piece, &done, nullptr)) return -1;
+      if (done == 0) break;
+      total += done;
+    }
+    return total;
+  }
+  bool Write(const void* buffer, std::size_t count) override {
+    win::DWORD done = 0;
+    return win::WriteFile(h_, buffer, static_cast<win::DWORD>(count), &done, nullptr) &&
+           done == count;
+  }
+  bool Seek(std::int64_t position) override {
+    win::LARGE_INTEGER d;
+    d.QuadPart = position;
+    return position >= 0 && win::SetFilePointerEx(h_, d, nullptr, win::FILE_BEGIN);
+  }
+  std::int64_t Tell() override {
+    win::LARGE_INTEGER d, pos;
+    d.QuadPart = 0;
+    return win::SetFilePointerEx(h_, d, &pos, win::FILE_CURRENT) ? pos.QuadPart : -1;
+  }
+  std::int64_t Size() override {
+    win::LARGE_INTEGER s;
+    return win::GetFileSizeEx(h_, &s) ? s.QuadPart : -1;
+  }
+
+ private:
+  win::HANDLE h_ = win::INVALID_HANDLE_VALUE;
+};
+
+struct GzipListNode {
+  std::int32_t reserved;
+  std::uint32_t size;        // ISIZE
+  std::int64_t packedSize;   // file length - data start - 8
+  std::int64_t dataOffset;
+  std::uint32_t mtime;
+  std::int32_t attributes;
+  std::uint32_t crc32;
+  char name[256];  // ANSI
+};
+
+int g_packLevel = 0;
+std::uint8_t g_osByte = 0;
+// The file InitZipFile leaves open.
+win::HANDLE g_zipHandle = win::INVALID_HANDLE_VALUE;
+
+void CloseZipHandle() {
+  if (IsOpenHandle(g_zipHandle)) win::CloseHandle(g_zipHandle);
+  g_zipHandle = win::INVALID_HANDLE_VALUE;
+}
+
+// Progress of the current item with 64-bit counts.
+struct Progress {
+  std::int64_t total = 0, done = 0, reported = 0;
+  bool Add(std::int64_t bytes) {
+    done += bytes;
+    const CallbackSet& c = State().callbacks;
+    if (!c.progress) return true;
+    std::int64_t d = done, t = total;
+    while (d >= 0x1400000) {
+      d >>= 1;
+      t >>= 1;
+    }
+    int percent = t > 0 ? static_cast<int>(d * 100 / t) : 0;
+    int piece = static_cast<int>(done - reported);
+    reported = done;
+    return c.progress(c.progressUser, percent, piece) != 0;
+  }
+};
+
+win::FILETIME UnixToFileTime(std::int64_t seconds) {
+  std::uint64_t v = static_cast<std::uint64_t>((seconds < 0 ? 0 : seconds) + 11644473600LL) *
+                    10000000ULL;
+  win::FILETIME ft;
+  ft.dwLowDateTime = static_cast<win::DWORD>(v);
+  ft.dwHighDateTime = static_cast<win::DWORD>(v >> 32);
+  return ft;
+}
+
+std::int64_t FileTimeToUnix(const win::FILETIME& ft) {
+  std::uint64_t v = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<std::int64_t>(v / 10000000ULL) - 11644473600LL;
+}
+
+std::uint32_t UnixToDosStamp(std::int64_t seconds) {
+  win::FILETIME utc = UnixToFileTime(seconds), local;
+  win::WORD date = 0, time = 0;
+  if (!win::FileTimeToLocalFileTime(&utc, &local) ||
+      !win::FileTimeToDosDateTime(&local, &date, &time))
+    return 0;
+  return (static_cast<std::uint32_t>(date) << 16) | time;
+}
+
+// The member, when its name matches the masks. False with the status set.
+bool ReadGzipMember(GzipListNode& node, const FileMaskList* masks) {
+  File in;
+  if (!in.OpenRead(Arc().archivePath)) {
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  std::int64_t length = in.Size();
+  gz::MemberHeader h;
+  int rc = gz::ReadGzipHeader(in, h);
+  if (rc != 0) {
+    SetStatus(static_cast<ArchiveStatus>(rc));
+    return false;
+  }
+  g_osByte = h.os;
+  std::uint8_t trailer[8];
+  if (length - 8 < h.dataOffset || !in.Seek(length - 8) || in.Read(trailer, 8) != 8) {
+    SetStatus(kStatusBadData);
+    return false;
+  }
+  std::memset(&node, 0, sizeof node);
+  node.crc32 = trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) |
+               (static_cast<std::uint32_t>(trailer[3]) << 24);
+  node.size = trailer[4] | (trailer[5] << 8) | (trailer[6] << 16) |
+              (static_cast<std::uint32_t>(trailer[7]) << 24);
+  node.packedSize = length - h.dataOffset - 8;
+  node.dataOffset = h.dataOffset;
+  node.mtime = h.mtime;
+  node.attributes = win::FILE_ATTRIBUTE_NORMAL;
+  win::OemToCharA(h.hasName ? h.name.c_str() : "NoName.tar", node.name);
+  if (!MatchFileMaskList(node.name, masks)) {
+    SetStatus(kNoMatch);
+    return false;
+  }
+  return true;
+}
+
+int ConfirmGzipReplace(const GzipListNode& node, const char* target) {
+  const CallbackSet& c = State().callbacks;
+  if (!PathExists(target) || !c.replace) return 0;
+  win::WIN32_FIND_DATAA existing, replacement;
+  FileFindData(target, &existing);
+  std::memset(&replacement, 0, sizeof replacement);
+  replacement.dwFileAttributes = win::FILE_ATTRIBUTE_NORMAL;
+  win::FILETIME ft = UnixToFileTime(node.mtime);
+  replacement.ftCreationTime = replacement.ftLastAccessTime = replacement.ftLastWriteTime = ft;
+  replacement.nFileSizeLow = node.size;
+  std::strncpy(replacement.cFileName, node.name, sizeof replacement.cFileName - 1);
+  int answer = c.replace(c.replaceUser, &existing, &replacement);
+  if (answer == 0) win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
+  return answer;
+}
+
+// Creates the output; with kept paths the missing folders are made one level at a time.
+bool CreateOutput(File& out, const char* path) {
+  if (out.Create(path)) return true;
+  if (!OptionOn(arOptKeepPaths)) return false;
+  std::string folder = path;
+  std::size_t sep = folder.find_last_of('\\');
+  if (sep == std::string::npos) return false;
+  folder.resize(sep);
+  char levels[64][kPathSize];
+  int n = FolderChainPrefixes(folder.c_str(), levels, 64);
+  for (int i = 0; i < n && i < 64; ++i) {
+    std::size_t len = std::strlen(levels[i]);
+    if (len == 0 || levels[i][len - 1] == ':') continue;
+    if (!DirectoryExists(levels[i]) && !win::CreateDirectoryA(levels[i], nullptr)) return false;
+    if (out.Create(path)) return true;
+  }
+  return false;
+}
+
+void ExtractGzipMember(const GzipListNode& node) {
+  File in;
+  if (!in.OpenRead(Arc().archivePath)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  char target[kPathSize];
+  if (!BuildOutputPath(node.name, target)) return;
+  ReportFileName(node.name, target);
+  int answer = ConfirmGzipReplace(node, target);
+  if (answer == 1) return;
+  if (answer == 2) {
+    SetStatus(kStatusCancelled);
+    return;
+  }
+  File out;
+  if (!in.Seek(node.dataOffset) || !CreateOutput(out, target)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  Progress progress;
+  progress.total = node.size;
+  int rc = gz::InflateMember(in, node.packedSize, out, [&](std::size_t n) {
+    return progress.Add(static_cast<std::int64_t>(n));
+  });
+  if (rc == kStatusOk) {
+    win::FILETIME ft = UnixToFileTime(node.mtime);
+    win::SetFileTime(out.Handle(), nullptr, &ft, &ft);
+  }
+  out.Close();
+  in.Close();
+  SetStatus(static_cast<ArchiveStatus>(rc));
+  if (rc != kStatusOk) {
+    win::DeleteFileA(target);
+    return;
+  }
+  win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
+}
+
+std::string StoredName(std::string name) {
+  if (!name.empty() && name[0] == '\\') name.erase(0, 1);
+  if (name.size() >= 2 && name[1] == ':') name.erase(0, name.size() < 3 ? name.size() : 3);
+  if (name.size() >= 2 && name[0] == '.' && name[1] == '.')
+    name.erase(0, name.size() < 3 ? name.size() : 3);
+  char oem[kPathSize];
+  win::CharToOemA(name.c_str(), oem);
+  return oem;
+}
+
+void CompressToGzip(FileMaskList* masks) {
+  if (!masks || !masks->first) {
+    SetStatus(kNothingToAdd);
+    return;
+  }
+  if (!Arc().newArchive) {
+    SetStatus(kCannotAdd);
+    return;
+  }
+  const char* archive = Arc().archivePath;
+  File out;
+  if (!out.Create(archive)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  auto fail = [&](ArchiveStatus status) {
+    SetStatus(status);
+    out.Close();
+    win::DeleteFileA(archive);
+  };
+  char path[kPathSize];
+  if (!MaskNodePath(masks->first, path)) return fail(kStatusCannotCreate);
+  std::string source = (Settings().inputPath[0] && !OptionOn(arOptNoInputPath))
+                           ? std::string(Settings().inputPath) + path
+                           : std::string(path);
+  std::string stored = StoredName(path);
+  File src;
+  win::DWORD attributes = win::GetFileAttributesA(source.c_str());
+  win::FILETIME written{};
+  if (source.size() > kMaxPath || attributes == win::INVALID_FILE_ATTRIBUTES ||
+      (attributes & win::FILE_ATTRIBUTE_DIRECTORY) || !src.OpenRead(source.c_str()) ||
+      !win::GetFileTime(src.Handle(), nullptr, nullptr, &written))
+    return fail(kStatusAccessDenied);
+  const CallbackSet& c = State().callbacks;
+  if (c.fileName) c.fileName(c.fileNameUser, source.c_str(), ("\\" + stored).c_str());
+  std::int64_t mtime = FileTimeToUnix(written);
+  Progress progress;
+  progress.total = src.Size();
+  auto header = gz::BuildGzipHeader(static_cast<std::uint32_t>(mtime), stored);
+  if (!out.Write(header.data(), header.size())) return fail(kStatusDiskFull);
+  int rate = State().arcerSettings[0].word[9];
+  if (rate < 1 || rate > 4) rate = 1;
+  g_packLevel = rate + 3;
+  int rc = gz::DeflateMember(src, g_packLevel, out, [&](std::size_t n) {
+    return progress.Add(static_cast<std::int64_t>(n));
+  });
+  if (rc != 0) return fail(static_cast<ArchiveStatus>(rc));
+  src.Close();
+  win::FILETIME ft = UnixToFileTime(mtime);
+  win::SetFileTime(out.Handle(), nullptr, &ft, &ft);
+  out.Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks and exports
+
+void OpenGzip(const char* path) {
+  CloseZipHandle();
+  g_packLevel = 0;
+  Settings().options |= kOptionGzipOpened;
+  Arc().newArchive = true;
+  Arc().archivePath[0] = 0;
+  File in;
+  if (!in.OpenRead(path)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  std::uint8_t magic[3];
+  if (in.Read(magic, 3) != 3 || magic[0] != 0x1F || magic[1] != 0x8B || magic[2] != 8) {
+    SetStatus(kNotGzip);
+    return;
+  }
+  std::strcpy(Arc().archivePath, path);
+  Arc().newArchive = false;
+}
+
+// Callbacks and the relative path stay; a path without extension gets ".GZ".
+void CreateGzip(const char* path) {
+  if (!path) path = "";
+  SetStatus(kStatusOk);
+  CloseZipHandle();
+  ResetArcerSettings();
+  std::string name = path;
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.find_first_of("\\/", dot) != std::string::npos)
+    name += ".GZ";
+  if (name.size() > kMaxPath || PathExists(name.c_str())) {
+    SetStatus(kStatusCannotCreate);
+    return;
+  }
+  win::HANDLE h = win::CreateFileA(name.c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
+                                   win::FILE_SHARE_READ, nullptr, win::CREATE_NEW,
+                                   win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+  if (!IsOpenHandle(h)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  win::CloseHandle(h);
+  std::strcpy(Arc().archivePath, name.c_str());
+  Arc().newArchive = true;
+}
+
+void DoneGzip() { CloseZipHandle(); }
+
+void BuildGzipList(ArcFileList* list, FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  GzipListNode node;
+  if (!ReadGzipMember(node, masks)) return;
+  ArcEntryRecord* r = AppendEntryRecord(list);
+  if (!r) {
+    SetStatus(kStatusNoMemory);
+    return;
+  }
+  r->isEntry = 1;
+  std::strncpy(r->name, node.name, sizeof r->name - 1);
+  r->packedSize = static_cast<std::uint32_t>(node.packedSize);
+  r->size = node.size;
+  r->dosStamp = UnixToDosStamp(node.mtime);
+  r->attributes = win::FILE_ATTRIBUTE_NORMAL;
+  r->version = 12;
+  ArcExtraInfo& s = Arc().summary;
+  std::memset(&s, 0, sizeof s);
+  s.word[0] = 8;
+  s.word[1] = 1;
+  s.word[2] = 2;
+  s.word[3] = 32;
+  s.word[8] = gz::HostCode(g_osByte);
+  s.word[9] = 1;
+  s.word[10] = static_cast<std::int32_t>(r->packedSize);
+  s.word[11] = static_cast<std::int32_t>(r->size);
+  s.word[12] = ExtraInfoRatio(r->packedSize, r->size);
+}
+
+void ExtractGzip(FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  GzipListNode node;
+  if (ReadGzipMember(node, masks)) ExtractGzipMember(node);
+}
+
+void CompressGzip(FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  CompressToGzip(masks);
+}
+
+void DeleteGzip(FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  GzipListNode node;
+  if (!ReadGzipMember(node, masks)) return;
+  CloseZipHandle();
+  if (!win::DeleteFileA(Arc().archivePath)) SetStatus(kStatusAccessDenied);
+}
+
+}  // namespace
+
+ZK_EXPORT void InitZipFile(const char* path) {
+  CloseZipHandle();
+  ResetCallbacks();
+  Settings().relativePath[0] = 0;
+  Settings().options |= kOptionGzipOpened;
+  if (!path) path = "";
+  win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                   win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!IsOpenHandle(h) || std::strlen(path) > kMaxPath) {
+    if (IsOpenHandle(h)) win::CloseHandle(h);
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  g_zipHandle = h;
+  std::strcpy(Arc().archivePath, path);
+  Arc().newArchive = false;
+}
+
+ZK_EXPORT int SetPackLevel(int level) {
+  g_packLevel = level;
+  return level;
+}
+
+const frame::EngineDef frame::kEngine = {
+    .name = "ZKGZip32",
+    .family = frame::Family::B,
+    .versionCount = 1,
+    .versions = {25, 0},
+    .desc = {{{527, 25, 1, 8, 8, 1, 25, 8, 0, 1}}, {}},
+    .defaults = {{{527, 25, 1, 8, 8, 1, 25, 8, 0, 1}}, {}},
+    .descFromArchive = false,
+    .arcerDescResult = 25,
+    .resetArcState = nullptr,
+    .resetEngineState = nullptr,
+    .openArchive = OpenGzip,
+    .createArchive = nullptr,
+    .doneArchive = DoneGzip,
+    .buildEntryList = BuildGzipList,
+    .buildSummary = nullptr,
+    .entryDictionaryKb = nullptr,
+    .extract = ExtractGzip,
+    .test = nullptr,
+    .compress = CompressGzip,
+    .deleteFiles = DeleteGzip,
+    .createDirectory = nullptr,
+    .getMainComment = nullptr,
+    .setMainComment = nullptr,
+    .setFileComments = nullptr,
+    .createSfx = nullptr,
+    .createExe = nullptr,
+    .buildUnDamaged = nullptr,
+    .addDamageShield = nullptr,
+    .stripDamageShield = nullptr,
+    .getExtraInfo = nullptr,
+    .overrides = {.CreateArcFile = CreateGzip},
+};

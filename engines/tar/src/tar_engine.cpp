@@ -1,0 +1,780 @@
+// ZKTar32: lists, extracts, writes, updates and deletes plain file entries of TAR archives.
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "platform/win.h"
+#include "tar_format.h"
+
+namespace {
+
+using namespace frame;
+
+constexpr ArchiveStatus kNotTar = 9972;
+constexpr ArchiveStatus kNoMatch = 9906;
+constexpr ArchiveStatus kNothingToAdd = 9967;
+constexpr std::size_t kCopyPiece = 65536;
+constexpr std::size_t kUpdateCopyPiece = 16000;
+
+// A file through the Win32 calls, with 64-bit positions.
+class File : public tar::Source {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() override { Close(); }
+
+  bool OpenRead(const char* path) {
+    Close();
+    h_ = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    return IsOpen();
+  }
+  bool Create(const char* path) {
+    Close();
+    h_ = win::CreateFileA(path, win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr,
+                          win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    return IsOpen();
+  }
+  bool IsOpen() const { return IsOpenHandle(h_); }
+  win::HANDLE Handle() const { return h_; }
+  void Close() {
+    if (IsOpen()) win::CloseHandle(h_);
+    h_ = win::INVALID_HANDLE_VALUE;
+  }
+
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    std::int64_t total = 0;
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (total < count) {
+      std::int64_t want = count - total;
+      win::DWORD piece = want > (1 << 30) ? (1u << 30) : static_cast<win::DWORD>(want);
+      win::DWORD done = 0;
+      if (!win::ReadFile(h_, p + total, piece, &done, nullptr)) return -1;
+      if (done == 0) break;
+      total += done;
+    }
+    return total;
+  }
+  bool Write(const void* buffer, std::size_t count) {
+    win::DWORD done = 0;
+    return win::WriteFile(h_, buffer, static_cast<win::DWORD>(count), &done, nullptr) &&
+           done == count;
+  }
+  bool Seek(std::int64_t position) override {
+    win::LARGE_INTEGER d;
+    d.QuadPart = position;
+    return position >= 0 && win::SetFilePointerEx(h_, d, nullptr, win::FILE_BEGIN);
+  }
+  std::int64_t Tell() override {
+    win::LARGE_INTEGER d, pos;
+    d.QuadPart = 0;
+    return win::SetFilePointerEx(h_, d, &pos, win::FILE_CURRENT) ? pos.QuadPart : -1;
+  }
+  std::int64_t Size() override {
+    win::LARGE_INTEGER s;
+    return win::GetFileSizeEx(h_, &s) ? s.QuadPart : -1;
+  }
+
+ private:
+  win::HANDLE h_ = win::INVALID_HANDLE_VALUE;
+};
+
+// One block group of the archive as the walk found it.
+struct TarNode {
+  tar::TarBlockInfo info;
+  char name[256];  // ANSI form; empty for entries that are not listed
+  bool matched;    // listed and accepted by the masks
+};
+
+struct TarList {
+  std::vector<TarNode> nodes;
+  int matched = 0;
+  bool complete = false;  // the walk reached the end of the data (end blocks or file end)
+};
+
+// Progress of the current item with 64-bit counts.
+struct Progress {
+  std::int64_t total = 0;
+  std::int64_t done = 0;
+  std::int64_t reported = 0;
+
+  void Start(std::int64_t itemTotal) {
+    total = itemTotal;
+    done = reported = 0;
+  }
+  // False: cancelled (status 2926).
+  bool Add(std::int64_t bytes) {
+    done += bytes;
+    const CallbackSet& c = State().callbacks;
+    if (!c.progress) return true;
+    std::int64_t d = done, t = total;
+    while (d >= 0x1400000) {
+      d >>= 1;
+      t >>= 1;
+    }
+    int percent = t > 0 ? static_cast<int>(d * 100 / t) : 0;
+    int piece = static_cast<int>(done - reported);
+    reported = done;
+    if (c.progress(c.progressUser, percent, piece) == 0) {
+      SetStatus(kStatusCancelled);
+      return false;
+    }
+    return true;
+  }
+};
+
+// Unix seconds to a FILETIME.
+win::FILETIME UnixToFileTime(std::int64_t seconds) {
+  std::uint64_t v = static_cast<std::uint64_t>((seconds < 0 ? 0 : seconds) + 11644473600LL) *
+                    10000000ULL;
+  win::FILETIME ft;
+  ft.dwLowDateTime = static_cast<win::DWORD>(v);
+  ft.dwHighDateTime = static_cast<win::DWORD>(v >> 32);
+  return ft;
+}
+
+std::int64_t FileTimeToUnix(const win::FILETIME& ft) {
+  std::uint64_t v = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<std::int64_t>(v / 10000000ULL) - 11644473600LL;
+}
+
+std::uint32_t UnixToDosStamp(std::int64_t seconds) {
+  win::FILETIME utc = UnixToFileTime(seconds), local;
+  win::WORD date = 0, time = 0;
+  if (!win::FileTimeToLocalFileTime(&utc, &local) ||
+      !win::FileTimeToDosDateTime(&local, &date, &time))
+    return 0;
+  return (static_cast<std::uint32_t>(date) << 16) | time;
+}
+
+// Attributes word the records and the replace question carry for an entry.
+constexpr win::DWORD kEntryAttributes = win::FILE_ATTRIBUTE_ARCHIVE;
+
+std::string UpperNormalised(std::string name) {
+  char buf[kPathSize * 2];
+  if (name.size() >= sizeof buf) name.resize(sizeof buf - 1);
+  StrUpperCopy(name.c_str(), buf);
+  std::string s = buf;
+  if (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') {
+    std::vector<char> rest(s.size() + 1);
+    StripUncRoot(s.c_str(), rest.data());
+    s = rest.data();
+  }
+  if (!s.empty() && s[0] == '\\') s.erase(0, 1);
+  if (s.size() >= 2 && s[1] == ':') s.erase(0, s.size() < 3 ? s.size() : 3);
+  if (s.size() >= 2 && s[0] == '.' && s[1] == '.') s.erase(0, s.size() < 3 ? s.size() : 3);
+  return s;
+}
+
+// Walks the whole archive; every block group is kept, listed entries matched against masks.
+void ListTarEntries(TarList& list, const FileMaskList* masks) {
+  list = TarList{};
+  File in;
+  if (!in.OpenRead(Arc().archivePath)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  std::int64_t size = in.Size();
+  try {
+    TarNode node;
+    bool sawEnd = false;
+    while (tar::ReadTarHeader(in, node.info) == 1) {
+      if (node.info.zero) sawEnd = true;
+      node.name[0] = 0;
+      node.matched = false;
+      if (node.info.name[0]) {
+        win::OemToCharA(node.info.name, node.name);
+        node.matched = MatchFileMaskList(node.name, masks);
+        if (node.matched) ++list.matched;
+      }
+      list.nodes.push_back(node);
+    }
+    std::int64_t stop = list.nodes.empty() ? 0 : list.nodes.back().info.end;
+    list.complete = sawEnd || stop >= size;
+  } catch (const std::bad_alloc&) {
+    SetStatus(kStatusNoMemory);
+    return;
+  }
+  if (list.matched == 0) SetStatus(kNoMatch);
+}
+
+int ConfirmTarReplace(const TarNode& node, const char* target) {
+  const CallbackSet& c = State().callbacks;
+  if (!PathExists(target) || !c.replace) return 0;
+  win::WIN32_FIND_DATAA existing, replacement;
+  FileFindData(target, &existing);
+  std::memset(&replacement, 0, sizeof replacement);
+  replacement.dwFileAttributes = kEntryAttributes;
+  win::FILETIME ft = UnixToFileTime(node.info.mtime);
+  replacement.ftCreationTime = replacement.ftLastAccessTime = replacement.ftLastWriteTime = ft;
+  replacement.nFileSizeLow = static_cast<win::DWORD>(node.info.size);
+  std::strncpy(replacement.cFileName, node.name, sizeof replacement.cFileName - 1);
+  int answer = c.replace(c.replaceUser, &existing, &replacement);
+  if (answer == 0 && PathExists(target)) win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
+  return answer;
+}
+
+int ConfirmTarEntryReplace(const TarNode& node) {
+  const CallbackSet& c = State().callbacks;
+  char source[kPathSize];
+  if (!SourcePathForEntry(node.name, source) || !FileExists(source) || !c.replace) return 0;
+  win::WIN32_FIND_DATAA existing, replacement;
+  std::memset(&existing, 0, sizeof existing);
+  existing.dwFileAttributes = kEntryAttributes;
+  win::FILETIME ft = UnixToFileTime(node.info.mtime);
+  existing.ftCreationTime = existing.ftLastAccessTime = existing.ftLastWriteTime = ft;
+  existing.nFileSizeLow = static_cast<win::DWORD>(node.info.size);
+  std::strncpy(existing.cFileName, node.name, sizeof existing.cFileName - 1);
+  FileFindData(source, &replacement);
+  int answer = c.replace(c.replaceUser, &existing, &replacement);
+  if (answer == 0) win::SetFileAttributesA(source, win::FILE_ATTRIBUTE_ARCHIVE);
+  return answer;
+}
+
+// Opens the output, creating missing folders one level at a time.
+bool CreateOutput(File& out, const char* path) {
+  if (out.Create(path)) return true;
+  std::string folder = path;
+  std::size_t sep = folder.find_last_of('\\');
+  if (sep == std::string::npos) return false;
+  folder.resize(sep);
+  char levels[64][kPathSize];
+  int n = FolderChainPrefixes(folder.c_str(), levels, 64);
+  for (int i = 0; i < n; ++i) {
+    std::size_t len = std::strlen(levels[i]);
+    if (len == 0 || levels[i][len - 1] == ':') continue;
+    if (!DirectoryExists(levels[i]) && !win::CreateDirectoryA(levels[i], nullptr)) return false;
+    if (out.Create(path)) return true;
+  }
+  return out.Create(path);
+}
+
+// Writes size bytes of the archive from its current position to out.
+ArchiveStatus CopyData(File& in, File& out, std::int64_t size, Progress& progress) {
+  std::vector<unsigned char> buf(kCopyPiece);
+  while (size > 0) {
+    std::int64_t want = size < static_cast<std::int64_t>(kCopyPiece) ? size : kCopyPiece;
+    if (in.Read(buf.data(), want) != want) return kStatusAccessDenied;
+    if (!out.Write(buf.data(), static_cast<std::size_t>(want))) return kStatusDiskFull;
+    size -= want;
+    if (!progress.Add(want)) return kStatusCancelled;
+  }
+  return kStatusOk;
+}
+
+void ExtractTarEntries(const TarList& list) {
+  File in;
+  if (!in.OpenRead(Arc().archivePath)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  ArchiveStatus kept = kStatusOk;  // the first failure of an entry
+  for (const TarNode& node : list.nodes) {
+    if (!node.matched || !tar::IsFileType(node.info.typeflag)) continue;
+    std::size_t len = std::strlen(node.name);
+    if (len == 0 || node.name[len - 1] == '\\') continue;
+    char target[kPathSize];
+    if (!BuildOutputPath(node.name, target)) {
+      if (kept == kStatusOk) kept = Status();
+      SetStatus(kStatusOk);
+      continue;
+    }
+    ReportFileName(node.name, target);
+    int answer = ConfirmTarReplace(node, target);
+    if (answer == 1) continue;
+    if (answer == 2) {
+      SetStatus(kStatusCancelled);
+      return;
+    }
+    if (!in.Seek(node.info.dataOffset)) {
+      if (kept == kStatusOk) kept = kStatusAccessDenied;
+      continue;
+    }
+    File out;
+    if (!CreateOutput(out, target)) {
+      SetStatus(kStatusAccessDenied);
+      return;
+    }
+    Progress progress;
+    progress.Start(node.info.size);
+    ArchiveStatus rc = CopyData(in, out, node.info.size, progress);
+    if (rc == kStatusOk) {
+      win::FILETIME ft = UnixToFileTime(node.info.mtime);
+      win::SetFileTime(out.Handle(), nullptr, &ft, &ft);
+    }
+    out.Close();
+    if (rc != kStatusOk) {
+      // A file that did not come out whole is not left behind.
+      win::DeleteFileA(target);
+      if (rc == kStatusCancelled) {
+        SetStatus(kStatusCancelled);
+        return;
+      }
+      if (kept == kStatusOk) kept = rc;
+      SetStatus(kStatusOk);
+      continue;
+    }
+    win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
+  }
+  SetStatus(kept);
+}
+
+// Source path and stored name of a mask node; false for a node without a name part.
+bool NodePaths(const FileMaskNode* node, std::string& source, std::string& stored) {
+  if (!node->name[0]) return false;
+  char path[kPathSize];
+  if (!MaskNodePath(node, path)) return false;
+  stored = path;
+  source = (Settings().inputPath[0] && !OptionOn(arOptNoInputPath))
+               ? std::string(Settings().inputPath) + stored
+               : stored;
+  return source.size() <= kMaxPath;
+}
+
+void ReportAdd(const std::string& source, const std::string& stored) {
+  const CallbackSet& c = State().callbacks;
+  if (!c.fileName) return;
+  std::string n = "\\" + stored;
+  c.fileName(c.fileNameUser, source.c_str(), n.c_str());
+}
+
+// Name as it goes into the header; false when it does not fit.
+bool StoredHeaderName(const std::string& storedIn, char* out) {
+  std::string name = storedIn;
+  if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') {
+    std::vector<char> rest(name.size() + 1);
+    StripUncRoot(name.c_str(), rest.data());
+    name = rest.data();
+    if (!name.empty() && name[0] == '\\') name.erase(0, 1);
+  } else {
+    if (!name.empty() && name[0] == '\\') name.erase(0, 1);
+    if (name.size() >= 2 && name[1] == ':') name.erase(0, name.size() < 3 ? name.size() : 3);
+    if (name.size() >= 2 && name[0] == '.' && name[1] == '.')
+      name.erase(0, name.size() < 3 ? name.size() : 3);
+  }
+  if (Settings().relativePath[0]) name = std::string(Settings().relativePath) + "\\" + name;
+  if (OptionOn(arOptNoInputPath)) {
+    std::size_t sep = name.find_last_of("\\:");
+    if (sep != std::string::npos) name.erase(0, sep + 1);
+    if (name.size() >= 1 && name.back() == '.') name.pop_back();
+  }
+  if (name.size() > tar::kNameMax) return false;
+  char oem[tar::kNameMax + 1];
+  win::CharToOemA(name.c_str(), oem);
+  // TAR names separate folders with '/'.
+  for (char* p = oem; *p; ++p)
+    if (*p == '\\') *p = '/';
+  std::strcpy(out, oem);
+  return std::strlen(oem) <= 100;
+}
+
+// Mode bits as the runtime's stat reports them for a Windows file, masked to 17755.
+std::uint32_t SourceMode(const char* path, win::DWORD attributes) {
+  std::uint32_t mode = 0100444;
+  if (!(attributes & win::FILE_ATTRIBUTE_READONLY)) mode |= 0222;
+  const char* dot = std::strrchr(path, '.');
+  if (dot && !std::strchr(dot, '\\')) {
+    char ext[8] = {};
+    std::strncpy(ext, dot, sizeof ext - 1);
+    StrUpperCopy(ext, ext);
+    if (!std::strcmp(ext, ".EXE") || !std::strcmp(ext, ".COM") || !std::strcmp(ext, ".BAT") ||
+        !std::strcmp(ext, ".CMD"))
+      mode |= 0111;
+  }
+  return mode & 0x1FED;
+}
+
+// Header, data and padding of one file. False with the status set.
+bool AddTarFile(const std::string& source, const std::string& stored, File& out) {
+  win::DWORD attributes = win::GetFileAttributesA(source.c_str());
+  File src;
+  if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) ||
+      !src.OpenRead(source.c_str())) {
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  std::int64_t length = src.Size();
+  win::FILETIME written{};
+  if (length < 0 || !win::GetFileTime(src.Handle(), nullptr, nullptr, &written)) {
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  char name[tar::kNameMax + 1];
+  unsigned char block[tar::kBlock];
+  if (!StoredHeaderName(stored, name) ||
+      !tar::BuildTarHeader(block, name, SourceMode(source.c_str(), attributes), 0, 0,
+                           static_cast<std::uint64_t>(length), FileTimeToUnix(written))) {
+    SetStatus(kStatusCannotCreate);
+    return false;
+  }
+  if (!out.Write(block, sizeof block)) {
+    SetStatus(kStatusDiskFull);
+    return false;
+  }
+  Progress progress;
+  progress.Start(length);
+  std::vector<unsigned char> buf(kCopyPiece);
+  std::int64_t left = length;
+  while (left > 0) {
+    std::int64_t want = left < static_cast<std::int64_t>(kCopyPiece) ? left : kCopyPiece;
+    if (src.Read(buf.data(), want) != want) {
+      SetStatus(kStatusAccessDenied);
+      return false;
+    }
+    if (!progress.Add(want)) return false;
+    if (!out.Write(buf.data(), static_cast<std::size_t>(want))) {
+      SetStatus(kStatusDiskFull);
+      return false;
+    }
+    left -= want;
+  }
+  std::size_t pad = static_cast<std::size_t>((tar::kBlock - length % tar::kBlock) % tar::kBlock);
+  if (pad > 0) {
+    std::memset(block, 0, sizeof block);
+    if (!out.Write(block, pad)) {
+      SetStatus(kStatusDiskFull);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The two zero blocks that close an archive.
+bool WriteEndBlocks(File& out) {
+  unsigned char zero[2 * tar::kBlock] = {};
+  if (out.Write(zero, sizeof zero)) return true;
+  SetStatus(kStatusDiskFull);
+  return false;
+}
+
+void WriteNewTar(FileMaskList* masks) {
+  if (!masks || !masks->first) {
+    SetStatus(kNothingToAdd);
+    return;
+  }
+  const char* path = Arc().archivePath;
+  File out;
+  if (!out.Create(path)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  bool ok = true;
+  for (const FileMaskNode* n = masks->first; n && ok; n = n->next) {
+    std::string source, stored;
+    if (!NodePaths(n, source, stored)) continue;
+    ReportAdd(source, stored);
+    ok = AddTarFile(source, stored, out);
+  }
+  if (ok) ok = WriteEndBlocks(out);
+  out.Close();
+  if (!ok) {
+    if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
+    win::DeleteFileA(path);
+  }
+}
+
+// Copies a block group unchanged; a group cut short by the end of the file is padded.
+bool CopyGroup(File& in, File& out, const TarNode& node) {
+  if (!in.Seek(node.info.headerOffset)) {
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  std::int64_t left = node.info.end - node.info.headerOffset;
+  std::vector<unsigned char> buf(kUpdateCopyPiece);
+  while (left > 0) {
+    std::int64_t want = left < static_cast<std::int64_t>(buf.size()) ? left : buf.size();
+    std::int64_t got = in.Read(buf.data(), want);
+    if (got < 0) {
+      SetStatus(kStatusAccessDenied);
+      return false;
+    }
+    if (got < want) std::memset(buf.data() + got, 0, static_cast<std::size_t>(want - got));
+    if (!out.Write(buf.data(), static_cast<std::size_t>(want))) {
+      SetStatus(kStatusDiskFull);
+      return false;
+    }
+    left -= want;
+  }
+  return true;
+}
+
+// Puts the finished temporary file in the archive's place; the archive stays on failure.
+void SwapInTemp(const char* temp) {
+  const char* path = Arc().archivePath;
+  char backup[kPathSize];
+  if (!MakeUniqueTempName(path, backup, false) || !win::MoveFileA(path, backup)) {
+    SetStatus(kStatusAccessDenied);
+    win::DeleteFileA(temp);
+    return;
+  }
+  if (!win::MoveFileA(temp, path)) {
+    SetStatus(kStatusAccessDenied);
+    win::DeleteFileA(temp);
+    win::MoveFileA(backup, path);
+    return;
+  }
+  win::DeleteFileA(backup);
+}
+
+// A temporary file beside the archive, open for writing.
+bool OpenTemp(File& out, char* temp) {
+  if (!MakeUniqueTempName(Arc().archivePath, temp, true)) return false;
+  if (out.Create(temp)) return true;
+  win::DeleteFileA(temp);
+  return false;
+}
+
+void Discard(File& out, const char* temp) {
+  out.Close();
+  win::DeleteFileA(temp);
+}
+
+void UpdateTar(FileMaskList* masks) {
+  TarList list;
+  ListTarEntries(list, nullptr);
+  if (Status() == kNoMatch) SetStatus(kStatusOk);
+  if (!masks || !masks->first) {
+    SetStatus(kNothingToAdd);
+    return;
+  }
+  if (Status() == kStatusOk && !list.complete) SetStatus(kNotTar);
+  char temp[kPathSize];
+  File out;
+  if (!OpenTemp(out, temp)) {
+    if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
+    return;
+  }
+  File in;
+  if (Status() != kStatusOk || !in.OpenRead(Arc().archivePath)) {
+    if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
+    Discard(out, temp);
+    return;
+  }
+  std::vector<std::string> keptNames;  // upper-cased names whose old entry stays
+  for (const TarNode& node : list.nodes) {
+    if (node.info.zero) continue;
+    bool named = false;
+    std::string candidate;
+    if (node.name[0]) {
+      std::string entry = UpperNormalised(node.name);
+      for (const FileMaskNode* n = masks->first; n && !named; n = n->next) {
+        std::string source, stored;
+        if (!NodePaths(n, source, stored)) continue;
+        std::string c = Settings().relativePath[0]
+                            ? std::string(Settings().relativePath) + "\\" + stored
+                            : stored;
+        candidate = UpperNormalised(c);
+        named = candidate == entry;
+      }
+    }
+    if (named) {
+      int answer = ConfirmTarEntryReplace(node);
+      if (answer == 2) {
+        SetStatus(kStatusCancelled);
+        Discard(out, temp);
+        return;
+      }
+      if (answer != 1) continue;  // the new file takes its place
+      keptNames.push_back(candidate);
+    }
+    if (!CopyGroup(in, out, node)) {
+      Discard(out, temp);
+      return;
+    }
+  }
+  in.Close();
+  for (const FileMaskNode* n = masks->first; n; n = n->next) {
+    std::string source, stored;
+    if (!NodePaths(n, source, stored)) continue;
+    std::string c = Settings().relativePath[0]
+                        ? std::string(Settings().relativePath) + "\\" + stored
+                        : stored;
+    bool kept = false;
+    for (const auto& k : keptNames) kept = kept || k == UpperNormalised(c);
+    if (kept) continue;
+    ReportAdd(source, stored);
+    if (!AddTarFile(source, stored, out)) {
+      if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
+      Discard(out, temp);
+      return;
+    }
+  }
+  if (!WriteEndBlocks(out)) {
+    Discard(out, temp);
+    return;
+  }
+  out.Close();
+  SwapInTemp(temp);
+}
+
+void DeleteTarEntries(FileMaskList* masks) {
+  TarList list;
+  ListTarEntries(list, masks);
+  if (Status() == kStatusOk && !list.complete) SetStatus(kNotTar);
+  if (Status() != kStatusOk) return;
+  char temp[kPathSize];
+  File out;
+  if (!OpenTemp(out, temp)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  File in;
+  if (!in.OpenRead(Arc().archivePath)) {
+    SetStatus(kStatusAccessDenied);
+    Discard(out, temp);
+    return;
+  }
+  bool anyKept = false;
+  for (const TarNode& node : list.nodes) {
+    if (node.info.zero) continue;
+    if (node.matched) {
+      const CallbackSet& c = State().callbacks;
+      if (c.fileName) {
+        std::string n = std::string("\\") + node.name;
+        c.fileName(c.fileNameUser, n.c_str(), n.c_str());
+      }
+      continue;
+    }
+    if (!CopyGroup(in, out, node)) {
+      Discard(out, temp);
+      return;
+    }
+    anyKept = true;
+  }
+  in.Close();
+  if (anyKept && !WriteEndBlocks(out)) {
+    Discard(out, temp);
+    return;
+  }
+  out.Close();
+  SwapInTemp(temp);
+  if (Status() != kStatusOk) return;
+  // An archive left without any entry is removed.
+  File check;
+  if (check.OpenRead(Arc().archivePath) && check.Size() == 0) {
+    check.Close();
+    win::DeleteFileA(Arc().archivePath);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks
+
+void OpenTar(const char* path) {
+  Arc().newArchive = false;
+  if (!FileExists(path)) {
+    SetStatus(kStatusNotFound);
+    Arc().archivePath[0] = 0;
+    Arc().newArchive = true;
+    return;
+  }
+  File in;
+  if (!in.OpenRead(path)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  unsigned char block[tar::kBlock];
+  if (in.Read(block, sizeof block) != tar::kBlock || !tar::TarChecksumOk(block)) {
+    SetStatus(kNotTar);
+    return;
+  }
+  std::strcpy(Arc().archivePath, path);
+}
+
+void BuildTarList(ArcFileList* list, FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  TarList nodes;
+  ListTarEntries(nodes, masks);
+  if (Status() != kStatusOk) return;
+  std::uint64_t packed = 0, unpacked = 0;
+  std::int32_t count = 0;
+  for (const TarNode& node : nodes.nodes) {
+    if (!node.matched) continue;
+    ArcEntryRecord* r = AppendEntryRecord(list);
+    if (!r) {
+      SetStatus(kStatusNoMemory);
+      break;
+    }
+    r->isEntry = 1;
+    std::strncpy(r->name, node.name, sizeof r->name - 1);
+    r->packedSize = r->size = static_cast<std::uint32_t>(node.info.size);
+    r->dosStamp = UnixToDosStamp(node.info.mtime);
+    r->attributes = kEntryAttributes;
+    r->version = 12;
+    packed += r->packedSize;
+    unpacked += r->size;
+    ++count;
+  }
+  ArcExtraInfo& s = Arc().summary;
+  std::memset(&s, 0, sizeof s);
+  s.word[0] = 9;
+  s.word[1] = 1;
+  s.word[2] = 2;
+  s.word[9] = count;
+  s.word[10] = static_cast<std::int32_t>(packed);
+  s.word[11] = static_cast<std::int32_t>(unpacked);
+  while (packed >= 0x1400000) {
+    packed >>= 1;
+    unpacked >>= 1;
+  }
+  s.word[12] = unpacked ? static_cast<std::int32_t>(packed * 100 / unpacked) : 0;
+}
+
+void ExtractTar(FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  TarList list;
+  ListTarEntries(list, masks);
+  if (Status() == kStatusOk) ExtractTarEntries(list);
+}
+
+void CompressTar(FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  if (Arc().newArchive)
+    WriteNewTar(masks);
+  else
+    UpdateTar(masks);
+}
+
+void DeleteTar(FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  DeleteTarEntries(masks);
+}
+
+}  // namespace
+
+const frame::EngineDef frame::kEngine = {
+    .name = "ZKTar32",
+    .family = frame::Family::C,
+    .versionCount = 1,
+    .versions = {25, 0},
+    .desc = {{{271, 25, 1, 8, 8, 1, 25, 8, 0, 1}}, {}},
+    .defaults = {{{271, 25, 1, 8, 8, 1, 25, 8, 0, 1}}, {}},
+    .descFromArchive = false,
+    .arcerDescResult = 25,
+    .resetArcState = nullptr,
+    .resetEngineState = nullptr,
+    .openArchive = OpenTar,
+    .createArchive = nullptr,
+    .doneArchive = nullptr,
+    .buildEntryList = BuildTarList,
+    .buildSummary = nullptr,
+    .entryDictionaryKb = nullptr,
+    .extract = ExtractTar,
+    .test = nullptr,
+    .compress = CompressTar,
+    .deleteFiles = DeleteTar,
+    .createDirectory = nullptr,
+    .getMainComment = nullptr,
+    .setMainComment = nullptr,
+    .setFileComments = nullptr,
+    .createSfx = nullptr,
+    .createExe = nullptr,
+    .buildUnDamaged = nullptr,
+    .addDamageShield = nullptr,
+    .stripDamageShield = nullptr,
+    .getExtraInfo = nullptr,
+    .overrides = {},
+};

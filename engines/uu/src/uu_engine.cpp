@@ -1,0 +1,504 @@
+// ZKUUX32: one UU- or XX-encoded file as an archive of one file; decodes it and encodes one.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "platform/win.h"
+#include "uu_codec.h"
+
+namespace {
+
+using namespace frame;
+
+constexpr ArchiveStatus kCannotAdd = 9901;
+constexpr ArchiveStatus kCannotDelete = 9902;
+constexpr ArchiveStatus kNotUue = 9974;
+
+// A file through the Win32 calls with buffered reading and writing. Text mode writes every
+// line end as CR LF.
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { Close(); }
+
+  bool OpenRead(const char* path) {
+    Close();
+    h_ = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    return IsOpen();
+  }
+  bool Create(const char* path, bool text) {
+    Close();
+    text_ = text;
+    h_ = win::CreateFileA(path, win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr,
+                          win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    return IsOpen();
+  }
+  bool IsOpen() const { return IsOpenHandle(h_); }
+  win::HANDLE Handle() const { return h_; }
+  // False when buffered bytes could not be written.
+  bool Close() {
+    bool ok = Flush();
+    if (IsOpen()) win::CloseHandle(h_);
+    h_ = win::INVALID_HANDLE_VALUE;
+    out_.clear();
+    inPos_ = inEnd_ = 0;
+    return ok;
+  }
+
+  std::int64_t Size() {
+    win::LARGE_INTEGER s;
+    return win::GetFileSizeEx(h_, &s) ? s.QuadPart : -1;
+  }
+  // Bytes taken from the file so far by Get and Read.
+  std::int64_t Position() const { return consumed_; }
+
+  int Get() {
+    if (inPos_ == inEnd_ && !Fill()) return -1;
+    ++consumed_;
+    return in_[inPos_++];
+  }
+  // Bytes read, -1 on a read error.
+  std::int64_t Read(void* buffer, std::size_t count) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t total = 0;
+    while (total < count) {
+      if (inPos_ == inEnd_ && !Fill()) return error_ ? -1 : static_cast<std::int64_t>(total);
+      std::size_t n = std::min(count - total, inEnd_ - inPos_);
+      std::memcpy(p + total, in_ + inPos_, n);
+      inPos_ += n;
+      total += n;
+    }
+    consumed_ += static_cast<std::int64_t>(total);
+    return static_cast<std::int64_t>(total);
+  }
+
+  bool Write(const void* data, std::size_t count) {
+    if (failed_) return false;
+    auto* p = static_cast<const char*>(data);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (text_ && p[i] == '\n') out_.push_back('\r');
+      out_.push_back(p[i]);
+    }
+    return out_.size() < kBuffer || Flush();
+  }
+  bool Write(const std::string& s) { return Write(s.data(), s.size()); }
+  bool Flush() {
+    if (failed_) return false;
+    if (out_.empty() || !IsOpen()) return true;
+    win::DWORD done = 0;
+    bool ok = win::WriteFile(h_, out_.data(), static_cast<win::DWORD>(out_.size()), &done,
+                             nullptr) &&
+              done == out_.size();
+    out_.clear();
+    failed_ = !ok;
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 16384;
+  bool Fill() {
+    win::DWORD done = 0;
+    if (!win::ReadFile(h_, in_, sizeof in_, &done, nullptr)) {
+      error_ = true;
+      return false;
+    }
+    inPos_ = 0;
+    inEnd_ = done;
+    return done > 0;
+  }
+
+  win::HANDLE h_ = win::INVALID_HANDLE_VALUE;
+  bool text_ = false;
+  bool failed_ = false;
+  bool error_ = false;
+  unsigned char in_[kBuffer];
+  std::size_t inPos_ = 0, inEnd_ = 0;
+  std::int64_t consumed_ = 0;
+  std::string out_;
+};
+
+class FileLines : public uu::LineReader {
+ public:
+  explicit FileLines(File& f) : f_(f) {}
+
+ protected:
+  int Get() override { return f_.Get(); }
+
+ private:
+  File& f_;
+};
+
+// The alphabet in force for the running operation.
+uu::Codec g_codec;
+
+std::int64_t Estimate(std::int64_t encodedLength) { return encodedLength * 10 / 14; }
+
+// Name (ANSI) and estimated size of the encoded file's content.
+ArchiveStatus ProbeUuFile(const char* path, std::string& name, std::int64_t& size) {
+  g_codec.UseUU();
+  File f;
+  if (!f.OpenRead(path)) return kStatusAccessDenied;
+  FileLines lines(f);
+  std::string oem;
+  if (uu::FindUuBegin(lines, g_codec, oem) != 0) return kStatusBadData;
+  char ansi[256];
+  win::OemToCharA(oem.c_str(), ansi);
+  name = ansi;
+  size = Estimate(f.Size());
+  return kStatusOk;
+}
+
+// Any answer but 0 makes the caller stop with 2926.
+int ConfirmUuReplace(const char* target, std::int64_t estimate) {
+  const CallbackSet& c = State().callbacks;
+  if (!PathExists(target) || !c.replace) return 0;
+  win::WIN32_FIND_DATAA existing, replacement;
+  FileFindData(target, &existing);
+  std::memset(&replacement, 0, sizeof replacement);
+  replacement.dwFileAttributes = win::FILE_ATTRIBUTE_NORMAL;
+  win::FILETIME now;
+  win::GetSystemTimeAsFileTime(&now);
+  replacement.ftCreationTime = replacement.ftLastAccessTime = replacement.ftLastWriteTime = now;
+  replacement.nFileSizeLow = static_cast<win::DWORD>(estimate);
+  std::strncpy(replacement.cFileName, target, sizeof replacement.cFileName - 1);
+  int answer = c.replace(c.replaceUser, &existing, &replacement);
+  if (answer == 0 && PathExists(target)) win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
+  return answer;
+}
+
+// Creates the output, making missing folders one level at a time.
+bool CreateTarget(File& out, const char* path, bool text) {
+  if (out.Create(path, text)) return true;
+  std::string folder = path;
+  std::size_t sep = folder.find_last_of('\\');
+  if (sep == std::string::npos) return false;
+  folder.resize(sep);
+  char levels[64][kPathSize];
+  int n = FolderChainPrefixes(folder.c_str(), levels, 64);
+  for (int i = 0; i < n && i < 64; ++i) {
+    std::size_t len = std::strlen(levels[i]);
+    if (len == 0 || levels[i][len - 1] == ':') continue;
+    if (!DirectoryExists(levels[i]) && !win::CreateDirectoryA(levels[i], nullptr)) return false;
+    if (out.Create(path, text)) return true;
+  }
+  return false;
+}
+
+void ReportName(const char* first, const std::string& second) {
+  const CallbackSet& c = State().callbacks;
+  if (c.fileName) c.fileName(c.fileNameUser, first, second.c_str());
+}
+
+void Progress(int percent, int bytes) {
+  const CallbackSet& c = State().callbacks;
+  if (c.progress) c.progress(c.progressUser, percent, bytes);
+}
+
+class TargetSink : public uu::DecodeSink {
+ public:
+  TargetSink(File& out, File& in, std::int64_t length) : out_(out), in_(in), length_(length) {
+    step_ = length / 10;
+  }
+  bool Write(const unsigned char* data, std::size_t count) override {
+    return out_.Write(data, count);
+  }
+  void Progress() override {
+    std::int64_t pos = in_.Position();
+    if (pos > threshold_ && length_ > 0) {
+      ::Progress(static_cast<int>(pos * 100 / length_), 0);
+      threshold_ += step_;
+    }
+  }
+
+ private:
+  File& out_;
+  File& in_;
+  std::int64_t length_;
+  std::int64_t step_;
+  std::int64_t threshold_ = 0;
+};
+
+void DecodeUuFile(const char* encoded, const char* target) {
+  File in;
+  if (!in.OpenRead(encoded)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  FileLines lines(in);
+  std::string oem;
+  if (uu::FindUuBegin(lines, g_codec, oem) != 0) {
+    SetStatus(kStatusBadData);
+    return;
+  }
+  char name[256];
+  win::OemToCharA(oem.c_str(), name);
+  std::int64_t length = in.Size();
+  ReportName((std::string("\\") + name).c_str(), target);
+  if (ConfirmUuReplace(target, Estimate(length)) != 0) {
+    SetStatus(kStatusCancelled);
+    return;
+  }
+  File out;
+  if (!CreateTarget(out, target, false)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  TargetSink sink(out, in, length);
+  ArchiveStatus rc = uu::DecodeBody(lines, g_codec, sink);
+  if (!out.Close() && rc == kStatusOk) rc = kStatusDiskFull;
+  SetStatus(rc);
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return std::string(buf, n < 0 ? 0 : std::min<std::size_t>(n, sizeof buf - 1));
+}
+
+// Reads the source and writes the report, the begin line, the data lines and the end lines.
+ArchiveStatus EncodeBody(File& src, File& out, const char* oemName, std::int64_t size) {
+  std::int64_t estimate = size * 1424 / 1000;
+  long long s = size, e = estimate;
+  bool ok = out.Write(Format("\n%12s:  decoded size: %lli\n", oemName, s)) &&
+            out.Write(Format("%12s   encoded size: %lli (~)\n", " ", e)) &&
+            out.Write(Format("\n%-12s   section %2d/%-2d", oemName, 1, 1)) &&
+            out.Write("  Kompra 3 UU Encoder/Decoder\n\n") &&
+            out.Write("BEGIN----------------------CUT HERE--------------------------\n") &&
+            out.Write(Format("begin 644 %s\n", oemName));
+  if (!ok) return kStatusDiskFull;
+  std::int64_t done = 0, threshold = size / 10;
+  for (;;) {
+    unsigned char piece[uu::kLineBytes];
+    std::int64_t got = src.Read(piece, sizeof piece);
+    if (got < 0) return kStatusAccessDenied;
+    if (got == 0) break;
+    char line[80];
+    std::size_t n = uu::EncodeLine(g_codec, piece, static_cast<int>(got), line);
+    line[n++] = '\n';
+    if (!out.Write(line, n)) return kStatusDiskFull;
+    done += got;
+    if (done > threshold && size > 0) {
+      Progress(static_cast<int>(done * 100 / size), static_cast<int>(n - 1));
+      threshold += size / 10;
+    }
+  }
+  std::string tail(1, g_codec.alphabet[0]);
+  tail += "\nend\n";
+  tail += "END------------------------CUT HERE--------------------------\n";
+  if (!out.Write(tail) || !out.Flush()) return kStatusDiskFull;
+  return kStatusOk;
+}
+
+void EncodeUuFile(const char* source, const char* target) {
+  File src;
+  if (!src.OpenRead(source)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  std::int64_t size = src.Size();
+  if (size < 0) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  ReportName(source, target);
+  if (ConfirmUuReplace(target, size * 1424 / 1000) != 0) {
+    SetStatus(kStatusCancelled);
+    return;
+  }
+  File out;
+  if (!CreateTarget(out, target, true)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  char name[kPathSize];
+  ExtractFileName(source, name);
+  char oem[kPathSize];
+  win::CharToOemA(name, oem);
+  ArchiveStatus rc = EncodeBody(src, out, oem, size);
+  if (!out.Close() && rc == kStatusOk) rc = kStatusDiskFull;
+  if (rc != kStatusOk) win::DeleteFileA(target);  // no half-written encoded file stays
+  SetStatus(rc);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks and exports
+
+void OpenUu(const char* path) {
+  SetStatus(kStatusOk);
+  Arc().archivePath[0] = 0;
+  if (!PathExists(path)) {
+    Arc().newArchive = true;
+    return;
+  }
+  std::string name;
+  std::int64_t size = 0;
+  ArchiveStatus rc = ProbeUuFile(path, name, size);
+  if (rc == kStatusBadData) rc = kNotUue;
+  SetStatus(rc);
+  if (rc == kStatusOk) {
+    std::strcpy(Arc().archivePath, path);
+    Arc().newArchive = false;
+  }
+}
+
+// CreateArcFile runs the whole InitArcFile first (callbacks and summary go too).
+void CreateUu(const char* path) {
+  if (!path) path = "";
+  SetStatus(kStatusOk);
+  FrameInitArcFile(path);
+  if (PathExists(path)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  if (std::strlen(path) > kMaxPath) {
+    SetStatus(kStatusCannotCreate);
+    return;
+  }
+  SetStatus(kStatusOk);
+  std::strcpy(Arc().archivePath, path);
+  Arc().newArchive = true;
+}
+
+void BuildUuList(ArcFileList* list, FileMaskList*) {
+  SetStatus(kStatusOk);
+  std::string name;
+  std::int64_t size = 0;
+  ArchiveStatus rc = ProbeUuFile(Arc().archivePath, name, size);
+  if (rc != kStatusOk) {
+    SetStatus(rc);
+    return;
+  }
+  win::HANDLE h = ArcOpenFile(Arc().archivePath, "r");
+  if (!IsOpenHandle(h)) {
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  std::uint32_t stamp = 0;
+  ArcGetFileDosStamp(h, &stamp);
+  ArcCloseFile(h);
+  win::DWORD attributes = 0;
+  ArcGetAttributes(Arc().archivePath, &attributes);
+  ArcEntryRecord* r = AppendEntryRecord(list);
+  if (!r) {
+    SetStatus(kStatusNoMemory);
+    return;
+  }
+  r->isEntry = 1;
+  std::strncpy(r->name, name.c_str(), sizeof r->name - 1);
+  r->packedSize = r->size = static_cast<std::uint32_t>(size);
+  r->dosStamp = stamp;
+  r->attributes = attributes;
+  r->version = 12;
+  ArcExtraInfo& s = Arc().summary;
+  std::memset(&s, 0, sizeof s);
+  s.word[0] = 10;
+  s.word[1] = 1;
+  s.word[2] = 2;
+  s.word[9] = 1;
+  s.word[10] = s.word[11] = static_cast<std::int32_t>(r->size);
+  s.word[12] = r->size ? 100 : 0;
+}
+
+void ExtractUu(FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  if (!masks || !masks->first) return;
+  std::string name;
+  std::int64_t size = 0;
+  ArchiveStatus rc = ProbeUuFile(Arc().archivePath, name, size);
+  if (rc != kStatusOk) {
+    SetStatus(rc == kStatusBadData ? kNotUue : rc);
+    return;
+  }
+  if (!MatchFileMaskList(name.c_str(), masks)) return;
+  char target[kPathSize];
+  if (!BuildOutputPath(name.c_str(), target)) return;
+  ReportFileName(name.c_str(), target);
+  DecodeUuFile(Arc().archivePath, target);
+  g_codec.UseUU();
+}
+
+void CompressUu(FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  if (!Arc().newArchive) {
+    SetStatus(kCannotAdd);
+    return;
+  }
+  if (!masks || !masks->first) return;
+  const FileMaskNode* node = masks->first;
+  char stored[kPathSize];
+  if (!MaskNodePath(node, stored)) {
+    SetStatus(kStatusCannotCreate);
+    return;
+  }
+  std::string source = (Settings().inputPath[0] && !OptionOn(arOptNoInputPath))
+                           ? std::string(Settings().inputPath) + stored
+                           : std::string(stored);
+  if (source.size() > kMaxPath) {
+    SetStatus(kStatusCannotCreate);
+    return;
+  }
+  ReportName(source.c_str(), std::string("\\") + stored);
+  g_codec.UseUU();
+  {
+    File probe;
+    if (probe.OpenRead(Arc().archivePath)) {
+      FileLines lines(probe);
+      std::string found;
+      uu::Codec c;
+      if (uu::FindUuBegin(lines, c, found) == 0) {
+        SetStatus(kCannotAdd);
+        return;
+      }
+    }
+  }
+  EncodeUuFile(source.c_str(), Arc().archivePath);
+}
+
+void DeleteUu(FileMaskList*) { SetStatus(kCannotDelete); }
+
+}  // namespace
+
+const frame::EngineDef frame::kEngine = {
+    .name = "ZKUUX32",
+    .family = frame::Family::C,
+    .versionCount = 1,
+    .versions = {25, 0},
+    .desc = {{{271, 25, 1, 8, 8, 1, 25, 8, 0, 1}}, {}},
+    .defaults = {{{271, 25, 1, 8, 8, 1, 25, 8, 0, 1}}, {}},
+    .descFromArchive = false,
+    .arcerDescResult = 25,
+    .resetArcState = nullptr,
+    .resetEngineState = nullptr,
+    .openArchive = OpenUu,
+    .createArchive = nullptr,
+    .doneArchive = nullptr,
+    .buildEntryList = BuildUuList,
+    .buildSummary = nullptr,
+    .entryDictionaryKb = nullptr,
+    .extract = ExtractUu,
+    .test = nullptr,
+    .compress = CompressUu,
+    .deleteFiles = DeleteUu,
+    .createDirectory = nullptr,
+    .getMainComment = nullptr,
+    .setMainComment = nullptr,
+    .setFileComments = nullptr,
+    .createSfx = nullptr,
+    .createExe = nullptr,
+    .buildUnDamaged = nullptr,
+    .addDamageShield = nullptr,
+    .stripDamageShield = nullptr,
+    .getExtraInfo = nullptr,
+    .overrides = {.CreateArcFile = CreateUu},
+};
