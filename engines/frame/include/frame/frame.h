@@ -11,6 +11,11 @@
 #include "frame/engine_api.h"
 #include "platform/win_types.h"
 
+// The exports, for engines and the frame's own code that call them.
+#define ZK_FRAME_DECLARE_EXPORT(ret, name, params) ZK_EXPORT ret name params;
+ZK_ENGINE_EXPORTS(ZK_FRAME_DECLARE_EXPORT)
+#undef ZK_FRAME_DECLARE_EXPORT
+
 namespace frame {
 
 // Texts of at most 260 characters; every path buffer of the frame holds kPathSize bytes.
@@ -130,64 +135,64 @@ inline bool IsOpenHandle(win::HANDLE h) { return h != nullptr && h != win::INVAL
 // The engine's definition record
 
 struct EngineDef {
-  const char* name;
-  Family family;
+  const char* name = "";
+  Family family = Family::A;
 
   // ArcerVersion codes handled, in GetVersionDesc order (versionCount 1 or 2).
-  int versionCount;
-  int versions[2];
+  int versionCount = 0;
+  int versions[2] = {};
   // GetArcerVerDesc answers, one per version (all ten words).
-  ArcerDesc desc[2];
+  ArcerDesc desc[2] = {};
   // Settings records installed by InitArcFile (words 6 to 9 matter).
-  ArcerDesc defaults[2];
+  ArcerDesc defaults[2] = {};
   // Family A: GetArcerDesc takes word 1 from the open archive's version and word 7 from its
   // dictionary when known, and a solid archive sets word 8 := 4 in the settings.
-  bool descFromArchive;
+  bool descFromArchive = false;
   // Return value of GetArcerDesc (variant C: 25).
-  int arcerDescResult;
+  int arcerDescResult = 0;
 
   // Hooks; a null hook gives the frame's default, for operations the stub (status 32770).
   // Every hook runs with the frame's state already reset as the export describes.
-  void (*resetArcState)();      // the engine's own archive-state globals (every reset)
-  void (*resetEngineState)();   // the engine's own settings globals (full reset)
+  void (*resetArcState)() = nullptr;      // the engine's own archive-state globals (every reset)
+  void (*resetEngineState)() = nullptr;   // the engine's own settings globals (full reset)
   // InitArcFile: family A calls it for an existing file after the reset (status 0); it opens
   // the archive, reads its headers, stores the path and sets the status. Family B/C call it for
   // any path after the family's reset.
-  void (*openArchive)(const char* path);
+  void (*openArchive)(const char* path) = nullptr;
   // CreateArcFile: called after the frame accepted a new path (stored, new-archive flag set).
-  void (*createArchive)(const char* path);
+  void (*createArchive)(const char* path) = nullptr;
   // DoneArcFile: engine cleanup before the frame's reset (temporary copies, buffers).
-  void (*doneArchive)();
+  void (*doneArchive)() = nullptr;
   // BuildArcFileList: append one record per block (AppendEntryRecord); the frame empties the
   // list first and builds the summary afterwards when asked.
-  void (*buildEntryList)(ArcFileList* list, FileMaskList* masks);
+  void (*buildEntryList)(ArcFileList* list, FileMaskList* masks) = nullptr;
   // Summary of a built list; null: BuildExtraInfo.
-  void (*buildSummary)(ArcFileList* list);
+  void (*buildSummary)(ArcFileList* list) = nullptr;
   // Dictionary in KB of a record for BuildExtraInfo (null: 0).
-  std::int32_t (*entryDictionaryKb)(const ArcEntryRecord* entry);
-  void (*extract)(FileMaskList* masks);
-  void (*test)();
-  void (*compress)(FileMaskList* masks);
-  void (*deleteFiles)(FileMaskList* masks);
-  void (*createDirectory)(const char* folder);
-  void (*getMainComment)(ArcComment* out);
-  void (*setMainComment)(const ArcComment* comment);
-  void (*setFileComments)(FileMaskList* masks, const ArcComment* comment);
-  void (*createSfx)(const char* target, FileMaskList* masks, const SfxParams* sfx);
-  void (*createExe)(const char* target, const SfxParams* sfx);
-  void (*buildUnDamaged)(const char* target, ArcFileList* saved, ArcFileList* lost);
-  void (*addDamageShield)();
-  void (*stripDamageShield)();
-  void (*getExtraInfo)(ArcExtraInfo* out);  // null: the family's rule
+  std::int32_t (*entryDictionaryKb)(const ArcEntryRecord* entry) = nullptr;
+  void (*extract)(FileMaskList* masks) = nullptr;
+  void (*test)() = nullptr;
+  void (*compress)(FileMaskList* masks) = nullptr;
+  void (*deleteFiles)(FileMaskList* masks) = nullptr;
+  void (*createDirectory)(const char* folder) = nullptr;
+  void (*getMainComment)(ArcComment* out) = nullptr;
+  void (*setMainComment)(const ArcComment* comment) = nullptr;
+  void (*setFileComments)(FileMaskList* masks, const ArcComment* comment) = nullptr;
+  void (*createSfx)(const char* target, FileMaskList* masks, const SfxParams* sfx) = nullptr;
+  void (*createExe)(const char* target, const SfxParams* sfx) = nullptr;
+  void (*buildUnDamaged)(const char* target, ArcFileList* saved, ArcFileList* lost) = nullptr;
+  void (*addDamageShield)() = nullptr;
+  void (*stripDamageShield)() = nullptr;
+  void (*getExtraInfo)(ArcExtraInfo* out) = nullptr;  // null: the family's rule
 
   // Full replacements of exports, for an engine whose export differs from every family rule.
   // A set entry is called instead of the frame's code (which stays reachable through the
   // Frame* routines below).
   struct Overrides {
-#define ZK_FRAME_OVERRIDE(ret, name, params) ret(*name) params;
+#define ZK_FRAME_OVERRIDE(ret, name, params) ret(*name) params = nullptr;
     ZK_ENGINE_EXPORTS(ZK_FRAME_OVERRIDE)
 #undef ZK_FRAME_OVERRIDE
-  } overrides;
+  } overrides = {};
 };
 
 // Defined once by every engine library.

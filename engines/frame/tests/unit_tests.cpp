@@ -1,0 +1,648 @@
+// The frame's routines in-process: masks, output paths, folders, temporary names, add lists,
+// CRC-32, progress and summaries.
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "platform/control.h"
+#include "zk_test.h"
+
+namespace fs = std::filesystem;
+
+const frame::EngineDef frame::kEngine = {
+    .name = "unit",
+    .family = frame::Family::A,
+    .versionCount = 2,
+    .versions = {20, 15},
+};
+
+namespace {
+
+frame::EngineDef DefOf(frame::Family f) {
+  frame::EngineDef d = frame::kEngine;
+  d.family = f;
+  return d;
+}
+const frame::EngineDef kDefB = DefOf(frame::Family::B);
+const frame::EngineDef kDefC = DefOf(frame::Family::C);
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame::UseEngineDef(nullptr);
+    frame::ResetEngineState();
+  }
+  void TearDown() override {
+    frame::UseEngineDef(nullptr);
+    frame::ResetEngineState();
+  }
+};
+
+struct MaskList {
+  FileMaskList list{};
+  explicit MaskList(std::initializer_list<const char*> masks) {
+    for (const char* m : masks) EXPECT_TRUE(frame::AddFileMaskNode(m, &list)) << m;
+  }
+  ~MaskList() { frame::FreeMaskList(&list); }
+};
+
+// --- masks --------------------------------------------------------------------------------
+
+TEST_F(Frame, WildcardRule) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "a.txt", true},          {"*.*", "sub\\a.txt", true},
+      {"*.*", "readme", true},         {"*.TXT", "A.txt", true},
+      {"*.TXT", "sub\\A.txt", false},  {"*.TXT", "A.TXT1", false},
+      {"SUB\\*.TXT", "sub\\x.txt", true}, {"SUB\\*.TXT", "sub\\deeper\\x.txt", false},
+      {"A?C.*", "abc.dat", true},      {"A?C.*", "aXc", true},
+      {"A?C.*", "abcd.dat", false},    {"AB*.*", "AB*.x", true},
+      {"AB*.*", "ABC.x", false},       {"README", "readme", true},
+      {"README", "readme.txt", false}, {"*", "readme", true},
+      {"*", "readme.txt", false},      {"sub/*.txt", "SUB\\b.TXT", true},
+      {"*.txt", "sub/../a.txt", false}, {"sub\\*.*", "sub\\deeper\\x.txt", true},
+      {"sub\\*.*", "other\\sub\\x.txt", false}, {"sub\\*.*", "x.txt", false},
+      {"C:\\d\\*.*", "c:\\D\\x", true},
+  };
+  for (const Case& c : cases) {
+    MaskList m{c.mask};
+    EXPECT_EQ(frame::MatchFileMaskList(c.name, &m.list), c.match) << c.mask << " / " << c.name;
+  }
+  FileMaskList empty{};
+  EXPECT_TRUE(frame::MatchFileMaskList("any\\thing.x", &empty));
+}
+
+TEST_F(Frame, MaskNodeFieldsAndLimits) {
+  MaskList m{"C:/data/sub/file.tar.gz", "noext"};
+  const FileMaskNode* n = m.list.first;
+  EXPECT_STREQ(n->folder, "C:\\data\\sub\\");
+  EXPECT_STREQ(n->name, "file.tar");
+  EXPECT_STREQ(n->extension, "gz");
+  EXPECT_STREQ(n->next->folder, "");
+  EXPECT_EQ(n->next->extension[0], 0);
+  EXPECT_EQ(m.list.last, n->next);
+
+  std::string longName(251, 'n');
+  MaskList big{(longName + ".txt").c_str()};  // 255 characters
+  EXPECT_TRUE(frame::MatchFileMaskList((longName + ".TXT").c_str(), &big.list));
+  EXPECT_FALSE(frame::MatchFileMaskList((longName + "x.TXT").c_str(), &big.list));
+
+  // A name part too long for its field is refused, not cut into another mask.
+  FileMaskList tooLong{};
+  frame::SetStatus(0);
+  EXPECT_FALSE(frame::AddFileMaskNode((std::string(256, 'a') + ".x").c_str(), &tooLong));
+  EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
+  EXPECT_EQ(tooLong.first, nullptr);
+}
+
+TEST_F(Frame, MaskCaseFoldingByFamily) {
+  // 0xE4/0xC4: a-umlaut; only the ANSI upper-casing of family A folds it.
+  const char mask[] = "\xC4.TXT", name[] = "\xE4.txt";
+  struct Row {
+    const frame::EngineDef* def;
+    bool match;
+  } rows[] = {{nullptr, true}, {&kDefB, false}, {&kDefC, false}};
+  for (const Row& r : rows) {
+    frame::UseEngineDef(r.def);
+    MaskList m{mask};
+    EXPECT_EQ(frame::MatchFileMaskList(name, &m.list), r.match);
+    EXPECT_TRUE(frame::MatchFileMaskList("\xC4.txt", &m.list));
+  }
+}
+
+TEST_F(Frame, FindMaskPathsForEntry) {
+  ::SetInputPath("C:\\in");
+  struct Case {
+    const char* rel;
+    const char* mask;
+    const char* entry;
+    bool found;
+    const char* arcName;
+    const char* source;
+  } cases[] = {
+      {"backup", "data\\a.txt", "BACKUP\\data\\A.TXT", true, "backup\\data\\a.txt",
+       "C:\\in\\data\\a.txt"},
+      {"backup", "C:\\data\\a.txt", "backup\\data\\a.txt", false, nullptr, nullptr},
+      {"", "C:\\data\\a.txt", "data\\a.txt", true, "C:\\data\\a.txt", "C:\\in\\C:\\data\\a.txt"},
+      {"", "\\\\srv\\share\\d\\a.txt", "d\\a.txt", true, nullptr, nullptr},
+      {"", "..\\x.txt", "x.txt", true, nullptr, nullptr},
+      {"", "\\top.txt", "top.txt", true, nullptr, nullptr},
+      {"", "a.txt", "sub\\a.txt", false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    ::SetRelativePath(c.rel);
+    MaskList m{"other.txt", c.mask};
+    char arc[frame::kPathSize] = {}, src[frame::kPathSize] = {};
+    EXPECT_EQ(frame::FindMaskPathsForEntry(c.entry, &m.list, arc, src), c.found) << c.mask;
+    if (c.arcName) {
+      EXPECT_STREQ(arc, c.arcName);
+    }
+    if (c.source) {
+      EXPECT_STREQ(src, c.source);
+    }
+  }
+  ::SetRelativePath("rel");
+  MaskList m{"d\\e.txt"};
+  char out[frame::kPathSize];
+  // The entry gets the relative path, the mask does not.
+  EXPECT_FALSE(frame::FindMaskForEntry("d\\e.txt", &m.list, out));
+  ::SetRelativePath("");
+  EXPECT_TRUE(frame::FindMaskForEntry("D\\E.TXT", &m.list, out));
+  EXPECT_STREQ(out, "d\\e.txt");
+}
+
+TEST_F(Frame, EntryListHelpers) {
+  ArcFileList list{};
+  for (const char* n : {"a.txt", "Sub\\B.txt"}) {
+    ArcEntryRecord* r = frame::AppendEntryRecord(&list);
+    std::strcpy(r->name, n);
+    r->blockType = 0x74;
+  }
+  list.last->blockType = 0x7A;
+  EXPECT_TRUE(frame::IsEntryInList("A.TXT", &list));
+  EXPECT_FALSE(frame::IsEntryInList("sub\\b.txt", &list));  // not a file block
+  FileMaskList masks{};
+  frame::SetStatus(0);
+  frame::NameListToMaskList(&list, &masks);
+  ASSERT_NE(masks.first, nullptr);
+  EXPECT_STREQ(masks.last->folder, "Sub\\");
+  EXPECT_STREQ(masks.last->name, "B");
+  frame::FreeMaskList(&masks);
+  frame::FreeEntryList(&list);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(list.first, nullptr);
+}
+
+// --- settings and paths --------------------------------------------------------------------
+
+TEST_F(Frame, PathSettings) {
+  struct Case {
+    const char* in;
+    const char* stored;
+  } inputs[] = {{"C:\\", "C:\\"}, {"C:\\Data", "C:\\Data\\"}, {"C:\\Data\\", "C:\\Data\\\\"},
+                {"abc", "abc"}};
+  for (const Case& c : inputs) {
+    EXPECT_EQ(::SetInputPath(c.in), 0);
+    EXPECT_STREQ(frame::Settings().inputPath, c.stored);
+  }
+  struct Out {
+    const frame::EngineDef* def;
+    const char* in;
+    const char* stored;
+  } outputs[] = {{nullptr, "D:\\out", "D:\\out\\"}, {nullptr, "D:\\out\\", "D:\\out\\"},
+                 {nullptr, "", "\\"},               {nullptr, "C:", "C:\\"},
+                 {&kDefB, "C:", "C:"},              {&kDefB, "", ""},
+                 {&kDefC, "D:\\out", "D:\\out\\"},  {&kDefC, "C:", "C:"}};
+  for (const Out& o : outputs) {
+    frame::UseEngineDef(o.def);
+    ::SetOutputPath(o.in);
+    EXPECT_STREQ(frame::Settings().outputPath, o.stored) << o.in;
+  }
+}
+
+TEST_F(Frame, PathTextRoutines) {
+  char out[frame::kPathSize];
+  EXPECT_STREQ(frame::StripTrailingBackslash("C:\\", out), "C:\\");
+  EXPECT_STREQ(frame::StripTrailingBackslash("C:\\a\\", out), "C:\\a");
+  EXPECT_STREQ(frame::StripUncRoot("\\\\server\\share\\dir\\f", out), "\\dir\\f");
+  EXPECT_STREQ(frame::StripUncRoot("\\\\server\\share", out), "");
+  EXPECT_STREQ(frame::StripUncRoot("\\\\server", out), "server");
+  EXPECT_STREQ(frame::StripUncRoot("C:\\x", out), "C:\\x");
+  EXPECT_EQ(frame::FindNthBackslash("a\\b\\c", 2), 3);
+  EXPECT_EQ(frame::FindNthBackslash("a\\b\\c", 3), 5);
+  EXPECT_EQ(frame::AddBackslash(std::string(260, 'a').c_str(), out), nullptr);
+  EXPECT_STREQ(frame::AddBackslash(std::string(259, 'a').c_str(), out),
+               (std::string(259, 'a') + "\\").c_str());
+}
+
+TEST_F(Frame, BuildOutputPath) {
+  struct Case {
+    bool keepPaths;
+    const char* rel;
+    const char* entry;
+    const char* out;  // null: refused
+  } cases[] = {
+      {false, "", "sub\\a.txt", "D:\\out\\a.txt"},
+      {true, "", "sub\\a.txt", "D:\\out\\sub\\a.txt"},
+      {true, "sub", "sub\\a.txt", "D:\\out\\a.txt"},
+      {true, "sub", "SUB\\a.txt", "D:\\out\\a.txt"},
+      {true, "sub", "other\\a.txt", "D:\\out\\other\\a.txt"},
+      {false, "sub", "sub\\abcdef.txt", "D:\\out\\abcdef.txt"},
+      {true, "", "\\lead.txt", "D:\\out\\lead.txt"},
+      {true, "", "..\\..\\x.txt", "D:\\out\\x.txt"},
+      {true, "", "a\\..\\..\\b\\.\\x.txt", "D:\\out\\a\\b\\x.txt"},
+      {true, "", "\\\\srv\\share\\x", "D:\\out\\x"},
+      {true, "", "C:\\x", "D:\\out\\x"},
+      {true, "", "C:x", "D:\\out\\x"},
+      {true, "", "/etc/x", "D:\\out\\etc\\x"},
+      {false, "", "/etc/x", "D:\\out\\x"},
+      {false, "", "C:..", nullptr},
+      {true, "", "..", nullptr},
+      {true, "", "\\\\srv\\share", nullptr},
+      {true, "", "sub\\", "D:\\out\\sub\\"},
+      {false, "", "sub\\", "D:\\out\\"},
+  };
+  ::SetOutputPath("D:\\out");
+  for (const Case& c : cases) {
+    frame::Settings().options = c.keepPaths ? arOptKeepPaths : 0;
+    ::SetRelativePath(c.rel);
+    frame::SetStatus(0);
+    char out[frame::kPathSize] = "junk";
+    char* r = frame::BuildOutputPath(c.entry, out);
+    if (c.out) {
+      EXPECT_STREQ(r, c.out) << c.entry;
+      EXPECT_EQ(frame::Status(), 0);
+    } else {
+      EXPECT_EQ(r, nullptr) << c.entry;
+      EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
+    }
+  }
+}
+
+TEST_F(Frame, PathLengthLimits) {
+  char out[frame::kPathSize];
+  frame::Settings().options = arOptKeepPaths;
+  ::SetRelativePath("");
+  std::string folder = "D:\\" + std::string(240, 'o');  // 243 characters
+  ::SetOutputPath(folder.c_str());
+  EXPECT_STREQ(frame::BuildOutputPath(std::string(16, 'n').c_str(), out),
+               (folder + "\\" + std::string(16, 'n')).c_str());  // 260
+  frame::SetStatus(0);
+  EXPECT_EQ(frame::BuildOutputPath(std::string(17, 'n').c_str(), out), nullptr);
+  EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
+
+  // An output folder too long for its field is refused and nothing is built below it.
+  frame::SetStatus(0);
+  ::SetOutputPath(("D:\\" + std::string(260, 'o')).c_str());
+  EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
+  EXPECT_EQ(frame::BuildOutputPath("a.txt", out), nullptr);
+  ::SetOutputPath("D:\\out");
+  EXPECT_STREQ(frame::BuildOutputPath("a.txt", out), "D:\\out\\a.txt");
+
+  frame::SetStatus(0);
+  ::SetInputPath(std::string(261, 'i').c_str());
+  EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
+  EXPECT_STREQ(frame::Settings().inputPath, "");
+}
+
+class Folders : public Frame {
+ protected:
+  zktest::TempDir tmp;
+  void SetUp() override {
+    Frame::SetUp();
+    platform::SetDrive('C', tmp.str());
+  }
+  void TearDown() override {
+    platform::ClearDrives();
+    Frame::TearDown();
+  }
+};
+
+TEST_F(Folders, CreateFolderChain) {
+  char prefixes[8][frame::kPathSize];
+  struct Case {
+    const char* folder;
+    std::vector<std::string> tried;
+  } cases[] = {
+      {"\\\\srv\\share\\a\\b", {"\\\\srv\\share\\a", "\\\\srv\\share\\a\\b"}},
+      {"C:\\a\\b", {"C:\\a", "C:\\a\\b"}},
+      {"C:\\a", {"C:\\a"}},
+  };
+  for (const Case& c : cases) {
+    int n = frame::FolderChainPrefixes(c.folder, prefixes, 8);
+    ASSERT_EQ(n, static_cast<int>(c.tried.size())) << c.folder;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(prefixes[i], c.tried[i]);
+  }
+  EXPECT_TRUE(frame::CreateFolderChain("C:\\a\\b\\c"));
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "a" / "b" / "c"));
+  EXPECT_TRUE(frame::CreateDirectoryPath("C:\\x\\y\\"));
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "x" / "y"));
+  EXPECT_FALSE(frame::CreateFolderChain("\\\\srv\\share\\a"));
+  EXPECT_FALSE(frame::CreateFolderChain("Q:\\nodrive\\a"));
+
+  win::HANDLE h;
+  EXPECT_TRUE(frame::CreateOutputFile(&h, "C:\\new\\deep\\f.bin"));
+  frame::ArcCloseFile(h);
+  EXPECT_TRUE(fs::is_regular_file(tmp.path() / "new" / "deep" / "f.bin"));
+  frame::SetStatus(0);
+  EXPECT_FALSE(frame::CreateOutputFile(&h, "Q:\\x\\f.bin"));
+  EXPECT_EQ(frame::Status(), frame::kStatusAccessDenied);
+}
+
+TEST_F(Folders, TempNamesAreExclusive) {
+  char a[frame::kPathSize], b[frame::kPathSize], c[frame::kPathSize];
+  ASSERT_TRUE(frame::MakeUniqueTempName("C:\\archive.rar", a));
+  ASSERT_TRUE(frame::MakeUniqueTempName("C:\\archive.rar", b));
+  EXPECT_STRNE(a, b);
+  EXPECT_TRUE(frame::FileExists(a));
+  EXPECT_TRUE(frame::FileExists(b));
+  EXPECT_EQ(std::string(a).substr(0, 3), "C:\\");
+  EXPECT_EQ(std::string(a).substr(std::strlen(a) - 4), ".$SC");
+  // A move target: nothing is there and nothing is created.
+  ASSERT_TRUE(frame::MakeUniqueTempName("C:\\archive.rar", c, false));
+  EXPECT_FALSE(frame::PathExists(c));
+  EXPECT_STRNE(c, a);
+  EXPECT_STRNE(c, b);
+  EXPECT_FALSE(frame::MakeUniqueTempName("Q:\\nodrive\\x", a));
+
+  char f1[frame::kPathSize], f2[frame::kPathSize];
+  ASSERT_TRUE(frame::MakeUniqueTempFolderName("C:\\", f1));
+  ASSERT_TRUE(frame::MakeUniqueTempFolderName("C:", f2));
+  EXPECT_STRNE(f1, f2);
+  EXPECT_TRUE(frame::DirectoryExists(f1));
+  EXPECT_TRUE(frame::DirectoryExists(f2));
+
+  char work[frame::kPathSize];
+  ASSERT_TRUE(frame::MakeTempWorkFolderName(work, sizeof work));
+  EXPECT_TRUE(frame::DirectoryExists(work));
+  EXPECT_TRUE(frame::RemoveTempWorkFolder(work, "*.*"));
+  EXPECT_FALSE(frame::MakeTempWorkFolderName(work, 4));
+}
+
+TEST_F(Folders, RemoveTempWorkFolderKeepsLinkTargets) {
+  fs::path work = tmp.path() / "work", outside = tmp.path() / "outside";
+  fs::create_directories(work / "a.b" / "deep");
+  fs::create_directories(work / ".cfg");
+  fs::create_directories(outside);
+  zktest::WriteFile(outside / "keep.txt", {1, 2, 3});
+  zktest::WriteFile(work / "f.txt", {1});
+  zktest::WriteFile(work / "a.b" / "deep" / "g", {2});
+  zktest::WriteFile(work / ".cfg" / "h.ini", {3});
+  fs::create_directory_symlink(outside, work / "link");
+  fs::create_directory_symlink(outside, work / "a.b" / "link.dir");
+  fs::create_symlink(outside / "keep.txt", work / "filelink.txt");
+  fs::permissions(work / "f.txt", fs::perms::owner_read);
+
+  FileMaskList masks{};
+  frame::SetStatus(0);
+  ASSERT_TRUE(frame::AddFolderFilesToMaskList("C:\\work", "*.*", &masks));
+  std::vector<std::string> found;
+  for (FileMaskNode* n = masks.first; n; n = n->next) {
+    char p[frame::kPathSize];
+    frame::MaskNodePath(n, p);
+    found.push_back(p);
+  }
+  frame::FreeMaskList(&masks);
+  for (const std::string& p : found) EXPECT_EQ(p.find("keep.txt"), std::string::npos) << p;
+  EXPECT_NE(std::find(found.begin(), found.end(), "C:\\work\\a.b\\deep\\g"), found.end());
+  EXPECT_NE(std::find(found.begin(), found.end(), "C:\\work\\.cfg\\h.ini"), found.end());
+
+  EXPECT_FALSE(frame::RemoveTempWorkFolder("C:\\", "*.*"));
+  EXPECT_TRUE(fs::exists(work / "f.txt"));
+  EXPECT_TRUE(frame::RemoveTempWorkFolder("C:\\work", "*.*"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(work)));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  EXPECT_EQ(zktest::ReadFile(outside / "keep.txt").size(), 3u);
+}
+
+TEST_F(Folders, ForceDeleteAndWritable) {
+  fs::path f = tmp.path() / "ro.txt";
+  zktest::WriteFile(f, {1});
+  fs::permissions(f, fs::perms::owner_read);
+  EXPECT_TRUE(frame::ForceDeleteFile("C:\\ro.txt"));
+  EXPECT_FALSE(fs::exists(f));
+  EXPECT_TRUE(frame::ForceDeleteFile("C:\\missing.txt"));
+  zktest::WriteFile(f, {1});
+  fs::permissions(f, fs::perms::owner_read);
+  frame::MakeFileWritable("C:\\ro.txt");
+  win::DWORD attrs = 0;
+  EXPECT_EQ(frame::ArcGetAttributes("C:\\ro.txt", &attrs), 0u);
+  EXPECT_EQ(attrs & win::FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST_F(Folders, FileWrappers) {
+  win::HANDLE h = frame::ArcOpenFile("C:\\w.bin", "w");
+  ASSERT_TRUE(frame::IsOpenHandle(h));
+  EXPECT_EQ(frame::ArcWriteFile("abcdef", 6, h), 6);
+  EXPECT_EQ(frame::ArcTellFile(h), 6);
+  EXPECT_EQ(frame::ArcGetFileSize(h), 6);
+  std::uint32_t stamp = ((2001u - 1980) << 9 | 2 << 5 | 3) << 16 | (4 << 11 | 5 << 5 | 6);
+  EXPECT_EQ(frame::ArcSetFileDosStamp(h, &stamp), 0);
+  std::uint32_t back = 0;
+  EXPECT_EQ(frame::ArcGetFileDosStamp(h, &back), 0);
+  EXPECT_EQ(back, stamp);
+  EXPECT_EQ(frame::ArcCloseFile(h), 1);
+  h = frame::ArcOpenFile("C:\\w.bin", "r");
+  char buf[8] = {};
+  EXPECT_EQ(frame::ArcSeekFile(h, 2, 0), 2);
+  EXPECT_EQ(frame::ArcReadFile(buf, 8, h), 4);
+  EXPECT_STREQ(buf, "cdef");
+  EXPECT_EQ(frame::ArcSeekFile(h, -10, 0), -1);
+  frame::ArcCloseFile(h);
+  EXPECT_EQ(frame::ArcOpenFile("C:\\w.bin", "x"), win::INVALID_HANDLE_VALUE);
+  EXPECT_EQ(frame::ArcOpenFile("C:\\none.bin", "v"), win::INVALID_HANDLE_VALUE);
+}
+
+// --- solid order ---------------------------------------------------------------------------
+
+std::vector<std::string> Sorted(std::initializer_list<const char*> paths) {
+  frame::AddList list{};
+  frame::InitAddList(&list);
+  for (const char* p : paths) {
+    char pair[512] = {};
+    std::strcpy(pair, p);
+    EXPECT_EQ(frame::AppendAddListNode(pair, &list), 1);
+  }
+  frame::SortAddList(&list);
+  std::vector<std::string> out;
+  for (frame::AddListNode* n = list.head; n; n = n->next) out.push_back(n->sourcePath);
+  EXPECT_EQ(list.count, static_cast<int>(out.size()));
+  EXPECT_EQ(frame::FreeAddList(&list), nullptr);
+  EXPECT_EQ(list.head, nullptr);
+  return out;
+}
+
+int Compare(const char* a, const char* b) {
+  frame::AddListNode na{}, nb{};
+  std::strcpy(na.sourcePath, a);
+  std::strcpy(nb.sourcePath, b);
+  const frame::AddListNode *pa = &na, *pb = &nb;
+  return frame::CompareSolidOrder(&pa, &pb);
+}
+
+TEST_F(Frame, SolidOrder) {
+  EXPECT_EQ(Sorted({"A.TXT", "B.EXE", "C.ZIP", "D.HLP", "E.XYZ", "F"}),
+            (std::vector<std::string>{"B.EXE", "A.TXT", "C.ZIP", "F", "E.XYZ", "D.HLP"}));
+  EXPECT_EQ(Sorted({"X.ZIP", "Y.EXE"}), (std::vector<std::string>{"X.ZIP", "Y.EXE"}));
+  EXPECT_EQ(Sorted({"X.ZIP", "Y.EXE", "Z.TXT"}),
+            (std::vector<std::string>{"Y.EXE", "Z.TXT", "X.ZIP"}));
+  EXPECT_EQ(Sorted({"a.bin", "b.tpu", "c.ico", "d.txt", "e.jpeg", "f.lhx", "g.pdf"}),
+            (std::vector<std::string>{"b.tpu", "a.bin", "d.txt", "c.ico", "g.pdf", "f.lhx",
+                                      "e.jpeg"}));
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"SETUP.EX_", "Z.ICO", 1},       {"SETUP.EX_", "X.PDF", -1},
+      {"PAGE.HTM", "PAGE.HTML", 0},    {"README", "MAKEFILE", 0},
+      {"README", "A.TXT", 1},          {"a.txt", "A.TXT", 0},
+      {"C:\\ONE\\LIB.DLL", "D:\\TWO\\LIB.DLL", 0}, {"A.DLL", "B.DLL", -1},
+      {"X.ABCD", "X.HLP", -1},         {"X.ABC", "Y", 1},
+  };
+  for (const Case& c : cases) {
+    int r = Compare(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+  }
+}
+
+TEST_F(Frame, MaskListToNameList) {
+  MaskList m{"C:\\base\\d\\x.txt", "C:\\base\\y"};
+  frame::AddList list{};
+  ASSERT_TRUE(frame::MaskListToNameList(&m.list, &list, "C:\\base"));
+  ASSERT_EQ(list.count, 2);
+  EXPECT_STREQ(list.head->sourcePath, "C:\\base\\d\\x.txt");
+  EXPECT_STREQ(list.head->storedName, "d\\x.txt");
+  EXPECT_STREQ(list.tail->storedName, "y");
+  frame::FreeAddList(&list);
+}
+
+// --- checksums -----------------------------------------------------------------------------
+
+TEST_F(Frame, Crc32MatchesZlib) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    auto data = zktest::RandomBytes(seed * 1777, seed);
+    std::uint32_t ours = frame::UpdateCrc32(0xFFFFFFFFu, data.data(), data.size()) ^ 0xFFFFFFFFu;
+    EXPECT_EQ(ours, static_cast<std::uint32_t>(
+                        crc32(0, data.data(), static_cast<uInt>(data.size()))));
+    // Pieces give the same value as the whole.
+    std::uint32_t c = 0xFFFFFFFFu;
+    c = frame::UpdateCrc32(c, data.data(), 100);
+    c = frame::UpdateCrc32(c, data.data() + 100, data.size() - 100);
+    EXPECT_EQ(c ^ 0xFFFFFFFFu, ours);
+  }
+  EXPECT_EQ(frame::UpdateCrc32(0x1234u, nullptr, 5), 0u);
+  EXPECT_EQ(frame::UpdateCrc32(0x1234u, "x", 0), 0x1234u);
+  EXPECT_TRUE(frame::BytesEqual("a", "b", 0));
+  EXPECT_TRUE(frame::BytesEqual("abc", "abd", 2));
+  EXPECT_FALSE(frame::BytesEqual("abc", "abd", 3));
+}
+
+// --- progress ------------------------------------------------------------------------------
+
+struct ProgressLog {
+  std::vector<std::pair<int, int>> calls;
+  int cancelAt = -1;  // answer 0 to this call (counted from 0)
+};
+
+int LogProgress(void* user, int percent, int bytes) {
+  auto* log = static_cast<ProgressLog*>(user);
+  log->calls.emplace_back(percent, bytes);
+  return static_cast<int>(log->calls.size()) - 1 == log->cancelAt ? 0 : 1;
+}
+
+TEST_F(Frame, ProgressHalvingAndCounts) {
+  ProgressLog log;
+  ::SetSetProgressProc(&log, LogProgress);
+  frame::StartProgressItem();
+  EXPECT_TRUE(frame::ReportProgress(0x1400000u, 0x2800000u));
+  EXPECT_TRUE(frame::ReportProgress(0x2800000u, 0x2800000u));
+  ASSERT_EQ(log.calls.size(), 2u);
+  EXPECT_EQ(log.calls[0], std::make_pair(50, 0x1400000));
+  EXPECT_EQ(log.calls[1], std::make_pair(100, 0x1400000));
+  // A done count far above the total still divides safely.
+  frame::StartProgressItem();
+  EXPECT_TRUE(frame::ReportProgress(0xFFFFFFF0u, 2));
+  EXPECT_EQ(log.calls.back().first, 0);
+  frame::StartProgressItem();
+  EXPECT_TRUE(frame::ReportProgress(0, 0));
+  EXPECT_EQ(log.calls.back(), std::make_pair(0, 0));
+  log.cancelAt = static_cast<int>(log.calls.size());
+  frame::SetStatus(0);
+  EXPECT_FALSE(frame::ReportProgress(5, 10));
+  EXPECT_EQ(frame::Status(), frame::kStatusCancelled);
+  EXPECT_TRUE(frame::Arc().cancelRequested);
+}
+
+// --- summary -------------------------------------------------------------------------------
+
+TEST_F(Frame, SummaryRules) {
+  EXPECT_EQ(frame::ExtraInfoRatio(0x2800000u, 0x5000000u), 50);
+  EXPECT_EQ(frame::ExtraInfoRatio(5, 0), 0);
+  EXPECT_EQ(frame::ExtraInfoRatio(0xFFFFFFFFu, 1), 0);
+  EXPECT_EQ(frame::ExtraInfoRatio(30, 60), 50);
+
+  ArcFileList list{};
+  frame::BuildExtraInfo(&list);
+  EXPECT_EQ(frame::Arc().summary.word[9], 0);
+  EXPECT_EQ(frame::Arc().summary.word[12], 0);
+
+  struct Rec {
+    int version, host;
+    std::uint32_t packed, size;
+    int encrypted, commentLength;
+  } recs[] = {{15, 0, 10, 20, 0, 0}, {20, 3, 10, 20, 1, 4}};
+  for (const Rec& r : recs) {
+    ArcEntryRecord* e = frame::AppendEntryRecord(&list);
+    e->version = r.version;
+    e->hostOs = r.host;
+    e->packedSize = r.packed;
+    e->size = r.size;
+    e->encrypted = r.encrypted;
+    e->commentLength = r.commentLength;
+  }
+  frame::Arc().solid = true;
+  frame::BuildExtraInfo(&list);
+  const std::int32_t* w = frame::Arc().summary.word;
+  std::vector<std::int32_t> got(w, w + 13);
+  EXPECT_EQ(got, (std::vector<std::int32_t>{4, 2, 5, 64, 2, 0, 1, 1, 5, 2, 20, 40, 50}));
+  EXPECT_EQ(list.first->hostOs, 1);
+  list.last->version = 15;
+  frame::BuildExtraInfo(&list);
+  EXPECT_EQ(w[0], 5);
+  EXPECT_EQ(w[1], 1);
+  EXPECT_EQ(w[2], 5);
+  frame::FreeEntryList(&list);
+  frame::ResetExtraInfo();
+  EXPECT_EQ(w[22], -1);
+  frame::UseEngineDef(&kDefC);
+  frame::ResetExtraInfo();
+  EXPECT_EQ(w[0], 0);
+}
+
+// --- family-B string helpers ---------------------------------------------------------------
+
+TEST_F(Frame, FamilyBStringHelpers) {
+  EXPECT_EQ(frame::CharPos('a', ""), 255);
+  EXPECT_EQ(frame::CharPos('c', "abc"), 2);
+  char text[257] = "abcdef";
+  frame::InsertString("XY", text, 2);
+  EXPECT_STREQ(text, "abXYcdef");
+  frame::InsertString("", text, 0);
+  EXPECT_STREQ(text, "abXYcdef");
+  std::string full(256, 'z');
+  std::strcpy(text, full.c_str());
+  frame::InsertString("Q", text, 0);
+  EXPECT_EQ(std::strlen(text), 256u);
+  EXPECT_EQ(text[0], 'Q');
+  frame::DeleteSubstring(text, 1, 300);
+  EXPECT_STREQ(text, "Q");
+  char out[257];
+  frame::CopySubstring("abcdef", 4, 10, out);
+  EXPECT_STREQ(out, "ef");
+  frame::CopySubstring("abcdef", 9, 1, out);
+  EXPECT_STREQ(out, "");
+  EXPECT_STREQ(frame::ExtractFileName("C:\\a\\b.txt", out), "b.txt");
+  EXPECT_STREQ(frame::ExtractFileName("C:b.txt", out), "b.txt");
+  char rest[frame::kPathSize], root[frame::kPathSize];
+  EXPECT_TRUE(frame::SplitUncRoot("\\\\srv\\share\\d\\f", rest, root));
+  EXPECT_STREQ(root, "\\\\srv\\share\\");
+  EXPECT_STREQ(rest, "d\\f");
+  EXPECT_FALSE(frame::SplitUncRoot("C:\\d", rest, root));
+  EXPECT_STREQ(rest, "C:\\d");
+  frame::UseEngineDef(&kDefB);
+  char up[16];
+  EXPECT_STREQ(frame::StrUpperCopy("a\xE4z", up), "A\xE4Z");
+  frame::UseEngineDef(nullptr);
+  EXPECT_STREQ(frame::StrUpperCopy("a\xE4z", up), "A\xC4Z");
+}
+
+}  // namespace
