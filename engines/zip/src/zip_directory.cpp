@@ -1,0 +1,189 @@
+// End record search and central directory walk.
+#include "zip_directory.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "zip_codec.h"
+
+namespace zkzip {
+
+namespace {
+
+constexpr std::uint32_t kSearchSize = 8192;
+
+bool ReadExact(ZipSource& src, void* buf, std::uint32_t n, std::uint16_t& status) {
+  int got = src.read(src.user, buf, n);
+  if (got < 0) {
+    status = kStatusAccess;
+    return false;
+  }
+  if (static_cast<std::uint32_t>(got) != n) {
+    status = kStatusBadData;
+    return false;
+  }
+  return true;
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+void ZipDirectory::Reset() {
+  status = 0;
+  endRecordPosition = -1;
+  end = ZipEndRecord{};
+  endLoaded = false;
+  std::vector<char>().swap(mainComment);
+  firstEntryOffset = 0;
+  prefixCorrection = 0;
+  prefixCorrected = false;
+}
+
+bool ZipDirectory::FindEndOfCentralDirectory(ZipSource& src) {
+  if (endRecordPosition >= 0) {
+    if (!src.seek(src.user, static_cast<std::uint32_t>(endRecordPosition))) {
+      status = kStatusAccess;
+      return false;
+    }
+    return true;
+  }
+  if (src.size < 22) {
+    status = kStatusNotZip;
+    return false;
+  }
+  std::uint32_t start = src.size > kSearchSize ? src.size - kSearchSize : 0;
+  std::uint32_t want = src.size - start;
+  std::uint8_t buf[kSearchSize];
+  if (!src.seek(src.user, start)) {
+    status = kStatusAccess;
+    return false;
+  }
+  int got = src.read(src.user, buf, want);
+  if (got < 0 || static_cast<std::uint32_t>(got) != want) {
+    status = kStatusAccess;
+    return false;
+  }
+  // The last signature in the file wins.
+  for (std::int64_t i = static_cast<std::int64_t>(want) - 4; i >= 0; --i) {
+    if (Le32(buf + i) == kEndSignature) {
+      endRecordPosition = static_cast<std::int64_t>(start) + i + 4;
+      if (!src.seek(src.user, static_cast<std::uint32_t>(endRecordPosition))) {
+        status = kStatusAccess;
+        return false;
+      }
+      return true;
+    }
+  }
+  status = kStatusNotZip;
+  return false;
+}
+
+bool ZipDirectory::ReadEndRecord(ZipSource& src) {
+  if (endLoaded) return true;
+  if (!ReadExact(src, &end, sizeof end, status)) {
+    status = kStatusAccess;
+    return false;
+  }
+  if (end.signature != kEndSignature) {
+    status = kStatusBadData;
+    return false;
+  }
+  mainComment.clear();
+  if (end.commentLength > 0) {
+    try {
+      mainComment.resize(end.commentLength);
+    } catch (const std::bad_alloc&) {
+      status = kStatusNoMemory;
+      return false;
+    }
+    // A comment cut short by the end of the file keeps what is there.
+    int got = src.read(src.user, mainComment.data(), end.commentLength);
+    if (got < 0) {
+      status = kStatusAccess;
+      return false;
+    }
+    mainComment.resize(static_cast<std::size_t>(got));
+    end.commentLength = static_cast<std::uint16_t>(got);
+  }
+  endLoaded = true;
+  return true;
+}
+
+void ZipDirectory::ReadCentralDirectory(ZipSource& src,
+                                        const std::function<bool(const CentralEntry&)>& onEntry) {
+  firstEntryOffset = src.size;
+  if (!FindEndOfCentralDirectory(src)) return;
+  if (!src.seek(src.user, static_cast<std::uint32_t>(endRecordPosition - 4))) {
+    status = kStatusAccess;
+    return;
+  }
+  if (!ReadEndRecord(src)) return;
+  if (end.entriesTotal == 0) return;
+
+  std::uint64_t pos = end.centralOffset;
+  std::uint32_t correction = prefixCorrection;
+  bool headerSeen = false, corrected = prefixCorrected;
+  const std::uint64_t endRecordStart = static_cast<std::uint64_t>(endRecordPosition) - 4;
+  char name[65536 + 1];
+  for (;;) {
+    if (pos > 0xFFFFFFFFu || !src.seek(src.user, static_cast<std::uint32_t>(pos))) {
+      status = pos > 0xFFFFFFFFu ? kStatusBadData : kStatusAccess;
+      return;
+    }
+    ZipCentralHeader h{};
+    int got = src.read(src.user, &h, sizeof h);
+    if (got < 0) {
+      status = kStatusAccess;
+      return;
+    }
+    // The end record is shorter than a central header.
+    if (got >= 4 && h.signature == kEndSignature) return;
+    if (static_cast<std::uint32_t>(got) < sizeof h) {
+      status = kStatusBadData;  // the directory ends inside a header
+      return;
+    }
+    if (h.signature != kCentralSignature) {
+      if (headerSeen || corrected) {
+        status = kStatusBadData;
+        return;
+      }
+      if (endRecordStart == static_cast<std::uint64_t>(end.centralOffset) + end.centralSize ||
+          end.centralSize > endRecordStart) {
+        status = kStatusBadData;
+        return;
+      }
+      // Bytes in front of the archive that its offsets do not count (a head added later).
+      std::uint32_t trueStart = static_cast<std::uint32_t>(endRecordStart - end.centralSize);
+      correction = trueStart - end.centralOffset;
+      end.centralOffset = trueStart;
+      corrected = true;
+      prefixCorrection = correction;
+      prefixCorrected = true;
+      pos = trueStart;
+      continue;
+    }
+    headerSeen = true;
+    std::memset(name, 0, h.nameLength + 1u);
+    if (h.nameLength > 0 && !ReadExact(src, name, h.nameLength, status)) return;
+    CentralEntry e;
+    e.header = h;
+    e.name = name;
+    e.extraPosition = static_cast<std::uint32_t>(pos + sizeof h + h.nameLength);
+    e.commentPosition = e.extraPosition + h.extraLength;
+    e.headerOffset = h.headerOffset + correction;
+    if (!onEntry(e)) return;
+    pos += sizeof h + static_cast<std::uint64_t>(h.nameLength) + h.extraLength + h.commentLength;
+  }
+}
+
+void NormalizeEntryName(char* name) {
+  for (char* p = name; *p; ++p)
+    if (*p == '/') *p = '\\';
+  if (std::strlen(name) > 3 && name[1] == ':' && name[2] == '\\') std::memmove(name, name + 3, std::strlen(name + 3) + 1);
+}
+
+}  // namespace zkzip

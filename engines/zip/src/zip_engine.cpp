@@ -1,0 +1,268 @@
+// ZKZip32: definition record, opening, listing, summary, main comment and descriptors.
+#include "zip_engine.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/win_codepage.h"
+#include "platform/win_files.h"
+
+namespace zkzip {
+
+ZipEngineState& Zip() {
+  static ZipEngineState state;
+  return state;
+}
+
+namespace {
+
+int SourceRead(void* user, void* buffer, std::uint32_t count) {
+  return frame::ArcReadFile(buffer, count, *static_cast<win::HANDLE*>(user));
+}
+bool SourceSeek(void* user, std::uint32_t position) {
+  return SeekTo(*static_cast<win::HANDLE*>(user), position);
+}
+
+void TakeDirectoryStatus() {
+  if (Zip().dir.status != 0) frame::SetStatus(Zip().dir.status);
+  Zip().dir.status = 0;
+}
+
+void CloseArchive(win::HANDLE& h) {
+  if (frame::IsOpenHandle(h)) frame::ArcCloseFile(h);
+  h = nullptr;
+}
+
+// OEM name to the listed ANSI form with '\' separators; at most `room` characters kept.
+std::string ListedName(const char* raw, std::size_t room) {
+  std::string ansi(std::strlen(raw), '\0');
+  if (!ansi.empty())
+    win::OemToCharBuffA(raw, ansi.data(), static_cast<win::DWORD>(ansi.size()));
+  ansi.resize(std::strlen(ansi.c_str()));
+  std::string buf = ansi;
+  NormalizeEntryName(buf.data());
+  buf.resize(std::strlen(buf.c_str()));
+  if (buf.size() > room) buf.resize(room);
+  return buf;
+}
+
+char* HeapCopyAt(win::HANDLE h, std::uint32_t position, std::uint32_t length) {
+  char* p = static_cast<char*>(std::malloc(length));
+  if (!p) {
+    frame::SetStatus(frame::kStatusNoMemory);
+    return nullptr;
+  }
+  if (!SeekTo(h, position) || frame::ArcReadFile(p, length, h) != static_cast<std::int32_t>(length)) {
+    std::free(p);
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return nullptr;
+  }
+  return p;
+}
+
+std::int32_t MapZipHostSystem(std::int32_t host) {
+  static const std::int32_t map[11] = {0, 10, 9, 5, 15, 8, 2, 6, 14, 13, 4};
+  return host >= 0 && host <= 10 ? map[host] : 0;
+}
+
+void BuildZipSummary(ArcFileList* list) {
+  ArcExtraInfo& s = frame::Arc().summary;
+  std::memset(&s, 0, sizeof s);
+  std::string path = frame::Arc().archivePath;
+  std::size_t dot = path.find_last_of(".\\/");
+  std::string ext = dot != std::string::npos && path[dot] == '.' ? path.substr(dot) : "";
+  char upper[frame::kPathSize];
+  frame::StrUpperCopy(ext.c_str(), upper);
+  s.word[0] = std::strcmp(upper, ".JAR") == 0 ? 15 : 1;
+  s.word[3] = 32;
+  s.word[7] = 0;
+  s.word[9] = list ? list->count : 0;
+  std::uint32_t packed = 0, unpacked = 0;
+  if (list) {
+    for (ArcEntryRecord* r = list->first; r; r = r->next) {
+      packed += r->packedSize;
+      unpacked += r->size;
+      if (r->encrypted) s.word[6] = 1;
+      if (r->commentLength > 0) s.word[4] = 2;
+      r->hostOs = MapZipHostSystem(r->hostOs);
+      s.word[8] = r->hostOs;
+      if (r->version / 10 > s.word[1]) s.word[1] = r->version / 10;
+      if (r->version % 10 > s.word[2]) s.word[2] = r->version % 10;
+    }
+  }
+  s.word[10] = static_cast<std::int32_t>(packed);
+  s.word[11] = static_cast<std::int32_t>(unpacked);
+  if (!Zip().dir.mainComment.empty()) s.word[4] |= 1;
+  s.word[5] = Zip().protectedArchive ? 2 : 0;
+  std::int32_t p = s.word[10], u = s.word[11];
+  while (p >= 0x1400000) {
+    p >>= 1;
+    u >>= 1;
+  }
+  s.word[12] = u == 0 ? 0 : static_cast<std::int32_t>(static_cast<std::int64_t>(p) * 100 / u);
+  frame::Arc().loadEntryComments = false;
+}
+
+void OpenZip(const char* path) {
+  win::HANDLE h = frame::ArcOpenFile(path, "r");
+  if (!frame::IsOpenHandle(h)) {
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  ZipSource src = HandleSource(&h);
+  bool found = Zip().dir.FindEndOfCentralDirectory(src);
+  CloseArchive(h);
+  if (!found) {
+    TakeDirectoryStatus();
+    return;
+  }
+  std::strncpy(frame::Arc().archivePath, path, frame::kMaxPath);
+  frame::Arc().archivePath[frame::kMaxPath] = '\0';
+}
+
+void ResetZipState() {
+  Zip().dir.Reset();
+  Zip().codec.counters = PackCounters{};
+  Zip().codec.status = 0;
+  Zip().checkValue = 0;
+  Zip().protectedArchive = false;
+}
+
+void BuildZipList(ArcFileList* list, FileMaskList* masks) { ReadZipCentralDirectory(list, masks); }
+
+void GetZipMainComment(ArcComment* out) {
+  if (!out) return;
+  ArcFileList list{};
+  FileMaskList masks{};
+  frame::AddFileMaskNode("*.*", &masks, 0);
+  bool saved = frame::Arc().loadEntryComments;
+  frame::Arc().loadEntryComments = false;
+  ReadZipCentralDirectory(&list, &masks);
+  frame::Arc().loadEntryComments = saved;
+  frame::FreeEntryList(&list);
+  frame::FreeMaskList(&masks);
+  if (frame::Status() != 0) return;
+  const auto& c = Zip().dir.mainComment;
+  if (!c.empty()) {
+    out->kind = 0;
+    std::memset(out->reserved, 0, sizeof out->reserved);
+    char* text = static_cast<char*>(std::calloc(c.size() + 255, 1));
+    if (!text) {
+      out->text = nullptr;
+      out->length = 0;
+      return;
+    }
+    std::string oem(c.begin(), c.end());
+    win::OemToCharBuffA(oem.c_str(), text, static_cast<win::DWORD>(c.size()));
+    out->text = text;
+    out->length = static_cast<std::int32_t>(c.size());
+  } else {
+    out->text = nullptr;
+    out->length = 0;
+  }
+}
+
+}  // namespace
+
+bool SeekTo(win::HANDLE h, std::uint32_t position) {
+  win::LARGE_INTEGER d;
+  d.QuadPart = position;
+  return win::SetFilePointerEx(h, d, nullptr, win::FILE_BEGIN) != 0;
+}
+
+ZipSource HandleSource(win::HANDLE* handle) {
+  ZipSource s;
+  s.user = handle;
+  s.read = SourceRead;
+  s.seek = SourceSeek;
+  win::LARGE_INTEGER size{};
+  s.size = win::GetFileSizeEx(*handle, &size) ? static_cast<std::uint32_t>(size.QuadPart) : 0;
+  return s;
+}
+
+void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks) {
+  if (!list) return;
+  list->count = 0;
+  list->first = list->last = nullptr;
+  win::HANDLE h = frame::ArcOpenFile(frame::Arc().archivePath, "r");
+  if (!frame::IsOpenHandle(h)) {
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  ZipSource src = HandleSource(&h);
+  const bool loadExtras = frame::Arc().loadEntryComments;
+  ZipDirectory& dir = Zip().dir;
+  dir.ReadCentralDirectory(src, [&](const CentralEntry& e) {
+    const ZipCentralHeader& c = e.header;
+    std::string name = ListedName(e.name, frame::kMaxName - 1);
+    std::uint32_t attributes = c.externalAttributes;
+    if (!name.empty() && c.packedSize == 0 && c.size == 0 && name.back() == '\\')
+      attributes |= win::FILE_ATTRIBUTE_DIRECTORY;
+    if (!frame::MatchFileMaskList(name.c_str(), masks)) return true;
+    char* extra = nullptr;
+    char* comment = nullptr;
+    if (loadExtras && c.extraLength > 0 && !(extra = HeapCopyAt(h, e.extraPosition, c.extraLength)))
+      return false;
+    if (loadExtras && c.commentLength > 0 &&
+        !(comment = HeapCopyAt(h, e.commentPosition, c.commentLength))) {
+      std::free(extra);
+      return false;
+    }
+    ArcEntryRecord* r = frame::AppendEntryRecord(list);
+    if (!r) {
+      std::free(extra);
+      std::free(comment);
+      frame::SetStatus(frame::kStatusNoMemory);
+      return false;
+    }
+    r->isEntry = 1;
+    std::memcpy(r->name, name.c_str(), name.size() + 1);
+    if (attributes & win::FILE_ATTRIBUTE_DIRECTORY) frame::AddBackslash(name.c_str(), r->name);
+    r->packedSize = c.packedSize;
+    r->size = c.size;
+    r->dosStamp = static_cast<std::uint32_t>(c.date) << 16 | c.time;
+    r->attributes = attributes;
+    r->encrypted = (c.flags & 1) ? 1 : 0;
+    r->version = c.versionNeeded;
+    r->headerOffset = e.headerOffset;
+    r->headerFlags = c.flags;
+    r->method = c.method;
+    r->crc32 = c.crc32;
+    r->hostOs = c.versionNeeded >> 8;
+    r->nameLength = c.nameLength;
+    r->extraLength = c.extraLength;
+    r->commentLength = c.commentLength;
+    r->extra = extra;
+    r->comment = comment;
+    if (c.headerOffset < dir.firstEntryOffset) dir.firstEntryOffset = c.headerOffset;
+    return true;
+  });
+  CloseArchive(h);
+  TakeDirectoryStatus();
+}
+
+}  // namespace zkzip
+
+namespace frame {
+
+const EngineDef kEngine = [] {
+  EngineDef d{};
+  d.name = "ZKZip32";
+  d.family = Family::A;
+  d.versionCount = 1;
+  d.versions[0] = 20;
+  d.desc[0] = ArcerDesc{{1023, 20, 1, 32, 32, 1, 20, 32, 0, 1}};
+  d.defaults[0] = d.desc[0];
+  d.descFromArchive = false;
+  d.resetArcState = zkzip::ResetZipState;
+  d.openArchive = zkzip::OpenZip;
+  d.buildEntryList = zkzip::BuildZipList;
+  d.buildSummary = zkzip::BuildZipSummary;
+  d.extract = zkzip::ExtractZip;
+  d.test = zkzip::TestZip;
+  d.getMainComment = zkzip::GetZipMainComment;
+  return d;
+}();
+
+}  // namespace frame

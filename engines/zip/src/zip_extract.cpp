@@ -1,0 +1,252 @@
+// ExtractFileMaskListArc and TestArc of the ZIP engine.
+#include <cstring>
+#include <string>
+
+#include "platform/win_files.h"
+#include "zip_engine.h"
+
+namespace zkzip {
+
+namespace {
+
+struct EntryIo {
+  win::HANDLE archive = nullptr;
+  win::HANDLE output = nullptr;
+};
+EntryIo g_io;
+
+int IoRead(void*, void* buffer, std::uint32_t count) {
+  return frame::ArcReadFile(buffer, count, g_io.archive);
+}
+int IoWrite(void*, const void* buffer, std::uint32_t count) {
+  return frame::ArcWriteFile(buffer, count, g_io.output);
+}
+int IoProgress(void*, int percent, int bytes) {
+  const frame::CallbackSet& cb = frame::State().callbacks;
+  return cb.progress ? cb.progress(cb.progressUser, percent, bytes) : 1;
+}
+
+std::string FullPath(const char* path) {
+  char full[frame::kPathSize * 2];
+  win::DWORD n = win::GetFullPathNameA(path, sizeof full, full, nullptr);
+  std::string s = n > 0 && n < sizeof full ? std::string(full, n) : std::string(path);
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+// Obtains a password that passes the cipher header of the entry; the keys then stand ready.
+bool AskPasswordForEntry(const char* entryName) {
+  std::string name = entryName;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  const frame::CallbackSet& cb = frame::State().callbacks;
+  char* password = frame::Arc().password;
+  password[255] = '\0';
+  ZipCodec& codec = Zip().codec;
+  if (!cb.cryptKey) {
+    // A password set with SetCryptKey serves when nobody can be asked.
+    if (!password[0]) return false;
+    std::uint8_t header[12] = {};
+    frame::ArcReadFile(header, 12, g_io.archive);
+    return CheckCryptHeader(codec.keys, password, header, Zip().checkValue);
+  }
+  if (!password[0] && cb.cryptKey(cb.cryptKeyUser, password, name.c_str()) == 0) return false;
+  password[255] = '\0';
+  std::uint8_t header[12] = {};
+  frame::ArcReadFile(header, 12, g_io.archive);
+  for (;;) {
+    if (password[0] && CheckCryptHeader(codec.keys, password, header, Zip().checkValue)) return true;
+    do {
+      if (cb.cryptKey(cb.cryptKeyUser, password, name.c_str()) == 0) return false;
+      password[255] = '\0';
+    } while (!password[0]);
+  }
+}
+
+void ExtractFolder(const ArcEntryRecord* r, const char* path) {
+  if (frame::Arc().testMode) return;
+  if (!frame::CreateDirectoryPath(path)) {
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  frame::ArcSetAttributes(path, r->attributes & ~win::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Decodes one file entry. Extraction writes into a fresh file beside the target, which takes
+// the target's place only when the data are complete and their CRC fits.
+void ExtractOneEntry(const ArcEntryRecord* r, const char* path) {
+  const bool test = frame::Arc().testMode;
+  ZipCodec& codec = Zip().codec;
+  char temp[frame::kPathSize] = "";
+  auto discard = [&] {
+    if (frame::IsOpenHandle(g_io.output)) frame::ArcCloseFile(g_io.output);
+    g_io.output = nullptr;
+    if (temp[0]) frame::ArcDeleteFile(temp);
+  };
+
+  if (!SeekTo(g_io.archive, r->headerOffset)) {
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  if (!test) {
+    if (FullPath(path) == FullPath(frame::Arc().archivePath)) {
+      frame::SetStatus(frame::kStatusCannotCreate);  // would overwrite the archive being read
+      return;
+    }
+    char folder[frame::kPathSize];
+    std::strcpy(folder, path);
+    char* sep = std::strrchr(folder, '\\');
+    if (sep && sep > folder) {
+      *sep = '\0';
+      if (!frame::CreateFolderChain(folder)) {
+        frame::SetStatus(frame::kStatusAccessDenied);
+        return;
+      }
+    }
+    if (!frame::MakeUniqueTempName(path, temp, true)) {
+      frame::SetStatus(frame::kStatusAccessDenied);
+      return;
+    }
+    g_io.output = frame::ArcOpenFile(temp, "w");
+    if (!frame::IsOpenHandle(g_io.output)) {
+      discard();
+      frame::SetStatus(frame::kStatusAccessDenied);
+      return;
+    }
+  }
+
+  ZipLocalHeader local;
+  if (frame::ArcReadFile(&local, sizeof local, g_io.archive) != static_cast<std::int32_t>(sizeof local)) {
+    discard();
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  std::uint32_t skip = static_cast<std::uint32_t>(local.nameLength) + local.extraLength;
+  if (skip > 0 && !SeekTo(g_io.archive, r->headerOffset + static_cast<std::uint32_t>(sizeof local) + skip)) {
+    discard();
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+
+  codec.status = 0;
+  codec.testMode = test;
+  const bool encrypted = (local.flags & 1) != 0;
+  codec.BeginEntry(r->packedSize, r->size, encrypted);
+  bool unchecked = false;
+  if (encrypted) {
+    Zip().checkValue = r->crc32;
+    if (local.flags & 8) {
+      Zip().checkValue = 0;
+      unchecked = true;
+    }
+    if (!AskPasswordForEntry(r->name)) {
+      discard();
+      frame::SetStatus(frame::kStatusBadPassword);
+      return;
+    }
+  }
+  codec.EmptyInputBuffer();
+  switch (r->method) {
+    case 0: codec.CopyStoredEntry(); break;
+    case 1: codec.UnshrinkEntry(); break;
+    case 6: codec.ExplodeEntry(static_cast<std::uint16_t>(r->headerFlags)); break;
+    case 8: codec.InflateEntry(false); break;
+    case 9: codec.InflateEntry(true); break;
+    default: codec.status = kStatusUnsupportedMethod; break;
+  }
+  if (codec.status != 0) {
+    discard();
+    // Without a header check, undecodable data mean a wrong password.
+    bool wrongKey = unchecked && codec.status == kStatusBadData;
+    frame::SetStatus(wrongKey ? frame::kStatusBadPassword : codec.status);
+    return;
+  }
+  if (~codec.counters.crc != r->crc32) {
+    discard();
+    frame::SetStatus(encrypted && unchecked ? frame::kStatusBadPassword : kStatusCrc);
+    return;
+  }
+  if (test) return;
+
+  frame::ArcSetFileDosTime(g_io.output, static_cast<win::WORD>(r->dosStamp >> 16),
+                           static_cast<win::WORD>(r->dosStamp & 0xFFFF));
+  frame::ArcCloseFile(g_io.output);
+  g_io.output = nullptr;
+  if (frame::FileExists(path)) {
+    frame::MakeFileWritable(path);
+    frame::ArcDeleteFile(path);
+  }
+  if (!win::MoveFileA(temp, path)) {
+    discard();
+    frame::SetStatus(frame::kStatusCannotCreate);
+    return;
+  }
+  frame::ArcSetAttributes(path, r->attributes);
+}
+
+void ExtractEntryList(ArcFileList* list) {
+  frame::SetStatus(0);
+  ZipCodec& codec = Zip().codec;
+  codec.status = 0;
+  if (!codec.AllocInputBuffer()) {
+    frame::SetStatus(frame::kStatusNoMemory);
+    return;
+  }
+  codec.io.user = nullptr;
+  codec.io.read = IoRead;
+  codec.io.write = IoWrite;
+  codec.io.progress = frame::State().callbacks.progress ? IoProgress : nullptr;
+  g_io.archive = frame::ArcOpenFile(frame::Arc().archivePath, "r");
+  if (!frame::IsOpenHandle(g_io.archive)) {
+    frame::SetStatus(frame::kStatusAccessDenied);
+    codec.FreeInputBuffer();
+    return;
+  }
+  const bool test = frame::Arc().testMode;
+  for (ArcEntryRecord* r = list->first; r; r = r->next) {
+    char path[frame::kPathSize];
+    if (!frame::BuildOutputPath(r->name, path)) break;
+    frame::ReportFileName(r->name, path);
+    if (!test && frame::State().callbacks.replace) {
+      int answer = frame::ConfirmReplaceFile(r, path);
+      if (answer == 1) continue;
+      if (answer == 2) {
+        frame::SetStatus(frame::kStatusCancelled);
+        break;
+      }
+    }
+    if (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY)
+      ExtractFolder(r, path);
+    else
+      ExtractOneEntry(r, path);
+    if (frame::Status() != 0) break;
+  }
+  codec.FreeInputBuffer();
+  SeekTo(g_io.archive, 0);
+  frame::ArcCloseFile(g_io.archive);
+  g_io.archive = nullptr;
+}
+
+}  // namespace
+
+void ExtractZip(FileMaskList* masks) {
+  ArcFileList list{};
+  ReadZipCentralDirectory(&list, masks);
+  if (frame::Status() == 0) ExtractEntryList(&list);
+  frame::FreeEntryList(&list);
+}
+
+void TestZip() {
+  FileMaskList masks{};
+  frame::AddFileMaskNode("*.*", &masks, 0);
+  ArcFileList list{};
+  ReadZipCentralDirectory(&list, &masks);
+  frame::Arc().testMode = true;
+  if (frame::Status() == 0) ExtractEntryList(&list);
+  frame::Arc().testMode = false;
+  frame::FreeEntryList(&list);
+  frame::FreeMaskList(&masks);
+}
+
+}  // namespace zkzip

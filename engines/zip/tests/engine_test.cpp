@@ -1,0 +1,596 @@
+// ZKZip32 loaded as a library: listing, extraction and test against archives made by zip,
+// 7zz and python, and the sample archives.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame/engine_api.h"
+#include "zk_test.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+struct Engine {
+  void* lib = nullptr;
+#define ZK_DECLARE(ret, name, params) ret(*name) params = nullptr;
+  ZK_ENGINE_EXPORTS(ZK_DECLARE)
+#undef ZK_DECLARE
+  Engine() {
+    lib = dlopen((zktest::EnginesDir() / "ZKZip32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+#define ZK_BIND(ret, fn, params) fn = reinterpret_cast<ret(*) params>(dlsym(lib, #fn));
+    ZK_ENGINE_EXPORTS(ZK_BIND)
+#undef ZK_BIND
+  }
+  ~Engine() {
+    if (lib) dlclose(lib);
+  }
+};
+
+Engine& Zip() {
+  static Engine e;
+  return e;
+}
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The engine works with Windows path texts; the platform maps them back.
+std::string W(const fs::path& p) {
+  std::string s = p.string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+std::uint32_t Crc(const Bytes& b) {
+  return static_cast<std::uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size())));
+}
+
+Bytes TextBytes(std::size_t n, unsigned seed) {
+  std::string words[] = {"zip ", "entry ", "folder\n", "data ", "window ", "tree\t"};
+  std::mt19937 g(seed);
+  Bytes b;
+  while (b.size() < n) {
+    const std::string& w = words[g() % 6];
+    b.insert(b.end(), w.begin(), w.end());
+  }
+  b.resize(n);
+  return b;
+}
+
+// Source files of the tool-made archives, relative path -> content.
+std::map<std::string, Bytes> SourceSet() {
+  std::map<std::string, Bytes> m;
+  m["text.txt"] = TextBytes(150000, 1);
+  m["random.bin"] = zktest::RandomBytes(70000, 2);
+  m["empty.dat"] = {};
+  m["sub/deeper/zeros.bin"] = Bytes(300000, 0);
+  m["sub/mixed.txt"] = TextBytes(70000, 3);
+  auto& mixed = m["sub/mixed.txt"];
+  auto noise = zktest::RandomBytes(20000, 4);
+  std::copy(noise.begin(), noise.end(), mixed.begin() + 30000);
+  return m;
+}
+
+void WriteSources(const fs::path& dir, const std::map<std::string, Bytes>& files) {
+  for (const auto& [name, data] : files) {
+    fs::create_directories((dir / name).parent_path());
+    zktest::WriteFile(dir / name, data);
+  }
+}
+
+std::map<std::string, Bytes> ReadTree(const fs::path& dir) {
+  std::map<std::string, Bytes> m;
+  if (!fs::exists(dir)) return m;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) m[fs::relative(e.path(), dir).generic_string()] = zktest::ReadFile(e.path());
+  return m;
+}
+
+struct PasswordAsk {
+  std::vector<std::string> answers;  // handed out in turn; then refusal
+  int calls = 0;
+  static int Proc(void* user, char* buffer, const char*) {
+    auto* a = static_cast<PasswordAsk*>(user);
+    if (a->calls >= static_cast<int>(a->answers.size())) {
+      ++a->calls;
+      return 0;
+    }
+    strcpy(buffer, a->answers[a->calls++].c_str());
+    return 1;
+  }
+};
+
+struct ExtractOptions {
+  std::string password;          // SetCryptKey
+  PasswordAsk* ask = nullptr;    // password callback
+  bool keepPaths = true;
+  FileMaskList* masks = nullptr;
+};
+
+ArchiveStatus Extract(const fs::path& archive, const fs::path& out, const ExtractOptions& o = {}) {
+  Engine& z = Zip();
+  z.InitArcFile(W(archive).c_str());
+  if (z.GetArchiveStatus() != 0) return z.GetArchiveStatus();
+  z.SetOutputPath(W(out).c_str());
+  if (o.keepPaths)
+    z.arOptionsOn(arOptKeepPaths);
+  else
+    z.arOptionsOff(arOptKeepPaths);
+  if (!o.password.empty()) z.SetCryptKey(o.password.c_str());
+  if (o.ask) z.SetSetCryptKeyProc(o.ask, PasswordAsk::Proc);
+  FileMaskList masks{};
+  z.InitFileMaskList(&masks);
+  z.ExtractFileMaskListArc(o.masks ? o.masks : &masks);
+  ArchiveStatus s = z.GetArchiveStatus();
+  z.DoneFileMaskList(&masks);
+  z.DoneArcFile();
+  return s;
+}
+
+ArchiveStatus TestArchive(const fs::path& archive, const std::string& password = "") {
+  Engine& z = Zip();
+  z.InitArcFile(W(archive).c_str());
+  if (z.GetArchiveStatus() != 0) return z.GetArchiveStatus();
+  if (!password.empty()) z.SetCryptKey(password.c_str());
+  z.TestArc();
+  ArchiveStatus s = z.GetArchiveStatus();
+  z.DoneArcFile();
+  return s;
+}
+
+struct Listing {
+  ArchiveStatus status;
+  std::vector<ArcEntryRecord> records;
+  std::vector<std::string> comments;
+};
+
+Listing List(const fs::path& archive, bool comments = false) {
+  Engine& z = Zip();
+  Listing l{};
+  z.InitArcFile(W(archive).c_str());
+  if ((l.status = z.GetArchiveStatus()) != 0) return l;
+  if (comments) {
+    ArcExtraFeatures f{};
+    f.word[1] = 1;
+    z.SetExtraFeaturesArc(&f);
+  }
+  ArcFileList list{};
+  FileMaskList masks{};
+  z.InitArcFileList(&list);
+  z.InitFileMaskList(&masks);
+  z.BuildArcFileList(&list, &masks);
+  l.status = z.GetArchiveStatus();
+  for (ArcEntryRecord* r = list.first; r; r = r->next) {
+    l.records.push_back(*r);
+    l.comments.push_back(r->comment ? std::string(r->comment, r->commentLength) : "");
+  }
+  z.DoneArcFileList(&list);
+  z.DoneFileMaskList(&masks);
+  z.DoneArcFile();
+  return l;
+}
+
+Bytes UnzipP(const fs::path& archive, const std::string& name, const std::string& password) {
+  fs::path out = archive.string() + ".unzip-p";
+  std::string pw = password.empty() ? "" : " -P " + password;
+  zktest::Run("unzip -p" + pw + " " + Q(archive) + " " + Q(name) + " > " + Q(out) + " 2>/dev/null");
+  Bytes b = zktest::ReadFile(out);
+  fs::remove(out);
+  return b;
+}
+
+class ZipEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Zip().lib) GTEST_SKIP() << "ZKZip32.so not found in " << zktest::EnginesDir();
+  }
+  zktest::TempDir tmp;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+struct ToolCase {
+  const char* what;
+  const char* tool;
+  std::string command;  // run in the source folder; $A is the archive
+  std::string password;
+  bool askPassword;     // through the callback instead of SetCryptKey
+};
+
+std::string Subst(std::string cmd, const fs::path& archive) {
+  for (std::size_t p; (p = cmd.find("$A")) != std::string::npos;) cmd.replace(p, 2, Q(archive));
+  return cmd;
+}
+
+TEST_F(ZipEngine, ToolArchivesExtractByteIdentical) {
+  const std::string py =
+      "python3 -c \"import zipfile,os,sys;"
+      "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.%s%s);"
+      "[z.write(os.path.join(r,f)) for r,d,fs in os.walk('.') for f in sorted(fs)];z.close()\" $A";
+  auto pyCmd = [&](const char* method, const char* level) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, py.c_str(), method, level);
+    return std::string(buf);
+  };
+  const ToolCase cases[] = {
+      {"zip stored", "zip", "zip -q -r -0 $A .", "", false},
+      {"zip deflate -1", "zip", "zip -q -r -1 $A .", "", false},
+      {"zip deflate -6", "zip", "zip -q -r -6 $A .", "", false},
+      {"zip deflate -9", "zip", "zip -q -r -9 $A .", "", false},
+      {"zip with archive comment", "zip", "echo 'the comment' | zip -q -r -z $A .", "", false},
+      {"zip -P, key set", "zip", "zip -q -r -P sesame $A .", "sesame", false},
+      {"zip -P, key asked", "zip", "zip -q -r -P sesame $A .", "sesame", true},
+      {"zip to a pipe (data descriptors)", "zip", "zip -q -r - . | cat > $A", "", false},
+      {"zip -P to a pipe (flags 9)", "zip", "zip -q -r -P sesame - . | cat > $A", "sesame", false},
+      {"7zz Deflate64", "7zz", "7zz a -bd -bso0 -tzip -mm=Deflate64 $A .", "", false},
+      {"7zz Deflate64 -mx9", "7zz", "7zz a -bd -bso0 -tzip -mm=Deflate64 -mx=9 $A .", "", false},
+      {"7zz ZipCrypto deflate", "7zz", "7zz a -bd -bso0 -tzip -mem=ZipCrypto -psesame $A .", "sesame", false},
+      {"7zz ZipCrypto Deflate64", "7zz", "7zz a -bd -bso0 -tzip -mm=Deflate64 -mem=ZipCrypto -psesame $A .", "sesame", true},
+      {"7zz ZipCrypto stored", "7zz", "7zz a -bd -bso0 -tzip -mm=Copy -mem=ZipCrypto -psesame $A .", "sesame", false},
+      {"python stored", "python3", pyCmd("ZIP_STORED", ""), "", false},
+      {"python deflate 1", "python3", pyCmd("ZIP_DEFLATED", ",compresslevel=1"), "", false},
+      {"python deflate 9", "python3", pyCmd("ZIP_DEFLATED", ",compresslevel=9"), "", false},
+  };
+  const auto sources = SourceSet();
+  const fs::path src = tmp.path() / "src";
+  WriteSources(src, sources);
+  const bool haveUnzip = zktest::HaveTool("unzip");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!zktest::HaveTool(c.tool)) {
+      std::printf("skipped %s: %s is not installed\n", c.what, c.tool);
+      continue;
+    }
+    fs::path archive = tmp.path() / ("a" + std::to_string(++n) + ".zip");
+    ASSERT_EQ(zktest::Run("cd " + Q(src) + " && (" + Subst(c.command, archive) + ") >/dev/null"), 0);
+    fs::path out = tmp.path() / ("out" + std::to_string(n));
+    PasswordAsk ask{{c.password}};
+    ExtractOptions o;
+    if (c.askPassword)
+      o.ask = &ask;
+    else
+      o.password = c.password;
+    ASSERT_EQ(Extract(archive, out, o), 0);
+    auto got = ReadTree(out);
+    EXPECT_EQ(got.size(), sources.size());
+    for (const auto& [name, data] : sources) {
+      ASSERT_TRUE(got.count(name)) << name;
+      EXPECT_TRUE(got[name] == data) << name;
+      if (haveUnzip) EXPECT_TRUE(UnzipP(archive, name, c.password) == got[name]) << name << " vs unzip -p";
+    }
+    if (c.askPassword) EXPECT_EQ(ask.calls, 1);  // one question; the password then serves all
+    EXPECT_EQ(TestArchive(archive, c.password), 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct FixtureFile {
+  std::uint32_t size, crc;
+};
+struct FixtureCase {
+  const char* archive;
+  const char* password;
+  std::vector<FixtureFile> files;
+};
+
+TEST_F(ZipEngine, SampleArchivesExtractPerManifest) {
+  const FixtureCase cases[] = {
+      {"zip/SHRUNK.ZIP", "", {{76, 0x393a497a}, {81, 0xd19abf92}}},
+      {"zip/test_compat_zip_implode.zip", "",
+       {{23303, 0x79b66e25}, {16100, 0xc5ac76b6}, {2752, 0x6c29d4a9}, {18551, 0x3cc85a72}, {2028, 0x5fa4c7ac}}},
+      {"zip/imploding-4Kdict-2trees.zip", "", {{818, 0x3222d8c7}}},
+      {"zip/imploding-8Kdict-3trees.zip", "", {{11560, 0x495fc599}}},
+      {"zip/COMPRESS-380.zip", "", {{3072, 0x2a604090}}},
+      {"zip/Zip.deflate64.zip", "", {{45056, 0xcfb109c8}, {40372, 0x088814e3}, {15498, 0x9bd160fa}}},
+      {"zip/zipcrypto.zip", "test",
+       {{6, 0x5ebc8aea}, {4, 0x1ce2272b}, {4, 0x7bb1e13e}, {6, 0x50e56685}, {5, 0x5e343b10}, {0, 0},
+        {6, 0x2aed86fa}, {3, 0x3c456de6}}},
+      {"zip/Zip.deflate.pkware.zip", "12345678", {{19, 0x0aec8a95}}},
+      {"zip/Zip.EntryComment.zip", "", {{15, 0xd296755a}}},
+      {"zip/test_read_format_zip_comment_stored_1.zip", "", {{0, 0}, {23, 0x7dea58ea}}},
+      {"zip/test_compat_zip_1.zip", "", {{113, 0x149fd368}, {118, 0x36a6200b}}},
+      {"zip/Zip.uncompressed.zip", "", {{5, 0xd27aa25c}, {7, 0xcbb3aae6}, {5, 0xd27aa25c}, {5, 0x3b190769}}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    auto archive = zktest::Fixture(c.archive);
+    if (archive.empty()) {
+      std::printf("skipped: sample file %s not found below %s\n", c.archive, zktest::FixturesDir().c_str());
+      continue;
+    }
+    fs::path out = tmp.path() / ("f" + std::to_string(++n));
+    ExtractOptions o;
+    o.password = c.password;
+    ASSERT_EQ(Extract(archive, out, o), 0);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> want, got;
+    for (const auto& f : c.files) want.push_back({f.size, f.crc});
+    for (const auto& [name, data] : ReadTree(out)) got.push_back({static_cast<std::uint32_t>(data.size()), Crc(data)});
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(TestArchive(archive, c.password), 0);
+  }
+}
+
+TEST_F(ZipEngine, SampleListingsAndComments) {
+  auto comment = zktest::Fixture("zip/Zip.EntryComment.zip");
+  auto stored = zktest::Fixture("zip/test_read_format_zip_comment_stored_1.zip");
+  auto d64 = zktest::Fixture("zip/Zip.deflate64.zip");
+  if (comment.empty() || stored.empty() || d64.empty())
+    GTEST_SKIP() << "sample files not found below " << zktest::FixturesDir() << " (set ZK_FIXTURES)";
+  Listing l = List(comment, true);
+  ASSERT_EQ(l.status, 0);
+  ASSERT_EQ(l.records.size(), 1u);
+  EXPECT_STREQ(l.records[0].name, "test.txt");
+  EXPECT_EQ(l.comments[0], "This is a comment on test.txt");
+
+  Engine& z = Zip();
+  z.InitArcFile(W(stored).c_str());
+  ArcComment mc{};
+  z.GetMainCommentArc(&mc);
+  EXPECT_EQ(z.GetArchiveStatus(), 0);
+  ASSERT_NE(mc.text, nullptr);
+  EXPECT_EQ(std::string(mc.text, mc.length), "This is a sample file for issue 271.");
+  std::free(mc.text);
+  z.DoneArcFile();
+
+  l = List(d64);
+  ASSERT_EQ(l.status, 0);
+  std::vector<std::string> folders;
+  for (const auto& r : l.records)
+    if (r.attributes & 0x10) folders.push_back(r.name);
+  EXPECT_EQ(folders, (std::vector<std::string>{"Empty\\", "exe\\", "jpg\\"}));
+  for (const auto& r : l.records)
+    if (std::string(r.name) == "exe\\test.exe") EXPECT_EQ(r.method, 9);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// A python-made archive; entries as (name, data, method) with method 0 or 8.
+void PyZip(const fs::path& archive, const std::vector<std::tuple<std::string, std::string, int>>& entries,
+           const std::string& comment = "") {
+  fs::path script = archive.string() + ".py";
+  std::ofstream s(script);
+  s << "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n";
+  for (const auto& [name, data, method] : entries) {
+    s << "i=zipfile.ZipInfo(" << "'" << name << "')\ni.compress_type=" << method << "\n";
+    s << "i.external_attr=0x20\nz.writestr(i,'" << data << "')\n";
+  }
+  if (!comment.empty()) s << "z.comment=b'" << comment << "'\n";
+  s << "z.close()\n";
+  s.close();
+  ASSERT_EQ(zktest::Run("python3 " + Q(script) + " " + Q(archive)), 0);
+}
+
+TEST_F(ZipEngine, DamagedEntryFailsTestAndLeavesFilesAlone) {
+  if (!zktest::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  const fs::path src = tmp.path() / "src";
+  WriteSources(src, {{"keep.txt", TextBytes(40000, 9)}});
+  fs::path archive = tmp.path() / "a.zip";
+  ASSERT_EQ(zktest::Run("cd " + Q(src) + " && zip -q -9 " + Q(archive) + " keep.txt"), 0);
+  // Flip one byte in the middle of the packed data.
+  Bytes a = zktest::ReadFile(archive);
+  a[30 + 8 + 3000] ^= 0x40;
+  zktest::WriteFile(archive, a);
+
+  fs::path out = tmp.path() / "out";
+  fs::create_directories(out);
+  const Bytes old = {'o', 'l', 'd'};
+  zktest::WriteFile(out / "keep.txt", old);
+  ArchiveStatus s = TestArchive(archive);
+  EXPECT_TRUE(s == 9962 || s == 9964) << s;
+  EXPECT_EQ(zktest::ReadFile(out / "keep.txt"), old);
+  // Extraction over an existing file keeps it as it was when the new data are bad.
+  s = Extract(archive, out);
+  EXPECT_TRUE(s == 9962 || s == 9964) << s;
+  EXPECT_EQ(ReadTree(out), (std::map<std::string, Bytes>{{"keep.txt", old}}));
+}
+
+TEST_F(ZipEngine, CrcMismatchIs9962AndWritesNothing) {
+  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  fs::path archive = tmp.path() / "s.zip";
+  PyZip(archive, {{"plain.txt", "stored bytes of a plain entry", 0}});
+  Bytes a = zktest::ReadFile(archive);
+  a[30 + 9 + 4] ^= 1;  // a data byte of the stored entry
+  zktest::WriteFile(archive, a);
+  EXPECT_EQ(TestArchive(archive), 9962);
+  fs::path out = tmp.path() / "out";
+  EXPECT_EQ(Extract(archive, out), 9962);
+  EXPECT_TRUE(ReadTree(out).empty());
+  EXPECT_TRUE(ReadTree(tmp.path()).count("plain.txt") == 0);
+}
+
+TEST_F(ZipEngine, TraversalNamesStayInsideTheOutputFolder) {
+  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  fs::path archive = tmp.path() / "t.zip";
+  PyZip(archive, {{"../up.txt", "up", 0},
+                  {"../../upup.txt", "upup", 8},
+                  {"/abs.txt", "abs", 0},
+                  {"C:\\\\drive.txt", "drive", 0},
+                  {"a/../../b.txt", "b", 0},
+                  {"//server/share/unc.txt", "unc", 0}});
+  fs::path out = tmp.path() / "deep" / "out";
+  fs::create_directories(out);
+  for (bool keep : {true, false}) {
+    ExtractOptions o;
+    o.keepPaths = keep;
+    EXPECT_EQ(Extract(archive, out, o), 0);
+    for (const auto& e : fs::recursive_directory_iterator(tmp.path())) {
+      if (!e.is_regular_file() || e.path() == archive || e.path().extension() == ".py") continue;
+      auto rel = fs::relative(e.path(), out).generic_string();
+      EXPECT_NE(rel.substr(0, 2), "..") << e.path();
+    }
+    auto got = ReadTree(out);
+    EXPECT_EQ(got.size(), 6u);
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }
+}
+
+TEST_F(ZipEngine, UnsupportedMethodIsReportedAsSuch) {
+  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  fs::path archive = tmp.path() / "bz.zip";
+  PyZip(archive, {{"a.txt", "bzip2 packed text", 12}});  // method 12: bzip2
+  EXPECT_EQ(TestArchive(archive), 9960);
+  fs::path out = tmp.path() / "out";
+  EXPECT_EQ(Extract(archive, out), 9960);
+  EXPECT_TRUE(ReadTree(out).empty());
+}
+
+TEST_F(ZipEngine, EntryNamedLikeTheArchiveIsRefused) {
+  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  fs::path dir = tmp.path() / "d";
+  fs::create_directories(dir);
+  fs::path archive = dir / "self.zip";
+  PyZip(archive, {{"self.zip", "not an archive", 0}});
+  const Bytes before = zktest::ReadFile(archive);
+  ExtractOptions o;
+  o.keepPaths = false;
+  EXPECT_EQ(Extract(archive, dir, o), 9963);
+  EXPECT_EQ(zktest::ReadFile(archive), before);
+}
+
+TEST_F(ZipEngine, ReplacesExistingAndReadOnlyFiles) {
+  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  fs::path archive = tmp.path() / "r.zip";
+  PyZip(archive, {{"r.txt", "new content", 8}});
+  fs::path out = tmp.path() / "out";
+  fs::create_directories(out);
+  zktest::WriteFile(out / "r.txt", {'o', 'l', 'd'});
+  chmod((out / "r.txt").c_str(), 0444);
+  EXPECT_EQ(Extract(archive, out), 0);
+  auto got = ReadTree(out);
+  ASSERT_EQ(got.size(), 1u);  // no temporary file left behind
+  EXPECT_EQ(std::string(got["r.txt"].begin(), got["r.txt"].end()), "new content");
+}
+
+TEST_F(ZipEngine, PasswordQuestions) {
+  if (!zktest::HaveTool("zip") || !zktest::HaveTool("7zz")) GTEST_SKIP() << "zip or 7zz is not installed";
+  const fs::path src = tmp.path() / "src";
+  WriteSources(src, {{"s.txt", TextBytes(5000, 5)}});
+  // 7zz writes no data descriptor: the cipher header checks the password.
+  fs::path archive = tmp.path() / "p.zip";
+  ASSERT_EQ(zktest::Run("cd " + Q(src) + " && 7zz a -bso0 -tzip -mem=ZipCrypto -pright " + Q(archive) + " s.txt"), 0);
+  // zip to a pipe writes flags 9: the header cannot check the password.
+  fs::path piped = tmp.path() / "pipe.zip";
+  ASSERT_EQ(zktest::Run("cd " + Q(src) + " && zip -q -P right - s.txt | cat > " + Q(piped)), 0);
+
+  // Wrong, then right: asked twice, extracted.
+  PasswordAsk ask{{"wrong", "right"}};
+  ExtractOptions o;
+  o.ask = &ask;
+  fs::path out = tmp.path() / "o1";
+  EXPECT_EQ(Extract(archive, out, o), 0);
+  EXPECT_EQ(ask.calls, 2);
+  EXPECT_EQ(ReadTree(out).size(), 1u);
+  // Refused: 9961 and no file.
+  PasswordAsk refuse{};
+  o.ask = &refuse;
+  out = tmp.path() / "o2";
+  EXPECT_EQ(Extract(archive, out, o), 9961);
+  EXPECT_EQ(refuse.calls, 1);
+  EXPECT_TRUE(ReadTree(out).empty());
+  // No callback and no key: 9961; a wrong key without callback: 9961; the right key: done.
+  EXPECT_EQ(Extract(archive, out), 9961);
+  ExtractOptions wrong;
+  wrong.password = "wrong";
+  EXPECT_EQ(Extract(archive, out, wrong), 9961);
+  EXPECT_TRUE(ReadTree(out).empty());
+  // With a data descriptor any key passes the header; the data then show it was wrong.
+  EXPECT_EQ(Extract(piped, out, wrong), 9961);
+  EXPECT_TRUE(ReadTree(out).empty());
+  ExtractOptions right;
+  right.password = "right";
+  EXPECT_EQ(Extract(piped, out, right), 0);
+  EXPECT_EQ(ReadTree(out).size(), 1u);
+}
+
+TEST_F(ZipEngine, HeadInFrontOfTheArchive) {
+  if (!zktest::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  const auto sources = SourceSet();
+  const fs::path src = tmp.path() / "src";
+  WriteSources(src, sources);
+  fs::path plain = tmp.path() / "plain.zip";
+  ASSERT_EQ(zktest::Run("cd " + Q(src) + " && zip -q -r " + Q(plain) + " ."), 0);
+  Bytes head = zktest::RandomBytes(5000, 8);
+  Bytes zipBytes = zktest::ReadFile(plain);
+  head.insert(head.end(), zipBytes.begin(), zipBytes.end());
+  fs::path sfx = tmp.path() / "sfx.exe";
+  zktest::WriteFile(sfx, head);
+
+  Listing a = List(plain), b = List(sfx);
+  ASSERT_EQ(b.status, 0);
+  ASSERT_EQ(a.records.size(), b.records.size());
+  for (std::size_t i = 0; i < a.records.size(); ++i)
+    EXPECT_EQ(b.records[i].headerOffset, a.records[i].headerOffset + 5000);
+
+  // Listing first, extraction afterwards: the correction holds for both.
+  Engine& z = Zip();
+  z.InitArcFile(W(sfx).c_str());
+  ArcExtraInfo info{};
+  z.GetExtraInfoArc(&info);
+  fs::path out = tmp.path() / "out";
+  z.SetOutputPath(W(out).c_str());
+  z.arOptionsOn(arOptKeepPaths);
+  FileMaskList masks{};
+  z.ExtractFileMaskListArc(&masks);
+  EXPECT_EQ(z.GetArchiveStatus(), 0);
+  z.DoneArcFile();
+  auto got = ReadTree(out);
+  EXPECT_EQ(got.size(), sources.size());
+  for (const auto& [name, data] : sources) EXPECT_TRUE(got[name] == data) << name;
+}
+
+TEST_F(ZipEngine, EndRecordSearchAndSummary) {
+  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  // Only an end record: an empty archive.
+  Bytes end = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  fs::path empty = tmp.path() / "empty.zip";
+  zktest::WriteFile(empty, end);
+  Listing l = List(empty);
+  EXPECT_EQ(l.status, 0);
+  EXPECT_TRUE(l.records.empty());
+  zktest::WriteFile(empty, Bytes(end.begin(), end.end() - 1));
+  Zip().InitArcFile(W(empty).c_str());
+  EXPECT_EQ(Zip().GetArchiveStatus(), 9966);
+  Zip().DoneArcFile();
+
+  // The end record is found within the last 8192 bytes only.
+  for (int len : {8170, 8171}) {
+    fs::path c = tmp.path() / ("c" + std::to_string(len) + ".zip");
+    PyZip(c, {{"x.txt", "x", 0}}, std::string(static_cast<std::size_t>(len), 'k'));
+    Zip().InitArcFile(W(c).c_str());
+    EXPECT_EQ(Zip().GetArchiveStatus(), len == 8170 ? 0 : 9966) << len;
+    Zip().DoneArcFile();
+  }
+
+  fs::path jar = tmp.path() / "lib.JAR";
+  PyZip(jar, {{"a/", "", 0}, {"a/b.txt", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", 8}}, "main");
+  Engine& z = Zip();
+  z.InitArcFile(W(jar).c_str());
+  ArcExtraInfo info{};
+  z.GetExtraInfoArc(&info);
+  EXPECT_EQ(z.GetArchiveStatus(), 0);
+  EXPECT_EQ(info.word[0], 15);
+  EXPECT_EQ(info.word[3], 32);
+  EXPECT_EQ(info.word[4], 1);
+  EXPECT_EQ(info.word[9], 2);
+  EXPECT_EQ(info.word[11], 62);
+  EXPECT_EQ(info.word[12], info.word[10] * 100 / 62);
+  z.DoneArcFile();
+}
+
+}  // namespace
