@@ -56,6 +56,8 @@ export ZK_FIXTURES=${ZK_FIXTURES:-$(winpath "$root/../shared/fixtures")}
 export ZK_ENGINES_DIR=$(winpath "$root/$BUILD64/engines")
 export WINEDEBUG=-all
 wineserver -p
+# Wine's services start now, apart from the tests' output.
+env LC_ALL="${ZK_WINE_LOCALE:-de_DE.UTF-8}" /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true
 trap 'WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
 
 echo "== Tests under Wine"

@@ -11,9 +11,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # Time zone and code pages of the prefix are taken from the host at boot.
 export TZ=UTC
 unset DISPLAY WAYLAND_DISPLAY
-if [ -n "${ZK_WINE_LOCALE:-}" ]; then
-  export LC_ALL=$ZK_WINE_LOCALE
-fi
+locale=${ZK_WINE_LOCALE:-de_DE.UTF-8}
 
 wineserver -k 2>/dev/null || true
 rm -rf "$prefix"
@@ -29,7 +27,7 @@ stamp=$(date +%s)
 
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-"$wine" wineboot -i >/dev/null 2>&1
+env LC_ALL="$locale" "$wine" wineboot -i >/dev/null 2>&1 </dev/null
 wineserver -w
 
 # The settings must have survived the boot.

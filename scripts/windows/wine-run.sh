@@ -9,6 +9,8 @@ shift
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# The German system: ANSI 1252, OEM 850 (Wine takes them from the locale's name).
+locale=${ZK_WINE_LOCALE:-de_DE.UTF-8}
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-run: no Wine prefix at $WINEPREFIX (run scripts/windows/wine-prefix.sh)" >&2
   exit 1
@@ -21,8 +23,11 @@ wine=/usr/lib/wine/wine64
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-"$wine" "$@" 2>&1 | tr -d '\r' | tee "$log"
-rc=${PIPESTATUS[0]}
+# Into a file, not a pipe: Wine's services inherit the descriptors and outlive the program.
+env LC_ALL="$locale" "$wine" "$@" >"$log" 2>&1 </dev/null
+rc=$?
+sed -i 's/\r$//' "$log"
+cat "$log"
 if [ "$rc" -ne 0 ]; then
   echo "wine-run: exit code $rc" >&2
   exit "$rc"

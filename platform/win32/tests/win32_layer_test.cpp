@@ -1,5 +1,6 @@
 // The Windows side of the layer: values cross the boundary intact, the drive table and the
 // armed faults act inside the wrappers, and modules keep their own state.
+#include <cctype>
 #include <string>
 
 #include "platform/control.h"
@@ -212,7 +213,9 @@ TEST_F(Win32Layer, ModulesLoadByAnyCaseAndKeepTheirOwnState) {
   char name[MAX_PATH] = {};
   const DWORD n = GetModuleFileNameA(m, name, MAX_PATH);
   ASSERT_GT(n, 0u);
-  EXPECT_NE(std::string(name, n).find("ZKProbe32.dll"), std::string::npos);
+  std::string got(name, n);
+  for (char& c : got) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(got.find("ZKPROBE32.DLL"), std::string::npos) << name;
   HMODULE owner = nullptr;
   ASSERT_TRUE(GetModuleHandleExA(
       GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
