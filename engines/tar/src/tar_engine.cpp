@@ -322,9 +322,10 @@ void ExtractTarEntries(const TarList& list) {
   SetStatus(kept);
 }
 
-// Source path and stored name of a mask node; false for a node without a name part.
+// Source path and stored name of a mask node; false for a node that names no file (a folder
+// mask). Dot-files such as .profile have only an extension part.
 bool NodePaths(const FileMaskNode* node, std::string& source, std::string& stored) {
-  if (!node->name[0]) return false;
+  if (!node->name[0] && !node->extension[0]) return false;
   char path[kPathSize];
   if (!MaskNodePath(node, path)) return false;
   stored = path;

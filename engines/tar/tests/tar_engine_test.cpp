@@ -1,0 +1,483 @@
+// The TAR engine through its exports: writing, listing, extracting, update and delete, against
+// GNU tar, bsdtar and 7-Zip, and under injected write failures.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine_calls.h"
+#include "tar_format.h"
+#include "zk_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zkeng::Entries;
+using zkeng::Masks;
+using zkeng::Win;
+using Bytes = std::vector<unsigned char>;
+
+void WriteText(const fs::path& p, const std::string& s) {
+  fs::create_directories(p.parent_path());
+  zktest::WriteFile(p, Bytes(s.begin(), s.end()));
+}
+
+// Source files of the round-trip tests, relative path -> content.
+std::map<std::string, Bytes> SampleFiles() {
+  return {{"a.txt", {'x'}},
+          {"empty.txt", {}},
+          {".profile", {'p', '\n'}},
+          {"sub/deep.bin", zktest::RandomBytes(70000, 11)},
+          {"sub/x.y.z", zktest::RandomBytes(512, 12)}};
+}
+
+void MakeFiles(const fs::path& root, const std::map<std::string, Bytes>& files) {
+  for (const auto& [name, data] : files) {
+    fs::create_directories((root / name).parent_path());
+    zktest::WriteFile(root / name, data);
+  }
+}
+
+// Writes a new archive of the given masks below the input folder.
+ArchiveStatus Create(const fs::path& archive, const fs::path& input,
+                     std::initializer_list<std::string> masks) {
+  CreateArcFile(Win(archive).c_str());
+  if (GetArchiveStatus() != 0) return GetArchiveStatus();
+  SetInputPath(Win(input).c_str());
+  Masks m(masks);
+  CompressFileMaskListArc(&m);
+  ArchiveStatus rc = GetArchiveStatus();
+  DoneArcFile();
+  return rc;
+}
+
+ArchiveStatus Extract(const fs::path& archive, const fs::path& out, bool keepPaths = true,
+                      std::initializer_list<std::string> masks = {"*.*"}) {
+  fs::create_directories(out);
+  SetOutputPath(Win(out).c_str());
+  if (keepPaths)
+    arOptionsOn(arOptKeepPaths);
+  else
+    arOptionsOff(arOptKeepPaths);
+  InitArcFile(Win(archive).c_str());
+  if (GetArchiveStatus() != 0) return GetArchiveStatus();
+  Masks m(masks);
+  ExtractFileMaskListArc(&m);
+  ArchiveStatus rc = GetArchiveStatus();
+  DoneArcFile();
+  arOptionsOff(arOptKeepPaths);
+  return rc;
+}
+
+std::vector<std::string> List(const fs::path& archive, ArchiveStatus* status = nullptr) {
+  InitArcFile(Win(archive).c_str());
+  Entries e;
+  Masks all({});
+  if (GetArchiveStatus() == 0) BuildArcFileList(&e.list, &all);
+  if (status) *status = GetArchiveStatus();
+  DoneArcFile();
+  return e.Names();
+}
+
+// Every block group of an archive with its bytes, by name.
+std::map<std::string, Bytes> Groups(const fs::path& archive) {
+  Bytes data = zktest::ReadFile(archive);
+  tar::MemorySource src(data.data(), data.size());
+  tar::TarBlockInfo info;
+  std::map<std::string, Bytes> out;
+  int unnamed = 0;
+  while (tar::ReadTarHeader(src, info) == 1) {
+    if (info.zero) continue;
+    std::string key = info.name[0] ? info.name : "#" + std::to_string(unnamed++);
+    std::int64_t end = std::min<std::int64_t>(info.end, static_cast<std::int64_t>(data.size()));
+    out[key] = Bytes(data.begin() + info.headerOffset, data.begin() + end);
+  }
+  return out;
+}
+
+bool EndsWithTwoZeroBlocks(const Bytes& a) {
+  if (a.size() < 1024 || a.size() % 512 != 0) return false;
+  for (std::size_t i = a.size() - 1024; i < a.size(); ++i)
+    if (a[i] != 0) return false;
+  return true;
+}
+
+std::vector<std::string> TempLeftovers(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".$SC") out.push_back(e.path().filename().string());
+  return out;
+}
+
+class TarEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ClearFaults();
+    src_ = tmp_.path() / "src";
+    MakeFiles(src_, SampleFiles());
+    archive_ = tmp_.path() / "t.tar";
+  }
+  void TearDown() override {
+    platform::ClearFaults();
+    SetInputPath("");
+    SetRelativePath("");
+    SetOutputPath("");
+    arOptionsOff(0xFFFF);
+  }
+  ArchiveStatus CreateSample() {
+    return Create(archive_, src_, {"a.txt", "empty.txt", ".profile", "sub\\deep.bin", "sub\\x.y.z"});
+  }
+  zktest::TempDir tmp_;
+  fs::path src_, archive_;
+};
+
+TEST_F(TarEngine, WritesListsAndExtracts) {
+  ASSERT_EQ(CreateSample(), 0);
+  Bytes a = zktest::ReadFile(archive_);
+  EXPECT_TRUE(EndsWithTwoZeroBlocks(a));
+  // Header of "a.txt": one header and one data block, then the next header.
+  EXPECT_STREQ(reinterpret_cast<char*>(a.data()), "a.txt");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(a.data()) + 100, 8), std::string("   644 \0", 8));
+  EXPECT_EQ(a[512], 'x');
+  EXPECT_EQ(a[513], 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(a.data()) + 1024, "empty.txt");
+
+  InitArcFile(Win(archive_).c_str());
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  Entries e;
+  Masks all({});
+  BuildArcFileList(&e.list, &all);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  EXPECT_EQ(e.Names(), (std::vector<std::string>{"a.txt", "empty.txt", ".profile",
+                                                 "sub\\deep.bin", "sub\\x_y.z"}));
+  EXPECT_EQ(e.list.first->size, 1u);
+  EXPECT_EQ(e.list.first->version, 12);
+  ArcExtraInfo info;
+  GetExtraInfoArc(&info);
+  EXPECT_EQ(info.word[0], 9);
+  EXPECT_EQ(info.word[9], 5);
+  EXPECT_EQ(info.word[11], 1 + 0 + 2 + 70000 + 512);
+  EXPECT_EQ(info.word[12], 100);
+  DoneArcFile();
+
+  fs::path out = tmp_.path() / "out";
+  ASSERT_EQ(Extract(archive_, out), 0);
+  auto files = SampleFiles();
+  EXPECT_EQ(zktest::ReadFile(out / "a.txt"), files["a.txt"]);
+  EXPECT_TRUE(fs::exists(out / "empty.txt"));
+  EXPECT_EQ(fs::file_size(out / "empty.txt"), 0u);
+  EXPECT_EQ(zktest::ReadFile(out / ".profile"), files[".profile"]);
+  EXPECT_EQ(zktest::ReadFile(out / "sub" / "deep.bin"), files["sub/deep.bin"]);
+  EXPECT_EQ(zktest::ReadFile(out / "sub" / "x_y.z"), files["sub/x.y.z"]);
+}
+
+TEST_F(TarEngine, ThirdPartyReadersTakeOurArchives) {
+  ASSERT_EQ(CreateSample(), 0);
+  auto files = SampleFiles();
+  std::string a = archive_.string();
+  struct Tool {
+    const char* name;
+    std::string extract;
+  } tools[] = {{"tar", "tar -xf '" + a + "' -C "}, {"bsdtar", "bsdtar -xf '" + a + "' -C "},
+               {"7zz", "7zz x -y '" + a + "' -o"}};
+  std::string missing;
+  for (const auto& t : tools) {
+    if (!zktest::HaveTool(t.name)) {
+      missing += std::string(" ") + t.name;
+      continue;
+    }
+    fs::path out = tmp_.path() / (std::string("x-") + t.name);
+    fs::create_directories(out);
+    ASSERT_EQ(zktest::Run(t.extract + "'" + out.string() + "' >/dev/null 2>&1"), 0) << t.name;
+    for (const auto& [name, data] : files) EXPECT_EQ(zktest::ReadFile(out / name), data) << t.name << " " << name;
+  }
+  if (zktest::HaveTool("7zz")) {
+    fs::path log = tmp_.path() / "7zz.log";
+    EXPECT_EQ(zktest::Run("7zz t '" + a + "' >'" + log.string() + "' 2>&1"), 0);
+    Bytes text = zktest::ReadFile(log);
+    std::string s(text.begin(), text.end());
+    EXPECT_EQ(s.find("Warning"), std::string::npos) << s;
+    EXPECT_NE(s.find("Everything is Ok"), std::string::npos) << s;
+  }
+  if (zktest::HaveTool("tar")) EXPECT_EQ(zktest::Run("tar -tf '" + a + "' 2>&1 | grep -qi warning"), 1);
+  if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+}
+
+TEST_F(TarEngine, ArchivesFromGnuTar) {
+  if (!zktest::HaveTool("tar")) GTEST_SKIP() << "GNU tar is not installed";
+  fs::path in = tmp_.path() / "gnu";
+  std::string longDir(60, 'd'), longFile(70, 'f');
+  std::map<std::string, Bytes> files = {{"dir/file.txt", {'1', '2'}}, {"a.b.c", {'3'}},
+                                        {".hidden", {'4'}},          {"empty", {}},
+                                        {longDir + "/" + longFile + ".txt", {'5'}}};
+  MakeFiles(in, files);
+  fs::create_symlink("a.b.c", in / "link");
+  for (const char* format : {"gnu", "ustar"}) {
+    fs::path archive = tmp_.path() / (std::string(format) + ".tar");
+    ASSERT_EQ(zktest::Run("cd '" + in.string() + "' && tar --format=" + format + " -cf '" +
+                          archive.string() + "' dir a.b.c .hidden empty link " + longDir),
+              0);
+    ArchiveStatus st;
+    auto names = List(archive, &st);
+    ASSERT_EQ(st, 0) << format;
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want = {".hidden", "a_b.c", "dir\\file.txt", "empty",
+                                     longDir + "\\" + longFile + ".txt"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want) << format;
+    fs::path out = tmp_.path() / (std::string("out-") + format);
+    ASSERT_EQ(Extract(archive, out), 0) << format;
+    EXPECT_EQ(zktest::ReadFile(out / "dir" / "file.txt"), files["dir/file.txt"]);
+    EXPECT_EQ(zktest::ReadFile(out / "a_b.c"), files["a.b.c"]);
+    EXPECT_EQ(zktest::ReadFile(out / longDir / (longFile + ".txt")), Bytes{'5'});
+    EXPECT_TRUE(fs::exists(out / ".hidden"));
+    EXPECT_TRUE(fs::exists(out / "empty"));
+    EXPECT_FALSE(fs::exists(out / "link"));
+  }
+}
+
+TEST_F(TarEngine, UpdateAndDeleteKeepTheOtherMembers) {
+  if (!zktest::HaveTool("tar")) GTEST_SKIP() << "GNU tar is not installed";
+  fs::path in = tmp_.path() / "gnu";
+  MakeFiles(in, {{"keep1.txt", zktest::RandomBytes(1000, 1)},
+                 {"dir/keep2.bin", zktest::RandomBytes(513, 2)},
+                 {"old.txt", {'o'}}});
+  fs::create_symlink("keep1.txt", in / "link");
+  ASSERT_EQ(zktest::Run("cd '" + in.string() + "' && tar -cf '" + archive_.string() +
+                        "' keep1.txt dir link old.txt"),
+            0);
+  auto before = Groups(archive_);
+  WriteText(in / "old.txt", "replaced");
+  WriteText(in / "new.txt", "new file");
+
+  InitArcFile(Win(archive_).c_str());
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  SetInputPath(Win(in).c_str());
+  Masks add({"old.txt", "new.txt"});
+  CompressFileMaskListArc(&add);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  auto after = Groups(archive_);
+  for (const char* k : {"keep1.txt", "dir\\keep2.bin", "#0", "#1"}) {
+    ASSERT_TRUE(before.count(k) && after.count(k)) << k;
+    EXPECT_EQ(after[k], before[k]) << k;
+  }
+  EXPECT_TRUE(EndsWithTwoZeroBlocks(zktest::ReadFile(archive_)));
+  EXPECT_TRUE(TempLeftovers(tmp_.path()).empty());
+  fs::path out = tmp_.path() / "gnu-out";
+  fs::create_directories(out);
+  ASSERT_EQ(zktest::Run("tar -xf '" + archive_.string() + "' -C '" + out.string() + "'"), 0);
+  EXPECT_EQ(zktest::ReadFile(out / "old.txt"), Bytes({'r', 'e', 'p', 'l', 'a', 'c', 'e', 'd'}));
+  EXPECT_EQ(zktest::ReadFile(out / "new.txt").size(), 8u);
+  EXPECT_TRUE(fs::is_symlink(out / "link"));
+
+  InitArcFile(Win(archive_).c_str());
+  Masks gone({"keep1.txt"});
+  DeleteFileMaskListArc(&gone);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  auto deleted = Groups(archive_);
+  EXPECT_FALSE(deleted.count("keep1.txt"));
+  for (const char* k : {"dir\\keep2.bin", "#0", "#1", "old.txt", "new.txt"})
+    EXPECT_EQ(deleted[k], after[k]) << k;
+  if (zktest::HaveTool("7zz"))
+    EXPECT_EQ(zktest::Run("7zz t '" + archive_.string() + "' >/dev/null 2>&1"), 0);
+
+  // A mask that matches nothing changes nothing.
+  Bytes unchanged = zktest::ReadFile(archive_);
+  InitArcFile(Win(archive_).c_str());
+  Masks none({"nothing.here"});
+  DeleteFileMaskListArc(&none);
+  EXPECT_EQ(GetArchiveStatus(), 9906);
+  DoneArcFile();
+  EXPECT_EQ(zktest::ReadFile(archive_), unchanged);
+}
+
+TEST_F(TarEngine, DeletingEveryEntryRemovesTheArchive) {
+  ASSERT_EQ(Create(archive_, src_, {"a.txt", "empty.txt"}), 0);
+  InitArcFile(Win(archive_).c_str());
+  Masks all({"*.*"});
+  DeleteFileMaskListArc(&all);
+  EXPECT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  EXPECT_FALSE(fs::exists(archive_));
+}
+
+TEST_F(TarEngine, WriteFailuresLeaveTheArchiveAsItWas) {
+  ASSERT_EQ(CreateSample(), 0);
+  Bytes original = zktest::ReadFile(archive_);
+  WriteText(src_ / "a.txt", "changed");
+  struct Case {
+    platform::Fault fault;
+    int nth;
+    ArchiveStatus status;
+  } cases[] = {{platform::Fault::Write, 1, 101}, {platform::Fault::Write, 4, 101},
+               {platform::Fault::ShortWrite, 3, 101}, {platform::Fault::Rename, 1, 5},
+               {platform::Fault::Rename, 2, 5}};
+  for (const auto& c : cases) {
+    for (bool update : {true, false}) {
+      InitArcFile(Win(archive_).c_str());
+      ASSERT_EQ(GetArchiveStatus(), 0);
+      SetInputPath(Win(src_).c_str());
+      Masks m({"a.txt"});
+      platform::ArmFault(c.fault, c.nth);
+      if (update)
+        CompressFileMaskListArc(&m);
+      else
+        DeleteFileMaskListArc(&m);
+      platform::ClearFaults();
+      EXPECT_EQ(GetArchiveStatus(), c.status) << int(c.fault) << " " << c.nth << " " << update;
+      DoneArcFile();
+      EXPECT_EQ(zktest::ReadFile(archive_), original) << int(c.fault) << " " << c.nth;
+      EXPECT_TRUE(TempLeftovers(tmp_.path()).empty());
+    }
+  }
+  // A new archive that fails is not left behind.
+  fs::path fresh = tmp_.path() / "fresh.tar";
+  platform::ArmFault(platform::Fault::Write, 2);
+  EXPECT_EQ(Create(fresh, src_, {"a.txt", "sub\\deep.bin"}), 101);
+  platform::ClearFaults();
+  EXPECT_FALSE(fs::exists(fresh));
+}
+
+TEST_F(TarEngine, RefusesNamesTooLongForTheHeader) {
+  std::string n100(96, 'n'), n101(97, 'n');
+  MakeFiles(src_, {{n100 + ".txt", {'a'}}, {n101 + ".txt", {'b'}}});
+  fs::path ok = tmp_.path() / "ok.tar";
+  ASSERT_EQ(Create(ok, src_, {n100 + ".txt"}), 0);
+  EXPECT_EQ(List(ok), std::vector<std::string>{n100 + ".txt"});
+  fs::path bad = tmp_.path() / "bad.tar";
+  EXPECT_EQ(Create(bad, src_, {"a.txt", n101 + ".txt"}), 9963);
+  EXPECT_FALSE(fs::exists(bad));
+}
+
+// Builds an archive of (name, data) entries with the core's headers.
+void WriteArchive(const fs::path& p, const std::vector<std::pair<std::string, std::string>>& entries,
+                  bool cutLast = false) {
+  Bytes a;
+  for (const auto& [name, data] : entries) {
+    Bytes h(512);
+    EXPECT_TRUE(tar::BuildTarHeader(h.data(), name.c_str(), 0644, 0, 0, data.size(), 0));
+    a.insert(a.end(), h.begin(), h.end());
+    a.insert(a.end(), data.begin(), data.end());
+    a.resize((a.size() + 511) / 512 * 512, 0);
+  }
+  if (cutLast) a.resize(a.size() - 512 + 10);
+  zktest::WriteFile(p, a);
+}
+
+TEST_F(TarEngine, NamesNeverLeaveTheOutputFolder) {
+  WriteArchive(archive_, {{"../../evil1.txt", "1"},
+                          {"/abs/evil2.txt", "2"},
+                          {"a/../../../evil3.txt", "3"},
+                          {"C:/evil4.txt", "4"},
+                          {"\\\\srv\\share\\evil5.txt", "5"},
+                          {"ok/fine.txt", "6"}});
+  fs::path out = tmp_.path() / "deep" / "inner";
+  Extract(archive_, out);
+  for (const auto& f : zkeng::FilesBelow(tmp_.path())) {
+    if (f.rfind("src/", 0) == 0 || f == "t.tar") continue;
+    EXPECT_EQ(f.rfind("deep/inner/", 0), 0u) << f;
+  }
+  EXPECT_TRUE(fs::exists(out / "ok" / "fine.txt"));
+}
+
+TEST_F(TarEngine, EntryFailuresAreReportedAndExtractionGoesOn) {
+  std::string big(2000, 'b');
+  WriteArchive(archive_, {{"first.txt", "one"}, {"cut.bin", big}}, true);
+  fs::path out = tmp_.path() / "out";
+  EXPECT_EQ(Extract(archive_, out), 5);
+  EXPECT_EQ(zktest::ReadFile(out / "first.txt"), Bytes({'o', 'n', 'e'}));
+  EXPECT_FALSE(fs::exists(out / "cut.bin"));  // not left behind half written
+}
+
+TEST_F(TarEngine, OpeningAndSelection) {
+  ArchiveStatus st;
+  InitArcFile(Win(tmp_.path() / "missing.tar").c_str());
+  EXPECT_EQ(GetArchiveStatus(), 2);
+  WriteText(tmp_.path() / "not.tar", std::string(600, 'z'));
+  InitArcFile(Win(tmp_.path() / "not.tar").c_str());
+  EXPECT_EQ(GetArchiveStatus(), 9972);
+  ASSERT_EQ(CreateSample(), 0);
+  CreateArcFile(Win(archive_).c_str());
+  EXPECT_EQ(GetArchiveStatus(), 5);
+  // Masks pick entries; an archive with the end blocks lists the same as one without.
+  InitArcFile(Win(archive_).c_str());
+  Entries e;
+  Masks sub({"sub\\*.*"});
+  BuildArcFileList(&e.list, &sub);
+  EXPECT_EQ(e.Names(), (std::vector<std::string>{"sub\\deep.bin", "sub\\x_y.z"}));
+  DoneArcFile();
+  Bytes a = zktest::ReadFile(archive_);
+  a.resize(a.size() - 1024);
+  fs::path bare = tmp_.path() / "bare.tar";
+  zktest::WriteFile(bare, a);
+  EXPECT_EQ(List(bare, &st), List(archive_));
+  EXPECT_EQ(st, 0);
+  InitArcFile(Win(archive_).c_str());
+  Entries none;
+  Masks nomatch({"zzz.*"});
+  BuildArcFileList(&none.list, &nomatch);
+  EXPECT_EQ(GetArchiveStatus(), 9906);
+  EXPECT_EQ(none.list.count, 0);
+  TestArc();
+  EXPECT_EQ(GetArchiveStatus(), 32770);
+  DoneArcFile();
+}
+
+TEST_F(TarEngine, NoInputPathStoresTheFileNameOnly) {
+  fs::path archive = tmp_.path() / "flat.tar";
+  CreateArcFile(Win(archive).c_str());
+  arOptionsOn(arOptNoInputPath);
+  Masks m({Win(src_ / "sub" / "deep.bin")});
+  CompressFileMaskListArc(&m);
+  EXPECT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  arOptionsOff(arOptNoInputPath);
+  EXPECT_EQ(List(archive), std::vector<std::string>{"deep.bin"});
+}
+
+struct Answers {
+  int replace = 0;
+  int progressCalls = 0;
+  int cancelAt = -1;
+};
+
+int ReplaceAnswer(void* user, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
+  return static_cast<Answers*>(user)->replace;
+}
+int ProgressAnswer(void* user, int, int) {
+  auto* a = static_cast<Answers*>(user);
+  return ++a->progressCalls == a->cancelAt ? 0 : 1;
+}
+
+TEST_F(TarEngine, ReplaceQuestionAndCancel) {
+  ASSERT_EQ(CreateSample(), 0);
+  fs::path out = tmp_.path() / "out";
+  WriteText(out / "a.txt", "mine");
+  Answers ans;
+  SetOutputPath(Win(out).c_str());
+  InitArcFile(Win(archive_).c_str());
+  SetOkToReplaceProc(&ans, ReplaceAnswer);
+  SetSetProgressProc(&ans, ProgressAnswer);
+  ans.replace = 1;  // keep the existing file
+  Masks a({"a.txt", "empty.txt"});
+  ExtractFileMaskListArc(&a);
+  EXPECT_EQ(GetArchiveStatus(), 0);
+  EXPECT_EQ(zktest::ReadFile(out / "a.txt"), Bytes({'m', 'i', 'n', 'e'}));
+  ans.replace = 2;
+  ExtractFileMaskListArc(&a);
+  EXPECT_EQ(GetArchiveStatus(), 2926);
+  ans.replace = 0;
+  ans.cancelAt = 1;
+  arOptionsOn(arOptKeepPaths);
+  Masks deep({"sub\\deep.bin", "sub\\x.y.z"});
+  ExtractFileMaskListArc(&deep);
+  EXPECT_EQ(GetArchiveStatus(), 2926);
+  EXPECT_FALSE(fs::exists(out / "sub" / "deep.bin"));
+  DoneArcFile();
+}
+
+}  // namespace
