@@ -1,0 +1,622 @@
+// The search libraries through their exports: export sets, multi-folder runs against find
+// and grep, callbacks, statuses and single runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "platform/win_module.h"
+#include "search/search_api.h"
+#include "search_test_util.h"
+#include "zk_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Engine {
+#define ZK_DECLARE(ret, name, args) ret(*name) args = nullptr;
+  ZK_SEARCH_SINGLE_EXPORTS(ZK_DECLARE)
+  ZK_SEARCH_MULTI_EXPORTS(ZK_DECLARE)
+#undef ZK_DECLARE
+  win::HMODULE module = nullptr;
+
+  explicit Engine(const char* file) {
+    module = win::LoadLibraryA((zktest::EnginesDir() / file).string().c_str());
+    EXPECT_NE(module, nullptr) << file;
+    if (!module) return;
+#define ZK_BIND(ret, name, args) name = reinterpret_cast<ret(*) args>(win::GetProcAddress(module, #name));
+    ZK_SEARCH_SINGLE_EXPORTS(ZK_BIND)
+    ZK_SEARCH_MULTI_EXPORTS(ZK_BIND)
+#undef ZK_BIND
+  }
+  ~Engine() {
+    if (module) win::FreeLibrary(module);
+  }
+};
+
+Engine& Full() {
+  static Engine e("Trawlor.so");
+  return e;
+}
+
+TEST(SearchExports, FullHasTwelveSingleRunHasTen) {
+  Engine full("Trawlor.so");
+  Engine single("Trawlet.so");
+  ASSERT_TRUE(full.module && single.module);
+  const char* const singleNames[] = {"InitSingleSearchRun", "RunSingleSearchRun", "GetSearchStatus",
+                                     "FreeHitList", "DoneSearchRun", "SetSearchResProc",
+                                     "SetSearchProgressProc", "SetSetFileNameProc",
+                                     "SetSetDirNameProc", "SetSkipFileProc"};
+  for (const char* name : singleNames) {
+    EXPECT_NE(win::GetProcAddress(full.module, name), nullptr) << name;
+    EXPECT_NE(win::GetProcAddress(single.module, name), nullptr) << name;
+  }
+  for (const char* name : {"InitSearchRun", "RunSearchRun"}) {
+    EXPECT_NE(win::GetProcAddress(full.module, name), nullptr) << name;
+    EXPECT_EQ(win::GetProcAddress(single.module, name), nullptr) << name;
+  }
+}
+
+// A NUL-separated list ended by an empty text.
+std::string List(std::initializer_list<std::string> items) {
+  std::string r;
+  for (const auto& i : items) r += i + '\0';
+  return r + '\0';
+}
+
+// Windows form of a host path.
+std::string Win(const fs::path& p) {
+  std::string s = p.string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+struct Collector {
+  std::vector<std::string> paths;
+  std::vector<int> hitCounts;
+  std::vector<std::string> folders;
+  int activity = 0;
+  int cancelAfter = -1;
+  int answer = 1;
+  int forbidden = 0;
+};
+
+int OnResult(void* user, SearchResult* r) {
+  auto* c = static_cast<Collector*>(user);
+  EXPECT_EQ(r->zero, 0);
+  EXPECT_EQ(r->kind, SEARCH_KIND_FILE);
+  EXPECT_EQ(r->innerPath[0], '\0');
+  EXPECT_NE(r->findData, nullptr);
+  std::string p = r->path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  c->paths.push_back(p);
+  c->hitCounts.push_back(r->hitCount);
+  if (c->cancelAfter >= 0 && static_cast<int>(c->paths.size()) >= c->cancelAfter) return c->answer;
+  return 1;
+}
+int OnFolder(void* user, const char* path) {
+  static_cast<Collector*>(user)->folders.push_back(path);
+  return 1;
+}
+int OnActivity(void* user, const char* arg) {
+  EXPECT_EQ(arg, nullptr);
+  ++static_cast<Collector*>(user)->activity;
+  return 1;
+}
+int OnProgress(void* user, int) {
+  ++static_cast<Collector*>(user)->forbidden;
+  return 1;
+}
+int OnSkip(void* user, const char*) {
+  ++static_cast<Collector*>(user)->forbidden;
+  return 1;
+}
+
+struct RunSpec {
+  std::uint32_t flags = SO_SUBFOLDERS;
+  std::string folders;
+  std::string include;
+  std::string exclude;
+  std::string text;
+  std::int32_t sizeLow = 0, sizeHigh = 0;
+  win::FILETIME dateLow{}, dateHigh{};
+  std::array<std::int32_t, 6> attrs{2, 2, 2, 2, 2, 2};
+};
+
+std::int32_t RunFull(const RunSpec& s, Collector& c, bool callbacks = true) {
+  Engine& e = Full();
+  e.SetSearchResProc(&c, callbacks ? OnResult : nullptr);
+  e.SetSetDirNameProc(&c, callbacks ? OnFolder : nullptr);
+  e.SetSetFileNameProc(&c, callbacks ? OnActivity : nullptr);
+  e.SetSearchProgressProc(&c, OnProgress);
+  e.SetSkipFileProc(&c, OnSkip);
+  SearchOptions o{};
+  o.flags = s.flags;
+  o.sizeLow = s.sizeLow;
+  o.sizeHigh = s.sizeHigh;
+  o.dateLow = s.dateLow;
+  o.dateHigh = s.dateHigh;
+  o.attrArchive = s.attrs[0];
+  o.attrReadOnly = s.attrs[1];
+  o.attrSystem = s.attrs[2];
+  o.attrHidden = s.attrs[3];
+  o.attrCompressed = s.attrs[4];
+  o.attr40 = s.attrs[5];
+  o.startFolders = s.folders.c_str();
+  o.includeMasks = s.include.empty() ? nullptr : s.include.c_str();
+  o.excludeMasks = s.exclude.empty() ? nullptr : s.exclude.c_str();
+  o.searchText = s.text.c_str();
+  e.InitSearchRun(&o);
+  std::int32_t st = e.GetSearchStatus();
+  if (st == 0) {
+    e.RunSearchRun();
+    st = e.GetSearchStatus();
+  }
+  e.DoneSearchRun();
+  EXPECT_EQ(c.forbidden, 0);
+  return st;
+}
+
+win::FILETIME FileTime(std::int64_t unixSeconds) {
+  std::uint64_t t = static_cast<std::uint64_t>(unixSeconds + 11644473600LL) * 10000000ULL;
+  return {static_cast<win::DWORD>(t), static_cast<win::DWORD>(t >> 32)};
+}
+
+void SetMtime(const fs::path& p, std::int64_t unixSeconds) {
+  struct timeval tv[2] = {{static_cast<time_t>(unixSeconds), 0}, {static_cast<time_t>(unixSeconds), 0}};
+  ASSERT_EQ(utimes(p.c_str(), tv), 0);
+}
+
+void Put(const fs::path& p, const std::string& content, std::int64_t mtime = 1600000000) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+  SetMtime(p, mtime);
+}
+
+std::set<std::string> Lines(const std::string& cmd) {
+  std::set<std::string> r;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return r;
+  char line[4096];
+  while (fgets(line, sizeof line, f)) {
+    std::string s = line;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    r.insert(s);
+  }
+  pclose(f);
+  return r;
+}
+
+std::set<std::string> Set(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+
+class OracleTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!zktest::HaveTool("find") || !zktest::HaveTool("grep")) GTEST_SKIP() << "find or grep missing";
+    const fs::path r = dir_.path();
+    Put(r / "readme.txt", "the needle is here\n", 1500000000);
+    Put(r / "notes.TXT", "no match in this one\n", 1700000000);
+    Put(r / "data.bin", std::string("\x01\x02needle\x03 \x02 needle\n", 19), 1650000000);
+    Put(r / "big.log", std::string(5000, 'x') + " NEEDLE alpha\n", 1550000000);
+    Put(r / "empty.txt", "", 1600000000);
+    Put(r / "noext", "alpha beta\n", 1600000000);
+    Put(r / "sub" / "a.txt", "alpha\nneedles everywhere\n", 1580000000);
+    Put(r / "sub" / "b.c", "int needle = 1; beta\n", 1620000000);
+    Put(r / "sub" / "deep" / "c.txt", "xneedle beta alpha\n", 1690000000);
+    Put(r / "sub" / "deep" / "d.md", "needle.\n", 1520000000);
+    Put(r / ".a" / "hidden.txt", "alpha needle\n", 1640000000);
+    Put(r / "ro.txt", "read only needle\n", 1600000001);
+    fs::permissions(r / "ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::create_symlink(r / "sub", r / "loop");
+    fs::create_symlink(r / "readme.txt", r / "link.txt");
+    fs::create_directory_symlink(r, r / "sub" / "deep" / "up");
+  }
+  std::string Root() const { return dir_.str(); }
+  std::set<std::string> Search(RunSpec s) {
+    s.folders = List({Win(dir_.path())});
+    Collector c;
+    EXPECT_EQ(RunFull(s, c), 0);
+    EXPECT_EQ(c.paths.size(), Set(c.paths).size()) << "a file reported twice";
+    return Set(c.paths);
+  }
+  zktest::TempDir dir_;
+};
+
+TEST_F(OracleTree, NameSizeDateAndAttributeFiltersAgreeWithFind) {
+  const std::string f = "find " + Root() + " -type f";
+  struct Case {
+    const char* what;
+    RunSpec spec;
+    std::string find;
+  };
+  std::vector<Case> cases;
+  {
+    RunSpec s;
+    s.include = List({"*.txt"});
+    cases.push_back({"mask", s, f + " -iname '*.txt'"});
+  }
+  {
+    RunSpec s;
+    s.include = List({"*"});
+    s.exclude = List({"*.txt", "*.md"});
+    cases.push_back({"exclude", s, f + " ! -iname '*.txt' ! -iname '*.md'"});
+  }
+  {
+    RunSpec s;
+    s.include = List({"*"});
+    s.flags = 0;
+    cases.push_back({"top level", s, f + " -maxdepth 1"});
+  }
+  {
+    RunSpec s;
+    s.include = List({"*"});
+    s.flags |= SO_SIZEBELOW;
+    s.sizeHigh = 20;
+    cases.push_back({"size below", s, f + " -size -20c"});
+  }
+  {
+    RunSpec s;
+    s.include = List({"*"});
+    s.flags |= SO_SIZEABOVE;
+    s.sizeLow = 19;
+    cases.push_back({"size above", s, f + " -size +19c"});
+  }
+  {
+    RunSpec s;
+    s.include = List({"*"});
+    s.flags |= SO_SIZEBETWEEN | SO_SIZEBELOW;
+    s.sizeLow = 10;
+    s.sizeHigh = 22;
+    cases.push_back({"size between", s, f + " -size +10c -size -22c"});
+  }
+  {
+    RunSpec s;
+    s.include = List({"*"});
+    s.flags |= SO_DATEFROM | SO_TIMEWRITE;
+    s.dateLow = FileTime(1600000000);
+    cases.push_back({"date from", s, f + " -newermt @1599999999"});
+  }
+  {
+    RunSpec s;
+    s.include = List({"*"});
+    s.flags |= SO_DATEBETWEEN | SO_TIMEWRITE;
+    s.dateLow = FileTime(1550000000);
+    s.dateHigh = FileTime(1640000000);
+    cases.push_back({"date between", s, f + " -newermt @1549999999 ! -newermt @1640000000"});
+  }
+  {
+    RunSpec s;
+    s.include = List({"*.txt"});
+    s.flags |= SO_ATTRIBUTES;
+    s.attrs[1] = 1;  // read-only set
+    cases.push_back({"read-only", s, f + " -iname '*.txt' ! -perm -u+w"});
+  }
+  {
+    RunSpec s;
+    s.include = List({"*"});
+    s.flags |= SO_ATTRIBUTES;
+    s.attrs[1] = 0;  // read-only clear
+    cases.push_back({"writable", s, f + " -perm -u+w"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto want = Lines(c.find);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(Search(c.spec), want);
+  }
+}
+
+TEST_F(OracleTree, ContentSearchAgreesWithGrep) {
+  const std::string g = "grep -rl" ;
+  const std::string r = " " + Root();
+  auto both = [](std::set<std::string> a, const std::set<std::string>& b) {
+    std::set<std::string> out;
+    for (const auto& x : a)
+      if (b.count(x)) out.insert(x);
+    return out;
+  };
+  auto minus = [](std::set<std::string> a, const std::set<std::string>& b) {
+    for (const auto& x : b) a.erase(x);
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::uint32_t flags;
+    std::string include;
+    std::string text;
+    std::set<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"case-insensitive", SO_SUBFOLDERS, "", "needle", Lines(g + "iF needle" + r)},
+      {"case-sensitive", SO_SUBFOLDERS | SO_CASESENSITIVE, "", "needle", Lines(g + "F needle" + r)},
+      {"whole words", SO_SUBFOLDERS | SO_WHOLEWORDS | SO_CASESENSITIVE, "", "needle",
+       Lines(g + "wF needle" + r)},
+      {"masks", SO_SUBFOLDERS, List({"*.txt"}), "needle",
+       Lines(g + "iF --include='*.txt' --include='*.TXT' needle" + r)},
+      {"top level", 0, "", "needle", Lines("grep -liF needle $(find" + r + " -maxdepth 1 -type f)")},
+      {"and", SO_SUBFOLDERS, "", "alpha AND beta", both(Lines(g + "iF alpha" + r), Lines(g + "iF beta" + r))},
+      {"and not", SO_SUBFOLDERS, "", "alpha NOT beta",
+       minus(Lines(g + "iF alpha" + r), Lines(g + "iF beta" + r))},
+      {"hex", SO_SUBFOLDERS, "", "0x016E", {}},
+      {"hex", SO_SUBFOLDERS, "", "026E65", Lines("grep -rlaP '\\x02ne'" + r)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSpec s;
+    s.flags = c.flags | (std::string(c.what) == "hex" ? SO_BYTESTRING : 0);
+    s.include = c.include.empty() ? List({"*"}) : c.include;
+    s.text = c.text;
+    EXPECT_EQ(Search(s), c.want);
+  }
+}
+
+class WalkTest : public ::testing::Test {
+ protected:
+  fs::path root() const { return dir_.path(); }
+  std::string Folders() const { return List({Win(root())}); }
+  zktest::TempDir dir_;
+};
+
+TEST_F(WalkTest, MasksAsNamesAreSplit) {
+  for (const char* n : {"README.TXT", "README", "readme.doc", "A", "AB", ".x", "x.y.txt"})
+    Put(root() / n, "x");
+  const struct {
+    std::vector<std::string> include, exclude;
+    std::set<std::string> names;
+  } cases[] = {
+      {{"*.TXT"}, {}, {"README.TXT", "x.y.txt"}},
+      {{"README"}, {}, {"README.TXT", "README", "readme.doc"}},
+      {{}, {}, {"README.TXT", "readme.doc", ".x", "x.y.txt"}},
+      {{"*"}, {}, {"README.TXT", "README", "readme.doc", "A", "AB", ".x", "x.y.txt"}},
+      {{"*"}, {"*"}, {}},
+      {{"A?"}, {}, {"AB"}},
+      {{"*?"}, {}, {"README.TXT", "README", "readme.doc", "A", "AB", "x.y.txt"}},
+      {{"C:\\any\\folder\\read*.*"}, {"*.doc"}, {"README.TXT"}},
+  };
+  for (const auto& c : cases) {
+    RunSpec s;
+    s.flags = 0;
+    s.folders = Folders();
+    std::string inc, exc;
+    for (const auto& m : c.include) inc += m + '\0';
+    for (const auto& m : c.exclude) exc += m + '\0';
+    s.include = inc.empty() ? "" : inc + '\0';
+    s.exclude = exc.empty() ? "" : exc + '\0';
+    Collector col;
+    ASSERT_EQ(RunFull(s, col), 0);
+    std::set<std::string> names;
+    for (const auto& p : col.paths) names.insert(fs::path(p).filename().string());
+    EXPECT_EQ(names, c.names) << (c.include.empty() ? "default" : c.include[0]);
+  }
+}
+
+TEST_F(WalkTest, OrderFoldersCallbacksAndCounts) {
+  Put(root() / "f1.txt", "aa aa");
+  Put(root() / "z" / "f2.txt", "aaaa");
+  Put(root() / ".a" / "f3.txt", "nothing");
+  Put(root() / "empty.txt", "");
+  RunSpec s;
+  s.folders = Folders();
+  s.include = List({"*"});
+  s.text = "aa";
+  s.flags = SO_SUBFOLDERS | SO_COUNTALL;
+  Collector c;
+  ASSERT_EQ(RunFull(s, c), 0);
+  // Files of a folder come before its subfolders.
+  ASSERT_EQ(c.paths.size(), 2u);
+  EXPECT_EQ(fs::path(c.paths[0]).filename(), "f1.txt");
+  EXPECT_EQ(c.hitCounts[0], 2);
+  EXPECT_EQ(c.hitCounts[1], 3);
+  std::set<std::string> folders(c.folders.begin(), c.folders.end());
+  EXPECT_EQ(folders, (std::set<std::string>{Win(root()) + "\\", Win(root() / "z") + "\\",
+                                            Win(root() / ".a") + "\\"}));
+  EXPECT_EQ(c.folders.front(), Win(root()) + "\\");
+
+  // Without count-all a hit counts once; without a text every file counts 0.
+  s.flags = SO_SUBFOLDERS;
+  Collector once;
+  ASSERT_EQ(RunFull(s, once), 0);
+  EXPECT_EQ(once.hitCounts, (std::vector<int>{1, 1}));
+  s.text.clear();
+  Collector names;
+  ASSERT_EQ(RunFull(s, names), 0);
+  EXPECT_EQ(names.paths.size(), 4u);
+  EXPECT_EQ(names.hitCounts, (std::vector<int>(4, 0)));
+
+  // A negated term: the empty file has no hit.
+  s.text = "NOT aa";
+  Collector negated;
+  ASSERT_EQ(RunFull(s, negated), 0);
+  ASSERT_EQ(negated.paths.size(), 1u);
+  EXPECT_EQ(fs::path(negated.paths[0]).filename(), "f3.txt");
+}
+
+TEST_F(WalkTest, SizeModes) {
+  Put(root() / "zero", "");
+  Put(root() / "five", "12345");
+  Put(root() / "ten", "1234567890");
+  const struct {
+    std::uint32_t flags;
+    std::int32_t low, high;
+    std::set<std::string> names;
+  } cases[] = {
+      {SO_SIZEABOVE, 0, 0, {"five", "ten"}},
+      {SO_SIZEBELOW | SO_SIZEABOVE, 7, 6, {"zero", "five"}},
+      {SO_SIZEBETWEEN, 0, 10, {"five"}},
+      {SO_SIZEBELOW, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    RunSpec s;
+    s.flags = c.flags;
+    s.folders = Folders();
+    s.include = List({"*"});
+    s.sizeLow = c.low;
+    s.sizeHigh = c.high;
+    Collector col;
+    ASSERT_EQ(RunFull(s, col), 0);
+    std::set<std::string> names;
+    for (const auto& p : col.paths) names.insert(fs::path(p).filename().string());
+    EXPECT_EQ(names, c.names) << c.flags;
+  }
+}
+
+TEST_F(WalkTest, CancelAndStatuses) {
+  for (int i = 0; i < 5; ++i) Put(root() / ("f" + std::to_string(i)), "x");
+  RunSpec s;
+  s.folders = Folders();
+  s.include = List({"*"});
+  for (int answer : {0, 2}) {
+    Collector c;
+    c.cancelAfter = 2;
+    c.answer = answer;
+    EXPECT_EQ(RunFull(s, c), SEARCH_ERR_CANCELLED);
+    EXPECT_EQ(c.paths.size(), 2u);
+  }
+  // An empty start-folder list, and a run after a failed Init.
+  Collector c;
+  s.folders = List({});
+  EXPECT_EQ(RunFull(s, c), SEARCH_ERR_NOFOLDERS);
+  s.folders = Folders();
+  s.text = "a AND";
+  Engine& e = Full();
+  SearchOptions o{};
+  o.flags = SO_SUBFOLDERS;
+  o.startFolders = s.folders.c_str();
+  o.searchText = s.text.c_str();
+  e.SetSearchResProc(&c, OnResult);
+  e.InitSearchRun(&o);
+  EXPECT_EQ(e.GetSearchStatus(), SEARCH_ERR_OPERANDS);
+  e.RunSearchRun();
+  EXPECT_EQ(e.GetSearchStatus(), SEARCH_ERR_OPERANDS);
+  EXPECT_TRUE(c.paths.empty());
+  e.DoneSearchRun();
+  // Overlong folder and mask texts.
+  s.text.clear();
+  s.folders = List({std::string(300, 'f')});
+  EXPECT_EQ(RunFull(s, c), SEARCH_ERR_TOOLONG);
+  s.folders = Folders();
+  s.include = List({std::string(300, 'm')});
+  EXPECT_EQ(RunFull(s, c), SEARCH_ERR_TOOLONG);
+}
+
+TEST_F(WalkTest, ActivitySignalEvery129Entries) {
+  for (int i = 0; i < 300; ++i) Put(root() / ("f" + std::to_string(i)), "x");
+  RunSpec s;
+  s.folders = Folders();
+  s.include = List({"*"});
+  s.flags = 0;
+  Collector c;
+  ASSERT_EQ(RunFull(s, c), 0);
+  EXPECT_EQ(c.paths.size(), 300u);
+  EXPECT_EQ(c.activity, 302 / 129);  // "." and ".." count as entries
+}
+
+TEST_F(WalkTest, PipesLinksAndLoopsDoNotHangTheWalk) {
+  Put(root() / "a.txt", "needle");
+  ASSERT_EQ(mkfifo((root() / "pipe.txt").c_str(), 0600), 0);
+  fs::create_directory(root() / "sub");
+  fs::create_directory_symlink(root(), root() / "sub" / "back");
+  fs::create_symlink(root() / "pipe.txt", root() / "sub" / "pipelink.txt");
+  RunSpec s;
+  s.folders = Folders();
+  s.include = List({"*"});
+  s.text = "needle";
+  Collector c;
+  ASSERT_EQ(RunFull(s, c), 0);
+  ASSERT_EQ(c.paths.size(), 1u);
+  EXPECT_EQ(fs::path(c.paths[0]).filename(), "a.txt");
+}
+
+class SingleRun : public ::testing::Test {
+ protected:
+  void Run(Engine& e, const std::string& path, const char* text, std::uint32_t flags = 0) {
+    SingleSearchTarget t{};
+    std::snprintf(t.path, sizeof t.path, "%s", path.c_str());
+    SearchOptions o{};
+    o.flags = flags;
+    o.searchText = text;
+    e.InitSingleSearchRun(&t, &o, &hits_);
+    initStatus_ = e.GetSearchStatus();
+    e.RunSingleSearchRun();
+    status_ = e.GetSearchStatus();
+  }
+  void TearDown() override {
+    for (Engine* e : {&Full(), &Single()}) {
+      e->FreeHitList(&hits_);
+      e->DoneSearchRun();
+    }
+  }
+  static Engine& Single() {
+    static Engine e("Trawlet.so");
+    return e;
+  }
+  zktest::TempDir dir_;
+  SearchHitList hits_{};
+  std::int32_t initStatus_ = -1, status_ = -1;
+};
+
+TEST_F(SingleRun, RecordsEveryHitAfterTheLastByte) {
+  Put(dir_.path() / "f.txt", "aaaa xaa");
+  Run(Single(), Win(dir_.path() / "f.txt"), "aa");
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(hits_.capacity, 1024u);
+  ASSERT_EQ(hits_.count, 3u);
+  EXPECT_EQ(hits_.hits[0].offset, 0u);
+  EXPECT_EQ(hits_.hits[1].offset, 2u);
+  EXPECT_EQ(hits_.hits[2].offset, 6u);
+  EXPECT_EQ(hits_.hits[2].distance, 1u);
+  Single().FreeHitList(&hits_);
+  const SearchHitList zero{};
+  EXPECT_EQ(std::memcmp(&hits_, &zero, sizeof zero), 0);
+  Single().FreeHitList(&hits_);
+  EXPECT_EQ(std::memcmp(&hits_, &zero, sizeof zero), 0);
+}
+
+TEST_F(SingleRun, MissingFileAndArchiveEntry) {
+  Run(Full(), Win(dir_.path() / "missing.txt"), "aa");
+  EXPECT_EQ(initStatus_, 0);
+  EXPECT_EQ(status_, SEARCH_ERR_NOTFOUND);
+  EXPECT_EQ(hits_.count, 0u);
+  Single().FreeHitList(&hits_);
+  // Entries inside archives cannot be extracted by this build.
+  SingleSearchTarget t{};
+  std::snprintf(t.path, sizeof t.path, "%s", Win(dir_.path() / "a.zip").c_str());
+  std::snprintf(t.entryPath, sizeof t.entryPath, "inner.txt");
+  SearchOptions o{};
+  Single().InitSingleSearchRun(&t, &o, &hits_);
+  EXPECT_EQ(Single().GetSearchStatus(), SEARCH_ERR_EXTRACT);
+  EXPECT_EQ(t.tempFolder[0], '\0');
+}
+
+// A file that is shorter than its listing says is read only as far as it goes.
+TEST(ContentSearch, FileThatShrankAfterListing) {
+  zktest::TempDir dir;
+  const fs::path p = dir.path() / "shrunk.txt";
+  Put(p, "0123 needle");
+  win::WIN32_FIND_DATAA fd{};
+  fd.dwFileAttributes = win::FILE_ATTRIBUTE_ARCHIVE;
+  fd.nFileSizeLow = 1 << 20;
+  auto& st = search::State();
+  ASSERT_EQ(searchtest::Prepare("needle", SO_COUNTALL), 0);
+  EXPECT_TRUE(search::SearchFile(st, Win(p).c_str(), fd));
+  EXPECT_EQ(st.lastHitCount, 1u);
+  ASSERT_EQ(searchtest::Prepare("NOT needle", 0), 0);
+  EXPECT_FALSE(search::SearchFile(st, Win(p).c_str(), fd));
+  // A file that grew is searched as far as it was listed.
+  fd.nFileSizeLow = 8;
+  ASSERT_EQ(searchtest::Prepare("need", 0), 0);
+  EXPECT_FALSE(search::SearchFile(st, Win(p).c_str(), fd));
+  fd.nFileSizeLow = 9;
+  EXPECT_TRUE(search::SearchFile(st, Win(p).c_str(), fd));
+}
+
+}  // namespace
