@@ -187,6 +187,8 @@ BlockResult RarReader::ReadBlock(std::uint32_t offset, bool continuationAllowed,
   out.flags = Get16(h + 3);
   out.headerSize = Get16(h + 5);
   if (out.headerSize < 7) return bad();
+  // The end-of-archive block of later writers closes the walk like the end of the file.
+  if (out.type == kBlockEnd) return BlockResult::kEnd;
   if ((out.flags & kFileSplitBefore) && !continuationAllowed && out.type == kBlockFile) {
     status = kStatusLaterVolume;
     return BlockResult::kError;

@@ -28,6 +28,7 @@ constexpr std::uint8_t kBlockExtra = 0x76;
 constexpr std::uint8_t kBlockSub = 0x77;
 constexpr std::uint8_t kBlockRecovery = 0x78;
 constexpr std::uint8_t kBlockSign = 0x79;
+constexpr std::uint8_t kBlockEnd = 0x7B;
 
 constexpr std::uint16_t kMainVolume = 0x01;
 constexpr std::uint16_t kMainComment = 0x02;

@@ -1,0 +1,481 @@
+// ZKRar32 through its exports: listing, comments, extraction, test, passwords, self-extractor
+// heads, volume sets and damaged archives.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../../tests/support/zk_test.h"
+#include "frame/engine_api.h"
+#include "platform/win.h"
+#include "rar_test_util.h"
+
+namespace fs = std::filesystem;
+using rartest::Bytes;
+
+namespace {
+
+struct Engine {
+#define ZK_BIND_MEMBER(ret, name, params) ret(*name) params = nullptr;
+  ZK_ENGINE_EXPORTS(ZK_BIND_MEMBER)
+#undef ZK_BIND_MEMBER
+  win::HMODULE module = nullptr;
+  int bound = 0;
+};
+
+Engine& Rar() {
+  static Engine e = [] {
+    Engine x;
+    std::string path = (zktest::EnginesDir() / "ZKRar32.so").string();
+    x.module = win::LoadLibraryA(path.c_str());
+    if (!x.module) return x;
+#define ZK_BIND(ret, name, params)                                                   \
+  x.name = reinterpret_cast<ret(*) params>(win::GetProcAddress(x.module, #name));   \
+  if (x.name) x.bound++;
+    ZK_ENGINE_EXPORTS(ZK_BIND)
+#undef ZK_BIND
+    return x;
+  }();
+  return e;
+}
+
+#define REQUIRE_ENGINE()                                        \
+  ASSERT_NE(Rar().module, nullptr) << "ZKRar32.so not loaded";  \
+  ASSERT_EQ(Rar().bound, 45)
+
+struct Listing {
+  std::vector<ArcEntryRecord> records;
+  std::vector<std::string> comments;
+  ArchiveStatus status = 0;
+};
+
+// Opens the archive and lists it (entry comments loaded).
+Listing List(const std::string& archive, const std::vector<std::string>& masks = {}) {
+  Engine& e = Rar();
+  Listing out;
+  e.InitArcFile(archive.c_str());
+  ArcExtraFeatures f{};
+  f.word[1] = 1;
+  e.SetExtraFeaturesArc(&f);
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
+  ArcFileList list;
+  e.InitArcFileList(&list);
+  e.BuildArcFileList(&list, &ml);
+  out.status = e.GetArchiveStatus();
+  for (ArcEntryRecord* r = list.first; r; r = r->next) {
+    out.records.push_back(*r);
+    out.comments.push_back(r->comment ? std::string(r->comment, r->commentLength) : "");
+  }
+  e.DoneArcFileList(&list);
+  e.DoneFileMaskList(&ml);
+  return out;
+}
+
+const ArcEntryRecord* Find(const Listing& l, const std::string& name) {
+  for (const auto& r : l.records)
+    if (r.isEntry && name == r.name) return &r;
+  return nullptr;
+}
+
+// A sample read into memory, changed and written to a temporary file.
+std::string CopyWith(const zktest::TempDir& dir, const fs::path& sample, const std::string& name,
+                     const std::function<void(Bytes&)>& change = nullptr) {
+  Bytes b = zktest::ReadFile(sample);
+  if (change) change(b);
+  fs::path p = dir.path() / name;
+  zktest::WriteFile(p, b);
+  return p.string();
+}
+
+// Callbacks.
+struct Calls {
+  std::string password;
+  int passwordAnswer = 1;
+  int passwordCalls = 0;
+  int replaceAnswer = 0;
+  int replaceCalls = 0;
+  std::vector<std::string> names;
+  std::string nextDiskFolder;
+  int nextDiskCalls = 0;
+  int nextDiskAnswer = 0;
+  std::vector<int> nextDiskVolumes;
+};
+
+int PasswordProc(void* user, char* buffer, const char*) {
+  auto* c = static_cast<Calls*>(user);
+  c->passwordCalls++;
+  std::strncpy(buffer, c->password.c_str(), 249);
+  return c->passwordAnswer;
+}
+int ReplaceProc(void* user, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
+  auto* c = static_cast<Calls*>(user);
+  c->replaceCalls++;
+  return c->replaceAnswer;
+}
+void NameProc(void* user, const char* name, const char*) {
+  static_cast<Calls*>(user)->names.push_back(name);
+}
+int NextDiskProc(void* user, char* path, win::DWORD, int volume, int) {
+  auto* c = static_cast<Calls*>(user);
+  c->nextDiskCalls++;
+  c->nextDiskVolumes.push_back(volume);
+  if (c->nextDiskAnswer != 0) return c->nextDiskAnswer;
+  std::strcpy(path, c->nextDiskFolder.c_str());
+  return 0;
+}
+
+struct ExtractOptions {
+  std::string outDir;
+  bool keepPaths = true;
+  std::vector<std::string> masks;
+  const char* cryptKey = nullptr;
+  Calls* calls = nullptr;
+  bool test = false;
+};
+
+ArchiveStatus Extract(const std::string& archive, const ExtractOptions& o) {
+  Engine& e = Rar();
+  e.InitArcFile(archive.c_str());
+  if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
+  if (!o.outDir.empty()) e.SetOutputPath(o.outDir.c_str());
+  if (o.keepPaths)
+    e.arOptionsOn(arOptKeepPaths);
+  else
+    e.arOptionsOff(arOptKeepPaths);
+  if (o.cryptKey) e.SetCryptKey(o.cryptKey);
+  if (o.calls) {
+    e.SetSetCryptKeyProc(o.calls, PasswordProc);
+    e.SetOkToReplaceProc(o.calls, ReplaceProc);
+    e.SetSetFileNameProc(o.calls, NameProc);
+    e.SetGetNextDiskProc(o.calls, NextDiskProc);
+  }
+  if (o.test) {
+    e.TestArc();
+  } else {
+    FileMaskList ml;
+    e.InitFileMaskList(&ml);
+    for (const auto& m : o.masks) e.AppendFileMask(m.c_str(), &ml);
+    e.ExtractFileMaskListArc(&ml);
+    e.DoneFileMaskList(&ml);
+  }
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return st;
+}
+
+std::uint32_t FileCrc(const fs::path& p) { return rartest::Crc32(zktest::ReadFile(p)); }
+
+// The manifest's tables.
+struct Expected {
+  const char* name;  // as listed, '\' between folders
+  bool dir;
+  std::uint32_t size;
+  std::uint32_t crc;
+  int method;
+  int version;
+  bool encrypted;
+  const char* comment;
+};
+
+struct SampleCase {
+  const char* file;
+  const char* password;
+  const char* mainComment;
+  bool extractable;  // every entry can be extracted by this engine
+  std::vector<Expected> entries;
+};
+
+const std::vector<SampleCase>& Samples() {
+  static const std::vector<SampleCase> s = {
+      {"rar15-comment.rar", nullptr, "RARcomment -----", true,
+       {{"FILE1.TXT", false, 7, 0xe27f07a9, 0x33, 15, false, "file1comment -----"},
+        {"FILE2.TXT", false, 8, 0x3c4306f7, 0x30, 15, false, "file2comment -----"}}},
+      {"Rar15.rar", nullptr, nullptr, true,
+       {{"EXE\\", true, 0, 0, -1, 15, false, nullptr},
+        {"EXE\\TEST.EXE", false, 45056, 0xcfb109c8, 0x33, 15, false, nullptr},
+        {"JPG\\", true, 0, 0, -1, 15, false, nullptr},
+        {"JPG\\TEST.JPG", false, 40372, 0x088814e3, 0x33, 15, false, nullptr},
+        {"TECT.TXT", false, 15498, 0x9bd160fa, 0x33, 15, false, nullptr}}},
+      {"BoatModernEnglish-regular-unpack15-dos.rar", nullptr, nullptr, true,
+       {{"BOATMO~1.WAV", false, 56464, 0x82d2ed89, 0x35, 15, false, nullptr},
+        {"LICENSE.TXT", false, 107, 0x8eaf20c4, 0x35, 15, false, nullptr}}},
+      {"rar15-password-compressed.rar", "password", nullptr, true,
+       {{"SECRET.TXT", false, 87, 0x967e05a2, 0x33, 15, true, nullptr}}},
+      {"rar20-password-stored.rar", "password", nullptr, true,
+       {{"SECRET.TXT", false, 87, 0x967e05a2, 0x30, 20, true, nullptr}}},
+      {"test_v2.rar", nullptr, nullptr, true,
+       {{"p0.bin", false, 16384, 0x10751aba, 0x30, 20, false, nullptr},
+        {"p1.bin", false, 16384, 0x10751aba, 0x31, 20, false, nullptr},
+        {"p2.bin", false, 16384, 0x10751aba, 0x32, 20, false, nullptr},
+        {"p3.bin", false, 16384, 0x10751aba, 0x33, 20, false, nullptr},
+        {"p4.bin", false, 16384, 0x10751aba, 0x34, 20, false, nullptr},
+        {"p5.bin", false, 16384, 0x10751aba, 0x35, 20, false, nullptr},
+        {"pMM.bin", false, 16384, 0x10751aba, 0x33, 20, false, nullptr}}},
+      {"test_v2solid5.rar", nullptr, nullptr, true,
+       {{"p5.bin", false, 16384, 0x10751aba, 0x35, 20, false, nullptr},
+        {"p5_solid.bin", false, 16384, 0x10751aba, 0x35, 20, false, nullptr}}},
+      {"BoatModernEnglish-audio-text-unpack20.rar", nullptr, nullptr, true,
+       {{"BoatModernEnglish.wav", false, 56464, 0x82d2ed89, 0x35, 20, false, nullptr},
+        {"LICENSE.txt", false, 107, 0x8eaf20c4, 0x30, 20, false, nullptr}}},
+      {"rar202-comment-psw.rar", "password", "RARcomment", true,
+       {{"FILE1.TXT", false, 7, 0x7a197dba, 0x33, 20, true, "file1comment"},
+        {"FILE2.TXT", false, 7, 0x785fc3e3, 0x33, 20, true, "file2comment"}}},
+      {"rar202-comment-nopsw.rar", nullptr, "RARcomment", true,
+       {{"FILE1.TXT", false, 7, 0x7a197dba, 0x30, 20, false, "file1comment"},
+        {"FILE2.TXT", false, 7, 0x785fc3e3, 0x30, 20, false, "file2comment"}}},
+      {"Rar2.multi.rar", nullptr, nullptr, true,
+       {{"exe\\", true, 0, 0, -1, 20, false, nullptr},
+        {"jpg\\", true, 0, 0, -1, 20, false, nullptr},
+        {"exe\\test.exe", false, 45056, 0xcfb109c8, 0x35, 20, false, nullptr},
+        {"jpg\\test.jpg", false, 40372, 0x088814e3, 0x35, 20, false, nullptr},
+        {nullptr, false, 15498, 0x9bd160fa, 0x35, 20, false, nullptr}}},
+      {"testfile.rar3.wincon.sfx.exe", nullptr, nullptr, false,
+       {{"testfile.txt", false, 12, 0x6ec18ffe, 0x30, 29, false, nullptr},
+        {"acknow.txt", false, 4189, 0x4d56c79d, 0x35, 29, false, nullptr}}},
+      {"rar2-unix-owner.rar", nullptr, nullptr, true,
+       {{"file.txt", false, 4, 0x7e3265a8, 0x33, 20, false, nullptr}}},
+      {"test_read_format_rar2_v20.rar", nullptr, nullptr, true,
+       {{"clam.exe", false, 544, 0xef073cfd, 0x33, 20, false, nullptr}}},
+  };
+  return s;
+}
+
+// Entries of a listing, by position among the file entries.
+std::vector<const ArcEntryRecord*> EntriesOf(const Listing& l) {
+  std::vector<const ArcEntryRecord*> v;
+  for (const auto& r : l.records)
+    if (r.isEntry) v.push_back(&r);
+  return v;
+}
+
+std::string DosStampText(std::uint32_t s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", ((s >> 25) & 0x7F) + 1980,
+                (s >> 21) & 0x0F, (s >> 16) & 0x1F, (s >> 11) & 0x1F, (s >> 5) & 0x3F,
+                (s & 0x1F) * 2);
+  return buf;
+}
+
+class RarSample : public testing::TestWithParam<SampleCase> {};
+
+bool IsLongSfx(const SampleCase& c) { return std::strstr(c.file, ".sfx.exe") != nullptr; }
+
+}  // namespace
+
+TEST(RarEngine, LoadsAndBindsAll45Exports) {
+  REQUIRE_ENGINE();
+  int v[2] = {};
+  Rar().GetVersionDesc(v);
+  EXPECT_EQ(v[0], 20);
+  EXPECT_EQ(v[1], 15);
+}
+
+// Names, kinds, sizes, CRCs, methods, versions, encryption and comments as the samples'
+// descriptions give them.
+TEST_P(RarSample, ListsAsDescribed) {
+  REQUIRE_ENGINE();
+  const SampleCase& c = GetParam();
+  ZK_REQUIRE_FIXTURE(path, std::string("rar/") + c.file);
+  Listing l = List(path.string());
+  if (IsLongSfx(c)) {
+    // Its head of 69,632 bytes is longer than the searched 61,440 bytes.
+    EXPECT_EQ(l.status, 9970);
+    EXPECT_TRUE(l.records.empty());
+    return;
+  }
+  EXPECT_EQ(l.status, 0);
+  auto entries = EntriesOf(l);
+  ASSERT_EQ(entries.size(), c.entries.size());
+  for (std::size_t i = 0; i < entries.size(); i++) {
+    const ArcEntryRecord& r = *entries[i];
+    const Expected& x = c.entries[i];
+    SCOPED_TRACE(r.name);
+    if (x.name) EXPECT_STREQ(r.name, x.name);
+    EXPECT_EQ((r.attributes & 0x10) != 0, x.dir);
+    EXPECT_EQ(r.blockType, 0x74);
+    EXPECT_EQ(r.version, x.version);
+    EXPECT_EQ(r.encrypted, x.encrypted ? 1 : 0);
+    if (x.dir) continue;
+    EXPECT_EQ(r.size, x.size);
+    EXPECT_EQ(r.crc32, x.crc);
+    EXPECT_EQ(r.method, x.method);
+    if (x.comment) {
+      EXPECT_EQ(l.comments[&r - &l.records[0]], x.comment);
+    }
+  }
+  Engine& e = Rar();
+  e.InitArcFile(path.string().c_str());
+  ArcComment cm{};
+  e.GetMainCommentArc(&cm);
+  if (c.mainComment) {
+    ASSERT_NE(cm.text, nullptr);
+    EXPECT_EQ(std::string(cm.text, cm.length), c.mainComment);
+    std::free(cm.text);
+  } else {
+    EXPECT_EQ(cm.text, nullptr);
+    EXPECT_EQ(cm.length, 0);
+  }
+  e.DoneArcFile();
+}
+
+// Every header field that lsar reports agrees with the listing.
+TEST_P(RarSample, ListingAgreesWithLsar) {
+  REQUIRE_ENGINE();
+  if (!zktest::HaveTool("lsar") || !zktest::HaveTool("python3")) GTEST_SKIP() << "lsar missing";
+  const SampleCase& c = GetParam();
+  ZK_REQUIRE_FIXTURE(path, std::string("rar/") + c.file);
+  if (IsLongSfx(c)) GTEST_SKIP() << "head longer than the searched range";
+  zktest::TempDir tmp;
+  std::string tsv = (tmp.path() / "l.tsv").string();
+  std::string cmd = "TZ=UTC lsar -j '" + path.string() +
+                    "' | python3 -c 'import json,sys\n"
+                    "for e in json.load(sys.stdin)[\"lsarContents\"]:\n"
+                    "  print(\"\\t\".join(str(e.get(k)) for k in (\"RARAttributes\",\"RARFlags\","
+                    "\"RAROS\",\"RARCRC32\",\"RARCompressionVersion\",\"RARCompressionMethod\","
+                    "\"XADLastModificationDate\",\"XADFileSize\",\"XADCompressedSize\")) + "
+                    "\"\\t\" + e[\"XADFileName\"])' > '" +
+                    tsv + "'";
+  ASSERT_EQ(zktest::Run(cmd), 0);
+  std::ifstream in(tsv);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string x; std::getline(ss, x, '\t');) f.push_back(x);
+    rows.push_back(f);
+  }
+  Listing l = List(path.string());
+  auto entries = EntriesOf(l);
+  ASSERT_EQ(entries.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); i++) {
+    const ArcEntryRecord& r = *entries[i];
+    const auto& f = rows[i];
+    ASSERT_EQ(f.size(), 10u);
+    SCOPED_TRACE(f[9]);
+    std::uint32_t attrs = static_cast<std::uint32_t>(std::stoul(f[0]));
+    if (r.hostOs == 3) attrs &= ~0x10u;  // only the file type makes a Unix folder
+    EXPECT_EQ(r.attributes, attrs);
+    // A split file's listed flags are those of its first part, lsar's those of its last.
+    std::uint32_t split = (r.headerFlags & 0x03) ? 0x03u : 0u;
+    EXPECT_EQ(r.headerFlags & ~split, std::stoul(f[1]) & ~split);
+    EXPECT_EQ(r.hostOs, std::stoi(f[2]));
+    EXPECT_EQ(r.crc32, std::stoul(f[3]));
+    EXPECT_EQ(r.version, std::stoi(f[4]));
+    EXPECT_EQ(r.method, std::stoi(f[5]));
+    EXPECT_EQ(DosStampText(r.dosStamp), f[6].substr(0, 19));
+    if (f[7] != "None") EXPECT_EQ(r.size, std::stoul(f[7]));
+    if (f[8] != "None") EXPECT_EQ(r.packedSize, std::stoul(f[8]));
+    std::string name = f[9];
+    for (char& ch : name)
+      if (ch == '/') ch = '\\';
+    bool ascii = true;
+    for (unsigned char ch : name) ascii = ascii && ch < 0x80;
+    std::string ours = r.name;
+    if (!ours.empty() && ours.back() == '\\') ours.pop_back();
+    if (ascii) EXPECT_EQ(ours, name);
+  }
+}
+
+// Extraction gives the described bytes, and the same bytes unar gives.
+TEST_P(RarSample, ExtractsByteExact) {
+  REQUIRE_ENGINE();
+  const SampleCase& c = GetParam();
+  if (!c.extractable) GTEST_SKIP() << "RAR 2.9 data";
+  ZK_REQUIRE_FIXTURE(path, std::string("rar/") + c.file);
+  zktest::TempDir out;
+  ExtractOptions o;
+  o.outDir = out.str();
+  o.cryptKey = c.password;
+  // The last entry of the volume set is named "????.txt" in the archive's OEM name (its real
+  // name is only in a later writer's Unicode field): no such file can be created.
+  bool unnamable = std::string(c.file) == "Rar2.multi.rar";
+  ASSERT_EQ(Extract(path.string(), o), unnamable ? 5 : 0);
+  Listing l = List(path.string());
+  for (const ArcEntryRecord* r : EntriesOf(l)) {
+    std::string rel = r->name;
+    for (char& ch : rel)
+      if (ch == '\\') ch = '/';
+    fs::path p = out.path() / rel;
+    SCOPED_TRACE(rel);
+    if (rel.find('?') != std::string::npos) continue;
+    if (r->attributes & 0x10) {
+      EXPECT_TRUE(fs::is_directory(p));
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(p));
+    EXPECT_EQ(fs::file_size(p), r->size);
+    EXPECT_EQ(FileCrc(p), r->crc32);
+  }
+  for (const Expected& x : c.entries) {
+    if (x.dir || !x.name) continue;
+    std::string rel = x.name;
+    for (char& ch : rel)
+      if (ch == '\\') ch = '/';
+    EXPECT_EQ(FileCrc(out.path() / rel), x.crc) << rel;
+  }
+  // Byte comparison with unar where it reads the sample.
+  if (!zktest::HaveTool("unar")) return;
+  zktest::TempDir peer;
+  std::string cmd = "unar -q -D -o '" + peer.str() + "' " +
+                    (c.password ? std::string("-p ") + c.password + " " : "") + "'" +
+                    path.string() + "' >/dev/null 2>&1";
+  zktest::Run(cmd);
+  for (auto& it : fs::recursive_directory_iterator(peer.path())) {
+    if (!it.is_regular_file()) continue;
+    fs::path rel = fs::relative(it.path(), peer.path());
+    bool ascii = true;
+    for (unsigned char ch : rel.string()) ascii = ascii && ch < 0x80;
+    if (!ascii) continue;
+    SCOPED_TRACE(rel.string());
+    Bytes theirs = zktest::ReadFile(it.path());
+    const ArcEntryRecord* r = nullptr;
+    for (const ArcEntryRecord* x : EntriesOf(l)) {
+      std::string n = x->name;
+      for (char& ch : n)
+        if (ch == '\\') ch = '/';
+      if (n == rel.string()) r = x;
+    }
+    // A file the peer could not read is left out (it writes what it got).
+    if (r && rartest::Crc32(theirs) != r->crc32) continue;
+    EXPECT_EQ(zktest::ReadFile(out.path() / rel), theirs);
+  }
+}
+
+// TestArc decodes every entry and checks its CRC without writing anything.
+TEST_P(RarSample, TestsSound) {
+  REQUIRE_ENGINE();
+  const SampleCase& c = GetParam();
+  if (!c.extractable) GTEST_SKIP() << "RAR 2.9 data";
+  ZK_REQUIRE_FIXTURE(path, std::string("rar/") + c.file);
+  zktest::TempDir out;
+  ExtractOptions o;
+  o.outDir = out.str();
+  o.cryptKey = c.password;
+  o.test = true;
+  Calls calls;
+  o.calls = &calls;
+  EXPECT_EQ(Extract(path.string(), o), 0);
+  EXPECT_TRUE(fs::is_empty(out.path()));
+  std::size_t files = 0;
+  for (const Expected& x : c.entries) files += x.dir ? 0 : 1;
+  EXPECT_EQ(calls.names.size(), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, RarSample, testing::ValuesIn(Samples()),
+                         [](const testing::TestParamInfo<SampleCase>& i) {
+                           std::string n = i.param.file;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
