@@ -399,13 +399,14 @@ int CmdList(Engine& engine, const Options& o, const std::string& archive) {
     std::printf("%10s %10s  %-19s  %-5s  %-8s  %6s  %s\n", "size", "packed", "date", "attr",
                 "crc-32", "method", "name");
     std::fflush(stdout);
-    int entries = 0, others = 0;
+    int entries = 0, others = 0, encrypted = 0;
     for (const ArcEntryRecord* r = list.first; r; r = r->next) {
       if (!r->isEntry) {
         ++others;
         continue;
       }
       ++entries;
+      if (r->encrypted) ++encrypted;
       char line[128];
       std::snprintf(line, sizeof line, "%10u %10u  %s  %s  %08x  %6d  ", r->size, r->packedSize,
                     FormatDosStamp(r->dosStamp).c_str(), FormatAttributes(r->attributes).c_str(),
@@ -416,7 +417,8 @@ int CmdList(Engine& engine, const Options& o, const std::string& archive) {
     }
     std::cout << entries << " entries";
     if (others) std::cout << ", " << others << " other records";
-    std::cout << "  (* encrypted)\n";
+    if (encrypted) std::cout << ", " << encrypted << " encrypted (*)";
+    std::cout << "\n";
     api.DoneArcFileList(&list);
   }
   if (status == 0) {
@@ -510,7 +512,8 @@ int CmdExtract(Engine& engine, const Options& o, const std::string& archive) {
   std::uint16_t status;
   {
     MaskList masks(api);
-    if (!AppendMasks(masks, o.names)) {
+    // Without masks every entry in every folder, as "*.*" selects it.
+    if (!AppendMasks(masks, o.names.empty() ? std::vector<std::string>{"*.*"} : o.names)) {
       api.DoneArcFile();
       return kExitUsage;
     }
@@ -634,7 +637,9 @@ int CmdDelete(Engine& engine, const Options& o, const std::string& archive) {
 }
 
 int CmdEngines(const std::string& folder) {
-  std::cout << "engines' folder: " << (folder.empty() ? "(beside zkhost)" : folder) << "\n";
+  std::string shown = folder;
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  std::cout << "engines' folder: " << (shown.empty() ? "(beside zkhost)" : shown) << "\n";
   int present = 0;
   for (const EngineInfo& info : KnownEngines()) {
     std::string error;

@@ -1,5 +1,6 @@
 #include "ui.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -77,6 +78,9 @@ void HostUi::DrawBar(int percent) {
   if (!showBar_) return;
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
+  if (barShown_ && percent == barPercent_ && current_ == barName_) return;
+  barPercent_ = percent;
+  barName_ = current_;
   int columns = TerminalColumns();
   const int width = 20;
   std::string bar = "[" + std::string(static_cast<std::size_t>(percent * width / 100), '#') +
@@ -94,9 +98,20 @@ void HostUi::DrawBar(int percent) {
 void HostUi::OnFileName(void* user, const char* nameInArchive, const char* pathOnDisk) {
   HostUi* ui = Self(user);
   if (!ui) return;
-  std::string name = FromAnsi(nameInArchive ? nameInArchive : "");
-  if (!name.empty() && name[0] == '\\') name.erase(0, 1);
-  if (name.empty()) name = FromAnsi(pathOnDisk ? pathOnDisk : "");
+  std::string first = nameInArchive ? nameInArchive : "";
+  std::string second = pathOnDisk ? pathOnDisk : "";
+  // Some engines report one file twice in a row; either text repeating means the same file.
+  bool same = ui->files_ > 0 && ((!first.empty() && first == ui->lastFirst_) ||
+                                 (!second.empty() && second == ui->lastSecond_));
+  ui->lastFirst_ = first;
+  ui->lastSecond_ = second;
+  if (same) return;
+  // The name inside the archive is the one with the leading backslash.
+  std::string name = !first.empty() && first[0] == '\\' ? first.substr(1)
+                      : !second.empty() && second[0] == '\\' ? second.substr(1)
+                                                             : first;
+  name = FromAnsi(name.c_str());
+  std::replace(name.begin(), name.end(), '\\', '/');
   ui->current_ = name;
   ++ui->files_;
   if (!ui->s_.quiet) {

@@ -63,7 +63,10 @@ class HostUi {
   UiSettings s_;
   bool showBar_;
   bool barShown_ = false;
+  int barPercent_ = -1;
+  std::string barName_;
   std::string current_;  // name of the file being processed (UTF-8)
+  std::string lastFirst_, lastSecond_;  // texts of the last file-name call
   unsigned long long bytes_ = 0;
   int files_ = 0;
   int skippedExisting_ = 0;

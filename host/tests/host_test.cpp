@@ -69,8 +69,6 @@ void MakeTree(const fs::path& root) {
   zktest::WriteFile(root / "sub" / "deeper" / "small.dat", zktest::RandomBytes(33, 8));
 }
 
-const char* kTreeFiles[] = {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"};
-
 void ExpectSameFile(const fs::path& expected, const fs::path& actual) {
   ASSERT_TRUE(fs::exists(actual)) << actual;
   EXPECT_EQ(zktest::ReadFile(expected), zktest::ReadFile(actual)) << actual;
