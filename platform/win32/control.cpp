@@ -1,31 +1,102 @@
-// Drive table and fault injection on Windows.
-#include <array>
-#include <atomic>
+// Drive table and fault injection on Windows. The settings live in one block per process,
+// found by every module that carries the layer through an environment variable that names
+// the process and the block's address.
+#include "platform/control.h"
+
 #include <cctype>
-#include <mutex>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "internal.h"
-#include "platform/control.h"
-#include "platform/win_types.h"
+#include "win32.h"
 
 namespace platform {
 namespace {
 
-std::mutex driveMutex;
-std::array<std::string, 26> drives;
+constexpr std::uint64_t kMagic = 0x5A4B57494E534831ull;
+constexpr const char* kEnvName = "ZK_PLATFORM_SHARED";
+constexpr int kFaultKinds = static_cast<int>(Fault::ShortWrite) + 1;
+constexpr std::size_t kFolderMax = 1024;
+
+struct Armed {
+  int armedAt;  // 0: not armed
+  int seen;
+  std::uint32_t value;
+};
+
+struct Shared {
+  std::uint64_t magic;
+  std::uint32_t size;
+  SRWLOCK lock;
+  char drives[26][kFolderMax];
+  Armed faults[kFaultKinds];
+  char lastLoadError[512];
+};
+
+Shared* Find() {
+  char text[96];
+  const ::DWORD n = ::GetEnvironmentVariableA(kEnvName, text, sizeof text);
+  if (n == 0 || n >= sizeof text) return nullptr;
+  unsigned long pid = 0;
+  std::uintptr_t address = 0;
+  unsigned size = 0;
+  if (std::sscanf(text, "%lu:%" SCNxPTR ":%x", &pid, &address, &size) != 3) return nullptr;
+  if (pid != ::GetCurrentProcessId() || address == 0 || size != sizeof(Shared)) return nullptr;
+  auto* s = reinterpret_cast<Shared*>(address);
+  return (s->magic == kMagic && s->size == sizeof(Shared)) ? s : nullptr;
+}
+
+Shared* Create() {
+  auto* s = static_cast<Shared*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Shared)));
+  if (s == nullptr) return nullptr;
+  s->magic = kMagic;
+  s->size = sizeof(Shared);
+  ::InitializeSRWLock(&s->lock);
+  char text[96];
+  std::snprintf(text, sizeof text, "%lu:%" PRIxPTR ":%x", ::GetCurrentProcessId(),
+                reinterpret_cast<std::uintptr_t>(s), static_cast<unsigned>(sizeof(Shared)));
+  ::SetEnvironmentVariableA(kEnvName, text);
+  return s;
+}
+
+Shared* g_shared = nullptr;
+
+Shared& State() {
+  if (g_shared == nullptr) {
+    const ::DWORD saved = ::GetLastError();
+    Shared* s = Find();
+    g_shared = s != nullptr ? s : Create();
+    ::SetLastError(saved);
+  }
+  return *g_shared;
+}
+
+// Modules are set up one at a time by the loader, so the block is made or found here.
+const bool g_ready = (State(), true);
+
+class Locked {
+ public:
+  Locked() : s_(State()) { ::AcquireSRWLockExclusive(&s_.lock); }
+  ~Locked() { ::ReleaseSRWLockExclusive(&s_.lock); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+  Shared* operator->() { return &s_; }
+
+ private:
+  Shared& s_;
+};
 
 int DriveIndex(char letter) {
   const int c = std::toupper(static_cast<unsigned char>(letter));
   return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
 }
 
-struct Armed {
-  std::atomic<int> nth{0};
-  std::atomic<int> seen{0};
-};
-constexpr int kFaultKinds = static_cast<int>(Fault::ShortWrite) + 1;
-std::array<Armed, kFaultKinds> faults;
+std::string DriveFolder(int i) {
+  Locked s;
+  return s->drives[i];
+}
 
 }  // namespace
 
@@ -34,35 +105,40 @@ void SetDrive(char letter, const std::string& hostFolder) {
   if (i < 0) return;
   std::string folder = hostFolder;
   while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  std::lock_guard<std::mutex> lock(driveMutex);
-  drives[i] = folder;
+  if (folder.size() >= kFolderMax) return;
+  Locked s;
+  std::memcpy(s->drives[i], folder.c_str(), folder.size() + 1);
 }
 
 void ClearDrives() {
-  std::lock_guard<std::mutex> lock(driveMutex);
-  for (auto& d : drives) d.clear();
+  Locked s;
+  for (auto& d : s->drives) d[0] = '\0';
 }
 
 bool ToHostPath(const char* winPath, std::string& hostPath) {
   if (winPath == nullptr) {
-    win::SetLastError(win::ERROR_INVALID_PARAMETER);
+    ::SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
   hostPath = detail::MappedPath(winPath).c_str();
   return true;
 }
 
-void ArmFault(Fault kind, int nth) {
-  auto& a = faults[static_cast<int>(kind)];
-  a.seen = 0;
-  a.nth = nth;
+void ArmFault(Fault kind, int nth) { ArmFault(kind, nth, 0); }
+
+void ArmFault(Fault kind, int nth, std::uint32_t value) {
+  Locked s;
+  s->faults[static_cast<int>(kind)] = Armed{nth > 0 ? nth : 0, 0, value};
 }
 
 void ClearFaults() {
-  for (auto& a : faults) {
-    a.nth = 0;
-    a.seen = 0;
-  }
+  Locked s;
+  for (auto& f : s->faults) f = Armed{0, 0, 0};
+}
+
+std::string LastLoadError() {
+  Locked s;
+  return s->lastLoadError;
 }
 
 namespace detail {
@@ -76,24 +152,37 @@ MappedPath::MappedPath(const char* winPath) {
   if (text_.size() < 2 || text_[1] != ':') return;
   const int i = DriveIndex(text_[0]);
   if (i < 0) return;
-  std::string folder;
-  {
-    std::lock_guard<std::mutex> lock(driveMutex);
-    folder = drives[i];
-  }
+  const std::string folder = DriveFolder(i);
   if (folder.empty()) return;
   std::string rest = text_.substr(2);
-  if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') rest.insert(rest.begin(), '\\');
-  if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/') && !rest.empty())
-    rest.erase(rest.begin());
+  const bool folderEnds = folder.back() == '\\' || folder.back() == '/';
+  const bool restStarts = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  if (!rest.empty() && !restStarts && !folderEnds) rest.insert(rest.begin(), '\\');
+  if (restStarts && folderEnds) rest.erase(rest.begin());
   text_ = folder + rest;
 }
 
-bool TakeFault(Fault kind) {
-  auto& a = faults[static_cast<int>(kind)];
-  const int nth = a.nth.load();
-  if (nth <= 0) return false;
-  return ++a.seen == nth;
+bool TakeFault(Fault kind, std::uint32_t* value) {
+  static constexpr ::DWORD kDefaultError[kFaultKinds] = {
+      ERROR_ACCESS_DENIED, ERROR_READ_FAULT, ERROR_WRITE_FAULT,
+      ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, 0};
+  const int k = static_cast<int>(kind);
+  std::uint32_t v;
+  {
+    Locked s;
+    Armed& f = s->faults[k];
+    if (f.armedAt == 0 || ++f.seen != f.armedAt) return false;
+    v = f.value;
+    f = Armed{0, 0, 0};
+  }
+  if (kind != Fault::ShortWrite) ::SetLastError(v != 0 ? v : kDefaultError[k]);
+  if (value != nullptr) *value = v;
+  return true;
+}
+
+void SetLoadError(const std::string& message) {
+  Locked s;
+  std::snprintf(s->lastLoadError, sizeof s->lastLoadError, "%s", message.c_str());
 }
 
 }  // namespace detail

@@ -2,6 +2,8 @@
 // the armed faults.
 #include "platform/win_files.h"
 
+#include <cstdint>
+
 #include "internal.h"
 #include "platform/control.h"
 #include "win32.h"
@@ -16,10 +18,7 @@ namespace win {
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile) {
-  if (TakeFault(Fault::Open)) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (TakeFault(Fault::Open)) return INVALID_HANDLE_VALUE;
   return ::CreateFileA(MappedPath(path).c_str(), access, share,
                        static_cast<LPSECURITY_ATTRIBUTES>(security), disposition,
                        flagsAndAttributes, templateFile);
@@ -30,7 +29,6 @@ BOOL CloseHandle(HANDLE h) { return ::CloseHandle(h); }
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* overlapped) {
   if (TakeFault(Fault::Read)) {
     if (done) *done = 0;
-    ::SetLastError(ERROR_READ_FAULT);
     return FALSE;
   }
   DwordOut out(done);
@@ -40,10 +38,11 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* overlappe
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, DWORD* done, void* overlapped) {
   if (TakeFault(Fault::Write)) {
     if (done) *done = 0;
-    ::SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
-  if (TakeFault(Fault::ShortWrite) && count > 0) count /= 2;
+  std::uint32_t shortCount = 0;
+  if (TakeFault(Fault::ShortWrite, &shortCount))
+    count = shortCount != 0 && shortCount < count ? shortCount : count / 2;
   DwordOut out(done);
   return ::WriteFile(h, buffer, count, out.get(), static_cast<LPOVERLAPPED>(overlapped));
 }
@@ -105,18 +104,12 @@ BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* lastAccess,
 }
 
 BOOL DeleteFileA(LPCSTR path) {
-  if (TakeFault(Fault::Delete)) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (TakeFault(Fault::Delete)) return FALSE;
   return ::DeleteFileA(MappedPath(path).c_str());
 }
 
 BOOL MoveFileA(LPCSTR from, LPCSTR to) {
-  if (TakeFault(Fault::Rename)) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (TakeFault(Fault::Rename)) return FALSE;
   return ::MoveFileA(MappedPath(from).c_str(), MappedPath(to).c_str());
 }
 
@@ -124,7 +117,10 @@ BOOL CreateDirectoryA(LPCSTR path, void* security) {
   return ::CreateDirectoryA(MappedPath(path).c_str(), static_cast<LPSECURITY_ATTRIBUTES>(security));
 }
 
-BOOL RemoveDirectoryA(LPCSTR path) { return ::RemoveDirectoryA(MappedPath(path).c_str()); }
+BOOL RemoveDirectoryA(LPCSTR path) {
+  if (TakeFault(Fault::Delete)) return FALSE;
+  return ::RemoveDirectoryA(MappedPath(path).c_str());
+}
 
 DWORD GetFileAttributesA(LPCSTR path) {
   return static_cast<DWORD>(::GetFileAttributesA(MappedPath(path).c_str()));

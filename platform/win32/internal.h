@@ -1,5 +1,6 @@
 // Shared by the Windows sources of the layer: drive-table paths and armed faults.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/control.h"
@@ -18,7 +19,11 @@ class MappedPath {
   bool null_ = false;
 };
 
-// True when this call of the kind is the armed one (the counter moves on each call).
-bool TakeFault(Fault kind);
+// True when this call of the kind is the armed one; the armed error is then set (for a short
+// write, value receives the armed byte count). Settings are shared by all modules.
+bool TakeFault(Fault kind, std::uint32_t* value = nullptr);
+
+// Keeps the loader's message for LastLoadError.
+void SetLoadError(const std::string& message);
 
 }  // namespace platform::detail

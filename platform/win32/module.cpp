@@ -1,15 +1,36 @@
 // Modules: LoadLibraryA and its companions, behind the drive table.
 #include "platform/win_module.h"
 
+#include <string>
+
 #include "internal.h"
 #include "win32.h"
 
 using platform::detail::DwordOut;
 using platform::detail::MappedPath;
+using platform::detail::SetLoadError;
 
 namespace win {
 
-HMODULE LoadLibraryA(LPCSTR fileName) { return ::LoadLibraryA(MappedPath(fileName).c_str()); }
+HMODULE LoadLibraryA(LPCSTR fileName) {
+  MappedPath path(fileName);
+  ::HMODULE m = ::LoadLibraryA(path.c_str());
+  if (m == nullptr && path.c_str() != nullptr) {
+    const ::DWORD error = ::GetLastError();
+    if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      char text[256] = {};
+      const ::DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                         nullptr, error, 0, text, sizeof text, nullptr);
+      std::string message = std::string(path.c_str()) + ": error " + std::to_string(error);
+      if (n > 0) message += std::string(": ") + text;
+      while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+      SetLoadError(message);
+    }
+    ::SetLastError(error);
+  }
+  return m;
+}
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   return reinterpret_cast<FARPROC>(

@@ -97,7 +97,7 @@ struct Tables {
     }
     for (int b = 0; b < 256; ++b)
       alpha[b] = upper[b] != b || lower[b] != b;
-    for (int b : {0x83, 0xAA, 0xB5, 0xBA, 0xDF}) alpha[b] = true;
+    for (int b : {0x83, 0x88, 0xAA, 0xB5, 0xBA, 0xDF}) alpha[b] = true;
   }
 };
 

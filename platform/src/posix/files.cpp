@@ -13,10 +13,12 @@
 namespace platform::posix {
 
 bool ShareAllowsLocked(dev_t dev, ino_t ino, bool read, bool write, bool del, DWORD share) {
+  if (!read && !write && !del) return true;
   bool allowed = true;
   ForEachObject(Kind::File, [&](Object* o) {
     auto* f = static_cast<FileObject*>(o);
     if (f->dev != dev || f->ino != ino) return;
+    if (!f->canRead && !f->canWrite && !f->canDelete) return;  // attribute-only opens share all
     if ((read && !(f->share & FILE_SHARE_READ)) || (write && !(f->share & FILE_SHARE_WRITE)) ||
         (del && !(f->share & FILE_SHARE_DELETE)) || (f->canRead && !(share & FILE_SHARE_READ)) ||
         (f->canWrite && !(share & FILE_SHARE_WRITE)) ||

@@ -1,0 +1,165 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "test_util.h"
+
+namespace {
+
+using namespace win;
+
+class FindTest : public ptest::DriveTest {
+ protected:
+  void SetUp() override {
+    DriveTest::SetUp();
+    ASSERT_TRUE(CreateDirectoryA("C:\\w", nullptr));
+    for (const char* name : {"a", "a.txt", "b.TXT", "README", "x.tar.gz", ".hidden", "file.txt",
+                             "file1.txt", "file10.txt", "ab", "c"})
+      ptest::PutFile(Host(std::string("w/") + name), name);
+    ASSERT_TRUE(CreateDirectoryA("C:\\w\\sub", nullptr));
+    ASSERT_EQ(symlink(Host("w/sub").c_str(), Host("w/link").c_str()), 0);
+  }
+  // Names found for a pattern, in the order reported; empty with the error kept.
+  std::vector<std::string> Find(const std::string& pattern, DWORD* error = nullptr) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (error != nullptr) *error = GetLastError();
+      return names;
+    }
+    do names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(h));
+    return names;
+  }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(FindTest, WildcardsAsWindows) {
+  const Names all{".", "..", ".hidden", "a", "a.txt", "ab", "b.TXT", "c", "file.txt",
+                  "file1.txt", "file10.txt", "link", "README", "sub", "x.tar.gz"};
+  struct Case {
+    const char* pattern;
+    Names names;
+  } cases[] = {
+      {"*", all},
+      {"*.*", all},
+      {"*.txt", {"a.txt", "file.txt", "file1.txt", "file10.txt"}},
+      {"*.TXT", {"b.TXT"}},
+      {"*.", {".", "..", "a", "ab", "c", "link", "README", "sub"}},
+      {"a.*", {"a", "a.txt"}},
+      {"a*", {"a", "a.txt", "ab"}},
+      {"?", {"a", "c"}},
+      {"??", {"a", "ab", "c"}},
+      {"file?.txt", {"file.txt", "file1.txt"}},
+      {"file??.txt", {"file.txt", "file1.txt", "file10.txt"}},
+      {"*.gz", {"x.tar.gz"}},
+      {"*.tar.*", {"x.tar.gz"}},
+      {"x.tar.gz", {"x.tar.gz"}},
+      {"README", {"README"}},
+      {"readme", {}},
+      {"*.tar", {}},
+      {"*1*", {"file1.txt", "file10.txt"}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.pattern);
+    DWORD error = 0;
+    Names got = Find(std::string("C:\\w\\") + k.pattern, &error);
+    EXPECT_EQ(got, k.names);
+    if (k.names.empty()) {
+      EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    }
+  }
+}
+
+TEST_F(FindTest, FindDataIsFilledFully) {
+  int fd = open(Host("w/big").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 5000000000LL), 0);
+  struct timespec times[2] = {{1000000000, 0}, {1100000000, 250000000}};
+  ASSERT_EQ(futimens(fd, times), 0);
+  close(fd);
+  ptest::PutFile(Host("w/caf\xC3\xA9"), "x");
+  ptest::PutFile(Host("w/\xCE\xA9.txt"), "x");  // Greek omega: not in Windows-1252
+  ptest::PutFile(Host("w/bad\xFF"), "x");      // not UTF-8 at all
+
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA("C:\\w\\big", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FindClose(h);
+  EXPECT_EQ(d.nFileSizeHigh, 1u);
+  EXPECT_EQ(d.nFileSizeLow, 0x2A05F200u);
+  EXPECT_EQ(d.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+  std::uint64_t write = (static_cast<std::uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) |
+                        d.ftLastWriteTime.dwLowDateTime;
+  std::uint64_t access = (static_cast<std::uint64_t>(d.ftLastAccessTime.dwHighDateTime) << 32) |
+                         d.ftLastAccessTime.dwLowDateTime;
+  EXPECT_EQ(write, (1100000000ull + 11644473600ull) * 10000000ull + 2500000ull);
+  EXPECT_EQ(access, (1000000000ull + 11644473600ull) * 10000000ull);
+  EXPECT_STREQ(d.cAlternateFileName, "");
+
+  h = FindFirstFileA("C:\\w\\link", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FindClose(h);
+  EXPECT_TRUE(d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_FALSE(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  h = FindFirstFileA("C:\\w\\sub", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FindClose(h);
+  EXPECT_EQ(d.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(d.nFileSizeLow, 0u);
+
+  Names got = Find("C:\\w\\*.txt");
+  EXPECT_NE(std::find(got.begin(), got.end(), "?.txt"), got.end());
+  got = Find("C:\\w\\caf*");
+  EXPECT_EQ(got, Names{"caf\xE9"});
+  got = Find("C:\\w\\bad*");
+  EXPECT_EQ(got, Names{"bad?"});
+  // The listed ANSI name opens the file; the name shown with '?' cannot be opened.
+  HANDLE f = CreateFileA("C:\\w\\caf\xE9", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(f, INVALID_HANDLE_VALUE);
+  CloseHandle(f);
+  EXPECT_EQ(CreateFileA("C:\\w\\?.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+}
+
+TEST_F(FindTest, RootsFailuresAndVanishingEntries) {
+  Names root = Find("C:\\*");
+  EXPECT_EQ(root, Names{"w"});  // a drive root has no "." and ".."
+  Names sub = Find("C:\\w\\sub\\*");
+  EXPECT_EQ(sub, (Names{".", ".."}));
+
+  DWORD error = 0;
+  Find("C:\\nofolder\\*", &error);
+  EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+  Find("C:\\w\\", &error);
+  EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+  Find("Q:\\*", &error);
+  EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+  Find("\\\\server\\share\\*", &error);
+  EXPECT_EQ(error, ERROR_BAD_NETPATH);
+
+  // Entries removed while the search runs are skipped.
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA("C:\\w\\*.txt", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(d.cFileName, "a.txt");
+  for (const char* name : {"file.txt", "file1.txt"})
+    ASSERT_TRUE(DeleteFileA((std::string("C:\\w\\") + name).c_str()));
+  ASSERT_TRUE(FindNextFileA(h, &d));
+  EXPECT_STREQ(d.cFileName, "file10.txt");
+  EXPECT_FALSE(FindNextFileA(h, &d));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(h));
+  EXPECT_FALSE(FindClose(h));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(CloseHandle(h));  // a search handle is no file handle
+}
+
+}  // namespace
