@@ -131,14 +131,17 @@ char* BuildOutputPath(const char* entryName, char* out) {
     StripUncRoot(name.c_str(), rest.data());
     name = rest.c_str();
   }
-  if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
+  while (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
   std::string clean;
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = name.find('\\', start);
     if (end == std::string::npos) end = name.size();
     std::string part = name.substr(start, end - start);
-    if (!part.empty() && part != "." && part != "..") {
+    // No drive may lead the name.
+    while (clean.empty() && part.size() >= 2 && part[1] == ':') part.erase(0, 2);
+    // Dots and spaces alone may name the folder itself or its parent on Windows.
+    if (part.find_first_not_of(". ") != std::string::npos) {
       if (!clean.empty()) clean += '\\';
       clean += part;
     }

@@ -247,6 +247,9 @@ TEST_F(Frame, BuildOutputPath) {
       {false, "", "C:..", nullptr},
       {true, "", "..", nullptr},
       {true, "", "\\\\srv\\share", nullptr},
+      {true, "", ".\\e:\\\\x.", "D:\\out\\x."},
+      {true, "", "&:::", nullptr},
+      {true, "", "...\\. .\\x", "D:\\out\\x"},
       {true, "", "sub\\", "D:\\out\\sub\\"},
       {false, "", "sub\\", "D:\\out\\"},
   };
