@@ -479,3 +479,116 @@ INSTANTIATE_TEST_SUITE_P(Samples, RarSample, testing::ValuesIn(Samples()),
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Passwords
+
+TEST(RarEngineCrypt, PasswordByCallbackOrCryptKey) {
+  REQUIRE_ENGINE();
+  for (const char* file : {"rar15-password-compressed.rar", "rar20-password-stored.rar"}) {
+    ZK_REQUIRE_FIXTURE(path, std::string("rar/") + file);
+    SCOPED_TRACE(file);
+    {
+      zktest::TempDir out;
+      Calls calls;
+      calls.password = "password";
+      ExtractOptions o;
+      o.outDir = out.str();
+      o.calls = &calls;
+      EXPECT_EQ(Extract(path.string(), o), 0);
+      EXPECT_EQ(calls.passwordCalls, 1);
+      EXPECT_EQ(FileCrc(out.path() / "SECRET.TXT"), 0x967e05a2u);
+    }
+    {
+      zktest::TempDir out;
+      ExtractOptions o;
+      o.outDir = out.str();
+      o.cryptKey = "password";
+      EXPECT_EQ(Extract(path.string(), o), 0);
+      EXPECT_EQ(FileCrc(out.path() / "SECRET.TXT"), 0x967e05a2u);
+    }
+  }
+}
+
+TEST(RarEngineCrypt, WrongPasswordsGive9961AndLeaveTheOldFile) {
+  REQUIRE_ENGINE();
+  for (const char* file : {"rar15-password-compressed.rar", "rar20-password-stored.rar"}) {
+    ZK_REQUIRE_FIXTURE(path, std::string("rar/") + file);
+    SCOPED_TRACE(file);
+    zktest::TempDir out;
+    Bytes old = {'o', 'l', 'd'};
+    zktest::WriteFile(out.path() / "SECRET.TXT", old);
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.cryptKey = "wrong";
+    EXPECT_EQ(Extract(path.string(), o), 9961);  // no callback to ask again
+    EXPECT_EQ(zktest::ReadFile(out.path() / "SECRET.TXT"), old);
+    // No password and no callback.
+    ExtractOptions none;
+    none.outDir = out.str();
+    EXPECT_EQ(Extract(path.string(), none), 9961);
+    // The callback refuses, or answers 2.
+    for (int answer : {0, 2}) {
+      Calls calls;
+      calls.passwordAnswer = answer;
+      ExtractOptions c;
+      c.outDir = out.str();
+      c.calls = &calls;
+      EXPECT_EQ(Extract(path.string(), c), 9961);
+    }
+    // A wrong password given first is asked again; the right one then extracts.
+    Calls calls;
+    calls.password = "password";
+    ExtractOptions again;
+    again.outDir = out.str();
+    again.cryptKey = "wrong";
+    again.calls = &calls;
+    EXPECT_EQ(Extract(path.string(), again), 0);
+    EXPECT_EQ(calls.passwordCalls, 1);
+    EXPECT_EQ(FileCrc(out.path() / "SECRET.TXT"), 0x967e05a2u);
+    for (auto& it : fs::directory_iterator(out.path()))
+      EXPECT_EQ(it.path().extension(), ".TXT") << "left behind: " << it.path();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged data
+
+TEST(RarEngineDamage, FlippedDataByteGives9962InTest) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/test_v2.rar");
+  Listing l = List(path.string());
+  auto entries = EntriesOf(l);
+  ASSERT_EQ(entries.size(), 7u);
+  zktest::TempDir dir;
+  for (const ArcEntryRecord* r : entries) {
+    SCOPED_TRACE(r->name);
+    // The last byte of packed data may hold only padding bits; of stored data it counts.
+    std::vector<std::uint32_t> at = {r->packedSize / 3, r->packedSize / 2};
+    if (r->method == 0x30) at.push_back(r->packedSize - 1);
+    for (std::uint32_t a : at) {
+      std::string copy = CopyWith(dir, path, "flip.rar", [&](Bytes& b) {
+        b[r->headerOffset + r->headerSize + a] ^= 0x5A;
+      });
+      ExtractOptions o;
+      o.test = true;
+      EXPECT_EQ(Extract(copy, o), 9962);
+    }
+  }
+}
+
+TEST(RarEngineDamage, FlippedByteInSolidEntryGives9962) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/test_v2solid5.rar");
+  Listing l = List(path.string());
+  auto entries = EntriesOf(l);
+  ASSERT_EQ(entries.size(), 2u);
+  zktest::TempDir dir;
+  const ArcEntryRecord* r = entries[0];
+  std::string copy = CopyWith(dir, path, "flip.rar", [&](Bytes& b) {
+    b[r->headerOffset + r->headerSize + 100] ^= 0x01;
+  });
+  ExtractOptions o;
+  o.test = true;
+  EXPECT_EQ(Extract(copy, o), 9962);
+}
