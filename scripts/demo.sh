@@ -77,9 +77,9 @@ run_host() {
   return $rc
 }
 
-# sample <engine> <fixture> <extra zkhost options or -> <path:crc>...
+# sample <engine> <fixture> <extra zkhost options or -> <masks or -> <path:crc>...
 sample() {
-  local engine=$1 fixture=$2 extra=$3; shift 3
+  local engine=$1 fixture=$2 extra=$3 masks=$4; shift 4
   local file="$FIXTURES/$fixture"
   echo
   echo "== $fixture ($engine)"
@@ -91,26 +91,28 @@ sample() {
     echo "  skipped: sample $file not found"
     skipped=$((skipped + 1)); return
   fi
-  local opts=()
+  local opts=() names=()
   [ "$extra" != "-" ] && read -r -a opts <<<"$extra"
+  [ "$masks" != "-" ] && read -r -a names <<<"$masks"
   local out="$WORK/$(basename "$fixture").out"
   run_host "list" "${opts[@]}" list "$file"
   run_host "test" "${opts[@]}" test "$file"
-  if run_host "extract" "${opts[@]}" -y extract -p -o "$out" "$file"; then
+  if run_host "extract" "${opts[@]}" -y extract -p -o "$out" "$file" "${names[@]}"; then
     check "$out" "$@" || { echo "  -> extracted bytes: FAILED"; failures=$((failures + 1)); }
   fi
   ran=$((ran + 1))
 }
 
-sample ZKRar32 rar/Rar15.rar - EXE/TEST.EXE:cfb109c8 JPG/TEST.JPG:088814e3 TECT.TXT:9bd160fa
-sample ZKRar32 rar/Rar2.multi.rar - exe/test.exe:cfb109c8 jpg/test.jpg:088814e3
-sample ZKRar32 rar/rar20-password-stored.rar "--password password" SECRET.TXT:967e05a2
-sample ZKZip32 zip/Zip.deflate64.zip - exe/test.exe:cfb109c8 jpg/test.jpg:088814e3
-sample ZKZip32 zip/test_compat_zip_1.zip - META-INF/MANIFEST.MF:149fd368 tmp.class:36a6200b
-sample ZKGZip32 gz/lorem-ipsum.txt.gz - lorem-ipsum.txt:b9034f7e
-sample ZKTar32 tar/t.tar - t/t.txt:3224b088
-sample ZKUUX32 uu/test_read_filter_uudecode_raw.uu - LICENSE.txt:228dc0f8
-sample ZKUUX32 uu/lha213-lh5.lzh.xxe - lh5.lzh:23bf91da
+sample ZKRar32 rar/Rar15.rar - - EXE/TEST.EXE:cfb109c8 JPG/TEST.JPG:088814e3 TECT.TXT:9bd160fa
+# The third file of the multi-volume set has a name outside the ANSI code page: it is left out.
+sample ZKRar32 rar/Rar2.multi.rar - "exe/test.exe jpg/test.jpg" exe/test.exe:cfb109c8 jpg/test.jpg:088814e3
+sample ZKRar32 rar/rar20-password-stored.rar "--password password" - SECRET.TXT:967e05a2
+sample ZKZip32 zip/Zip.deflate64.zip - - exe/test.exe:cfb109c8 jpg/test.jpg:088814e3
+sample ZKZip32 zip/test_compat_zip_1.zip - - META-INF/MANIFEST.MF:149fd368 tmp.class:36a6200b
+sample ZKGZip32 gz/lorem-ipsum.txt.gz - - lorem-ipsum.txt:b9034f7e
+sample ZKTar32 tar/t.tar - - t/t.txt:3224b088
+sample ZKUUX32 uu/test_read_filter_uudecode_raw.uu - - LICENSE.txt:228dc0f8
+sample ZKUUX32 uu/lha213-lh5.lzh.xxe - - lh5.lzh:23bf91da
 
 # Writing: archives made by zkhost from the files extracted above, read back by peer tools.
 SRC="$WORK/Rar15.rar.out"

@@ -252,12 +252,12 @@ TEST(HostTest, AsksForTheNextVolume) {
   zktest::TempDir work;
   fs::create_directories(work.path() / "alone");
   fs::create_symlink(first, work.path() / "alone" / "Rar2.multi.rar");
-  HostRun unanswered = RunHost(work, "extract -p -o out1 alone/Rar2.multi.rar");
+  HostRun unanswered = RunHost(work, "extract -p -o out1 alone/Rar2.multi.rar exe/test.exe");
   EXPECT_EQ(unanswered.code, 1);
   EXPECT_NE(unanswered.err.find("2926"), std::string::npos) << unanswered.err;
 
   HostRun answered = RunHost(work, "--volumes " + Quote(first.parent_path().string()) +
-                                       " extract -p -o out2 alone/Rar2.multi.rar");
+                                       " extract -p -o out2 alone/Rar2.multi.rar exe/test.exe");
   EXPECT_EQ(answered.code, 0) << answered.err;
   auto bytes = zktest::ReadFile(work.path() / "out2" / "exe" / "test.exe");
   EXPECT_EQ(bytes.size(), 45056u);

@@ -23,7 +23,7 @@ done
 # Until platform/CMakeLists.txt hands a Windows build to platform/win32, the Windows layer
 # is added from outside and "platform" leaves the component list.
 extra=()
-if ! grep -q 'win32' platform/CMakeLists.txt 2>/dev/null; then
+if ! grep -q 'add_subdirectory(win32)' platform/CMakeLists.txt 2>/dev/null; then
   echo "build-and-test: platform/CMakeLists.txt has no Windows branch; adding platform/win32 directly"
   extra+=("-DCMAKE_PROJECT_zkcomponents_INCLUDE=$root/scripts/windows/platform-fallback.cmake")
   COMPONENTS=$(echo "$COMPONENTS" | tr ';' '\n' | { grep -vx platform || true; } | paste -sd ';' -)
