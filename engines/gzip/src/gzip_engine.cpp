@@ -419,6 +419,7 @@ void DeleteGzip(FileMaskList* masks) {
 }  // namespace
 
 ZK_EXPORT void InitZipFile(const char* path) {
+  SetStatus(kStatusOk);
   CloseZipHandle();
   ResetCallbacks();
   Settings().relativePath[0] = 0;
