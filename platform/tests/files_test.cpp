@@ -423,6 +423,15 @@ TEST_F(FilesTest, AttributesFromTypeWriteBitAndExtendedAttribute) {
   CloseHandle(h);
   if (xattrs) {
     EXPECT_EQ(GetFileAttributesA("C:\\hidden"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    // Replacing a hidden file must name the attribute, as on Windows.
+    EXPECT_EQ(CreateFileA("C:\\hidden", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    h = CreateFileA("C:\\hidden", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
   }
 }
 

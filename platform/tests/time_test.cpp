@@ -135,8 +135,6 @@ TEST(Time, ClocksRun) {
   GetLocalTime(&lt);
   EXPECT_GE(st.wYear, 2024);
   EXPECT_EQ(st.wYear, lt.wYear);  // TZ=UTC
-  DWORD t0 = GetTickCount();
-  EXPECT_GE(GetTickCount() - t0, 0u);
 }
 
 }  // namespace

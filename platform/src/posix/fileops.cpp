@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kDosAttrib = "user.dos.attrib";
 constexpr DWORD kDosBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-// The hidden, system and archive bits kept for the object, or -1 when none are kept.
+}  // namespace
+
 long ReadDosBits(const std::string& hostPath) {
   char text[32];
   ssize_t n = getxattr(hostPath.c_str(), kDosAttrib, text, sizeof text - 1);
@@ -29,6 +30,8 @@ long ReadDosBits(const std::string& hostPath) {
   if (end == text) return -1;
   return static_cast<long>(v & kDosBits);
 }
+
+namespace {
 
 // Keeps the bits; the default (archive for files, none for folders) needs no record.
 void WriteDosBits(const std::string& hostPath, DWORD bits, bool folder) {

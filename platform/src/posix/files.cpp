@@ -119,6 +119,12 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
         if (disposition == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
         bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
         if (!(st.st_mode & S_IWUSR) && (write || truncates)) return FailHandle(ERROR_ACCESS_DENIED);
+        // Replacing a hidden or system file needs those attributes in the request.
+        if (disposition == CREATE_ALWAYS) {
+          long kept = ReadDosBits(host);
+          DWORD special = kept < 0 ? 0 : static_cast<DWORD>(kept) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+          if ((special & flagsAndAttributes) != special) return FailHandle(ERROR_ACCESS_DENIED);
+        }
       }
     } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
       return FailHandle(ErrorFromErrnoPath(statError, host));

@@ -162,6 +162,8 @@ DWORD CopyOut(const std::string& text, DWORD size, LPSTR buffer);
 std::uint64_t TicksFromTimespec(const struct timespec& ts);
 struct timespec TimespecFromTicks(std::uint64_t ticks);
 
+// The hidden, system and archive bits kept for a file or folder, or -1 when none are kept.
+long ReadDosBits(const std::string& hostPath);
 // DOS attributes of a host object (lstat result given), as GetFileAttributesA reports them.
 DWORD AttributesOf(const std::string& hostPath, const struct stat& st);
 // Share check: may a new open with this access and share be added beside the live ones?

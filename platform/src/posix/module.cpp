@@ -81,9 +81,14 @@ HMODULE Adopt(void* dl, const std::string& hostPath, bool countLoad) {
   m->loadCount = 1;
   m->hostPath = hostPath;
   HMODULE h = RegisterObjectLocked(m);
+  if (h == nullptr) delete m;
+  return h;
+}
+
+HMODULE AdoptOrClose(void* dl, const std::string& hostPath, bool countLoad) {
+  HMODULE h = Adopt(dl, hostPath, countLoad);
   if (h == nullptr) {
     dlclose(dl);
-    delete m;
     SetLastError(ERROR_TOO_MANY_OPEN_FILES);
   }
   return h;
@@ -146,7 +151,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
-  return Adopt(dl, host, true);
+  return AdoptOrClose(dl, host, true);
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
@@ -252,7 +257,7 @@ BOOL GetModuleHandleExA(DWORD flags, LPCSTR nameOrAddress, HMODULE* module) {
     if (dl == nullptr) return Fail(ERROR_MOD_NOT_FOUND);
   }
   if (dl == nullptr) return Fail(ERROR_MOD_NOT_FOUND);
-  HMODULE h = Adopt(dl, host, countLoad);
+  HMODULE h = AdoptOrClose(dl, host, countLoad);
   if (h == nullptr) return FALSE;
   *module = h;
   return TRUE;

@@ -73,32 +73,47 @@ TEST_F(Win32Layer, ArmedFaultsHitOnlyTheNthCall) {
   HANDLE a = Create(path, OPEN_EXISTING);
   ASSERT_NE(a, INVALID_HANDLE_VALUE);
   CloseHandle(a);
-  SetLastError(0);
   EXPECT_EQ(Create(path, OPEN_EXISTING), INVALID_HANDLE_VALUE);
-  EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   HANDLE h = Create(path, OPEN_EXISTING);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
 
   char buf[10];
   DWORD done = 99;
-  platform::ArmFault(platform::Fault::Read, 1);
+  platform::ArmFault(platform::Fault::Read, 1, ERROR_HANDLE_EOF);
   EXPECT_FALSE(ReadFile(h, buf, sizeof buf, &done, nullptr));
   EXPECT_EQ(done, 0u);
+  EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
   ASSERT_TRUE(ReadFile(h, buf, 4, &done, nullptr));
   EXPECT_EQ(done, 4u);
   EXPECT_EQ(std::string(buf, 4), "0123");
 
   platform::ArmFault(platform::Fault::ShortWrite, 1);
   EXPECT_TRUE(WriteFile(h, "abcdefgh", 8, &done, nullptr));
-  EXPECT_LT(done, 8u);
+  EXPECT_EQ(done, 4u);
+  platform::ArmFault(platform::Fault::ShortWrite, 2, 3);
+  EXPECT_TRUE(WriteFile(h, "ij", 2, &done, nullptr));
+  EXPECT_EQ(done, 2u);
+  EXPECT_TRUE(WriteFile(h, "klmnop", 6, &done, nullptr));
+  EXPECT_EQ(done, 3u);
+  EXPECT_TRUE(WriteFile(h, "qr", 2, &done, nullptr));
+  EXPECT_EQ(done, 2u);
   platform::ArmFault(platform::Fault::Write, 1);
   EXPECT_FALSE(WriteFile(h, "x", 1, &done, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
   CloseHandle(h);
+  const auto bytes = zktest::ReadFile(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123abcdijklmqr");
 
   platform::ArmFault(platform::Fault::Rename, 1);
   EXPECT_FALSE(MoveFileA(path.c_str(), Join(dir_, "g.bin").c_str()));
-  platform::ArmFault(platform::Fault::Delete, 1);
+  platform::ArmFault(platform::Fault::Delete, 1, ERROR_SHARING_VIOLATION);
   EXPECT_FALSE(DeleteFileA(path.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  ASSERT_TRUE(CreateDirectoryA(Join(dir_, "d").c_str(), nullptr));
+  platform::ArmFault(platform::Fault::Delete, 1);
+  EXPECT_FALSE(RemoveDirectoryA(Join(dir_, "d").c_str()));
+  EXPECT_TRUE(RemoveDirectoryA(Join(dir_, "d").c_str()));
   platform::ClearFaults();
   EXPECT_TRUE(MoveFileA(path.c_str(), Join(dir_, "g.bin").c_str()));
   EXPECT_TRUE(DeleteFileA(Join(dir_, "g.bin").c_str()));
@@ -225,6 +240,24 @@ TEST_F(Win32Layer, ModulesLoadByAnyCaseAndKeepTheirOwnState) {
 
   EXPECT_EQ(LoadLibraryA(Join(dir_, "Missing32.dll").c_str()), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  WriteText(Join(dir_, "Broken32.dll"), "not a module");
+  EXPECT_EQ(LoadLibraryA(Join(dir_, "Broken32.dll").c_str()), nullptr);
+  EXPECT_NE(platform::LastLoadError().find("Broken32.dll"), std::string::npos);
+}
+
+TEST_F(Win32Layer, EveryModuleSeesTheProcessSettings) {
+  HMODULE m = LoadLibraryA(ModulePath().c_str());
+  ASSERT_NE(m, nullptr);
+  auto open = reinterpret_cast<DWORD (*)(const char*)>(GetProcAddress(m, "ProbeOpen"));
+  ASSERT_NE(open, nullptr);
+  WriteText(Join(dir_, "s.txt"), "s");
+  EXPECT_NE(open("Q:\\s.txt"), 0u);
+  platform::SetDrive('Q', dir_.str());
+  EXPECT_EQ(open("Q:\\s.txt"), 0u);
+  platform::ArmFault(platform::Fault::Open, 1, ERROR_TOO_MANY_OPEN_FILES);
+  EXPECT_EQ(open("Q:\\s.txt"), ERROR_TOO_MANY_OPEN_FILES);
+  EXPECT_EQ(open("Q:\\s.txt"), 0u);
+  FreeLibrary(m);
 }
 
 }  // namespace
