@@ -592,3 +592,217 @@ TEST(RarEngineDamage, FlippedByteInSolidEntryGives9962) {
   o.test = true;
   EXPECT_EQ(Extract(copy, o), 9962);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Self-extractor heads
+
+TEST(RarEngineSfx, ArchiveBehindAHeadIsFoundWithinTheSearchedRange) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/test_v2.rar");
+  zktest::TempDir dir;
+  Bytes sample = zktest::ReadFile(path);
+  struct Case {
+    std::size_t head;
+    ArchiveStatus status;
+  };
+  for (Case c : {Case{40000, 0}, Case{61426, 0}, Case{61427, 9970}}) {
+    SCOPED_TRACE(c.head);
+    std::string file = CopyWith(dir, path, "head.exe", [&](Bytes& b) {
+      Bytes head = zktest::RandomBytes(c.head, 11);
+      b.insert(b.begin(), head.begin(), head.end());
+    });
+    Listing l = List(file);
+    EXPECT_EQ(l.status, c.status);
+    if (c.status != 0) continue;
+    auto entries = EntriesOf(l);
+    ASSERT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries[0]->headerOffset, c.head + 20);
+    zktest::TempDir out;
+    ExtractOptions o;
+    o.outDir = out.str();
+    ASSERT_EQ(Extract(file, o), 0);
+    for (const ArcEntryRecord* r : entries) EXPECT_EQ(FileCrc(out.path() / r->name), 0x10751abau);
+  }
+}
+
+// The archive part of the RAR 3 self-extractor, behind a shorter head: listed, and its
+// entries of unpack version 29 are refused with 9960.
+TEST(RarEngineSfx, LaterWriterEntriesAreListedButRefused) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/testfile.rar3.wincon.sfx.exe");
+  zktest::TempDir dir;
+  std::string file = CopyWith(dir, path, "short.exe", [](Bytes& b) {
+    b.erase(b.begin(), b.begin() + (69632 - 40000));
+  });
+  Listing l = List(file);
+  EXPECT_EQ(l.status, 0);
+  auto entries = EntriesOf(l);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_STREQ(entries[0]->name, "testfile.txt");
+  EXPECT_EQ(entries[0]->version, 29);
+  EXPECT_EQ(entries[0]->headerOffset, 40000u + 20);
+  EXPECT_EQ(entries[1]->crc32, 0x4d56c79du);
+  zktest::TempDir out;
+  ExtractOptions o;
+  o.outDir = out.str();
+  EXPECT_EQ(Extract(file, o), 9960);
+  EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Volume sets
+
+namespace {
+
+std::vector<rartest::StoredFile> VolumeFiles() {
+  std::vector<rartest::StoredFile> f(4);
+  f[0].name = "docs";
+  f[0].directory = true;
+  f[1].name = "docs\\big.bin";
+  f[1].data = zktest::RandomBytes(70000, 1);
+  f[1].attributes = 0x21;
+  f[2].name = "small.txt";
+  f[2].data = Bytes{'h', 'e', 'l', 'l', 'o'};
+  f[3].name = "tail.bin";
+  f[3].data = zktest::RandomBytes(25000, 2);
+  return f;
+}
+
+// Writes the set below dir as set.rar, set.r00 ...; returns the volume paths.
+std::vector<fs::path> WriteSet(const fs::path& dir, std::size_t volumeSize) {
+  std::vector<fs::path> paths;
+  auto vols = rartest::WriteStoredArchive(VolumeFiles(), volumeSize);
+  for (std::size_t i = 0; i < vols.size(); i++) {
+    fs::path p = dir / rartest::VolumeName("set", static_cast<int>(i));
+    zktest::WriteFile(p, vols[i]);
+    paths.push_back(p);
+  }
+  return paths;
+}
+
+}  // namespace
+
+TEST(RarEngineVolumes, TestWriterSetIsSoundFor7z) {
+  if (!zktest::HaveTool("7z")) GTEST_SKIP() << "7z missing";
+  zktest::TempDir dir;
+  auto paths = WriteSet(dir.path(), 30000);
+  ASSERT_GE(paths.size(), 4u);
+  EXPECT_EQ(zktest::Run("7z t '" + paths[0].string() + "' >/dev/null 2>&1"), 0);
+  zktest::TempDir out;
+  ASSERT_EQ(zktest::Run("cd '" + out.str() + "' && 7z x '" + paths[0].string() +
+                        "' >/dev/null 2>&1"),
+            0);
+  EXPECT_EQ(zktest::ReadFile(out.path() / "docs" / "big.bin"), VolumeFiles()[1].data);
+  EXPECT_EQ(zktest::ReadFile(out.path() / "tail.bin"), VolumeFiles()[3].data);
+}
+
+TEST(RarEngineVolumes, ListsAsOneAndExtractsAcrossVolumes) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  auto paths = WriteSet(dir.path(), 30000);
+  ASSERT_GE(paths.size(), 4u);
+  Listing l = List(paths[0].string());
+  ASSERT_EQ(l.status, 0);
+  auto entries = EntriesOf(l);
+  ASSERT_EQ(entries.size(), 4u);
+  auto files = VolumeFiles();
+  for (std::size_t i = 1; i < 4; i++) {
+    SCOPED_TRACE(files[i].name);
+    EXPECT_STREQ(entries[i]->name, files[i].name.c_str());
+    EXPECT_EQ(entries[i]->packedSize, files[i].data.size());
+    EXPECT_EQ(entries[i]->crc32, rartest::Crc32(files[i].data));
+  }
+  zktest::TempDir out;
+  ExtractOptions o;
+  o.outDir = out.str();
+  ASSERT_EQ(Extract(paths[0].string(), o), 0);
+  EXPECT_EQ(zktest::ReadFile(out.path() / "docs" / "big.bin"), files[1].data);
+  EXPECT_EQ(zktest::ReadFile(out.path() / "small.txt"), files[2].data);
+  EXPECT_EQ(zktest::ReadFile(out.path() / "tail.bin"), files[3].data);
+  // Time and attributes after the last part.
+  struct stat st {};
+  ASSERT_EQ(stat((out.path() / "docs" / "big.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1744464302);  // 2025-04-12 13:25:02 UTC
+  EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only attribute";
+  ExtractOptions t;
+  t.test = true;
+  EXPECT_EQ(Extract(paths[0].string(), t), 0);
+}
+
+TEST(RarEngineVolumes, AsksForAMissingVolume) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir, elsewhere;
+  auto paths = WriteSet(dir.path(), 30000);
+  ASSERT_GE(paths.size(), 3u);
+  // The second volume is somewhere else; the question gives its folder.
+  fs::path moved = elsewhere.path() / paths[1].filename();
+  fs::rename(paths[1], moved);
+  {
+    zktest::TempDir out;
+    Calls calls;
+    calls.nextDiskFolder = elsewhere.str();
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.calls = &calls;
+    EXPECT_EQ(Extract(paths[0].string(), o), 0);
+    EXPECT_GE(calls.nextDiskCalls, 1);
+    ASSERT_FALSE(calls.nextDiskVolumes.empty());
+    EXPECT_EQ(calls.nextDiskVolumes[0], 1);
+    EXPECT_EQ(zktest::ReadFile(out.path() / "docs" / "big.bin"), VolumeFiles()[1].data);
+  }
+  {
+    // Refused: 2926; without a callback: 9952; the partial file is gone either way.
+    zktest::TempDir out;
+    Calls calls;
+    calls.nextDiskAnswer = 1;
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.calls = &calls;
+    EXPECT_EQ(Extract(paths[0].string(), o), 2926);
+    EXPECT_FALSE(fs::exists(out.path() / "docs" / "big.bin"));
+    ExtractOptions none;
+    none.outDir = out.str();
+    EXPECT_EQ(Extract(paths[0].string(), none), 9952);
+    EXPECT_FALSE(fs::exists(out.path() / "docs" / "big.bin"));
+    for (auto& it : fs::recursive_directory_iterator(out.path()))
+      EXPECT_TRUE(it.is_directory()) << "left behind: " << it.path();
+  }
+}
+
+TEST(RarEngineVolumes, SplitFileIsCheckedAgainstTheLastPartsCrc) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  auto paths = WriteSet(dir.path(), 30000);
+  // A flipped byte in the second part of big.bin.
+  Bytes v = zktest::ReadFile(paths[1]);
+  v[v.size() / 2] ^= 1;
+  zktest::WriteFile(paths[1], v);
+  ExtractOptions t;
+  t.test = true;
+  EXPECT_EQ(Extract(paths[0].string(), t), 9962);
+}
+
+TEST(RarEngineVolumes, LaterVolumeOnItsOwnIs9951AndNamesFollowTheSeries) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  auto paths = WriteSet(dir.path(), 30000);
+  Listing l = List(paths[1].string());
+  EXPECT_EQ(l.status, 9951);
+  // A missing later volume ends the listing without error.
+  fs::remove(paths[2]);
+  Listing cut = List(paths[0].string());
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(rartest::VolumeName("a", 101), "a.s00");
+  EXPECT_EQ(rartest::VolumeName("a", 900), "a.z99");
+}
+
+TEST(RarEngineVolumes, SampleSetListsAsOne) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/Rar2.multi.rar");
+  Listing l = List(path.string());
+  ASSERT_EQ(l.status, 0);
+  auto entries = EntriesOf(l);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[2]->packedSize, 18349u);  // parts over several volumes, summed
+  EXPECT_EQ(entries[3]->packedSize, 38952u);
+}
