@@ -113,11 +113,7 @@ void FrameDoneArcFile() {
   if (d.family == Family::A) {
     SetStatus(kStatusOk);
     if (d.doneArchive) d.doneArchive();
-    std::free(Arc().window);
-    std::free(Arc().mainComment);
-    Arc().window = nullptr;
-    Arc().mainComment = nullptr;
-    ResetEngineState();
+    ResetEngineState();  // frees the window and the main comment, closes open handles
     ZeroArcerSettings();
     return;
   }

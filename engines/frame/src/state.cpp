@@ -1,8 +1,10 @@
 // The global engine state and its resets.
+#include <cstdlib>
 #include <cstring>
 
 #include "frame/frame.h"
 #include "frame_internal.h"
+#include "platform/win_files.h"
 #include "platform/win_module.h"
 
 namespace frame {
@@ -12,8 +14,18 @@ namespace {
 EngineState g_state;
 const EngineDef* g_def = nullptr;
 
+void CloseIfOpen(win::HANDLE h) {
+  if (IsOpenHandle(h)) win::CloseHandle(h);
+}
+
 void ClearArcGroup() {
   ArcState& a = g_state.arc;
+  // What the group still holds is released, so that no reset leaks or locks a file.
+  std::free(a.window);
+  std::free(a.mainComment);
+  CloseIfOpen(a.archiveHandle);
+  CloseIfOpen(a.sourceHandle);
+  CloseIfOpen(a.outputHandle);
   std::memset(&a, 0, sizeof a);
   a.archiveHandle = win::INVALID_HANDLE_VALUE;
   a.sourceHandle = win::INVALID_HANDLE_VALUE;
@@ -36,6 +48,7 @@ void ClearSettingsGroup() {
 // Runs at load, before any export can be called.
 struct LoadInit {
   LoadInit() {
+    g_state.arc.archiveHandle = g_state.arc.sourceHandle = g_state.arc.outputHandle = nullptr;
     ClearArcGroup();
     win::HMODULE self = nullptr;
     if (win::GetModuleHandleExA(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "frame/frame.h"
 #include "platform/control.h"
+#include "platform/win_crt.h"
+#include "platform/win_time.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -444,6 +447,152 @@ TEST_F(Folders, FileWrappers) {
   EXPECT_EQ(frame::ArcOpenFile("C:\\none.bin", "v"), win::INVALID_HANDLE_VALUE);
 }
 
+TEST_F(Folders, ResetReleasesTheArchiveState) {
+  zktest::WriteFile(tmp.path() / "held.arc", {1, 2});
+  win::HANDLE h = frame::ArcOpenFile("C:\\held.arc", "r");
+  ASSERT_TRUE(frame::IsOpenHandle(h));
+  frame::Arc().archiveHandle = h;
+  frame::Arc().mainComment = static_cast<char*>(std::malloc(10));
+  EXPECT_FALSE(frame::IsOpenHandle(frame::ArcOpenFile("C:\\held.arc", "w")));
+  frame::ResetArcState();
+  EXPECT_FALSE(frame::IsOpenHandle(frame::Arc().archiveHandle));
+  EXPECT_EQ(frame::Arc().mainComment, nullptr);
+  EXPECT_EQ(frame::Arc().mainHeaderOffset, -1);
+  win::HANDLE w = frame::ArcOpenFile("C:\\held.arc", "w");
+  EXPECT_TRUE(frame::IsOpenHandle(w));
+  frame::ArcCloseFile(w);
+}
+
+TEST_F(Folders, TempNameNeverOpensAPlantedName) {
+  // The names the next two clock seconds draw are taken: one by a file, one by a link.
+  win::FILETIME ft;
+  win::GetSystemTimeAsFileTime(&ft);
+  std::uint64_t t = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  unsigned now = static_cast<unsigned>((t - 116444736000000000ull) / 10000000ull);
+  std::vector<std::string> planted;
+  for (unsigned s : {now, now + 1}) {
+    win::srand(s);
+    planted.push_back(std::to_string(win::rand()) + ".$SC");
+  }
+  zktest::WriteFile(tmp.path() / planted[0], {'k', 'e', 'e', 'p'});
+  if (planted[1] != planted[0]) fs::create_symlink(tmp.path() / "victim", tmp.path() / planted[1]);
+  char name[frame::kPathSize];
+  ASSERT_TRUE(frame::MakeUniqueTempName("C:\\a.rar", name));
+  EXPECT_NE(std::string(name), "C:\\" + planted[0]);
+  EXPECT_NE(std::string(name), "C:\\" + planted[1]);
+  EXPECT_EQ(zktest::ReadFile(tmp.path() / planted[0]).size(), 4u);
+  EXPECT_FALSE(fs::exists(tmp.path() / "victim"));
+}
+
+struct Asked {
+  std::vector<std::string> log;
+  std::vector<int> answers;
+  std::string folderAnswer;
+  win::WIN32_FIND_DATAA existing{}, replacement{};
+  int Next() {
+    int a = answers.empty() ? 0 : answers.front();
+    if (!answers.empty()) answers.erase(answers.begin());
+    return a;
+  }
+};
+
+TEST_F(Folders, SkipAndNextVolumeQuestions) {
+  Asked q;
+  auto skip = [](void* u, const char* path) {
+    auto* a = static_cast<Asked*>(u);
+    a->log.push_back(path);
+    return a->Next();
+  };
+  struct Row {
+    bool registered;
+    int answer;
+    bool skipped;
+    int status;
+  } rows[] = {{true, 1, true, 0}, {true, 2, false, 2926}, {true, 0, false, 5}, {false, 0, false, 5}};
+  for (const Row& r : rows) {
+    ::SetSkipFileProc(r.registered ? &q : nullptr, r.registered ? +skip : nullptr);
+    q.answers = {r.answer};
+    frame::SetStatus(0);
+    EXPECT_EQ(frame::AskSkipFile("C:\\gone.txt"), r.skipped);
+    EXPECT_EQ(frame::Status(), r.status);
+  }
+
+  fs::create_directories(tmp.path() / "disk2");
+  zktest::WriteFile(tmp.path() / "disk2" / "set.r00", {1});
+  auto nextDisk = [](void* u, char* path, win::DWORD bytes, int volume, int again) {
+    auto* a = static_cast<Asked*>(u);
+    a->log.push_back(std::string(path) + " " + std::to_string(bytes) + " " +
+                     std::to_string(volume) + " " + std::to_string(again));
+    int answer = a->Next();
+    if (a->log.size() == 3) std::strcpy(path, a->folderAnswer.c_str());
+    return answer;
+  };
+  char found[frame::kPathSize];
+  frame::SetStatus(0);
+  EXPECT_FALSE(frame::AskNextVolume("C:\\disk1\\set.r00", 1, found));
+  EXPECT_EQ(frame::Status(), frame::kStatusLastVolumeMissing);
+  ::SetGetNextDiskProc(&q, nextDisk);
+  q.log.clear();
+  q.answers = {0, 0, 0};  // unchanged twice, then the right folder
+  q.folderAnswer = "C:\\disk2";
+  ASSERT_TRUE(frame::AskNextVolume("C:\\disk1\\set.r00", 1, found));
+  EXPECT_STREQ(found, "C:\\disk2\\set.r00");
+  EXPECT_EQ(q.log, (std::vector<std::string>{"C:\\disk1\\ 0 1 1", "C:\\disk1\\ 0 1 1",
+                                             "C:\\disk1\\ 0 1 1"}));
+  q.log.clear();
+  q.answers = {5};
+  frame::SetStatus(0);
+  EXPECT_FALSE(frame::AskNextVolume("C:\\disk1\\set.r01", 2, found));
+  EXPECT_EQ(frame::Status(), frame::kStatusCancelled);
+  EXPECT_TRUE(frame::AskNextVolume("C:\\disk2\\set.r00", 1, found));  // present: no question
+  EXPECT_EQ(q.log.size(), 1u);
+}
+
+TEST_F(Folders, ReplaceQuestionsWhenAdding) {
+  Asked q;
+  auto replace = [](void* u, win::WIN32_FIND_DATAA* e, win::WIN32_FIND_DATAA* n) {
+    auto* a = static_cast<Asked*>(u);
+    a->existing = *e;
+    a->replacement = *n;
+    a->log.push_back(std::string(e->cFileName) + " | " + n->cFileName);
+    return a->Next();
+  };
+  fs::create_directories(tmp.path() / "in");
+  zktest::WriteFile(tmp.path() / "in" / "a.txt", {1, 2, 3});
+  ::SetInputPath("C:\\in");
+  ::SetRelativePath("rel");
+  ArcEntryRecord entry{};
+  std::strcpy(entry.name, "rel\\a.txt");
+  entry.size = 7;
+  entry.dosStamp = ((2001u - 1980) << 9 | 2 << 5 | 3) << 16 | (4 << 11 | 5 << 5 | 6);
+  EXPECT_EQ(frame::ConfirmReplaceEntry(&entry, "rel\\a.txt"), 0);  // no callback
+  ::SetOkToReplaceProc(&q, replace);
+  q.answers = {1};
+  EXPECT_EQ(frame::ConfirmReplaceEntry(&entry, "rel\\a.txt"), 1);
+  EXPECT_EQ(q.log.back(), "rel\\a.txt | a.txt");
+  EXPECT_EQ(q.existing.nFileSizeLow, 7u);
+  EXPECT_EQ(q.replacement.nFileSizeLow, 3u);
+  win::FILETIME expect;
+  ASSERT_TRUE(frame::DosStampToFileTime(entry.dosStamp, &expect));
+  EXPECT_EQ(q.existing.ftLastWriteTime.dwLowDateTime, expect.dwLowDateTime);
+  EXPECT_EQ(q.existing.ftCreationTime.dwHighDateTime, expect.dwHighDateTime);
+  EXPECT_EQ(frame::ConfirmReplaceEntry(&entry, "rel\\missing.txt"), 0);
+  EXPECT_EQ(q.log.size(), 1u);
+
+  frame::AddListNode node{};
+  std::strcpy(node.storedName, "rel\\a.txt");
+  zktest::WriteFile(tmp.path() / "extracted.txt", {9});
+  q.answers = {2};
+  EXPECT_EQ(frame::ConfirmReplaceFileData("C:\\extracted.txt", &node), 2);
+  EXPECT_EQ(q.existing.nFileSizeLow, 1u);
+  EXPECT_EQ(q.replacement.nFileSizeLow, 3u);
+  EXPECT_EQ(frame::ConfirmReplaceFileData("C:\\nothing.txt", &node), 0);
+  ::arOptionsOn(arOptNoInputPath);
+  char src[frame::kPathSize];
+  ASSERT_TRUE(frame::SourcePathForEntry("rel\\b\\c.txt", src));
+  EXPECT_STREQ(src, "b\\c.txt");
+}
+
 // --- solid order ---------------------------------------------------------------------------
 
 std::vector<std::string> Sorted(std::initializer_list<const char*> paths) {
@@ -609,6 +758,38 @@ TEST_F(Frame, SummaryRules) {
   frame::UseEngineDef(&kDefC);
   frame::ResetExtraInfo();
   EXPECT_EQ(w[0], 0);
+}
+
+TEST_F(Frame, DescriptorsFollowTheOpenArchive) {
+  frame::EngineDef def = frame::kEngine;
+  def.desc[0] = {{2047, 20, 2, 64, 1024, 7, 20, 64, 0, 1}};
+  def.desc[1] = {{2047, 15, 1, 32, 32, 5, 15, 32, 0, 1}};
+  def.descFromArchive = true;
+  frame::UseEngineDef(&def);
+  frame::Arc().version = 15;
+  frame::Arc().dictionaryKb = 256;
+  frame::Arc().solid = true;
+  ArcerDesc d{};
+  ::GetArcerDesc(&d);
+  EXPECT_EQ(d.word[1], 15);
+  EXPECT_EQ(d.word[7], 256);
+  EXPECT_EQ(d.word[8], 0);
+  EXPECT_EQ(frame::State().arcerSettings[0].word[8], 4);
+  EXPECT_EQ(frame::State().arcerSettings[1].word[8], 4);
+  EXPECT_EQ(::GetArcerVerDesc(20, &d), 0);
+  EXPECT_EQ(d.word[8], 4);
+  EXPECT_EQ(d.word[7], 256);
+  EXPECT_EQ(::GetArcerVerDesc(15, &d), 0);
+  EXPECT_EQ(d.word[8], 0);
+  EXPECT_EQ(d.word[7], 32);
+  ArcerDesc in = {{9, 9, 9, 9, 9, 9, 15, 32, 4, 3}};
+  frame::ZeroArcerSettings();
+  ::SetArcerStats(&in);
+  const std::int32_t* w = frame::State().arcerSettings[0].word;
+  EXPECT_EQ(std::vector<std::int32_t>(w, w + 10),
+            (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 15, 32, 4, 3}));
+  EXPECT_EQ(::SetArcerVerStats(15, &in), 0);
+  EXPECT_EQ(frame::State().arcerSettings[1].word[9], 3);
 }
 
 // --- family-B string helpers ---------------------------------------------------------------

@@ -77,6 +77,8 @@ struct EngineSettings {
 };
 
 // Cleared by InitArcFile, CreateArcFile and DoneArcFile (family A; B/C: see Family).
+// Every reset closes handles still open here and frees window and mainComment: set a handle
+// back to INVALID_HANDLE_VALUE when closing it yourself.
 struct ArcState {
   char archivePath[kPathSize];
   win::HANDLE archiveHandle;  // null or INVALID_HANDLE_VALUE: none
