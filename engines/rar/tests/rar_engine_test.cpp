@@ -806,3 +806,188 @@ TEST(RarEngineVolumes, SampleSetListsAsOne) {
   EXPECT_EQ(entries[2]->packedSize, 18349u);  // parts over several volumes, summed
   EXPECT_EQ(entries[3]->packedSize, 38952u);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Crafted headers and streams: every case ends with a status, bounded.
+
+namespace {
+
+void Append(Bytes& a, const Bytes& b) { a.insert(a.end(), b.begin(), b.end()); }
+
+void FixCrc(Bytes& h) {
+  std::uint16_t nameSize = static_cast<std::uint16_t>(h[26] | (h[27] << 8));
+  std::size_t n = std::min<std::size_t>(30 + nameSize, h.size() - 2);
+  Bytes body(h.begin() + 2, h.begin() + 2 + static_cast<long>(n));
+  std::uint32_t crc = rartest::Crc32(body);
+  h[0] = static_cast<std::uint8_t>(crc);
+  h[1] = static_cast<std::uint8_t>(crc >> 8);
+}
+
+Bytes Archive(const std::vector<Bytes>& blocks, std::uint16_t mainFlags = 0) {
+  Bytes a = rartest::MarkerAndMain(mainFlags);
+  for (const Bytes& b : blocks) Append(a, b);
+  return a;
+}
+
+Bytes Stored(const std::string& name, const Bytes& data, std::uint32_t packedSize,
+             std::uint8_t version = 20) {
+  Bytes h = rartest::FileHeader(name, packedSize, static_cast<std::uint32_t>(data.size()),
+                                rartest::Crc32(data), 0, version);
+  Append(h, data);
+  return h;
+}
+
+Bytes Packed(const std::string& name, const Bytes& packed, std::uint32_t size, std::uint8_t version,
+             std::uint32_t crc = 0x12345678) {
+  Bytes h = rartest::FileHeader(name, static_cast<std::uint32_t>(packed.size()), size, crc, 0,
+                                version, 0x33);
+  Append(h, packed);
+  return h;
+}
+
+struct CraftedCase {
+  std::string name;
+  std::function<Bytes()> build;
+  ArchiveStatus openStatus;
+  ArchiveStatus listStatus;
+  ArchiveStatus testStatus;
+};
+
+}  // namespace
+
+TEST(RarEngineDamage, CraftedHeadersAndStreamsGiveTheirStatus) {
+  REQUIRE_ENGINE();
+  const Bytes five = {'h', 'e', 'l', 'l', 'o'};
+  Bytes realPacked;  // the packed data of a real compressed entry
+  if (auto p = zktest::Fixture("rar/test_v2.rar"); !p.empty()) {
+    Bytes s = zktest::ReadFile(p);
+    Listing l = List(p.string());
+    const ArcEntryRecord* r = EntriesOf(l)[5];
+    realPacked.assign(s.begin() + r->headerOffset + r->headerSize,
+                      s.begin() + r->headerOffset + r->headerSize + r->packedSize);
+  }
+  std::vector<CraftedCase> cases = {
+      {"no marker", [] { return zktest::RandomBytes(5000, 4); }, 9970, 9970, 9970},
+      {"header size 0",
+       [] {
+         Bytes b = {0x00, 0x00, 0x74, 0x00, 0x80, 0x00, 0x00};
+         Append(b, Bytes(40, 0));
+         return Archive({b});
+       },
+       0, 9964, 9964},
+      {"header shorter than its name",
+       [&] {
+         Bytes h = Stored("abc.txt", five, 5);
+         h[5] = 33;
+         h[6] = 0;
+         FixCrc(h);
+         return Archive({h});
+       },
+       0, 9964, 9964},
+      {"name longer than its field",
+       [&] {
+         Bytes h = Stored(std::string(300, 'n'), five, 5);
+         return Archive({h});
+       },
+       0, 9964, 9964},
+      {"header past the end of the file",
+       [&] {
+         Bytes h = Stored("abc.txt", five, 5);
+         h.resize(20);
+         return Archive({h});
+       },
+       0, 9964, 9964},
+      {"block type of a later format",
+       [&] {
+         Bytes b = {0x00, 0x00, 0x7A, 0x00, 0x00, 0x07, 0x00};
+         return Archive({Stored("a.txt", five, 5), b});
+       },
+       0, 9964, 9964},
+      {"sub-block shorter than its size field",
+       [] {
+         Bytes b = {0x00, 0x00, 0x77, 0x00, 0x80, 0x09, 0x00, 0x01, 0x02};
+         return Archive({b});
+       },
+       0, 9964, 9964},
+      {"stored data past the end of the file",
+       [&] {
+         Bytes h = rartest::FileHeader("a.txt", 1000, 1000, rartest::Crc32(Bytes(1000, 'x')), 0);
+         Append(h, Bytes(5, 'x'));
+         return Archive({h});
+       },
+       0, 0, 9962},
+      {"comment size past the file and a negative packed comment size",
+       [&] {
+         Bytes a = rartest::MarkerAndMain(0x02);
+         Bytes c = {0x00, 0x00, 0x75, 0x00, 0x00, 0x0D, 0x00, 0xFF, 0xFF, 20, 0x33, 0, 0};
+         Append(a, c);
+         return a;
+       },
+       0, 0, 0},
+      {"packed stream that ends early",
+       [&] {
+         Bytes cut(realPacked.begin(), realPacked.begin() + std::min<std::size_t>(60, realPacked.size()));
+         return Archive({Packed("p.bin", cut, 16384, 20, 0x10751aba)});
+       },
+       0, 0, 9962},
+      {"2.0 garbage claiming 4 GB",
+       [] { return Archive({Packed("g.bin", zktest::RandomBytes(20000, 5), 0xFFFFFFF0u, 20)}); },
+       0, 0, 9962},
+      {"1.5 garbage claiming 4 GB",
+       [] { return Archive({Packed("g.bin", zktest::RandomBytes(20000, 6), 0xFFFFFFF0u, 15)}); },
+       0, 0, 9962},
+      {"1.5 zeros",
+       [] { return Archive({Packed("z.bin", Bytes(5000, 0), 100000, 15)}); }, 0, 0, 9962},
+      {"2.0 zeros", [] { return Archive({Packed("z.bin", Bytes(5000, 0), 100000, 20)}); }, 0, 0,
+       9962},
+      {"2.0 ones", [] { return Archive({Packed("o.bin", Bytes(5000, 0xFF), 100000, 20)}); }, 0, 0,
+       9962},
+      {"unpack version 29", [&] { return Archive({Stored("a.txt", five, 5, 29)}); }, 0, 0, 9960},
+  };
+  zktest::TempDir dir;
+  for (const CraftedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path p = dir.path() / "crafted.rar";
+    zktest::WriteFile(p, c.build());
+    Rar().InitArcFile(p.string().c_str());
+    EXPECT_EQ(Rar().GetArchiveStatus(), c.openStatus);
+    Rar().DoneArcFile();
+    EXPECT_EQ(List(p.string()).status, c.listStatus);
+    ExtractOptions t;
+    t.test = true;
+    EXPECT_EQ(Extract(p.string(), t), c.testStatus);
+    zktest::TempDir out;
+    ExtractOptions x;
+    x.outDir = out.str();
+    ArchiveStatus st = Extract(p.string(), x);
+    if (c.testStatus != 0) EXPECT_NE(st, 0);
+    for (auto& it : fs::recursive_directory_iterator(out.path()))
+      EXPECT_TRUE(it.is_directory()) << "left behind: " << it.path();
+  }
+}
+
+// A Unix mode word carries 0x10 as a permission bit: only the file type makes a folder.
+TEST(RarEngineListing, UnixModeFolderBitIsAPermission) {
+  REQUIRE_ENGINE();
+  const Bytes data = {'x', 'y'};
+  Bytes file = rartest::FileHeader("f.txt", 2, 2, rartest::Crc32(data), 0, 20, 0x30, 3, 0x81B4);
+  Append(file, data);
+  Bytes dirEntry = rartest::FileHeader("d", 0, 0, 0, 0, 20, 0x30, 3, 0x41ED);
+  zktest::TempDir dir;
+  fs::path p = dir.path() / "unix.rar";
+  zktest::WriteFile(p, Archive({file, dirEntry}));
+  Listing l = List(p.string());
+  ASSERT_EQ(l.status, 0);
+  auto e = EntriesOf(l);
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_STREQ(e[0]->name, "f.txt");
+  EXPECT_EQ(e[0]->attributes & 0x10, 0u);
+  EXPECT_STREQ(e[1]->name, "d\\");
+  EXPECT_NE(e[1]->attributes & 0x10, 0u);
+  zktest::TempDir out;
+  ExtractOptions o;
+  o.outDir = out.str();
+  ASSERT_EQ(Extract(p.string(), o), 0);
+  EXPECT_TRUE(fs::is_regular_file(out.path() / "f.txt"));
+  EXPECT_TRUE(fs::is_directory(out.path() / "d"));
+}
