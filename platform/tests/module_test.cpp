@@ -59,6 +59,17 @@ TEST_F(ModuleTest, FileNamesMatchWithoutCaseAndDllFindsSo) {
   EXPECT_EQ(GetModuleFileNameA(m, path, sizeof path), 16u);
   EXPECT_STREQ(path, "C:\\Custbox32.zzl");
   FreeLibrary(m);
+  // A bare name finds a module already loaded from elsewhere.
+  fs::copy_file(kDir + "/ZkTestMod.so", Host("Other.so"));
+  HMODULE other = LoadLibraryA("C:\\Other.dll");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(LoadLibraryA("OTHER.DLL"), other);
+  HMODULE found = nullptr;
+  EXPECT_TRUE(GetModuleHandleExA(0, "other", &found));
+  EXPECT_EQ(found, other);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(FreeLibrary(other));
+  EXPECT_FALSE(FreeLibrary(other));
+  EXPECT_EQ(LoadLibraryA("Other.dll"), nullptr);
   ptest::PutFile(Host("Broken.dll"), "not a module");
   EXPECT_EQ(LoadLibraryA("C:\\broken.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);

@@ -8,6 +8,7 @@
 namespace platform {
 
 // Drive table: maps a drive letter to a host folder. An empty folder removes the entry.
+// At start the table takes ZK_DRIVE_<letter>=<absolute host folder> from the environment.
 void SetDrive(char letter, const std::string& hostFolder);
 void ClearDrives();
 

@@ -194,6 +194,8 @@ std::string Utf8ToAnsi(const std::string& utf8) {
 
 unsigned char AnsiUpper(unsigned char c) { return T().upper[c]; }
 
+char16_t AnsiToUnicode(unsigned char c) { return ToUnicode(kAnsiHigh, c); }
+
 }  // namespace platform::posix
 
 namespace win {

@@ -72,12 +72,12 @@ bool Match(const std::vector<int>& p, const std::string& name) {
   return ok[0] != 0;
 }
 
-// Listing order: upper-cased names by character value, as NTFS keeps them.
+// Listing order: upper-cased names by Unicode value, as NTFS keeps them.
 bool ListsBefore(const FindEntry& a, const FindEntry& b) {
   std::size_t n = std::min(a.winName.size(), b.winName.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto x = AnsiUpper(static_cast<unsigned char>(a.winName[i]));
-    auto y = AnsiUpper(static_cast<unsigned char>(b.winName[i]));
+    auto x = AnsiToUnicode(AnsiUpper(static_cast<unsigned char>(a.winName[i])));
+    auto y = AnsiToUnicode(AnsiUpper(static_cast<unsigned char>(b.winName[i])));
     if (x != y) return x < y;
   }
   if (a.winName.size() != b.winName.size()) return a.winName.size() < b.winName.size();

@@ -175,5 +175,6 @@ std::string AnsiToUtf8(const std::string& ansi);
 std::string Utf8ToAnsi(const std::string& utf8);
 // Windows-1252 upper-casing of one byte.
 unsigned char AnsiUpper(unsigned char c);
+char16_t AnsiToUnicode(unsigned char c);
 
 }  // namespace platform::posix

@@ -60,6 +60,20 @@ std::string FindModuleFile(const std::string& folder, const std::string& fileNam
   return found;
 }
 
+// The host path of a module loaded through LoadLibraryA whose file name matches a Windows
+// module name (".dll" also matching ".so"), or empty.
+std::string FindLoaded(const std::string& name) {
+  std::string so = EndsWithNoCase(name, ".dll") ? name.substr(0, name.size() - 4) + ".so" : name;
+  std::string host;
+  std::lock_guard<std::mutex> g(State().lock);
+  ForEachObject(Kind::Module, [&](Object* o) {
+    auto* m = static_cast<ModuleObject*>(o);
+    std::string file = Utf8ToAnsi(m->hostPath.substr(m->hostPath.rfind('/') + 1));
+    if (host.empty() && (EqualNoCase(file, name) || EqualNoCase(file, so))) host = m->hostPath;
+  });
+  return host;
+}
+
 // The table's handle for a dlopen handle, adding a load reference; registers it when new.
 HMODULE Adopt(void* dl, const std::string& hostPath, bool countLoad) {
   std::lock_guard<std::mutex> g(State().lock);
@@ -133,10 +147,10 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
       return nullptr;
     }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  } else {
-    folder = FolderOf(ProgramPath());
   }
-  std::string host = FindModuleFile(folder, name);
+  // A bare name is first a module already loaded, then a file beside the program.
+  std::string host = folderText.empty() ? FindLoaded(name) : std::string();
+  if (host.empty()) host = FindModuleFile(folderText.empty() ? FolderOf(ProgramPath()) : folder, name);
   if (host.empty()) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -242,19 +256,9 @@ BOOL GetModuleHandleExA(DWORD flags, LPCSTR nameOrAddress, HMODULE* module) {
     std::size_t cut = name.find_last_of("\\/:");
     if (cut != std::string::npos) name = name.substr(cut + 1);
     if (name.find('.') == std::string::npos) name += ".dll";
-    std::string so = EndsWithNoCase(name, ".dll") ? name.substr(0, name.size() - 4) + ".so" : name;
-    std::lock_guard<std::mutex> g(State().lock);
-    ForEachObject(Kind::Module, [&](Object* o) {
-      auto* m = static_cast<ModuleObject*>(o);
-      std::string file = Utf8ToAnsi(m->hostPath.substr(m->hostPath.rfind('/') + 1));
-      if (dl == nullptr && (EqualNoCase(file, name) || EqualNoCase(file, so))) {
-        dl = m->dl;
-        host = m->hostPath;
-      }
-    });
-    if (dl == nullptr) return Fail(ERROR_MOD_NOT_FOUND);
+    host = FindLoaded(name);
+    if (host.empty()) return Fail(ERROR_MOD_NOT_FOUND);
     dl = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
-    if (dl == nullptr) return Fail(ERROR_MOD_NOT_FOUND);
   }
   if (dl == nullptr) return Fail(ERROR_MOD_NOT_FOUND);
   HMODULE h = AdoptOrClose(dl, host, countLoad);

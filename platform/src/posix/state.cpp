@@ -39,6 +39,17 @@ SharedState* CreateState() {
   s->magic = kMagic;
   s->size = sizeof(SharedState);
   pthread_key_create(&s->errorKey, nullptr);
+  // Drives can be given to a program through ZK_DRIVE_<letter>=<host folder>.
+  for (int i = 0; i < 26; ++i) {
+    char name[] = "ZK_DRIVE_A";
+    name[9] = static_cast<char>('A' + i);
+    const char* folder = std::getenv(name);
+    if (folder != nullptr && folder[0] == '/') {
+      std::string f = folder;
+      while (f.size() > 1 && f.back() == '/') f.pop_back();
+      s->drives[i] = f;
+    }
+  }
   char text[96];
   std::snprintf(text, sizeof text, "%lld:%" PRIxPTR ":%llx", static_cast<long long>(getpid()),
                 reinterpret_cast<std::uintptr_t>(s),
