@@ -267,9 +267,13 @@ TEST_F(ZipEngine, ToolArchivesExtractByteIdentical) {
     for (const auto& [name, data] : sources) {
       ASSERT_TRUE(got.count(name)) << name;
       EXPECT_TRUE(got[name] == data) << name;
-      if (haveUnzip) EXPECT_TRUE(UnzipP(archive, name, c.password) == got[name]) << name << " vs unzip -p";
+      if (haveUnzip) {
+        EXPECT_TRUE(UnzipP(archive, name, c.password) == got[name]) << name << " vs unzip -p";
+      }
     }
-    if (c.askPassword) EXPECT_EQ(ask.calls, 1);  // one question; the password then serves all
+    if (c.askPassword) {
+      EXPECT_EQ(ask.calls, 1);  // one question; the password then serves all
+    }
     EXPECT_EQ(TestArchive(archive, c.password), 0);
   }
 }
@@ -354,7 +358,9 @@ TEST_F(ZipEngine, SampleListingsAndComments) {
     if (r.attributes & 0x10) folders.push_back(r.name);
   EXPECT_EQ(folders, (std::vector<std::string>{"Empty\\", "exe\\", "jpg\\"}));
   for (const auto& r : l.records)
-    if (std::string(r.name) == "exe\\test.exe") EXPECT_EQ(r.method, 9);
+    if (std::string(r.name) == "exe\\test.exe") {
+      EXPECT_EQ(r.method, 9);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -591,6 +597,93 @@ TEST_F(ZipEngine, EndRecordSearchAndSummary) {
   EXPECT_EQ(info.word[11], 62);
   EXPECT_EQ(info.word[12], info.word[10] * 100 / 62);
   z.DoneArcFile();
+}
+
+}  // namespace
+
+namespace {
+
+struct Calls {
+  std::vector<std::string> names;
+  int replaceAnswer = 0;
+  int replaceCalls = 0;
+  int progressCalls = 0;
+  bool cancel = false;
+  static void Name(void* u, const char* inArchive, const char*) {
+    static_cast<Calls*>(u)->names.push_back(inArchive);
+  }
+  static int Replace(void* u, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
+    auto* c = static_cast<Calls*>(u);
+    ++c->replaceCalls;
+    return c->replaceAnswer;
+  }
+  static int Progress(void* u, int, int) {
+    auto* c = static_cast<Calls*>(u);
+    ++c->progressCalls;
+    return c->cancel ? 0 : 1;
+  }
+};
+
+ArchiveStatus ExtractWithCalls(const fs::path& archive, const fs::path& out, Calls& calls) {
+  Engine& z = Zip();
+  z.InitArcFile(W(archive).c_str());
+  z.SetOutputPath(W(out).c_str());
+  z.arOptionsOn(arOptKeepPaths);
+  z.SetSetFileNameProc(&calls, Calls::Name);
+  z.SetOkToReplaceProc(&calls, Calls::Replace);
+  z.SetSetProgressProc(&calls, Calls::Progress);
+  FileMaskList masks{};
+  z.ExtractFileMaskListArc(&masks);
+  ArchiveStatus s = z.GetArchiveStatus();
+  z.DoneArcFile();
+  return s;
+}
+
+TEST_F(ZipEngine, CallbacksDecideAndCancel) {
+  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  fs::path archive = tmp.path() / "c.zip";
+  PyZip(archive, {{"d/one.txt", "first entry", 8}, {"two.txt", "second entry", 0}});
+  fs::path out = tmp.path() / "out";
+  fs::create_directories(out);
+  zktest::WriteFile(out / "two.txt", {'o', 'l', 'd'});
+
+  Calls skip;
+  skip.replaceAnswer = 1;  // keep the existing file
+  EXPECT_EQ(ExtractWithCalls(archive, out, skip), 0);
+  EXPECT_EQ(skip.names, (std::vector<std::string>{"\\d\\one.txt", "\\two.txt"}));
+  EXPECT_EQ(skip.replaceCalls, 1);  // asked only where a file exists
+  EXPECT_EQ(zktest::ReadFile(out / "two.txt"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadTree(out).size(), 2u);
+
+  Calls stop;
+  stop.replaceAnswer = 2;
+  EXPECT_EQ(ExtractWithCalls(archive, out, stop), 2926);
+  EXPECT_EQ(zktest::ReadFile(out / "two.txt"), (Bytes{'o', 'l', 'd'}));
+
+  fs::path fresh = tmp.path() / "fresh";
+  Calls cancel;
+  cancel.cancel = true;
+  EXPECT_EQ(ExtractWithCalls(archive, fresh, cancel), 2926);
+  EXPECT_GE(cancel.progressCalls, 1);
+  EXPECT_TRUE(ReadTree(fresh).empty());  // the cancelled entry leaves no file
+}
+
+TEST_F(ZipEngine, Descriptors) {
+  Engine& z = Zip();
+  int versions[2] = {0, 0};
+  z.GetVersionDesc(versions);
+  EXPECT_EQ(versions[0], 20);
+  ArcerDesc d{};
+  z.GetArcerDesc(&d);
+  const ArcerDesc want{{1023, 20, 1, 32, 32, 1, 20, 32, 0, 1}};
+  EXPECT_EQ(std::memcmp(&d, &want, sizeof d), 0);
+  z.SetArchiveStatus(0);
+  EXPECT_EQ(z.GetArcerVerDesc(15, &d), 9964);
+  EXPECT_EQ(z.GetArchiveStatus(), 0);
+  EXPECT_EQ(z.GetArcerVerDesc(20, &d), 0);
+  // Writing, update and damage protection are not offered by this build.
+  z.AddDamageShieldrxArc();
+  EXPECT_EQ(z.GetArchiveStatus(), 32770);
 }
 
 }  // namespace
