@@ -7,9 +7,13 @@ namespace tar {
 
 namespace {
 
-constexpr int kNameOff = 0, kModeOff = 100, kUidOff = 108, kGidOff = 116, kSizeOff = 124,
-              kMtimeOff = 136, kSumOff = 148, kTypeOff = 156, kMagicOff = 257,
-              kDevMajorOff = 329, kDevMinorOff = 337, kPrefixOff = 345;
+constexpr int kNameOff = offsetof(TarHeader, name), kModeOff = offsetof(TarHeader, mode),
+              kUidOff = offsetof(TarHeader, uid), kGidOff = offsetof(TarHeader, gid),
+              kSizeOff = offsetof(TarHeader, size), kMtimeOff = offsetof(TarHeader, mtime),
+              kSumOff = offsetof(TarHeader, checksum), kTypeOff = offsetof(TarHeader, typeflag),
+              kMagicOff = offsetof(TarHeader, magic), kDevMajorOff = offsetof(TarHeader, devmajor),
+              kDevMinorOff = offsetof(TarHeader, devminor),
+              kPrefixOff = offsetof(TarHeader, prefix);
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 

@@ -11,6 +11,30 @@ constexpr int kNameMax = 255;
 // The largest size an 11-digit octal field can hold.
 constexpr std::uint64_t kMaxSize = (std::uint64_t{1} << 33) - 1;
 
+// The header block in front of every entry's data.
+struct TarHeader {
+  char name[100];
+  char mode[8];
+  char uid[8];
+  char gid[8];
+  char size[12];
+  char mtime[12];
+  char checksum[8];
+  char typeflag;
+  char linkname[100];
+  char magic[8];  // magic and version
+  char uname[32];
+  char gname[32];
+  char devmajor[8];
+  char devminor[8];
+  char prefix[167];  // POSIX prefix (155) and the unused rest
+};
+static_assert(sizeof(TarHeader) == 512);
+static_assert(offsetof(TarHeader, mode) == 100 && offsetof(TarHeader, size) == 124 &&
+              offsetof(TarHeader, mtime) == 136 && offsetof(TarHeader, checksum) == 148 &&
+              offsetof(TarHeader, typeflag) == 156 && offsetof(TarHeader, magic) == 257 &&
+              offsetof(TarHeader, devmajor) == 329 && offsetof(TarHeader, prefix) == 345);
+
 // Random-access input. Seeking past the end is allowed; reads there answer 0.
 class Source {
  public:

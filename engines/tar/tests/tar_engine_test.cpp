@@ -201,7 +201,9 @@ TEST_F(TarEngine, ThirdPartyReadersTakeOurArchives) {
     EXPECT_EQ(s.find("Warning"), std::string::npos) << s;
     EXPECT_NE(s.find("Everything is Ok"), std::string::npos) << s;
   }
-  if (zktest::HaveTool("tar")) EXPECT_EQ(zktest::Run("tar -tf '" + a + "' 2>&1 | grep -qi warning"), 1);
+  if (zktest::HaveTool("tar")) {
+    EXPECT_EQ(zktest::Run("tar -tf '" + a + "' 2>&1 | grep -qi warning"), 1);
+  }
   if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
 }
 
@@ -282,8 +284,9 @@ TEST_F(TarEngine, UpdateAndDeleteKeepTheOtherMembers) {
   EXPECT_FALSE(deleted.count("keep1.txt"));
   for (const char* k : {"dir\\keep2.bin", "#0", "#1", "old.txt", "new.txt"})
     EXPECT_EQ(deleted[k], after[k]) << k;
-  if (zktest::HaveTool("7zz"))
+  if (zktest::HaveTool("7zz")) {
     EXPECT_EQ(zktest::Run("7zz t '" + archive_.string() + "' >/dev/null 2>&1"), 0);
+  }
 
   // A mask that matches nothing changes nothing.
   Bytes unchanged = zktest::ReadFile(archive_);
