@@ -419,6 +419,16 @@ TEST_F(TarEngine, OpeningAndSelection) {
   zktest::WriteFile(bare, a);
   EXPECT_EQ(List(bare, &st), List(archive_));
   EXPECT_EQ(st, 0);
+  // Update takes an archive without the end blocks too, and closes it with them.
+  zktest::WriteFile(src_ / "new.txt", {'n'});
+  InitArcFile(Win(bare).c_str());
+  SetInputPath(Win(src_).c_str());
+  Masks add({"new.txt"});
+  CompressFileMaskListArc(&add);
+  EXPECT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  EXPECT_TRUE(EndsWithTwoZeroBlocks(zktest::ReadFile(bare)));
+  EXPECT_EQ(List(bare).size(), 6u);
   InitArcFile(Win(archive_).c_str());
   Entries none;
   Masks nomatch({"zzz.*"});
