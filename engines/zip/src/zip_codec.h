@@ -139,16 +139,9 @@ class ZipCodec {
  private:
   // Bit reader shared by inflate and explode. Bytes past the end read as all ones.
   void NeedBits(int n) {
-    while (bitCount_ < n) {
-      int c = TakeInputByte();
-      if (c < 0) {
-        c = 0xFF;
-        ++overrun_;
-      }
-      bitBuf_ |= static_cast<std::uint64_t>(c) << bitCount_;
-      bitCount_ += 8;
-    }
+    if (bitCount_ < n) FillBits(n);
   }
+  void FillBits(int n);
   std::uint32_t PeekBits(int n) const {
     return static_cast<std::uint32_t>(bitBuf_) & ((1u << n) - 1);
   }

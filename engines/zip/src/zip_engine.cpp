@@ -95,12 +95,13 @@ void BuildZipSummary(ArcFileList* list) {
   s.word[11] = static_cast<std::int32_t>(unpacked);
   if (!Zip().dir.mainComment.empty()) s.word[4] |= 1;
   s.word[5] = Zip().protectedArchive ? 2 : 0;
-  std::int32_t p = s.word[10], u = s.word[11];
-  while (p >= 0x1400000) {
+  // Totals of 2 GiB and more stay positive: the halving works on unsigned values.
+  std::uint32_t p = packed, u = unpacked;
+  while (p >= 0x1400000u) {
     p >>= 1;
     u >>= 1;
   }
-  s.word[12] = u == 0 ? 0 : static_cast<std::int32_t>(static_cast<std::int64_t>(p) * 100 / u);
+  s.word[12] = u == 0 ? 0 : static_cast<std::int32_t>(std::uint64_t{p} * 100 / u);
   frame::Arc().loadEntryComments = false;
 }
 

@@ -149,6 +149,29 @@ int BuildHuffmanTable(const std::uint8_t* lengths, unsigned count, unsigned plai
   return result;
 }
 
+// Takes whole packed bytes while the bit buffer has room; past the end of the data the
+// bits that are still needed read as ones.
+void ZipCodec::FillBits(int n) {
+  while (bitCount_ <= 56 && counters.packedCount > 0) {
+    if (inputPos_ < 0 || inputPos_ >= static_cast<int>(kInputBufferSize)) {
+      if (!LoadInputBuffer()) break;
+    }
+    std::uint32_t avail = kInputBufferSize - static_cast<std::uint32_t>(inputPos_);
+    if (avail > counters.packedCount) avail = counters.packedCount;
+    while (bitCount_ <= 56 && avail > 0) {
+      bitBuf_ |= static_cast<std::uint64_t>(input_[inputPos_++]) << bitCount_;
+      bitCount_ += 8;
+      --avail;
+      --counters.packedCount;
+    }
+  }
+  while (bitCount_ < n) {
+    bitBuf_ |= std::uint64_t{0xFF} << bitCount_;
+    bitCount_ += 8;
+    ++overrun_;
+  }
+}
+
 const HuffmanEntry* ZipCodec::DecodeSymbol(const HuffmanTable& t, int lookupBits, bool invert) {
   if (t.entries.empty()) return nullptr;
   NeedBits(lookupBits);
@@ -300,9 +323,19 @@ int ZipCodec::DecodeDynamicBlock() {
 
 int ZipCodec::DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd) {
   std::uint8_t* win = window_.get();
+  if (tl.entries.empty()) return 1;
+  const HuffmanEntry* root = tl.entries.data();
   for (;;) {
     if (Overrun()) return 1;
-    const HuffmanEntry* e = DecodeSymbol(tl, bl, false);
+    // Literals found in the first-level table take the short way.
+    NeedBits(bl);
+    const HuffmanEntry* e = &root[PeekBits(bl)];
+    if (e->op == kOpLiteral) {
+      DropBits(e->bits);
+      PutWindowByte(static_cast<std::uint8_t>(e->value));
+      continue;
+    }
+    e = DecodeSymbol(tl, bl, false);
     if (!e) return 1;
     if (e->op == kOpLiteral) {
       PutWindowByte(static_cast<std::uint8_t>(e->value));
