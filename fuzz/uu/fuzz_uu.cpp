@@ -31,16 +31,28 @@ class Sink : public uu::DecodeSink {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void DecodeText(const std::uint8_t* data, std::size_t size) {
   Reader r(data, size);
   uu::Codec codec;
   std::string name;
-  if (uu::FindUuBegin(r, codec, name) != 0) return 0;
+  if (uu::FindUuBegin(r, codec, name) != 0) return;
   if (name.size() > 255) std::abort();
   Sink sink;
   int rc = uu::DecodeBody(r, codec, sink);
   if (rc != 0 && rc != 9964) std::abort();
   // 63 bytes at most per line of at least two characters.
   if (sink.total > size * 32) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  DecodeText(data, size);
+  // Once more behind a begin line, so that the body decoder sees every input.
+  std::string text = "begin 644 f\n";
+  text.append(reinterpret_cast<const char*>(data), size);
+  DecodeText(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   return 0;
 }
