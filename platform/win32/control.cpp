@@ -162,6 +162,42 @@ MappedPath::MappedPath(const char* winPath) {
   text_ = folder + rest;
 }
 
+std::string UnmapPath(const std::string& hostPath) {
+  auto same = [](char a, char b) {
+    if (a == '/') a = '\\';
+    if (b == '/') b = '\\';
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  std::size_t best = 0;
+  int letter = -1;
+  {
+    Locked s;
+    for (int i = 0; i < 26; ++i) {
+      const std::size_t n = std::strlen(s->drives[i]);
+      if (n == 0 || n <= best || hostPath.size() < n) continue;
+      bool under = true;
+      for (std::size_t k = 0; k < n && under; ++k) under = same(hostPath[k], s->drives[i][k]);
+      const char last = s->drives[i][n - 1];
+      if (under && hostPath.size() > n && last != '\\' && last != '/')
+        under = hostPath[n] == '\\' || hostPath[n] == '/';
+      if (under) {
+        best = n;
+        letter = i;
+      }
+    }
+  }
+  if (letter < 0) return hostPath;
+  std::string rest = hostPath.substr(best);
+  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) rest.insert(rest.begin(), '\\');
+  return std::string(1, static_cast<char>('A' + letter)) + ":" + rest;
+}
+
+unsigned CopyOut(const std::string& text, unsigned size, char* buffer) {
+  if (buffer == nullptr || text.size() + 1 > size) return static_cast<unsigned>(text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<unsigned>(text.size());
+}
+
 bool TakeFault(Fault kind, std::uint32_t* value) {
   static constexpr ::DWORD kDefaultError[kFaultKinds] = {
       ERROR_ACCESS_DENIED, ERROR_READ_FAULT, ERROR_WRITE_FAULT,

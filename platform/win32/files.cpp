@@ -3,16 +3,20 @@
 #include "platform/win_files.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "internal.h"
 #include "platform/control.h"
 #include "win32.h"
 
 using platform::Fault;
+using platform::detail::CopyOut;
 using platform::detail::DwordOut;
 using platform::detail::MappedPath;
 using platform::detail::Same;
 using platform::detail::TakeFault;
+using platform::detail::UnmapPath;
 
 namespace win {
 
@@ -146,18 +150,42 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
 
 BOOL FindClose(HANDLE find) { return ::FindClose(find); }
 
+namespace {
+
+// A path the system reports, through the drive table into the caller's buffer.
+template <class Query>
+DWORD Reported(DWORD size, LPSTR buffer, Query query) {
+  char text[32768];
+  const ::DWORD n = query(static_cast<::DWORD>(sizeof text), text);
+  if (n == 0 || n >= sizeof text) return 0;
+  return CopyOut(UnmapPath(std::string(text, n)), size, buffer);
+}
+
+}  // namespace
+
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
-  return static_cast<DWORD>(::GetTempPathA(size, buffer));
+  return Reported(size, buffer, [](::DWORD n, char* t) { return ::GetTempPathA(n, t); });
 }
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
-  return static_cast<DWORD>(::GetCurrentDirectoryA(size, buffer));
+  return Reported(size, buffer, [](::DWORD n, char* t) { return ::GetCurrentDirectoryA(n, t); });
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR path) { return ::SetCurrentDirectoryA(MappedPath(path).c_str()); }
 
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
-  return static_cast<DWORD>(::GetFullPathNameA(MappedPath(path).c_str(), size, buffer, filePart));
+  MappedPath mapped(path);
+  const DWORD n = Reported(size, buffer, [&](::DWORD room, char* t) {
+    return ::GetFullPathNameA(mapped.c_str(), room, t, nullptr);
+  });
+  if (filePart != nullptr) {
+    *filePart = nullptr;
+    if (n > 0 && n < size) {
+      char* cut = std::strrchr(buffer, '\\');
+      if (cut != nullptr && cut[1] != '\0') *filePart = cut + 1;
+    }
+  }
+  return n;
 }
 
 }  // namespace win

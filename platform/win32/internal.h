@@ -19,6 +19,14 @@ class MappedPath {
   bool null_ = false;
 };
 
+// A path that the system reports, in drive-table form: below a mapped folder it is given
+// under that folder's letter ("D:\t\x" with Q mapped to "D:\t" becomes "Q:\x").
+std::string UnmapPath(const std::string& hostPath);
+
+// Copies text into a caller's buffer the Windows way: its length when it fits, else the
+// size needed (with the terminator) and nothing copied.
+unsigned CopyOut(const std::string& text, unsigned size, char* buffer);
+
 // True when this call of the kind is the armed one; the armed error is then set (for a short
 // write, value receives the armed byte count). Settings are shared by all modules.
 bool TakeFault(Fault kind, std::uint32_t* value = nullptr);

@@ -1,6 +1,7 @@
 // Modules: LoadLibraryA and its companions, behind the drive table.
 #include "platform/win_module.h"
 
+#include <cstring>
 #include <string>
 
 #include "internal.h"
@@ -9,6 +10,7 @@
 using platform::detail::DwordOut;
 using platform::detail::MappedPath;
 using platform::detail::SetLoadError;
+using platform::detail::UnmapPath;
 
 namespace win {
 
@@ -40,7 +42,23 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 BOOL FreeLibrary(HMODULE module) { return ::FreeLibrary(static_cast<::HMODULE>(module)); }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-  return static_cast<DWORD>(::GetModuleFileNameA(static_cast<::HMODULE>(module), buffer, size));
+  char text[32768];
+  const ::DWORD n = ::GetModuleFileNameA(static_cast<::HMODULE>(module), text, sizeof text);
+  if (n == 0 || n >= sizeof text) return 0;
+  const std::string name = UnmapPath(std::string(text, n));
+  if (size == 0 || buffer == nullptr) {
+    ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  // Cut to the buffer, as the system does.
+  const std::size_t copied = name.size() < size ? name.size() : size - 1;
+  std::memcpy(buffer, name.data(), copied);
+  buffer[copied] = '\0';
+  if (copied < name.size()) {
+    ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  return static_cast<DWORD>(copied);
 }
 
 BOOL GetModuleHandleExA(DWORD flags, LPCSTR nameOrAddress, HMODULE* module) {

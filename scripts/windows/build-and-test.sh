@@ -40,13 +40,14 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$BUILD64/_gtest-build" >/dev/null
 fi
 
+mkdir -p "$BUILD64" "$BUILD32"
 echo "== 64-bit Windows build ($COMPONENTS)"
 cmake -S . -B "$BUILD64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
   -DGTest_DIR="$gtest/lib/cmake/GTest" \
-  -DZK_COMPONENTS="$COMPONENTS" -DZK_BENCH=OFF "${extra[@]}" >"$BUILD64.configure.log" ||
-  { cat "$BUILD64.configure.log"; exit 1; }
-cmake --build "$BUILD64" -j "$JOBS"
+  -DZK_COMPONENTS="$COMPONENTS" -DZK_BENCH=OFF "${extra[@]}" >"$BUILD64/configure.log" ||
+  { cat "$BUILD64/configure.log"; exit 1; }
+cmake --build "$BUILD64" -j "$JOBS" -- -k 0
 
 echo "== Wine prefix"
 export WINEPREFIX=$root/$BUILD64/wineprefix
@@ -72,8 +73,8 @@ if [ "${ZK_WIN_SKIP32:-0}" != 1 ]; then
   echo "32-bit records: ArcEntryRecord 360, FileMaskNode 520, FileMaskList 8, ArcFileList 12, ArcComment 28"
   cmake -S . -B "$BUILD32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" \
-    -DZK_COMPONENTS="$COMPONENTS" -DZK_TESTS=OFF -DZK_BENCH=OFF "${extra[@]}" >"$BUILD32.configure.log" ||
-    { cat "$BUILD32.configure.log"; exit 1; }
-  cmake --build "$BUILD32" -j "$JOBS"
+    -DZK_COMPONENTS="$COMPONENTS" -DZK_TESTS=OFF -DZK_BENCH=OFF "${extra[@]}" >"$BUILD32/configure.log" ||
+    { cat "$BUILD32/configure.log"; exit 1; }
+  cmake --build "$BUILD32" -j "$JOBS" -- -k 0
 fi
 echo "build-and-test: Windows build and tests done in $(( $(date +%s) - start )) s"

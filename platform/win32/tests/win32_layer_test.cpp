@@ -61,6 +61,22 @@ TEST_F(Win32Layer, DriveLetterMapsOntoFolder) {
   EXPECT_EQ(GetFileAttributesA(Join(dir_, "sub\\a.txt").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
   EXPECT_NE(GetFileAttributesA("Q:\\sub") & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
+  // Paths the system reports come back under the letter.
+  char full[MAX_PATH];
+  LPSTR part = nullptr;
+  ASSERT_EQ(GetFullPathNameA("Q:\\sub\\..\\sub\\a.txt", MAX_PATH, full, &part), 12u);
+  EXPECT_STREQ(full, "Q:\\sub\\a.txt");
+  ASSERT_NE(part, nullptr);
+  EXPECT_STREQ(part, "a.txt");
+  EXPECT_EQ(GetFullPathNameA("Q:\\sub\\a.txt", 5, full, nullptr), 13u);
+  char saved[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, saved), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA("Q:\\sub"));
+  char cwd[MAX_PATH];
+  EXPECT_EQ(GetCurrentDirectoryA(MAX_PATH, cwd), 6u);
+  EXPECT_STREQ(cwd, "Q:\\sub");
+  ASSERT_TRUE(SetCurrentDirectoryA(saved));
+
   platform::ClearDrives();
   EXPECT_EQ(GetFileAttributesA("Q:\\sub\\a.txt"), INVALID_FILE_ATTRIBUTES);
 }
