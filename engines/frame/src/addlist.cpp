@@ -80,6 +80,10 @@ AddList* InitAddList(AddList* list) {
 
 int AppendAddListNode(const char* paths, AddList* list) {
   if (!paths || !list) return 0;
+  if (strnlen(paths, 256) == 256 || strnlen(paths + 256, 256) == 256) {
+    SetStatus(kStatusCannotCreate);
+    return 0;
+  }
   auto* node = static_cast<AddListNode*>(std::calloc(1, sizeof(AddListNode)));
   if (!node) {
     SetStatus(kStatusNoMemory);

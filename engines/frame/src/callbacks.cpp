@@ -61,7 +61,8 @@ int AskPassword(const char* entryName) {
   std::string name = entryName ? entryName : "";
   int answer = c.cryptKey(c.cryptKeyUser, buffer, name.c_str());
   if (answer == 1) {
-    buffer[sizeof buffer - 1] = '\0';
+    // A text that fills the whole buffer is no password: it is refused, not cut.
+    if (strnlen(buffer, sizeof buffer) == sizeof buffer) return 0;
     std::strcpy(Arc().password, buffer);
   }
   return answer;
@@ -158,6 +159,10 @@ int ConfirmReplaceFileData(const char* filePath, const AddListNode* node) {
 
 bool AskNextVolume(const char* expectedPath, int volume, char* outPath) {
   if (!expectedPath || !outPath) return false;
+  if (std::strlen(expectedPath) > kMaxPath) {
+    SetStatus(kStatusCannotCreate);
+    return false;
+  }
   if (FileExists(expectedPath)) return CopyText(outPath, kPathSize, expectedPath);
   const CallbackSet& c = State().callbacks;
   if (!c.nextDisk) {

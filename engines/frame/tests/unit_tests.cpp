@@ -453,11 +453,15 @@ TEST_F(Folders, ResetReleasesTheArchiveState) {
   ASSERT_TRUE(frame::IsOpenHandle(h));
   frame::Arc().archiveHandle = h;
   frame::Arc().mainComment = static_cast<char*>(std::malloc(10));
+  win::HMODULE module = frame::State().module;
+  EXPECT_NE(module, nullptr);
   EXPECT_FALSE(frame::IsOpenHandle(frame::ArcOpenFile("C:\\held.arc", "w")));
   frame::ResetArcState();
   EXPECT_FALSE(frame::IsOpenHandle(frame::Arc().archiveHandle));
   EXPECT_EQ(frame::Arc().mainComment, nullptr);
   EXPECT_EQ(frame::Arc().mainHeaderOffset, -1);
+  frame::ResetEngineState();
+  EXPECT_EQ(frame::State().module, module);
   win::HANDLE w = frame::ArcOpenFile("C:\\held.arc", "w");
   EXPECT_TRUE(frame::IsOpenHandle(w));
   frame::ArcCloseFile(w);
@@ -644,6 +648,39 @@ TEST_F(Frame, SolidOrder) {
     int r = Compare(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
   }
+}
+
+TEST_F(Frame, PasswordAnswers) {
+  struct Row {
+    std::size_t length;
+    int answer;
+    bool ok;
+  } rows[] = {{249, 1, true}, {250, 1, false}, {5, 0, false}, {5, 2, false}};
+  static const Row* current;
+  auto fill = [](void*, char* buf, const char*) {
+    std::memset(buf, 'p', current->length);
+    return current->answer;
+  };
+  ::SetSetCryptKeyProc(nullptr, fill);
+  for (const Row& r : rows) {
+    current = &r;
+    frame::Arc().password[0] = '\0';
+    frame::SetStatus(0);
+    EXPECT_EQ(frame::EnsurePassword("e"), r.ok) << r.length << " " << r.answer;
+    EXPECT_EQ(frame::Status(), r.ok ? 0 : frame::kStatusBadPassword);
+    EXPECT_EQ(std::strlen(frame::Arc().password), r.ok ? r.length : 0u);
+  }
+}
+
+TEST_F(Frame, AddListRefusesUnterminatedTexts) {
+  frame::AddList list{};
+  char pair[512];
+  std::memset(pair, 'a', sizeof pair);
+  pair[511] = '\0';
+  frame::SetStatus(0);
+  EXPECT_EQ(frame::AppendAddListNode(pair, &list), 0);
+  EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
+  EXPECT_EQ(list.count, 0);
 }
 
 TEST_F(Frame, MaskListToNameList) {
