@@ -143,8 +143,9 @@ enum class FaultKind { Open = 0, Read, Write, Rename, Delete, ShortWrite };
 bool FaultHits(FaultKind kind, std::uint32_t* value);
 
 // Paths. MapPath turns a Windows text into an absolute, lexically normalised host path;
-// returns 0 or the Windows error. Wildcards are accepted in the last component when
-// allowWild is set.
+// returns 0 or the Windows error. Names with characters that Windows refuses in names
+// ('?', '*', '<', '>', '"', '|', ':', controls) give ERROR_INVALID_NAME; wildcards are
+// accepted in the last component when allowWild is set.
 DWORD MapPath(const char* winPath, std::string& hostPath, bool allowWild = false);
 // A host path as a Windows text (drive letter where a drive maps it).
 std::string HostToWinPath(const std::string& hostPath);
