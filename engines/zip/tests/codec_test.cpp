@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -325,6 +326,47 @@ TEST(Unshrink, CodesClearsAndGrowth) {
     EXPECT_EQ(d.codec.status, 0);
     EXPECT_EQ(std::string(d.mem.out.begin(), d.mem.out.end()), c.expect);
   }
+}
+
+// Plain LZW as the shrink format frames it: codes grow by 256,1 when a wider code is due;
+// the table fills up to 8,191 and then stays as it is.
+Bytes Shrink(const Bytes& data) {
+  std::map<std::pair<unsigned, std::uint8_t>, unsigned> dict;
+  BitWriter w;
+  unsigned size = 9, next = 257;
+  auto emit = [&](unsigned code) {
+    while (code >= (1u << size)) {
+      w.Bits(256, static_cast<int>(size));
+      w.Bits(1, static_cast<int>(size));
+      ++size;
+    }
+    w.Bits(code, static_cast<int>(size));
+  };
+  unsigned cur = data[0];
+  for (std::size_t i = 1; i < data.size(); ++i) {
+    auto it = dict.find({cur, data[i]});
+    if (it != dict.end()) {
+      cur = it->second;
+      continue;
+    }
+    emit(cur);
+    if (next < 8192) dict[{cur, data[i]}] = next++;
+    cur = data[i];
+  }
+  emit(cur);
+  return w.Done();
+}
+
+TEST(Unshrink, GrowsTo13BitsAndFillsTheTable) {
+  std::mt19937 gen(3);
+  Bytes data(400000);
+  for (auto& b : data) b = static_cast<std::uint8_t>('a' + gen() % 7);  // fills all 8,192 codes
+  Decoder d;
+  Bytes packed = Shrink(data);
+  d.Begin(packed, static_cast<std::uint32_t>(data.size()));
+  d.codec.UnshrinkEntry();
+  EXPECT_EQ(d.codec.status, 0);
+  EXPECT_TRUE(d.mem.out == data);
 }
 
 TEST(Unshrink, DamagedDataEnds) {
