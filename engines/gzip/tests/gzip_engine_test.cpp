@@ -159,6 +159,11 @@ TEST_F(GzipEngine, FilesFromGzipAndPython) {
                   (std::string(c.file) == "extra.gz" ? 11 + 10 : 0) -
                   (std::string(c.file) == "bare.gz" ? std::strlen(c.name) + 1 : 0),
               fs::file_size(d / c.file));
+    if (std::string(c.file) == "extra.gz") {
+      // 2023-11-14 22:13:20 UTC as a DOS stamp (the tests run with TZ=UTC).
+      EXPECT_EQ(e.list.first->dosStamp, (22382u << 16) | 45482u);
+    }
+    EXPECT_EQ(e.list.first->attributes, 0x80u);
     ArcExtraInfo info;
     GetExtraInfoArc(&info);
     EXPECT_EQ(info.word[0], 8);

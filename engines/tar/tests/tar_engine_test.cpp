@@ -456,13 +456,17 @@ struct Answers {
   int replace = 0;
   int progressCalls = 0;
   int cancelAt = -1;
+  long long bytes = 0;
+  int lastPercent = -1;
 };
 
 int ReplaceAnswer(void* user, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
   return static_cast<Answers*>(user)->replace;
 }
-int ProgressAnswer(void* user, int, int) {
+int ProgressAnswer(void* user, int percent, int bytes) {
   auto* a = static_cast<Answers*>(user);
+  a->bytes += bytes;
+  a->lastPercent = percent;
   return ++a->progressCalls == a->cancelAt ? 0 : 1;
 }
 
@@ -483,6 +487,15 @@ TEST_F(TarEngine, ReplaceQuestionAndCancel) {
   ans.replace = 2;
   ExtractFileMaskListArc(&a);
   EXPECT_EQ(GetArchiveStatus(), 2926);
+  // The byte counts of one entry add up to its size.
+  ans.replace = 0;
+  ans.bytes = 0;
+  Masks one({"sub\\deep.bin"});
+  ExtractFileMaskListArc(&one);
+  EXPECT_EQ(GetArchiveStatus(), 0);
+  EXPECT_EQ(ans.bytes, 70000);
+  EXPECT_EQ(ans.lastPercent, 100);
+  ans.progressCalls = 0;
   ans.replace = 0;
   ans.cancelAt = 1;
   arOptionsOn(arOptKeepPaths);
