@@ -63,6 +63,12 @@ TEST(SearchExports, FullHasTwelveSingleRunHasTen) {
     EXPECT_NE(win::GetProcAddress(full.module, name), nullptr) << name;
     EXPECT_EQ(win::GetProcAddress(single.module, name), nullptr) << name;
   }
+  // Each library keeps its own run state.
+  full.InitSearchRun(nullptr);
+  EXPECT_EQ(full.GetSearchStatus(), SEARCH_ERR_NOFOLDERS);
+  EXPECT_EQ(single.GetSearchStatus(), 0);
+  full.DoneSearchRun();
+  EXPECT_EQ(full.GetSearchStatus(), SEARCH_ERR_NOFOLDERS);
 }
 
 // A NUL-separated list ended by an empty text.
@@ -481,6 +487,20 @@ TEST_F(WalkTest, CancelAndStatuses) {
     EXPECT_EQ(RunFull(s, c), SEARCH_ERR_CANCELLED);
     EXPECT_EQ(c.paths.size(), 2u);
   }
+  // A folder callback cancels too; the status outlives DoneSearchRun.
+  {
+    Engine& e = Full();
+    Collector c;
+    SearchOptions o{};
+    o.startFolders = s.folders.c_str();
+    e.SetSearchResProc(&c, OnResult);
+    e.SetSetDirNameProc(&c, [](void*, const char*) { return 0; });
+    e.InitSearchRun(&o);
+    e.RunSearchRun();
+    e.DoneSearchRun();
+    EXPECT_EQ(e.GetSearchStatus(), SEARCH_ERR_CANCELLED);
+    EXPECT_TRUE(c.paths.empty());
+  }
   // An empty start-folder list, and a run after a failed Init.
   Collector c;
   s.folders = List({});
@@ -518,6 +538,19 @@ TEST_F(WalkTest, ActivitySignalEvery129Entries) {
   ASSERT_EQ(RunFull(s, c), 0);
   EXPECT_EQ(c.paths.size(), 300u);
   EXPECT_EQ(c.activity, 302 / 129);  // "." and ".." count as entries
+}
+
+TEST_F(WalkTest, ActivitySignalAfterTenMegabytesSearched) {
+  Put(root() / "big", std::string(10485760, 'x'));
+  Put(root() / "small", "x");
+  RunSpec s;
+  s.folders = Folders();
+  s.include = List({"*"});
+  s.flags = 0;
+  s.text = "y";
+  Collector c;
+  ASSERT_EQ(RunFull(s, c), 0);
+  EXPECT_EQ(c.activity, 1);
 }
 
 TEST_F(WalkTest, PipesLinksAndLoopsDoNotHangTheWalk) {
