@@ -396,6 +396,26 @@ TEST_F(TarEngine, EntryFailuresAreReportedAndExtractionGoesOn) {
   EXPECT_FALSE(fs::exists(out / "cut.bin"));  // not left behind half written
 }
 
+TEST_F(TarEngine, DamagedMiddleIsNotDroppedByUpdateOrDelete) {
+  WriteArchive(archive_, {{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}});
+  Bytes a = zktest::ReadFile(archive_);
+  a[1024 + 3] ^= 0x55;  // the header of two.txt no longer passes its checksum
+  zktest::WriteFile(archive_, a);
+  EXPECT_EQ(List(archive_), std::vector<std::string>{"one.txt"});
+  for (bool update : {true, false}) {
+    InitArcFile(Win(archive_).c_str());
+    SetInputPath(Win(src_).c_str());
+    Masks m({update ? "a.txt" : "one.txt"});
+    if (update)
+      CompressFileMaskListArc(&m);
+    else
+      DeleteFileMaskListArc(&m);
+    EXPECT_EQ(GetArchiveStatus(), 9972) << update;
+    DoneArcFile();
+    EXPECT_EQ(zktest::ReadFile(archive_), a);
+  }
+}
+
 TEST_F(TarEngine, OpeningAndSelection) {
   ArchiveStatus st;
   InitArcFile(Win(tmp_.path() / "missing.tar").c_str());
