@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "test_util.h"
 
@@ -137,6 +138,35 @@ TEST_F(FilesTest, ShareModesAreEnforced) {
   EXPECT_TRUE(MoveFileA("C:\\s", "C:\\s2"));
   EXPECT_TRUE(DeleteFileA("C:\\s2"));
   CloseHandle(sharing);
+}
+
+TEST_F(FilesTest, DeleteOnCloseAndNewReadOnlyFiles) {
+  HANDLE h = Open("C:\\gone", R | W, SD, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open("C:\\gone", R, SR | SW, OPEN_EXISTING), INVALID_HANDLE_VALUE);  // no delete sharing
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_TRUE(fs::exists(Host("gone")));
+  CloseHandle(h);
+  EXPECT_FALSE(fs::exists(Host("gone")));
+
+  h = Open("C:\\ro", W, 0, CREATE_NEW, FILE_ATTRIBUTE_READONLY);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n;
+  EXPECT_TRUE(WriteFile(h, "abc", 3, &n, nullptr));  // the creating handle still writes
+  CloseHandle(h);
+  EXPECT_EQ(GetFileAttributesA("C:\\ro"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(ptest::GetFile(Host("ro")), "abc");
+}
+
+TEST_F(FilesTest, LastErrorBelongsToTheThread) {
+  SetLastError(ERROR_DISK_FULL);
+  DWORD other = 1;
+  std::thread([&] {
+    other = GetLastError();
+    SetLastError(ERROR_READ_FAULT);
+  }).join();
+  EXPECT_EQ(other, 0u);
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
 }
 
 TEST_F(FilesTest, WrongAndStaleHandlesAreRefused) {

@@ -140,9 +140,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
       flags |= O_RDONLY;
     }
     if (!existed) {
-      mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY)  ? 0600
-                    : (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444
-                                                                     : 0666;
+      mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
+      if (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) mode &= ~0222;
       fd = open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
       if (fd < 0 && errno == EEXIST && disposition != CREATE_NEW && attempt == 0) continue;
       if (fd < 0 && errno == EEXIST) return FailHandle(ERROR_FILE_EXISTS);
