@@ -687,3 +687,89 @@ TEST_F(ZipEngine, Descriptors) {
 }
 
 }  // namespace
+
+namespace {
+
+void Put16(Bytes& b, unsigned v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// CRC-32 of n zero bytes, n a multiple of 64 KiB.
+std::uint32_t ZeroCrc(std::uint64_t n) {
+  Bytes block(65536, 0);
+  uLong one = crc32(0, block.data(), 65536), crc = 0;
+  for (std::uint64_t done = 0; done < n; done += 65536) crc = crc32_combine(crc, one, 65536);
+  return static_cast<std::uint32_t>(crc);
+}
+
+TEST_F(ZipEngine, StoredEntryAbove2GiB) {
+  // One stored entry of 2.25 GiB of zeros in a sparse file: sizes, the CRC register and the
+  // directory offset all lie above 2^31.
+  const std::uint32_t size = 0x90000000u;
+  const std::uint32_t crc = ZeroCrc(size);
+  const std::string name = "big.bin";
+  Bytes local;
+  Put32(local, 0x04034B50u);
+  Put16(local, 10);
+  Put16(local, 0);
+  Put16(local, 0);
+  Put16(local, 0);
+  Put16(local, 0x21);
+  Put32(local, crc);
+  Put32(local, size);
+  Put32(local, size);
+  Put16(local, static_cast<unsigned>(name.size()));
+  Put16(local, 0);
+  local.insert(local.end(), name.begin(), name.end());
+  Bytes central;
+  Put32(central, 0x02014B50u);
+  Put16(central, 10);
+  Put16(central, 10);
+  Put16(central, 0);
+  Put16(central, 0);
+  Put16(central, 0);
+  Put16(central, 0x21);
+  Put32(central, crc);
+  Put32(central, size);
+  Put32(central, size);
+  Put16(central, static_cast<unsigned>(name.size()));
+  Put16(central, 0);
+  Put16(central, 0);
+  Put16(central, 0);
+  Put16(central, 0);
+  Put32(central, 0x20);
+  Put32(central, 0);
+  central.insert(central.end(), name.begin(), name.end());
+  const std::uint32_t cdOffset = static_cast<std::uint32_t>(local.size()) + size;
+  Bytes end;
+  Put32(end, 0x06054B50u);
+  Put16(end, 0);
+  Put16(end, 0);
+  Put16(end, 1);
+  Put16(end, 1);
+  Put32(end, static_cast<std::uint32_t>(central.size()));
+  Put32(end, cdOffset);
+  Put16(end, 0);
+
+  fs::path archive = tmp.path() / "big.zip";
+  {
+    std::ofstream f(archive, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(local.data()), static_cast<std::streamsize>(local.size()));
+    f.seekp(static_cast<std::streamoff>(cdOffset));
+    f.write(reinterpret_cast<const char*>(central.data()), static_cast<std::streamsize>(central.size()));
+    f.write(reinterpret_cast<const char*>(end.data()), static_cast<std::streamsize>(end.size()));
+    ASSERT_TRUE(f.good()) << "no room for a sparse file of 2.25 GiB";
+  }
+  Listing l = List(archive);
+  ASSERT_EQ(l.status, 0);
+  ASSERT_EQ(l.records.size(), 1u);
+  EXPECT_EQ(l.records[0].size, size);
+  EXPECT_EQ(TestArchive(archive), 0);
+}
+
+}  // namespace
