@@ -95,7 +95,12 @@ void MakeTree(const fs::path& root, int files) {
                                       "folder", "file", "text", "haystack", "needle", "noodle"};
   static const char* const exts[] = {".txt", ".log", ".dat"};
   for (int i = 0; i < files; ++i) {
-    fs::path dir = root / ("d" + std::to_string(i % 10)) / ("e" + std::to_string(i % 50));
+    std::string top = "d", sub = "e", name = "f";
+    top += std::to_string(i % 10);
+    sub += std::to_string(i % 50);
+    name += std::to_string(i);
+    name += exts[i % 3];
+    fs::path dir = root / top / sub;
     fs::create_directories(dir);
     std::string content;
     std::size_t size = 2048 + gen() % 14336;
@@ -104,7 +109,7 @@ void MakeTree(const fs::path& root, int files) {
       content += gen() % 8 ? ' ' : '\n';
     }
     if (i % 10 == 3) content.insert(gen() % content.size(), " needle42 ");
-    std::ofstream(dir / ("f" + std::to_string(i) + exts[i % 3]), std::ios::binary) << content;
+    std::ofstream(dir / name, std::ios::binary) << content;
   }
 }
 

@@ -124,7 +124,7 @@ bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& 
   std::uint64_t listed = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
   if (listed == 0 || listed > 0xFFFFFFFFull) return false;
   win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                   win::OPEN_EXISTING, 0, nullptr);
+                                   win::OPEN_EXISTING, win::FILE_FLAG_RANDOM_ACCESS, nullptr);
   if (h == win::INVALID_HANDLE_VALUE) return false;
   win::LARGE_INTEGER opened{};
   if (!win::GetFileSizeEx(h, &opened) || opened.QuadPart <= 0) {
