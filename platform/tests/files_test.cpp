@@ -462,6 +462,11 @@ TEST_F(FilesTest, AttributesFromTypeWriteBitAndExtendedAttribute) {
                     FILE_ATTRIBUTE_HIDDEN, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
+    h = CreateFileA("C:\\hidden-ro", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, nullptr);
+    CloseHandle(h);
+    EXPECT_EQ(GetFileAttributesA("C:\\hidden-ro"),
+              FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
   }
 }
 

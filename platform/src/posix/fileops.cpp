@@ -258,12 +258,19 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   if (S_ISLNK(st.st_mode)) return TRUE;
   if (attributes == FILE_ATTRIBUTE_NORMAL) attributes = 0;
   bool folder = S_ISDIR(st.st_mode);
-  if (!folder) {
-    mode_t mode = st.st_mode & 07777;
-    mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
-    if (wanted != mode && chmod(host.c_str(), wanted) != 0) return Fail(ErrorFromErrno(errno));
+  if (folder) {
+    WriteDosBits(host, attributes, true);
+    return TRUE;
   }
-  WriteDosBits(host, attributes, folder);
+  // The extended attribute needs write permission: it is written while the file is writable.
+  mode_t mode = st.st_mode & 07777;
+  mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
+  if (!(mode & S_IWUSR)) {
+    if (chmod(host.c_str(), mode | S_IWUSR) != 0) return Fail(ErrorFromErrno(errno));
+    mode |= S_IWUSR;
+  }
+  WriteDosBits(host, attributes, false);
+  if (wanted != mode && chmod(host.c_str(), wanted) != 0) return Fail(ErrorFromErrno(errno));
   return TRUE;
 }
 

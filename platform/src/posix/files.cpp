@@ -142,6 +142,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
     if (!existed) {
       mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
       if (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) mode &= ~0222;
+      // Made writable first when hidden or system bits are to be recorded; see below.
+      if (flagsAndAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) mode |= S_IWUSR;
       fd = open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
       if (fd < 0 && errno == EEXIST && disposition != CREATE_NEW && attempt == 0) continue;
       if (fd < 0 && errno == EEXIST) return FailHandle(ERROR_FILE_EXISTS);
@@ -197,8 +199,10 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
     CloseHandle(h);
     return FailHandle(e);
   }
-  if (!existed && (flagsAndAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+  if (!existed && (flagsAndAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
     SetDosBits(host, flagsAndAttributes);
+    if (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) fchmod(fd, st.st_mode & 07777 & ~0222);
+  }
   SetLastError(existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)
                    ? ERROR_ALREADY_EXISTS
                    : ERROR_SUCCESS);
