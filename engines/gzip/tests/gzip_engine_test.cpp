@@ -276,6 +276,27 @@ TEST_F(GzipEngine, WriteFailuresLeaveNoArchive) {
   EXPECT_FALSE(fs::exists(out / "data.bin"));
 }
 
+TEST_F(GzipEngine, NamesStayInsideTheOutputFolder) {
+  Bytes body = RawDeflate({'a', 'b', 'c'}, 6);
+  fs::path out = tmp_.path() / "a" / "b";
+  for (const char* name : {"../../evil1.txt", "/abs/evil2.txt", "C:\\evil3.txt"}) {
+    Bytes f = {0x1F, 0x8B, 8, 8, 0, 0, 0, 0, 0, 3};
+    f.insert(f.end(), name, name + std::strlen(name) + 1);
+    f.insert(f.end(), body.begin(), body.end());
+    std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>("abc"), 3), size = 3;
+    f.insert(f.end(), reinterpret_cast<unsigned char*>(&crc), reinterpret_cast<unsigned char*>(&crc) + 4);
+    f.insert(f.end(), reinterpret_cast<unsigned char*>(&size), reinterpret_cast<unsigned char*>(&size) + 4);
+    zktest::WriteFile(tmp_.path() / "n.gz", f);
+    arOptionsOn(arOptKeepPaths);
+    EXPECT_EQ(Extract(tmp_.path() / "n.gz", out), 0) << name;
+    arOptionsOff(arOptKeepPaths);
+  }
+  for (const auto& f : zkeng::FilesBelow(tmp_.path())) {
+    if (f != "n.gz" && f.rfind("src/", 0) != 0) EXPECT_EQ(f.rfind("a/b/", 0), 0u) << f;
+  }
+  EXPECT_EQ(zkeng::FilesBelow(out).size(), 3u);
+}
+
 TEST_F(GzipEngine, InitZipFileOpensWithoutTheMagicCheck) {
   zktest::WriteFile(tmp_.path() / "any.bin", {1, 2, 3});
   InitZipFile(Win(tmp_.path() / "any.bin").c_str());

@@ -201,6 +201,22 @@ TEST_F(UuEngine, DamagedFiles) {
   }
 }
 
+TEST_F(UuEngine, NamesStayInsideTheOutputFolder) {
+  fs::path out = tmp_.path() / "a" / "b";
+  for (const char* name : {"../../evil1.txt", "/abs/evil2.txt", "C:\\evil3.txt"}) {
+    std::string text = std::string("begin 644 ") + name + "\n#86)C\n`\nend\n";
+    fs::path p = tmp_.path() / "n.uue";
+    zktest::WriteFile(p, Bytes(text.begin(), text.end()));
+    arOptionsOn(arOptKeepPaths);
+    Decode(p, out);
+    arOptionsOff(arOptKeepPaths);
+  }
+  for (const auto& f : zkeng::FilesBelow(tmp_.path())) {
+    if (f != "n.uue") EXPECT_EQ(f.rfind("a/b/", 0), 0u) << f;
+  }
+  EXPECT_EQ(zkeng::FilesBelow(out).size(), 3u);
+}
+
 TEST_F(UuEngine, WriteFailuresAreReported) {
   fs::path target = tmp_.path() / "w.uue";
   platform::ArmFault(platform::Fault::ShortWrite, 1);
