@@ -1,5 +1,17 @@
 // File, folder and directory-search calls with their Win32 behaviour.
-// Paths are Windows texts in the ANSI code page ('\' or '/' between folders).
+// Paths are Windows texts in the ANSI code page ('\' or '/' between folders), at most 259
+// characters (ERROR_FILENAME_EXCED_RANGE); "X:" goes through the drive table of control.h
+// (no entry: ERROR_PATH_NOT_FOUND), UNC texts fail with ERROR_BAD_NETPATH, and names with
+// characters Windows refuses ('?', '*', '<', '>', '"', '|', ':', controls) fail with
+// ERROR_INVALID_NAME. "." and ".." are resolved on the text, never above a drive's root.
+//
+// Share modes hold between all handles of the process (the same file by any name): an open
+// that the live handles' share modes do not allow fails with ERROR_SHARING_VIOLATION, and
+// DeleteFileA, MoveFileA and RemoveDirectoryA need FILE_SHARE_DELETE from every handle.
+// A file without its owner's write bit is read-only: it is not opened for writing, replaced
+// or deleted (ERROR_ACCESS_DENIED), whoever runs the program. A folder is opened only with
+// FILE_FLAG_BACKUP_SEMANTICS (for its times). Objects other than files and folders (devices,
+// pipes) are refused.
 #pragma once
 #include "platform/win_types.h"
 
@@ -25,6 +37,9 @@ BOOL DeleteFileA(LPCSTR path);
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
 BOOL CreateDirectoryA(LPCSTR path, void* security);
 BOOL RemoveDirectoryA(LPCSTR path);
+// Folder from the type, read-only from the owner's write bit (files only), hidden, system and
+// archive from the extended attribute "user.dos.attrib" (files without it: archive). A
+// symbolic link is FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, never a folder.
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 
