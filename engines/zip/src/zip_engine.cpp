@@ -111,8 +111,8 @@ void OpenZip(const char* path) {
     frame::SetStatus(frame::kStatusAccessDenied);
     return;
   }
-  ZipSource src = HandleSource(&h);
-  bool found = Zip().dir.FindEndOfCentralDirectory(src);
+  ZipSource src;
+  bool found = HandleSource(&h, src) && Zip().dir.FindEndOfCentralDirectory(src);
   CloseArchive(h);
   if (!found) {
     TakeDirectoryStatus();
@@ -172,14 +172,17 @@ bool SeekTo(win::HANDLE h, std::uint32_t position) {
   return win::SetFilePointerEx(h, d, nullptr, win::FILE_BEGIN) != 0;
 }
 
-ZipSource HandleSource(win::HANDLE* handle) {
-  ZipSource s;
+bool HandleSource(win::HANDLE* handle, ZipSource& s) {
   s.user = handle;
   s.read = SourceRead;
   s.seek = SourceSeek;
   win::LARGE_INTEGER size{};
-  s.size = win::GetFileSizeEx(*handle, &size) ? static_cast<std::uint32_t>(size.QuadPart) : 0;
-  return s;
+  if (!win::GetFileSizeEx(*handle, &size)) {
+    frame::SetStatus(frame::kStatusBadHandle);
+    return false;
+  }
+  s.size = static_cast<std::uint32_t>(size.QuadPart);  // offsets are 32 bits
+  return true;
 }
 
 void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks) {
@@ -191,7 +194,11 @@ void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks) {
     frame::SetStatus(frame::kStatusAccessDenied);
     return;
   }
-  ZipSource src = HandleSource(&h);
+  ZipSource src;
+  if (!HandleSource(&h, src)) {
+    CloseArchive(h);
+    return;
+  }
   const bool loadExtras = frame::Arc().loadEntryComments;
   ZipDirectory& dir = Zip().dir;
   dir.ReadCentralDirectory(src, [&](const CentralEntry& e) {

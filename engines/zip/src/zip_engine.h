@@ -17,8 +17,8 @@ struct ZipEngineState {
 };
 ZipEngineState& Zip();
 
-// ZipSource over an open archive handle.
-ZipSource HandleSource(win::HANDLE* handle);
+// ZipSource over an open archive handle; false (status 6) when its size cannot be read.
+bool HandleSource(win::HANDLE* handle, ZipSource& source);
 bool SeekTo(win::HANDLE h, std::uint32_t position);
 
 // The listing shared by BuildArcFileList, extraction and test: opens and closes the archive

@@ -133,7 +133,7 @@ int BuildHuffmanTable(const std::uint8_t* lengths, unsigned count, unsigned plai
         const HuffmanEntry& r = out.entries[rootIndex];
         int subBits = r.op - 16;
         int rest = l - m;
-        if (rest > subBits) return kHuffOversubscribed;  // cannot happen for valid counts
+        if (rest > subBits) return kHuffOversubscribed;
         HuffmanEntry e = entryFor(sym, rest);
         std::uint32_t subIndex = rev >> m;
         std::uint32_t start = r.sub;
