@@ -292,7 +292,8 @@ TEST_F(GzipEngine, NamesStayInsideTheOutputFolder) {
     arOptionsOff(arOptKeepPaths);
   }
   for (const auto& f : zkeng::FilesBelow(tmp_.path())) {
-    if (f != "n.gz" && f.rfind("src/", 0) != 0) EXPECT_EQ(f.rfind("a/b/", 0), 0u) << f;
+    if (f == "n.gz" || f.rfind("src/", 0) == 0) continue;
+    EXPECT_EQ(f.rfind("a/b/", 0), 0u) << f;
   }
   EXPECT_EQ(zkeng::FilesBelow(out).size(), 3u);
 }

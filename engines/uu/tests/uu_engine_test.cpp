@@ -212,7 +212,8 @@ TEST_F(UuEngine, NamesStayInsideTheOutputFolder) {
     arOptionsOff(arOptKeepPaths);
   }
   for (const auto& f : zkeng::FilesBelow(tmp_.path())) {
-    if (f != "n.uue") EXPECT_EQ(f.rfind("a/b/", 0), 0u) << f;
+    if (f == "n.uue") continue;
+    EXPECT_EQ(f.rfind("a/b/", 0), 0u) << f;
   }
   EXPECT_EQ(zkeng::FilesBelow(out).size(), 3u);
 }
