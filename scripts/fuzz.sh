@@ -12,7 +12,8 @@ JOBS=${JOBS:-$(nproc)}
 FIXTURES=${ZK_FIXTURES:-$(pwd)/../shared/fixtures}
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+# Only the fuzz targets and what they link: the engines' shared libraries are not needed here.
+cmake --build "$BUILD" -j "$JOBS" --target fuzz/all
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 shopt -s nullglob
 count=0

@@ -117,11 +117,12 @@ std::unique_ptr<Engine> Engine::Load(const EngineInfo& info, const std::string& 
   win::HMODULE module = win::LoadLibraryA(path.c_str());
   if (!module) {
     win::DWORD code = win::GetLastError();
-    error = std::string(info.file) + " is not available (" +
+    std::string where = folder.empty() ? std::string("beside zkhost") : "in " + folder;
+    std::replace(where.begin(), where.end(), '\\', '/');
+    error = std::string(info.file) +
             (code == win::ERROR_MOD_NOT_FOUND || code == win::ERROR_FILE_NOT_FOUND
-                 ? std::string("not built: no module ") + path
-                 : "cannot load " + path + ", error " + std::to_string(code)) +
-            ")";
+                 ? ": not built (not found " + where + ")"
+                 : ": cannot be loaded from " + path + " (error " + std::to_string(code) + ")");
     return nullptr;
   }
   return std::unique_ptr<Engine>(new Engine(info, module));

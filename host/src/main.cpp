@@ -153,6 +153,7 @@ std::string EnginesFolder(const Options& o) {
   win::DWORD n = win::GetModuleFileNameA(nullptr, self, win::MAX_PATH);
   if (n > 0 && n < win::MAX_PATH) {
     std::string p(self, n);
+    std::replace(p.begin(), p.end(), '\\', '/');
     auto slash = p.find_last_of("/\\");
     if (slash != std::string::npos) return p.substr(0, slash);
   }
@@ -395,6 +396,11 @@ int CmdList(Engine& engine, const Options& o, const std::string& archive) {
     api.BuildArcFileList(&list, &masks.list);
     status = api.GetArchiveStatus();
 
+    if (status != 0 && !list.first) {
+      api.DoneArcFileList(&list);
+      api.DoneArcFile();
+      return Finish(engine, "listing", status);
+    }
     std::cout << "archive " << o.archive << " (" << engine.info().file << ")\n";
     std::printf("%10s %10s  %-19s  %-5s  %-8s  %6s  %s\n", "size", "packed", "date", "attr",
                 "crc-32", "method", "name");
@@ -638,7 +644,6 @@ int CmdDelete(Engine& engine, const Options& o, const std::string& archive) {
 
 int CmdEngines(const std::string& folder) {
   std::string shown = folder;
-  std::replace(shown.begin(), shown.end(), '\\', '/');
   std::cout << "engines' folder: " << (shown.empty() ? "(beside zkhost)" : shown) << "\n";
   int present = 0;
   for (const EngineInfo& info : KnownEngines()) {

@@ -20,15 +20,6 @@ for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wineserver c
 done
 [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "build-and-test: /usr/src/googletest missing" >&2; exit 1; }
 
-# Until platform/CMakeLists.txt hands a Windows build to platform/win32, the Windows layer
-# is added from outside and "platform" leaves the component list.
-extra=()
-if ! grep -q 'add_subdirectory(win32)' platform/CMakeLists.txt 2>/dev/null; then
-  echo "build-and-test: platform/CMakeLists.txt has no Windows branch; adding platform/win32 directly"
-  extra+=("-DCMAKE_PROJECT_zkcomponents_INCLUDE=$root/scripts/windows/platform-fallback.cmake")
-  COMPONENTS=$(echo "$COMPONENTS" | tr ';' '\n' | { grep -vx platform || true; } | paste -sd ';' -)
-fi
-
 # GoogleTest for the target, from the Debian source package, installed into the build folder.
 gtest=$root/$BUILD64/_gtest
 if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -45,7 +36,7 @@ echo "== 64-bit Windows build ($COMPONENTS)"
 cmake -S . -B "$BUILD64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
   -DGTest_DIR="$gtest/lib/cmake/GTest" \
-  -DZK_COMPONENTS="$COMPONENTS" -DZK_BENCH=OFF "${extra[@]}" >"$BUILD64/configure.log" ||
+  -DZK_COMPONENTS="$COMPONENTS" -DZK_BENCH=OFF >"$BUILD64/configure.log" ||
   { cat "$BUILD64/configure.log"; exit 1; }
 cmake --build "$BUILD64" -j "$JOBS" -- -k 0
 
@@ -73,7 +64,7 @@ if [ "${ZK_WIN_SKIP32:-0}" != 1 ]; then
   echo "32-bit records: ArcEntryRecord 360, FileMaskNode 520, FileMaskList 8, ArcFileList 12, ArcComment 28"
   cmake -S . -B "$BUILD32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" \
-    -DZK_COMPONENTS="$COMPONENTS" -DZK_TESTS=OFF -DZK_BENCH=OFF "${extra[@]}" >"$BUILD32/configure.log" ||
+    -DZK_COMPONENTS="$COMPONENTS" -DZK_TESTS=OFF -DZK_BENCH=OFF >"$BUILD32/configure.log" ||
     { cat "$BUILD32/configure.log"; exit 1; }
   cmake --build "$BUILD32" -j "$JOBS" -- -k 0
 fi
