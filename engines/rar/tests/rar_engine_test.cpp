@@ -991,3 +991,212 @@ TEST(RarEngineListing, UnixModeFolderBitIsAPermission) {
   EXPECT_TRUE(fs::is_regular_file(out.path() / "f.txt"));
   EXPECT_TRUE(fs::is_directory(out.path() / "d"));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Replacing, masks, paths, times, progress and the summary
+
+TEST(RarEngineExtract, ReplaceQuestionAndOldFilesKeptOnFailure) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/test_v2.rar");
+  zktest::TempDir out;
+  Bytes old = {'o', 'l', 'd'};
+  zktest::WriteFile(out.path() / "p3.bin", old);
+  chmod((out.path() / "p3.bin").c_str(), 0444);
+  {
+    // Skip: the old file stays, the others are written.
+    Calls calls;
+    calls.replaceAnswer = 1;
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.calls = &calls;
+    EXPECT_EQ(Extract(path.string(), o), 0);
+    EXPECT_EQ(calls.replaceCalls, 1);
+    EXPECT_EQ(zktest::ReadFile(out.path() / "p3.bin"), old);
+    EXPECT_EQ(FileCrc(out.path() / "p4.bin"), 0x10751abau);
+    EXPECT_EQ(calls.names.size(), 7u);
+    EXPECT_EQ(calls.names[0], "\\p0.bin");
+  }
+  {
+    // Cancel.
+    Calls calls;
+    calls.replaceAnswer = 2;
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.calls = &calls;
+    EXPECT_EQ(Extract(path.string(), o), 2926);
+    EXPECT_EQ(zktest::ReadFile(out.path() / "p3.bin"), old);
+  }
+  {
+    // A damaged entry leaves the file it would replace as it was.
+    zktest::TempDir dir;
+    Listing l = List(path.string());
+    const ArcEntryRecord* r = EntriesOf(l)[3];
+    std::string copy = CopyWith(dir, path, "bad.rar", [&](Bytes& b) {
+      b[r->headerOffset + r->headerSize + r->packedSize / 2] ^= 0x33;
+    });
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.masks = {"p3.bin"};
+    EXPECT_EQ(Extract(copy, o), 9962);
+    EXPECT_EQ(zktest::ReadFile(out.path() / "p3.bin"), old);
+  }
+  // Replace over the read-only file without a callback.
+  ExtractOptions o;
+  o.outDir = out.str();
+  EXPECT_EQ(Extract(path.string(), o), 0);
+  EXPECT_EQ(FileCrc(out.path() / "p3.bin"), 0x10751abau);
+  for (auto& it : fs::directory_iterator(out.path()))
+    EXPECT_EQ(it.path().extension(), ".bin") << "left behind: " << it.path();
+}
+
+TEST(RarEngineExtract, SolidEntrySkippedByTheAnswerIsStillDecoded) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/test_v2solid5.rar");
+  zktest::TempDir out;
+  Bytes old = {'o', 'l', 'd'};
+  zktest::WriteFile(out.path() / "p5.bin", old);
+  Calls calls;
+  calls.replaceAnswer = 1;
+  ExtractOptions o;
+  o.outDir = out.str();
+  o.calls = &calls;
+  EXPECT_EQ(Extract(path.string(), o), 0);
+  EXPECT_EQ(zktest::ReadFile(out.path() / "p5.bin"), old);
+  EXPECT_EQ(FileCrc(out.path() / "p5_solid.bin"), 0x10751abau);
+  // Only the second entry wanted: the first is decoded unseen.
+  zktest::TempDir only;
+  ExtractOptions m;
+  m.outDir = only.str();
+  m.masks = {"p5_solid.bin"};
+  EXPECT_EQ(Extract(path.string(), m), 0);
+  EXPECT_FALSE(fs::exists(only.path() / "p5.bin"));
+  EXPECT_EQ(FileCrc(only.path() / "p5_solid.bin"), 0x10751abau);
+}
+
+TEST(RarEngineExtract, MasksPathsTimesAndAttributes) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/Rar15.rar");
+  {
+    // *.TXT: root-level entries only.
+    zktest::TempDir out;
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.masks = {"*.TXT"};
+    EXPECT_EQ(Extract(path.string(), o), 0);
+    std::vector<std::string> names;
+    for (auto& it : fs::recursive_directory_iterator(out.path()))
+      names.push_back(fs::relative(it.path(), out.path()).string());
+    EXPECT_EQ(names, std::vector<std::string>{"TECT.TXT"});
+  }
+  {
+    // Without the stored paths every file lands in the output folder.
+    zktest::TempDir out;
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.keepPaths = false;
+    EXPECT_EQ(Extract(path.string(), o), 0);
+    EXPECT_EQ(FileCrc(out.path() / "TEST.EXE"), 0xcfb109c8u);
+    EXPECT_EQ(FileCrc(out.path() / "TEST.JPG"), 0x088814e3u);
+    EXPECT_FALSE(fs::exists(out.path() / "EXE"));
+    struct stat st {};
+    ASSERT_EQ(stat(out.path().c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0200, 0u) << "the output folder keeps its attributes";
+  }
+  {
+    // Times come from the DOS stamps (local time; the tests run in UTC).
+    zktest::TempDir out;
+    ExtractOptions o;
+    o.outDir = out.str();
+    EXPECT_EQ(Extract(path.string(), o), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((out.path() / "TECT.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1659381784);  // 2022-08-01 19:23:04
+    EXPECT_TRUE(fs::is_directory(out.path() / "EXE"));
+  }
+}
+
+TEST(RarEngineExtract, ProgressAddsUpToEachEntry) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/BoatModernEnglish-audio-text-unpack20.rar");
+  struct Progress {
+    long long bytes = 0;
+    int lastPercent = 0;
+    int calls = 0;
+  } pr;
+  Engine& e = Rar();
+  e.InitArcFile(path.string().c_str());
+  e.SetSetProgressProc(&pr, [](void* u, int percent, int bytes) -> int {
+    auto* p = static_cast<Progress*>(u);
+    p->bytes += bytes;
+    p->lastPercent = percent;
+    p->calls++;
+    return 1;
+  });
+  e.TestArc();
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  EXPECT_EQ(pr.bytes, 56464 + 107);
+  EXPECT_EQ(pr.lastPercent, 100);
+  // Cancelled by the answer.
+  e.SetSetProgressProc(nullptr, [](void*, int, int) -> int { return 0; });
+  e.TestArc();
+  EXPECT_EQ(e.GetArchiveStatus(), 2926);
+  e.DoneArcFile();
+}
+
+TEST(RarEngineListing, SummaryAndDescriptors) {
+  REQUIRE_ENGINE();
+  Engine& e = Rar();
+  struct Case {
+    const char* file;
+    int format, major, minor, dict, comment, recovery, encrypted, solid, count;
+  };
+  for (Case c : {Case{"Rar15.rar", 5, 1, 5, 64, 0, 0, 0, 0, 5},
+                 Case{"rar2-unix-owner.rar", 4, 2, 0, -1, 0, 1, 0, 0, -1},
+                 Case{"rar202-comment-psw.rar", 4, 2, 0, -1, 3, 0, 1, 0, 2},
+                 Case{"test_v2solid5.rar", 4, 2, 0, -1, 0, 0, 0, 1, 2}}) {
+    ZK_REQUIRE_FIXTURE(path, std::string("rar/") + c.file);
+    SCOPED_TRACE(c.file);
+    e.InitArcFile(path.string().c_str());
+    ArcExtraInfo info;
+    std::memset(&info, 0x55, sizeof info);
+    e.GetExtraInfoArc(&info);
+    EXPECT_EQ(e.GetArchiveStatus(), 0);
+    EXPECT_EQ(info.word[0], c.format);
+    EXPECT_EQ(info.word[1], c.major);
+    EXPECT_EQ(info.word[2], c.minor);
+    if (c.dict > 0) EXPECT_EQ(info.word[3], c.dict);
+    EXPECT_EQ(info.word[4], c.comment);
+    EXPECT_EQ(info.word[5], c.recovery);
+    EXPECT_EQ(info.word[6], c.encrypted);
+    EXPECT_EQ(info.word[7], c.solid);
+    if (c.count > 0) EXPECT_EQ(info.word[9], c.count);
+    e.DoneArcFile();
+  }
+  // A solid 2.0 archive: the dictionary of its first file header, and flags 4 for writing.
+  ZK_REQUIRE_FIXTURE(solid, "rar/test_v2solid5.rar");
+  e.InitArcFile(solid.string().c_str());
+  ArcerDesc d{};
+  e.GetArcerDesc(&d);
+  EXPECT_EQ(d.word[1], 20);
+  EXPECT_EQ(d.word[7], 256);
+  EXPECT_EQ(d.word[8], 0);
+  EXPECT_EQ(e.GetArcerVerDesc(20, &d), 0);
+  EXPECT_EQ(d.word[8], 4);
+  e.DoneArcFile();
+}
+
+// Writing operations are not offered: their exports answer "not supported".
+TEST(RarEngine, WritingExportsAreStubs) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "rar/test_v2.rar");
+  Engine& e = Rar();
+  e.InitArcFile(path.string().c_str());
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  e.DeleteFileMaskListArc(&ml);
+  EXPECT_EQ(e.GetArchiveStatus(), 32770);
+  e.SetArchiveStatus(0);
+  e.CreateDirectoryArc("x");
+  EXPECT_EQ(e.GetArchiveStatus(), 32770);
+  e.DoneArcFile();
+}
