@@ -446,6 +446,22 @@ TEST_F(WalkTest, OrderFoldersCallbacksAndCounts) {
   EXPECT_EQ(fs::path(negated.paths[0]).filename(), "f3.txt");
 }
 
+TEST_F(WalkTest, StartFoldersInListOrder) {
+  Put(root() / "one" / "a", "x");
+  Put(root() / "two" / "b", "x");
+  RunSpec s;
+  s.folders = List({Win(root() / "two"), Win(root() / "missing"), Win(root() / "one") + "\\"});
+  s.include = List({"*"});
+  Collector c;
+  ASSERT_EQ(RunFull(s, c), 0);
+  ASSERT_EQ(c.paths.size(), 2u);
+  EXPECT_EQ(fs::path(c.paths[0]).filename(), "b");
+  EXPECT_EQ(fs::path(c.paths[1]).filename(), "a");
+  EXPECT_EQ(c.folders, (std::vector<std::string>{Win(root() / "two") + "\\",
+                                                 Win(root() / "missing") + "\\",
+                                                 Win(root() / "one") + "\\"}));
+}
+
 TEST_F(WalkTest, SizeModes) {
   Put(root() / "zero", "");
   Put(root() / "five", "12345");
