@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -225,6 +226,24 @@ TEST(HostTest, ExtractsSampleFiles) {
       continue;
     }
     zktest::TempDir work;
+    // The listing shows the entry with its size (UU lists an estimate) and, where the format
+    // stores one, its CRC-32.
+    HostRun list = RunHost(work, "list " + Quote(sample.string()));
+    EXPECT_EQ(list.code, 0) << list.err;
+    std::string line;
+    std::istringstream lines(list.out);
+    while (std::getline(lines, line) && line.find(std::string(" ") + c.entry) == std::string::npos) {
+    }
+    const std::string engine = c.engine;
+    if (engine != "ZKUUX32") {
+      EXPECT_NE(line.find(" " + std::to_string(c.size) + " "), std::string::npos) << list.out;
+    }
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", c.crc);
+    if (engine == "ZKRar32" || engine == "ZKZip32") {
+      EXPECT_NE(line.find(crc), std::string::npos) << list.out;
+    }
+
     std::string pw = c.password ? std::string("--password ") + c.password + " " : "";
     HostRun r = RunHost(work, pw + "extract -p -o out " + Quote(sample.string()));
     EXPECT_EQ(r.code, 0) << r.out << r.err;
