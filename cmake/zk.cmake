@@ -1,6 +1,10 @@
 # zk_deliverable(<target> <output name> <suffix> sources...)
 # A shared library with the deliverable's own file name in the engines' folder.
+# On Windows a ".so" deliverable becomes a ".dll".
 function(zk_deliverable target outname suffix)
+  if(WIN32 AND suffix STREQUAL ".so")
+    set(suffix ".dll")
+  endif()
   add_library(${target} SHARED ${ARGN})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
@@ -8,7 +12,8 @@ function(zk_deliverable target outname suffix)
     SUFFIX "${suffix}"
     LIBRARY_OUTPUT_DIRECTORY "${ZK_OUTPUT_DIR}"
     RUNTIME_OUTPUT_DIRECTORY "${ZK_OUTPUT_DIR}")
-  if(NOT WIN32)
+  # The fuzz build's sanitizer runtime is resolved only by the fuzz program.
+  if(NOT WIN32 AND NOT ZK_FUZZ)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
