@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -130,6 +131,19 @@ TEST_F(ModuleTest, ModuleFindsItsOwnFile) {
   char selfPath[MAX_PATH];
   GetModuleFileNameA(self, selfPath, sizeof selfPath);
   EXPECT_STREQ(selfPath, path);
+}
+
+TEST_F(ModuleTest, ModuleLoadedByOthersByARelativeNameFindsItsFile) {
+  fs::copy_file(kDir + "/ZkTestMod.so", Host("Raw.so"));
+  ptest::CwdGuard guard;
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+  void* dl = dlopen("./Raw.so", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(dl, nullptr) << dlerror();
+  auto own = reinterpret_cast<OwnPathFn>(dlsym(dl, "ZkTestOwnPath"));
+  char path[MAX_PATH] = {};
+  EXPECT_EQ(own(path, sizeof path), 9u);
+  EXPECT_STREQ(path, "C:\\Raw.so");
+  dlclose(dl);
 }
 
 TEST_F(ModuleTest, EveryCopyOfTheLayerSharesHandlesDrivesAndErrors) {

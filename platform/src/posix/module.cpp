@@ -1,6 +1,8 @@
 // Modules: loading by Windows file name, exports by name, the module of an address.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -240,12 +242,17 @@ BOOL GetModuleHandleExA(DWORD flags, LPCSTR nameOrAddress, HMODULE* module) {
       return Fail(ERROR_MOD_NOT_FOUND);
     dl = info.dli_fname[0] != '\0' ? dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL)
                                    : nullptr;
-    if (dl != nullptr && info.dli_fname[0] == '/') {
-      host = info.dli_fname;
-    } else {
+    void* program = dlopen(nullptr, RTLD_NOW);
+    if (dl == nullptr || dl == program) {
       if (dl != nullptr) dlclose(dl);
-      dl = dlopen(nullptr, RTLD_NOW);
+      dl = program;
       host = ProgramPath();
+    } else {
+      dlclose(program);
+      char resolved[PATH_MAX];
+      host = info.dli_fname[0] == '/' || realpath(info.dli_fname, resolved) == nullptr
+                 ? std::string(info.dli_fname)
+                 : std::string(resolved);
     }
   } else if (nameOrAddress == nullptr) {
     dl = dlopen(nullptr, RTLD_NOW);
