@@ -186,7 +186,13 @@ std::string UnmapPath(const std::string& hostPath) {
       }
     }
   }
-  if (letter < 0) return hostPath;
+  if (letter < 0) {
+    // A real drive that the table hides keeps its own meaning in the one form that no
+    // mapping touches.
+    const int drive = hostPath.size() >= 3 && hostPath[1] == ':' ? DriveIndex(hostPath[0]) : -1;
+    if (drive >= 0 && !DriveFolder(drive).empty()) return "\\\\?\\" + hostPath;
+    return hostPath;
+  }
   std::string rest = hostPath.substr(best);
   if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) rest.insert(rest.begin(), '\\');
   return std::string(1, static_cast<char>('A' + letter)) + ":" + rest;

@@ -38,7 +38,9 @@ cmake -S . -B "$BUILD64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGTest_DIR="$gtest/lib/cmake/GTest" \
   -DZK_COMPONENTS="$COMPONENTS" -DZK_BENCH=OFF >"$BUILD64/configure.log" ||
   { cat "$BUILD64/configure.log"; exit 1; }
-cmake --build "$BUILD64" -j "$JOBS" -- -k 0
+# A target that does not build fails the run, but the tests of the others still run.
+failed=()
+cmake --build "$BUILD64" -j "$JOBS" -- -k 0 || failed+=("64-bit build")
 
 echo "== Wine prefix"
 export WINEPREFIX=$root/$BUILD64/wineprefix
@@ -53,19 +55,27 @@ env LC_ALL="${ZK_WINE_LOCALE:-de_DE.UTF-8}" /usr/lib/wine/wine64 wineboot >/dev/
 trap 'WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
 
 echo "== Tests under Wine"
-(cd "$BUILD64" && ctest --output-on-failure -j "$JOBS" --timeout 600)
+(cd "$BUILD64" && ctest --output-on-failure -j "$JOBS" --timeout 600) || failed+=("tests under Wine")
 WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
 trap - EXIT
 
 if [ "${ZK_WIN_SKIP32:-0}" != 1 ]; then
   echo "== 32-bit Windows compile"
-  i686-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Iplatform/include -Iengines/frame/include \
-    tests/windows/record_sizes_32.cpp
-  echo "32-bit records: ArcEntryRecord 360, FileMaskNode 520, FileMaskList 8, ArcFileList 12, ArcComment 28"
+  if i686-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Iplatform/include -Iengines/frame/include \
+    tests/windows/record_sizes_32.cpp; then
+    echo "32-bit records: ArcEntryRecord 360, FileMaskNode 520, FileMaskList 8, ArcFileList 12, ArcComment 28"
+  else
+    failed+=("32-bit record sizes")
+  fi
   cmake -S . -B "$BUILD32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" \
     -DZK_COMPONENTS="$COMPONENTS" -DZK_TESTS=OFF -DZK_BENCH=OFF >"$BUILD32/configure.log" ||
     { cat "$BUILD32/configure.log"; exit 1; }
-  cmake --build "$BUILD32" -j "$JOBS" -- -k 0
+  cmake --build "$BUILD32" -j "$JOBS" -- -k 0 || failed+=("32-bit build")
 fi
-echo "build-and-test: Windows build and tests done in $(( $(date +%s) - start )) s"
+took=$(( $(date +%s) - start ))
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "build-and-test: FAILED after $took s: $(IFS=,; echo "${failed[*]}")" >&2
+  exit 1
+fi
+echo "build-and-test: Windows build and tests done in $took s"

@@ -81,6 +81,22 @@ TEST_F(Win32Layer, DriveLetterMapsOntoFolder) {
   EXPECT_EQ(GetFileAttributesA("Q:\\sub\\a.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(Win32Layer, RealDriveHiddenByTheTableStaysReachable) {
+  char real[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, real), 0u);
+  ASSERT_EQ(real[1], ':');
+  // The test's folder lies inside the temporary folder, so the latter is outside the mapping.
+  platform::SetDrive(real[0], dir_.str());
+  char shown[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, shown), 0u);
+  EXPECT_EQ(std::string(shown), std::string("\\\\?\\") + real);
+  const std::string name = "zkwin32-" + dir_.path().filename().string() + ".txt";
+  WriteText(shown + name, "x");
+  platform::ClearDrives();
+  EXPECT_NE(GetFileAttributesA((real + name).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(DeleteFileA((real + name).c_str()));
+}
+
 TEST_F(Win32Layer, ArmedFaultsHitOnlyTheNthCall) {
   const std::string path = Join(dir_, "f.bin");
   WriteText(path, "0123456789");
