@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "test_util.h"
 
@@ -167,6 +169,33 @@ TEST_F(FilesTest, LastErrorBelongsToTheThread) {
   }).join();
   EXPECT_EQ(other, 0u);
   EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+}
+
+TEST_F(FilesTest, HandlesFromManyThreads) {
+  ptest::PutFile(Host("common"), "shared");
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      std::string own = "C:\\own" + std::to_string(t);
+      for (int i = 0; i < 200; ++i) {
+        HANDLE h = Open(own.c_str(), R | W, 0, CREATE_ALWAYS);
+        HANDLE c = Open("C:\\common", R, SR, OPEN_EXISTING);
+        DWORD n = 0;
+        char b[8];
+        if (h == INVALID_HANDLE_VALUE || c == INVALID_HANDLE_VALUE || !WriteFile(h, "x", 1, &n, nullptr) ||
+            !ReadFile(c, b, sizeof b, &n, nullptr) || n != 6)
+          ++failures;
+        // Every reader holds the file without write sharing: no writer gets in meanwhile.
+        if (Open("C:\\common", W, SR | SW, OPEN_EXISTING) != INVALID_HANDLE_VALUE) ++failures;
+        CloseHandle(c);
+        CloseHandle(h);
+        if (CloseHandle(h)) ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST_F(FilesTest, WrongAndStaleHandlesAreRefused) {
