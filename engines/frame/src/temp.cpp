@@ -200,6 +200,14 @@ bool AddFolderFilesToMaskList(const char* folder, const char* pattern, FileMaskL
 
 bool ForceDeleteFile(const char* path) {
   if (!path) return false;
+  // A link is removed as it is: its target's attributes stay untouched.
+  win::WIN32_FIND_DATAA fd;
+  win::HANDLE h = win::FindFirstFileA(path, &fd);
+  if (h != win::INVALID_HANDLE_VALUE) {
+    win::FindClose(h);
+    if (fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT)
+      return win::DeleteFileA(path) != 0;
+  }
   if (win::GetFileAttributesA(path) == win::INVALID_FILE_ATTRIBUTES) return true;
   win::SetFileAttributesA(path, win::FILE_ATTRIBUTE_ARCHIVE);
   return win::DeleteFileA(path) != 0;

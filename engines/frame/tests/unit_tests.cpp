@@ -416,6 +416,14 @@ TEST_F(Folders, ForceDeleteAndWritable) {
   EXPECT_TRUE(frame::ForceDeleteFile("C:\\ro.txt"));
   EXPECT_FALSE(fs::exists(f));
   EXPECT_TRUE(frame::ForceDeleteFile("C:\\missing.txt"));
+  // A link goes, its read-only target stays as it was.
+  zktest::WriteFile(tmp.path() / "target.txt", {7});
+  fs::permissions(tmp.path() / "target.txt", fs::perms::owner_read);
+  fs::create_symlink(tmp.path() / "target.txt", tmp.path() / "link.txt");
+  EXPECT_TRUE(frame::ForceDeleteFile("C:\\link.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.path() / "link.txt")));
+  EXPECT_EQ(fs::status(tmp.path() / "target.txt").permissions() & fs::perms::owner_write,
+            fs::perms::none);
   zktest::WriteFile(f, {1});
   fs::permissions(f, fs::perms::owner_read);
   frame::MakeFileWritable("C:\\ro.txt");

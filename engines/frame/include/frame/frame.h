@@ -323,8 +323,10 @@ char* BuildOutputPath(const char* entryName, char* out);
 // exclusively (for writing into it); otherwise only a name nothing exists at (a move target:
 // MoveFileA never replaces). False when no name can be made.
 bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve = true);
-// base\<number>, created exclusively as a folder. False when it cannot be made.
+// base\<number>, created exclusively as a folder: it exists afterwards (CreateDirectoryPath on
+// it answers TRUE; CreateDirectoryA would fail). False when it cannot be made.
 bool MakeUniqueTempFolderName(const char* base, char* out);
+// The same below the system's temporary folder; false when it does not fit size.
 bool MakeTempWorkFolderName(char* out, std::size_t size);
 bool AddFolderFilesToMaskList(const char* folder, const char* pattern, FileMaskList* list);
 bool ForceDeleteFile(const char* path);
