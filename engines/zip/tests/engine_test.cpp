@@ -279,6 +279,16 @@ TEST_F(ZipEngine, ToolArchivesExtractByteIdentical) {
     }
     EXPECT_EQ(TestArchive(archive, c.password), 0);
   }
+  // Without the folders: every file lands directly in the output folder.
+  fs::path first = tmp.path() / "a1.zip", flat = tmp.path() / "flat";
+  if (fs::exists(first)) {
+    ExtractOptions o;
+    o.keepPaths = false;
+    ASSERT_EQ(Extract(first, flat, o), 0);
+    auto got = ReadTree(flat);
+    EXPECT_EQ(got.size(), sources.size());
+    for (const auto& [name, data] : sources) EXPECT_TRUE(got[fs::path(name).filename().string()] == data) << name;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
