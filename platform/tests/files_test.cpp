@@ -403,7 +403,7 @@ TEST_F(FilesTest, FoldersInTheTemporaryFolderArePrivate) {
   const char* old = std::getenv("TMPDIR");
   std::string saved = old != nullptr ? old : "";
   setenv("TMPDIR", dir_.str().c_str(), 1);
-  ::umask(022);
+  mode_t oldMask = ::umask(022);
   EXPECT_TRUE(CreateDirectoryA("C:\\work1234", nullptr));
   EXPECT_TRUE(CreateDirectoryA("C:\\work1234\\sub", nullptr));
   struct stat a, b;
@@ -411,6 +411,7 @@ TEST_F(FilesTest, FoldersInTheTemporaryFolderArePrivate) {
   ASSERT_EQ(stat(Host("work1234/sub").c_str(), &b), 0);
   EXPECT_EQ(a.st_mode & 0777, 0700u);
   EXPECT_EQ(b.st_mode & 0777, 0755u);
+  ::umask(oldMask);
   if (old != nullptr)
     setenv("TMPDIR", saved.c_str(), 1);
   else
