@@ -337,7 +337,7 @@ ZK_EXPORT void SetOutputPath(const char* folder) {
   ZK_OVERRIDE(SetOutputPath, folder);
   EngineSettings& s = Settings();
   char buf[kPathSize];
-  if (folder && AddBackslash(folder, buf)) {
+  if (AddBackslash(folder ? folder : "", buf)) {
     std::memcpy(s.outputPath, buf, kPathSize);
     s.outputPathRefused = false;
     return;
