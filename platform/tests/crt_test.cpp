@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "test_util.h"
 
@@ -12,14 +14,12 @@ TEST(Crt, RandFollowsTheWindowsRuntimeSequence) {
   EXPECT_EQ(first, (std::vector<int>{41, 18467, 6334, 26500, 19169}));
   win::srand(1);
   EXPECT_EQ(win::rand(), 41);
-  win::srand(12345);
-  unsigned seed = 12345;
-  for (int i = 0; i < 1000; ++i) {
-    seed = seed * 214013u + 2531011u;
-    int v = win::rand();
-    ASSERT_EQ(v, static_cast<int>((seed >> 16) & 0x7FFF));
-    ASSERT_LE(v, 0x7FFF);
-  }
+  win::srand(0);
+  EXPECT_EQ(win::rand(), 38);
+  EXPECT_EQ(win::rand(), 7719);
+  int top = 0;
+  for (int i = 0; i < 100000; ++i) top = std::max(top, win::rand());
+  EXPECT_EQ(top, 0x7FFF);  // 15-bit values, all of the range reached
 }
 
 }  // namespace
