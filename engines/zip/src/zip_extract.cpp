@@ -173,15 +173,25 @@ void ExtractOneEntry(const ArcEntryRecord* r, const char* path) {
                            static_cast<win::WORD>(r->dosStamp & 0xFFFF));
   frame::ArcCloseFile(g_io.output);
   g_io.output = nullptr;
+  // An existing file steps aside first and comes back when the new one cannot take its place.
+  char backup[frame::kPathSize] = "";
   if (frame::FileExists(path)) {
-    frame::MakeFileWritable(path);
-    frame::ArcDeleteFile(path);
+    std::strcpy(backup, temp);
+    backup[std::strlen(backup) - 1] = 'B';
+    if ((frame::FileExists(backup) && !frame::MakeUniqueTempName(path, backup, false)) ||
+        !win::MoveFileA(path, backup)) {
+      discard();
+      frame::SetStatus(frame::kStatusCannotCreate);
+      return;
+    }
   }
   if (!win::MoveFileA(temp, path)) {
+    if (backup[0]) win::MoveFileA(backup, path);
     discard();
     frame::SetStatus(frame::kStatusCannotCreate);
     return;
   }
+  if (backup[0]) frame::ForceDeleteFile(backup);
   frame::ArcSetAttributes(path, r->attributes);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/engine_api.h"
+#include "platform/control.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -783,6 +784,43 @@ TEST_F(ZipEngine, StoredEntryAbove2GiB) {
   ASSERT_EQ(l.records.size(), 1u);
   EXPECT_EQ(l.records[0].size, size);
   EXPECT_EQ(TestArchive(archive), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZipEngine, FailedWriteOrRenameKeepsTheOldFile) {
+  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  fs::path archive = tmp.path() / "f.zip";
+  PyZip(archive, {{"r.txt", "new content of the file", 8}});
+  fs::path out = tmp.path() / "out";
+  fs::create_directories(out);
+  const Bytes old = {'o', 'l', 'd'};
+  zktest::WriteFile(out / "r.txt", old);
+  const std::map<std::string, Bytes> before = {{"r.txt", old}};
+  struct Case {
+    const char* what;
+    platform::Fault fault;
+    int nth;
+    ArchiveStatus status;
+  } cases[] = {
+      {"short write", platform::Fault::ShortWrite, 1, 101},
+      {"failed write", platform::Fault::Write, 1, 101},
+      {"old file cannot step aside", platform::Fault::Rename, 1, 9963},
+      {"new file cannot take its place", platform::Fault::Rename, 2, 9963},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ArmFault(c.fault, c.nth);
+    EXPECT_EQ(Extract(archive, out), c.status);
+    platform::ClearFaults();
+    EXPECT_EQ(ReadTree(out), before);
+  }
+  EXPECT_EQ(Extract(archive, out), 0);
+  auto got = ReadTree(out);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::string(got["r.txt"].begin(), got["r.txt"].end()), "new content of the file");
 }
 
 }  // namespace
