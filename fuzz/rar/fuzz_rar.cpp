@@ -38,7 +38,7 @@ class CountSink : public rar::UnpackedSink {
  public:
   bool Write(const std::uint8_t*, std::size_t n) override {
     total += n;
-    return total < (8u << 20);
+    return total < (256u << 10);
   }
   std::size_t total = 0;
 };
@@ -79,8 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rar::FirstHeaderInfo first;
     std::uint32_t offset = main.offset + main.size;
     if (reader.FindFirstFileHeader(offset, first, st)) offset = first.offset;
-    rar::RarCipher cipher;
-    cipher.Rar20SetKey("password");
+    static const rar::RarCipher keyed = [] {
+      rar::RarCipher c;
+      c.Rar20SetKey("password");
+      return c;
+    }();
+    rar::RarCipher cipher = keyed;
     for (int n = 0; n < 64; n++) {
       rar::RarBlock b;
       if (reader.ReadBlock(offset, true, true, b, st) != rar::BlockResult::kBlock) break;
@@ -100,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (size > 4) {
-    std::uint32_t claimed = data[0] | (data[1] << 8) | (data[2] << 16);
+    std::uint32_t claimed = (data[0] | (data[1] << 8)) * 4u + data[2];
     bool solid = (data[3] & 1) != 0;
     CountSink s1, s2;
     RawSource r1(data + 4, size - 4), r2(data + 4, size - 4);

@@ -114,7 +114,8 @@ bool RarReader::FindMainHeader(MainHeaderInfo& out, std::uint16_t& status) {
   }
   int scanned = got < kSearchLimit ? got : kSearchLimit;
   for (int i = 0; i < scanned - 13; i++) {
-    if (std::memcmp(buf.data() + i, kMarker, 7) != 0 || buf[i + 9] != kBlockMain) continue;
+    if (buf[i] != kMarker[0] || buf[i + 9] != kBlockMain || std::memcmp(buf.data() + i, kMarker, 7) != 0)
+      continue;
     if (i + 20 > got) break;
     if (Get16(buf.data() + i + 7) != HeaderCrc(buf.data() + i + 9, 11)) continue;
     out.offset = static_cast<std::uint32_t>(i + 7);

@@ -132,7 +132,8 @@ void RarUnpacker::InitUnpackState(bool solid) {
     oldDistPtr_ = 0;
     lastDist_ = lastLength_ = 0;
     std::memset(oldLengths_, 0, sizeof oldLengths_);
-    std::memset(window_.get(), 0, kWindowSize);
+    // No distance reaches before the bytes written since this start, so the window needs no
+    // clearing.
     wr_ = flushed_ = 0;
     history_ = 0;
     tablesRead_ = false;
