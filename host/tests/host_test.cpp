@@ -307,6 +307,23 @@ TEST(HostTest, ReplaceAnswersDecideOverExistingFiles) {
   }
 }
 
+TEST(HostTest, FindsTheEngineByContentOrByName) {
+  if (!EngineBuilt("ZKZip32") || !EngineBuilt("ZKTar32") || !zktest::HaveTool("zip"))
+    GTEST_SKIP() << "ZKZip32, ZKTar32 or zip missing";
+  zktest::TempDir work;
+  MakeTree(work.path() / "src");
+  ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../archive.dat notes.txt"), 0);
+  // No engine for the extension: every engine is asked until one accepts the file.
+  HostRun probed = RunHost(work, "list archive.dat");
+  EXPECT_EQ(probed.code, 0) << probed.err;
+  EXPECT_NE(probed.out.find("(ZKZip32)"), std::string::npos) << probed.out;
+  EXPECT_NE(probed.out.find("notes.txt"), std::string::npos) << probed.out;
+  // A named engine is the only one asked.
+  HostRun named = RunHost(work, "-e tar list archive.dat");
+  EXPECT_EQ(named.code, 1);
+  EXPECT_NE(named.err.find("9972"), std::string::npos) << named.err;
+}
+
 TEST(HostTest, ExplainsWhatIsMissing) {
   zktest::TempDir work;
   zktest::WriteFile(work.path() / "a.zip", zktest::RandomBytes(600, 3));
