@@ -321,6 +321,7 @@ TEST_P(RarSample, ListsAsDescribed) {
   if (c.mainComment) {
     ASSERT_NE(cm.text, nullptr);
     EXPECT_EQ(std::string(cm.text, cm.length), c.mainComment);
+    EXPECT_EQ(cm.kind, 1);  // every sample's main comment is stored packed
     std::free(cm.text);
   } else {
     EXPECT_EQ(cm.text, nullptr);
