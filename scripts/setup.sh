@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need (Debian packages).
+# Installs what the build, the tests, the fuzzers, the demo and the Windows cross build need
+# (Debian packages).
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends \
-  build-essential cmake g++ clang libclang-rt-14-dev ninja-build \
-  zlib1g-dev libgtest-dev googletest \
-  python3 zip unzip gzip tar p7zip-full 7zip unar libarchive-tools \
-  sharutils uudeview lhasa arj cabextract gcab >/dev/null
+packages=(
+  # build, tests, fuzzing
+  build-essential cmake g++ clang libclang-rt-14-dev ninja-build zlib1g-dev libgtest-dev
+  googletest python3
+  # peer tools that read what the engines write and write what they read
+  zip unzip gzip tar p7zip-full 7zip unar libarchive-tools sharutils uudeview lhasa arj
+  cabextract gcab
+  # Windows cross build, tests under Wine
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
+)
+$SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
