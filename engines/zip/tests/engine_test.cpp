@@ -824,3 +824,46 @@ TEST_F(ZipEngine, FailedWriteOrRenameKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZipEngine, ListedNamesFoldersAndRecords) {
+  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  fs::path archive = tmp.path() / "n.zip";
+  fs::path script = tmp.path() / "n.py";
+  std::ofstream(script) << "import zipfile,sys\n"
+                           "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                           "i=zipfile.ZipInfo('C:\\\\data\\\\a.txt');z.writestr(i,'a')\n"
+                           "i=zipfile.ZipInfo('dir/');z.writestr(i,'')\n"
+                           "i=zipfile.ZipInfo('flagged');i.external_attr=0x10;z.writestr(i,'')\n"
+                           "z.close()\n";
+  ASSERT_EQ(zktest::Run("python3 " + Q(script) + " " + Q(archive)), 0);
+  Listing l = List(archive);
+  ASSERT_EQ(l.status, 0);
+  ASSERT_EQ(l.records.size(), 3u);
+  EXPECT_STREQ(l.records[0].name, "data\\a.txt");
+  EXPECT_STREQ(l.records[1].name, "dir\\");
+  EXPECT_TRUE(l.records[1].attributes & 0x10);
+  EXPECT_STREQ(l.records[2].name, "flagged\\");
+
+  // A record other than the end record behind the central directory.
+  Bytes a = zktest::ReadFile(archive);
+  std::size_t end = a.size() - 22;
+  ASSERT_EQ(a[end + 2], 5);
+  a.insert(a.begin() + static_cast<long>(end), {0x50, 0x4B, 0x05, 0x05, 0, 0});
+  fs::path signed_ = tmp.path() / "signed.zip";
+  zktest::WriteFile(signed_, a);
+  EXPECT_EQ(List(signed_).status, 9964);
+
+  auto crypt = zktest::Fixture("zip/zipcrypto.zip");
+  if (!crypt.empty()) {
+    l = List(crypt);
+    ASSERT_EQ(l.status, 0);
+    for (const auto& r : l.records) {
+      EXPECT_EQ(r.encrypted, 1) << r.name;
+      EXPECT_EQ(r.packedSize, r.size + 12) << r.name;
+    }
+  }
+}
+
+}  // namespace
