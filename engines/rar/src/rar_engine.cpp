@@ -443,8 +443,6 @@ struct Pass {
   int ordinal = 1;
   bool switched = false;  // the current entry went on into another volume
   Entry current;          // header of the current entry's latest part
-  bool skipContinuation = false;
-  std::string skipName;
   OutputSink sink;
   VolumeInput input;
   // Output being written: temporary file beside the target.
@@ -549,12 +547,9 @@ rar::UnpackResult CopyStored(rar::PackedSource& in, rar::UnpackedSink& out, std:
 // One entry; false ends the pass.
 bool ExtractEntry(Pass& p, Entry entry) {
   const rar::RarBlock& b0 = entry.block;
-  bool wanted = !p.solid || !p.masks || frame::MatchFileMaskList(entry.name, p.masks);
+  bool wanted = !p.masks || frame::MatchFileMaskList(entry.name, p.masks);
   bool encrypted = (b0.flags & rar::kFileEncrypted) != 0;
   bool isDir = b0.IsDirectory();
-
-  // A part continued from the previous volume that was not followed.
-  if (b0.flags & rar::kFileSplitBefore) return true;
 
   for (;;) {
     p.current = entry;
@@ -594,10 +589,7 @@ bool ExtractEntry(Pass& p, Entry entry) {
         return false;
       }
       if (answer == 1) {
-        if (b0.flags & rar::kFileSplitAfter) {
-          p.skipContinuation = true;
-          p.skipName = entry.name;
-        }
+        // A skipped split file's later parts are passed over with the volumes' walk.
         if (!p.solid) return true;
         decodeOnly = true;
       } else if (isDir) {
@@ -721,11 +713,8 @@ void RunPass(FileMaskList* masks, bool test) {
     while (p.next < p.vol.entries.size()) {
       Entry e = p.vol.entries[p.next++];
       if (!e.block.isEntry) continue;
-      if (e.block.flags & rar::kFileSplitBefore) {
-        if (p.skipContinuation) p.skipContinuation = false;
-        continue;
-      }
-      p.skipContinuation = false;
+      // A part continued from the previous volume that was not followed there.
+      if (e.block.flags & rar::kFileSplitBefore) continue;
       if (!ExtractEntry(p, e)) {
         ended = true;
         break;

@@ -82,12 +82,6 @@ Listing List(const std::string& archive, const std::vector<std::string>& masks =
   return out;
 }
 
-const ArcEntryRecord* Find(const Listing& l, const std::string& name) {
-  for (const auto& r : l.records)
-    if (r.isEntry && name == r.name) return &r;
-  return nullptr;
-}
-
 // A sample read into memory, changed and written to a temporary file.
 std::string CopyWith(const zktest::TempDir& dir, const fs::path& sample, const std::string& name,
                      const std::function<void(Bytes&)>& change = nullptr) {
@@ -301,7 +295,9 @@ TEST_P(RarSample, ListsAsDescribed) {
     const ArcEntryRecord& r = *entries[i];
     const Expected& x = c.entries[i];
     SCOPED_TRACE(r.name);
-    if (x.name) EXPECT_STREQ(r.name, x.name);
+    if (x.name) {
+      EXPECT_STREQ(r.name, x.name);
+    }
     EXPECT_EQ((r.attributes & 0x10) != 0, x.dir);
     EXPECT_EQ(r.blockType, 0x74);
     EXPECT_EQ(r.version, x.version);
@@ -375,8 +371,12 @@ TEST_P(RarSample, ListingAgreesWithLsar) {
     EXPECT_EQ(r.version, std::stoi(f[4]));
     EXPECT_EQ(r.method, std::stoi(f[5]));
     EXPECT_EQ(DosStampText(r.dosStamp), f[6].substr(0, 19));
-    if (f[7] != "None") EXPECT_EQ(r.size, std::stoul(f[7]));
-    if (f[8] != "None") EXPECT_EQ(r.packedSize, std::stoul(f[8]));
+    if (f[7] != "None") {
+      EXPECT_EQ(r.size, std::stoul(f[7]));
+    }
+    if (f[8] != "None") {
+      EXPECT_EQ(r.packedSize, std::stoul(f[8]));
+    }
     std::string name = f[9];
     for (char& ch : name)
       if (ch == '/') ch = '\\';
@@ -384,7 +384,9 @@ TEST_P(RarSample, ListingAgreesWithLsar) {
     for (unsigned char ch : name) ascii = ascii && ch < 0x80;
     std::string ours = r.name;
     if (!ours.empty() && ours.back() == '\\') ours.pop_back();
-    if (ascii) EXPECT_EQ(ours, name);
+    if (ascii) {
+      EXPECT_EQ(ours, name);
+    }
   }
 }
 
@@ -961,7 +963,9 @@ TEST(RarEngineDamage, CraftedHeadersAndStreamsGiveTheirStatus) {
     ExtractOptions x;
     x.outDir = out.str();
     ArchiveStatus st = Extract(p.string(), x);
-    if (c.testStatus != 0) EXPECT_NE(st, 0);
+    if (c.testStatus != 0) {
+      EXPECT_NE(st, 0);
+    }
     for (auto& it : fs::recursive_directory_iterator(out.path()))
       EXPECT_TRUE(it.is_directory()) << "left behind: " << it.path();
   }
@@ -1165,12 +1169,16 @@ TEST(RarEngineListing, SummaryAndDescriptors) {
     EXPECT_EQ(info.word[0], c.format);
     EXPECT_EQ(info.word[1], c.major);
     EXPECT_EQ(info.word[2], c.minor);
-    if (c.dict > 0) EXPECT_EQ(info.word[3], c.dict);
+    if (c.dict > 0) {
+      EXPECT_EQ(info.word[3], c.dict);
+    }
     EXPECT_EQ(info.word[4], c.comment);
     EXPECT_EQ(info.word[5], c.recovery);
     EXPECT_EQ(info.word[6], c.encrypted);
     EXPECT_EQ(info.word[7], c.solid);
-    if (c.count > 0) EXPECT_EQ(info.word[9], c.count);
+    if (c.count > 0) {
+      EXPECT_EQ(info.word[9], c.count);
+    }
     e.DoneArcFile();
   }
   // A solid 2.0 archive: the dictionary of its first file header, and flags 4 for writing.
@@ -1200,4 +1208,38 @@ TEST(RarEngine, WritingExportsAreStubs) {
   e.CreateDirectoryArc("x");
   EXPECT_EQ(e.GetArchiveStatus(), 32770);
   e.DoneArcFile();
+}
+
+TEST(RarEngineVolumes, MasksAndSkipsAcrossVolumes) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  auto paths = WriteSet(dir.path(), 30000);
+  auto files = VolumeFiles();
+  {
+    // Only the split file: the entries behind it in its last volume stay out.
+    zktest::TempDir out;
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.masks = {"docs\\big.bin"};
+    ASSERT_EQ(Extract(paths[0].string(), o), 0);
+    EXPECT_EQ(zktest::ReadFile(out.path() / "docs" / "big.bin"), files[1].data);
+    EXPECT_FALSE(fs::exists(out.path() / "small.txt"));
+    EXPECT_FALSE(fs::exists(out.path() / "tail.bin"));
+  }
+  {
+    // The split file skipped by the replace answer: its later parts are passed over.
+    zktest::TempDir out;
+    fs::create_directories(out.path() / "docs");
+    Bytes old = {'o', 'l', 'd'};
+    zktest::WriteFile(out.path() / "docs" / "big.bin", old);
+    Calls calls;
+    calls.replaceAnswer = 1;
+    ExtractOptions o;
+    o.outDir = out.str();
+    o.calls = &calls;
+    ASSERT_EQ(Extract(paths[0].string(), o), 0);
+    EXPECT_EQ(zktest::ReadFile(out.path() / "docs" / "big.bin"), old);
+    EXPECT_EQ(zktest::ReadFile(out.path() / "small.txt"), files[2].data);
+    EXPECT_EQ(zktest::ReadFile(out.path() / "tail.bin"), files[3].data);
+  }
 }
