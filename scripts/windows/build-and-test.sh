@@ -50,6 +50,7 @@ winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 export ZK_FIXTURES=${ZK_FIXTURES:-$(winpath "$root/../shared/fixtures")}
 export ZK_ENGINES_DIR=$(winpath "$root/$BUILD64/engines")
 export WINEDEBUG=-all
+[ -d "$WINEPREFIX/locale" ] && export LOCPATH=$WINEPREFIX/locale
 wineserver -p
 # Wine's services start now, apart from the tests' output.
 env LC_ALL="${ZK_WINE_LOCALE:-de_DE.UTF-8}" /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true

@@ -16,6 +16,17 @@ locale=${ZK_WINE_LOCALE:-de_DE.UTF-8}
 wineserver -k 2>/dev/null || true
 rm -rf "$prefix"
 mkdir -p "$prefix"
+# Wine takes the Windows locale from the locale's name but the code set of host file names
+# from the C library: without the locale on the host, names beyond ASCII cannot be made.
+# A copy of the locale of its own (glibc's locale sources, package "locales") serves then.
+if ! locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/' | grep -qx "$(echo "$locale" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')"; then
+  code=${locale%%.*}
+  mkdir -p "$prefix/locale"
+  localedef -i "$code" -f UTF-8 "$prefix/locale/$locale" >/dev/null 2>&1 || true
+  [ -f "$prefix/locale/$locale/LC_CTYPE" ] ||
+    { echo "wine-prefix: cannot make the locale $locale (package locales)" >&2; exit 1; }
+  export LOCPATH=$prefix/locale
+fi
 stamp=$(date +%s)
 {
   printf 'WINE REGISTRY Version 2\n'

@@ -11,6 +11,8 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # The German system: ANSI 1252, OEM 850 (Wine takes them from the locale's name).
 locale=${ZK_WINE_LOCALE:-de_DE.UTF-8}
+# The prefix's own copy of the locale, where the host lacks it (see wine-prefix.sh).
+[ -d "$WINEPREFIX/locale" ] && export LOCPATH=$WINEPREFIX/locale
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-run: no Wine prefix at $WINEPREFIX (run scripts/windows/wine-prefix.sh)" >&2
   exit 1

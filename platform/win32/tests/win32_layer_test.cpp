@@ -235,6 +235,15 @@ TEST_F(Win32Layer, CodePagesAreThoseOfTheGermanSystem) {
   WCHAR wide[4] = {};
   ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "\x80", 1, wide, 4), 1);
   EXPECT_EQ(wide[0], u'\u20AC');
+
+  // A name beyond ASCII is made and found again with the same ANSI text.
+  const std::string name = "\xD4\xD1\xDF\xD4.txt";
+  WriteText(Join(dir_, name.c_str()), "x");
+  WIN32_FIND_DATAA fd{};
+  HANDLE f = FindFirstFileA(Join(dir_, "*.txt").c_str(), &fd);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::string(fd.cFileName), name);
+  FindClose(f);
 }
 
 TEST_F(Win32Layer, ModulesLoadByAnyCaseAndKeepTheirOwnState) {
