@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "../../../tests/support/zk_test.h"
@@ -32,7 +33,7 @@ class BytesSource : public rar::PackedSource {
   explicit BytesSource(const Bytes& b) : b_(b) {}
   int Read(std::uint8_t* buf, int n) override {
     int k = static_cast<int>(std::min<std::size_t>(n, b_.size() - pos_));
-    std::memcpy(buf, b_.data() + pos_, k);
+    if (k > 0) std::memcpy(buf, b_.data() + pos_, k);
     pos_ += k;
     return k;
   }
@@ -174,3 +175,201 @@ INSTANTIATE_TEST_SUITE_P(
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
       return n;
     });
+
+// ---------------------------------------------------------------------------------------------
+// RAR 2.0 streams built bit by bit: fixed-length codes for every table, so that the code of
+// symbol i is i itself (main 9 bits, distance 6, repeat length 5, bit lengths 5).
+
+namespace {
+
+class BitWriter {
+ public:
+  void Put(std::uint32_t value, int bits) {
+    for (int i = bits - 1; i >= 0; i--) {
+      if (fill_ == 0) out.push_back(0);
+      if ((value >> i) & 1) out.back() |= static_cast<std::uint8_t>(0x80 >> fill_);
+      fill_ = (fill_ + 1) & 7;
+    }
+  }
+  Bytes out;
+
+ private:
+  int fill_ = 0;
+};
+
+struct Stream20 {
+  BitWriter w;
+  // A table block with the fixed lengths (previous lengths: cleared, or those same lengths).
+  void Tables(bool keepOld = false) {
+    w.Put(0, 1);                // not audio
+    w.Put(keepOld ? 1 : 0, 1);  // keep previous lengths
+    for (int i = 0; i < 19; i++) w.Put(5, 4);
+    auto put = [&](int len, int count) {
+      for (int i = 0; i < count; i++) w.Put(keepOld ? 0 : len, 5);  // deltas against old
+    };
+    put(9, 298);
+    put(6, 48);
+    put(5, 28);
+  }
+  void Literal(std::uint8_t b) { w.Put(b, 9); }
+  // Length 3 + base(i) with extra bits, distance slot d with extra bits.
+  void Match(int lengthSlot, std::uint32_t lengthExtra, int lengthBits, int distSlot,
+             std::uint32_t distExtra, int distBits) {
+    w.Put(270 + lengthSlot, 9);
+    if (lengthBits) w.Put(lengthExtra, lengthBits);
+    w.Put(distSlot, 6);
+    if (distBits) w.Put(distExtra, distBits);
+  }
+  void RepeatDistance(int back, int lengthSlot) {
+    w.Put(256 + back, 9);
+    w.Put(lengthSlot, 5);
+  }
+  void Switch() { w.Put(269, 9); }
+  Bytes Done() {
+    w.Put(0, 16);
+    return w.out;
+  }
+};
+
+Bytes Decode20(rar::RarUnpacker& u, const Bytes& stream, std::size_t size, bool solid,
+               rar::UnpackResult* result = nullptr) {
+  BytesSource src(stream);
+  VecSink sink;
+  auto r = u.Unpack20(src, sink, size, solid);
+  if (result) *result = r;
+  return sink.data;
+}
+
+}  // namespace
+
+TEST(RarUnpack20, ShortMatchAtDistanceOneRepeatsTheLastByte) {
+  Stream20 s;
+  s.Tables();
+  s.Literal('a');
+  s.Match(0, 0, 0, 0, 0, 0);  // length 3, distance 1
+  rar::RarUnpacker u;
+  rar::UnpackResult r;
+  Bytes out = Decode20(u, s.Done(), 4, false, &r);
+  EXPECT_EQ(r, rar::UnpackResult::kOk);
+  EXPECT_EQ(out, (Bytes{'a', 'a', 'a', 'a'}));
+}
+
+TEST(RarUnpack20, RepeatDistanceLengthGrowsWithTheDistance) {
+  struct Case {
+    std::uint32_t distance;
+    int slot, bits;
+    std::uint32_t extra;
+    std::size_t repeatLength;  // 2 + bonus
+  };
+  // Slots: 300 = 257 + 43 (slot 16, 7 bits); 10000 = 8193 + 1807 (slot 26, 12 bits).
+  for (Case c : {Case{300, 16, 7, 43, 3}, Case{10000, 26, 12, 1807, 4}}) {
+    SCOPED_TRACE(c.distance);
+    Stream20 s;
+    s.Tables();
+    Bytes expect;
+    for (std::uint32_t i = 0; i < c.distance; i++) {
+      std::uint8_t b = static_cast<std::uint8_t>(i * 7 + 1);
+      s.Literal(b);
+      expect.push_back(b);
+    }
+    s.Match(0, 0, 0, c.slot, c.extra, c.bits);  // length 3 (+1 from 8192 on)
+    std::size_t matchLength = 3 + (c.distance >= 0x2000 ? 1 : 0);
+    for (std::size_t i = 0; i < matchLength; i++) expect.push_back(expect[expect.size() - c.distance]);
+    s.RepeatDistance(1, 0);  // the newest distance, length 2 + bonus
+    for (std::size_t i = 0; i < c.repeatLength; i++)
+      expect.push_back(expect[expect.size() - c.distance]);
+    rar::RarUnpacker u;
+    rar::UnpackResult r;
+    Bytes out = Decode20(u, s.Done(), expect.size(), false, &r);
+    EXPECT_EQ(r, rar::UnpackResult::kOk);
+    EXPECT_EQ(out, expect);
+  }
+}
+
+TEST(RarUnpack20, OutputPastTheWindowSizeFlushesWithoutLoss) {
+  Stream20 s;
+  s.Tables();
+  Bytes expect;
+  for (int i = 0; i < 256; i++) {
+    s.Literal(static_cast<std::uint8_t>(i));
+    expect.push_back(static_cast<std::uint8_t>(i));
+  }
+  // Length 3 + 224 + 31 = 258 at distance 256, until past 1.5 MB.
+  const std::size_t total = 1572864 + 100;
+  while (expect.size() < total) {
+    s.Match(27, 31, 5, 15, 63, 6);  // 193 + 63
+    for (int i = 0; i < 258; i++) expect.push_back(expect[expect.size() - 256]);
+  }
+  expect.resize(total);
+  rar::RarUnpacker u;
+  rar::UnpackResult r;
+  Bytes out = Decode20(u, s.Done(), total, false, &r);
+  EXPECT_EQ(r, rar::UnpackResult::kOk);
+  ASSERT_EQ(out.size(), total);
+  EXPECT_TRUE(out == expect);
+}
+
+TEST(RarUnpack20, TablesReadAtTheEndServeTheNextSolidFile) {
+  Stream20 first;
+  first.Tables();
+  first.Literal('x');
+  first.Literal('y');
+  first.Switch();           // new tables at the very end of the file
+  first.Tables(true);       // the same lengths, sent as deltas 0
+  Stream20 second;          // no tables of its own
+  second.Literal('z');
+  second.Match(0, 0, 0, 1, 0, 0);  // length 3, distance 2
+  rar::RarUnpacker u;
+  rar::UnpackResult r;
+  EXPECT_EQ(Decode20(u, first.Done(), 2, false, &r), (Bytes{'x', 'y'}));
+  EXPECT_EQ(r, rar::UnpackResult::kOk);
+  EXPECT_EQ(Decode20(u, second.Done(), 4, true, &r), (Bytes{'z', 'y', 'z', 'y'}));
+  EXPECT_EQ(r, rar::UnpackResult::kOk);
+}
+
+TEST(RarUnpack20, DamagedStreamsEndWithAStatus) {
+  struct Case {
+    const char* what;
+    std::function<Bytes()> build;
+    std::size_t size;
+  };
+  std::vector<Case> cases = {
+      {"distance before the first byte",
+       [] {
+         Stream20 s;
+         s.Tables();
+         s.Literal('a');
+         s.Match(0, 0, 0, 3, 0, 0);  // distance 4
+         return s.Done();
+       },
+       10},
+      {"repeat of a length code with nothing before it",
+       [] {
+         BitWriter w;
+         w.Put(0, 2);
+         for (int i = 0; i < 19; i++) w.Put(5, 4);
+         w.Put(16, 5);
+         w.Put(0, 16);
+         return w.out;
+       },
+       10},
+      {"stream ends early",
+       [] {
+         Stream20 s;
+         s.Tables();
+         s.Literal('a');
+         Bytes b = s.w.out;
+         return b;
+       },
+       100000},
+      {"empty stream", [] { return Bytes(); }, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rar::RarUnpacker u;
+    rar::UnpackResult r;
+    Bytes out = Decode20(u, c.build(), c.size, false, &r);
+    EXPECT_EQ(r, rar::UnpackResult::kDamaged);
+    EXPECT_LT(out.size(), c.size);
+  }
+}
