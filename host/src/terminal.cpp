@@ -62,10 +62,10 @@ bool ReadSecret(const std::string& prompt, std::string& line) {
     termios quiet = saved;
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     quiet.c_lflag |= ECHONL;
-    restore = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    restore = tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet) == 0;
   }
   bool ok = ReadLine(prompt, line);
-  if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (restore) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
   return ok;
 #endif
 }

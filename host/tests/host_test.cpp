@@ -60,6 +60,24 @@ HostRun RunHost(const zktest::TempDir& work, const std::string& args) {
   return r;
 }
 
+// Runs zkhost on a pseudo terminal (script(1)); stdout and stderr both end up in out. The input
+// is typed once the output shows the prompt (at once when prompt is empty).
+HostRun RunHostOnTerminal(const zktest::TempDir& work, const std::string& typed,
+                          const std::string& args, const std::string& prompt = "") {
+  fs::path out = work.path() / "terminal.txt";
+  zktest::WriteFile(out, {});
+  std::string inner = Quote((zktest::EnginesDir() / "zkhost").string()) + " " + args;
+  std::string wait = prompt.empty() ? std::string(":")
+                                    : "until grep -q " + Quote(prompt) + " " + Quote(out.string()) +
+                                          "; do sleep 0.1; done";
+  std::string cmd = "cd " + Quote(work.str()) + " && (" + wait + "; printf '%s' " + Quote(typed) +
+                    ") | timeout 60 script -qec " + Quote(inner) + " /dev/null >" +
+                    Quote(out.string()) + " 2>&1";
+  HostRun r{zktest::Run(cmd), {}, {}};
+  r.out = Slurp(out);
+  return r;
+}
+
 // A small tree: a text file, a binary file and a nested folder.
 void MakeTree(const fs::path& root) {
   fs::create_directories(root / "sub" / "deeper");
@@ -305,6 +323,54 @@ TEST(HostTest, ReplaceAnswersDecideOverExistingFiles) {
     else
       EXPECT_EQ(zktest::ReadFile(target), changed);
   }
+}
+
+TEST(HostTest, AsksAtTheTerminal) {
+  if (!zktest::HaveTool("script") || !zktest::HaveTool("timeout"))
+    GTEST_SKIP() << "script or timeout missing";
+  int ran = 0;
+  if (EngineBuilt("ZKZip32") && zktest::HaveTool("zip")) {
+    zktest::TempDir work;
+    MakeTree(work.path() / "src");
+    ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../a.zip notes.txt"), 0);
+    ASSERT_EQ(RunHost(work, "extract -o out a.zip").code, 0);
+    fs::path target = work.path() / "out" / "notes.txt";
+    const std::vector<unsigned char> changed = {'c', 'h', 'a', 'n', 'g', 'e', 'd'};
+    struct Case {
+      const char* typed;
+      bool replaced;
+      int code;
+    } cases[] = {{"y\n", true, 0}, {"n\n", false, 0}, {"x\nc\n", false, 1}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      zktest::WriteFile(target, changed);
+      HostRun r = RunHostOnTerminal(work, c.typed, "extract -o out a.zip");
+      EXPECT_EQ(r.code, c.code) << r.out;
+      EXPECT_NE(r.out.find("[y]es, [n]o, [a]ll, [c]ancel?"), std::string::npos) << r.out;
+      if (c.replaced) {
+        ExpectSameFile(work.path() / "src" / "notes.txt", target);
+      } else {
+        EXPECT_EQ(zktest::ReadFile(target), changed);
+      }
+      if (c.code != 0) {
+        EXPECT_NE(r.out.find("2926"), std::string::npos) << r.out;
+      }
+    }
+    ++ran;
+  }
+  fs::path locked = zktest::Fixture("rar/rar20-password-stored.rar");
+  if (!locked.empty() && EngineBuilt("ZKRar32")) {
+    // The password is typed without echo.
+    zktest::TempDir work;
+    HostRun r = RunHostOnTerminal(work, "password\n", "extract -o out " + Quote(locked.string()),
+                                  "Password for");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Password for SECRET.TXT"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("password"), std::string::npos) << r.out;
+    EXPECT_EQ(Crc32(zktest::ReadFile(work.path() / "out" / "SECRET.TXT")), 0x967e05a2u);
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no engine for the questions is present";
 }
 
 TEST(HostTest, FindsTheEngineByContentOrByName) {
