@@ -70,9 +70,9 @@ struct Decoder {
   std::uint32_t Crc() const { return ~codec.counters.crc; }
 };
 
-Bytes ZlibRaw(const Bytes& data, int level) {
+Bytes ZlibRaw(const Bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY, int windowBits = 15) {
   z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -windowBits, 8, strategy), Z_OK);
   Bytes out(deflateBound(&z, data.size()) + 16);
   z.next_in = const_cast<Bytef*>(data.data());
   z.avail_in = static_cast<uInt>(data.size());
@@ -155,6 +155,25 @@ TEST(Inflate, MatchesZlibAcrossDataAndLevels) {
         EXPECT_EQ(d.Crc(), crc32(0, data.data(), static_cast<uInt>(data.size())));
       }
     }
+  }
+}
+
+TEST(Inflate, MatchesZlibAcrossStrategies) {
+  Decoder d;
+  Bytes data = Sample("mixed", 400000);
+  struct Case {
+    const char* what;
+    int strategy, windowBits;
+  } cases[] = {{"fixed codes only", Z_FIXED, 15},
+               {"run lengths", Z_RLE, 15},
+               {"Huffman only", Z_HUFFMAN_ONLY, 15},
+               {"filtered", Z_FILTERED, 15},
+               {"512-byte window", Z_DEFAULT_STRATEGY, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out = d.Inflate(ZlibRaw(data, 6, c.strategy, c.windowBits), static_cast<std::uint32_t>(data.size()));
+    EXPECT_EQ(d.codec.status, 0);
+    EXPECT_TRUE(out == data);
   }
 }
 
