@@ -114,7 +114,8 @@ sample ZKTar32 tar/t.tar - - t/t.txt:3224b088
 sample ZKUUX32 uu/test_read_filter_uudecode_raw.uu - - LICENSE.txt:228dc0f8
 sample ZKUUX32 uu/lha213-lh5.lzh.xxe - - lh5.lzh:23bf91da
 
-# Writing: archives made by zkhost from the files extracted above, read back by peer tools.
+# Writing: archives made by zkhost from the files extracted above, read back by peer tools and
+# compared byte for byte with their sources.
 SRC="$WORK/Rar15.rar.out"
 [ -d "$SRC" ] || SRC="$WORK/Zip.deflate64.zip.out"
 write_case() {
@@ -132,7 +133,7 @@ write_case() {
   # shellcheck disable=SC2086
   if run_host "create" -C "$SRC" create "$target" $names; then
     if (cd "$WORK/written" && eval "$verify"); then
-      echo "  -> read back by the peer tool: ok"
+      echo "  -> read back by the peer tool, same bytes: ok"
     else
       echo "  -> read back by the peer tool: FAILED"; failures=$((failures + 1))
     fi
@@ -140,11 +141,11 @@ write_case() {
   ran=$((ran + 1))
 }
 first_file=$(cd "$SRC" 2>/dev/null && find . -type f | sort | head -1 | sed 's|^\./||')
-write_case ZKZip32 new.zip "." "unzip -tq new.zip"
-write_case ZKTar32 new.tar "." "tar -tvf new.tar"
-write_case ZKGZip32 one.gz "$first_file" "gzip -tv one.gz"
-write_case ZKUUX32 one.uue "$first_file" "uudecode -o /dev/null one.uue"
-write_case ZKRar32 new.rar "." "unar -q -o rar-out new.rar >/dev/null && lsar new.rar"
+write_case ZKZip32 new.zip "." 'unzip -q new.zip -d zip-out && diff -r "$SRC" zip-out'
+write_case ZKTar32 new.tar "." 'mkdir -p tar-out && tar -xf new.tar -C tar-out && diff -r "$SRC" tar-out'
+write_case ZKGZip32 one.gz "$first_file" 'gzip -dc one.gz | cmp - "$SRC/$first_file"'
+write_case ZKUUX32 one.uue "$first_file" 'uudecode -o uu-out.bin one.uue && cmp uu-out.bin "$SRC/$first_file"'
+write_case ZKRar32 new.rar "." 'unar -q -D -o rar-out new.rar >/dev/null && diff -r "$SRC" rar-out'
 
 echo
 echo "demo: $ran samples ran, $skipped skipped, $failures failures"
