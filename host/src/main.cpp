@@ -86,10 +86,9 @@ int Usage(const std::string& problem) {
 // Returns -1 when parsing succeeded, else the exit code.
 int ParseArgs(int argc, char** argv, Options& o) {
   std::vector<std::string> positional;
-  auto value = [&](int& i, const std::string& opt, std::optional<std::string>& out) {
+  auto value = [&](int& i, std::optional<std::string>& out) {
     if (i + 1 >= argc) return false;
     out = argv[++i];
-    (void)opt;
     return true;
   };
   bool optionsEnd = false;
@@ -105,19 +104,19 @@ int ParseArgs(int argc, char** argv, Options& o) {
       std::cout << kUsage;
       return kExitOk;
     } else if (a == "-e" || a == "--engine") {
-      if (!value(i, a, o.engine)) return Usage(a + " needs a value");
+      if (!value(i, o.engine)) return Usage(a + " needs a value");
     } else if (a == "--engines") {
-      if (!value(i, a, o.enginesDir)) return Usage(a + " needs a value");
+      if (!value(i, o.enginesDir)) return Usage(a + " needs a value");
     } else if (a == "-o" || a == "--output") {
-      if (!value(i, a, o.output)) return Usage(a + " needs a value");
+      if (!value(i, o.output)) return Usage(a + " needs a value");
     } else if (a == "-C" || a == "--source") {
-      if (!value(i, a, o.source)) return Usage(a + " needs a value");
+      if (!value(i, o.source)) return Usage(a + " needs a value");
     } else if (a == "-r" || a == "--relative") {
-      if (!value(i, a, o.relative)) return Usage(a + " needs a value");
+      if (!value(i, o.relative)) return Usage(a + " needs a value");
     } else if (a == "--password") {
-      if (!value(i, a, o.password)) return Usage(a + " needs a value");
+      if (!value(i, o.password)) return Usage(a + " needs a value");
     } else if (a == "--volumes") {
-      if (!value(i, a, o.volumes)) return Usage(a + " needs a value");
+      if (!value(i, o.volumes)) return Usage(a + " needs a value");
     } else if (a == "-p" || a == "--keep-paths") {
       o.keepPaths = true;
     } else if (a == "-y" || a == "--yes") {
@@ -133,8 +132,7 @@ int ParseArgs(int argc, char** argv, Options& o) {
   if (positional.empty()) return Usage("no command given");
   o.command = positional[0];
   if (positional.size() > 1) o.archive = positional[1];
-  o.names.assign(positional.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(positional.size())),
-                 positional.end());
+  if (positional.size() > 2) o.names.assign(positional.begin() + 2, positional.end());
   if (!o.password)
     if (const char* env = std::getenv("ZK_PASSWORD")) o.password = std::string(env);
   return -1;
@@ -243,14 +241,17 @@ int ChooseEngine(const Options& o, const std::string& folder, const std::string&
         }
       }
     }
+    auto forExtension = [&](const EngineInfo* e) {
+      return std::find(extension.begin(), extension.end(), e) != extension.end();
+    };
+    // Missing engines are named when the extension asked for them or nothing was found.
     for (const Probe& p : probes)
-      if (!p.loaded && !o.quiet) Error("skipped " + p.note);
+      if (!p.loaded && !o.quiet && (!chosen || forExtension(p.info))) Error("skipped " + p.note);
     if (!chosen) {
       Error("no engine accepts '" + o.archive + "'");
       bool statusSeen = false;
       for (const Probe& p : probes) {
-        bool fromExtension = std::find(extension.begin(), extension.end(), p.info) != extension.end();
-        if (p.loaded && fromExtension) {
+        if (p.loaded && forExtension(p.info)) {
           Error("  " + std::string(p.info->file) + ": " + StatusText(p.status));
           statusSeen = true;
         }
