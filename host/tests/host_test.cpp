@@ -165,6 +165,8 @@ TEST(HostTest, WritesArchivesThatPeerToolsRead) {
        {"data.bin"}},
       {"ZKUUX32", "uudecode", "new.uue", "sub/data.bin", "uudecode -o peer/data.bin new.uue",
        {"data.bin"}},
+      {"ZKRar32", "unar", "new.rar", "notes.txt sub", "unar -q -D -o peer new.rar >/dev/null",
+       {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
   };
   int ran = 0;
   for (const auto& c : cases) {
