@@ -36,6 +36,12 @@ if(EXISTS /usr/${ZK_MINGW_TRIPLE}/lib/libz.a)
   set(ZLIB_LIBRARY /usr/${ZK_MINGW_TRIPLE}/lib/libz.a CACHE FILEPATH "")
 endif()
 
-# Test programs run under Wine in the build folder's own prefix.
+# GoogleTest for the target, as scripts/windows/build-and-test.sh builds it into the build
+# folder.
+if(NOT GTest_DIR AND EXISTS "${CMAKE_BINARY_DIR}/_gtest/lib/cmake/GTest/GTestConfig.cmake")
+  set(GTest_DIR "${CMAKE_BINARY_DIR}/_gtest/lib/cmake/GTest" CACHE PATH "")
+endif()
+
+# Test programs run under Wine in the build folder's own prefix (scripts/windows/wine-prefix.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/wine-run.sh;${CMAKE_BINARY_DIR}")
