@@ -35,7 +35,8 @@ struct Engine {
 Engine& Rar() {
   static Engine e = [] {
     Engine x;
-    std::string path = (zktest::EnginesDir() / "ZKRar32.so").string();
+    // The platform finds the engine built here under its own suffix.
+    std::string path = (zktest::EnginesDir() / "ZKRar32.dll").string();
     x.module = win::LoadLibraryA(path.c_str());
     if (!x.module) return x;
 #define ZK_BIND(ret, name, params)                                                   \
@@ -724,7 +725,7 @@ TEST(RarEngineVolumes, ListsAsOneAndExtractsAcrossVolumes) {
   EXPECT_EQ(zktest::ReadFile(out.path() / "tail.bin"), files[3].data);
   // Time and attributes after the last part.
   struct stat st {};
-  ASSERT_EQ(stat((out.path() / "docs" / "big.bin").c_str(), &st), 0);
+  ASSERT_EQ(stat((out.path() / "docs" / "big.bin").string().c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 1744464302);  // 2025-04-12 13:25:02 UTC
   EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only attribute";
   ExtractOptions t;
@@ -1006,7 +1007,7 @@ TEST(RarEngineExtract, ReplaceQuestionAndOldFilesKeptOnFailure) {
   zktest::TempDir out;
   Bytes old = {'o', 'l', 'd'};
   zktest::WriteFile(out.path() / "p3.bin", old);
-  chmod((out.path() / "p3.bin").c_str(), 0444);
+  chmod((out.path() / "p3.bin").string().c_str(), 0444);
   {
     // Skip: the old file stays, the others are written.
     Calls calls;
@@ -1104,7 +1105,7 @@ TEST(RarEngineExtract, MasksPathsTimesAndAttributes) {
     EXPECT_EQ(FileCrc(out.path() / "TEST.JPG"), 0x088814e3u);
     EXPECT_FALSE(fs::exists(out.path() / "EXE"));
     struct stat st {};
-    ASSERT_EQ(stat(out.path().c_str(), &st), 0);
+    ASSERT_EQ(stat(out.path().string().c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0200, 0u) << "the output folder keeps its attributes";
   }
   {
@@ -1114,7 +1115,7 @@ TEST(RarEngineExtract, MasksPathsTimesAndAttributes) {
     o.outDir = out.str();
     EXPECT_EQ(Extract(path.string(), o), 0);
     struct stat st {};
-    ASSERT_EQ(stat((out.path() / "TECT.TXT").c_str(), &st), 0);
+    ASSERT_EQ(stat((out.path() / "TECT.TXT").string().c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1659381784);  // 2022-08-01 19:23:04
     EXPECT_TRUE(fs::is_directory(out.path() / "EXE"));
   }
