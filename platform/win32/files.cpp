@@ -35,8 +35,11 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* overlappe
     if (done) *done = 0;
     return FALSE;
   }
-  DwordOut out(done);
-  return ::ReadFile(h, buffer, count, out.get(), static_cast<LPOVERLAPPED>(overlapped));
+  // The system wants the count's place whenever the call is not overlapped.
+  ::DWORD n = 0;
+  const BOOL ok = ::ReadFile(h, buffer, count, &n, static_cast<LPOVERLAPPED>(overlapped));
+  if (done) *done = static_cast<DWORD>(n);
+  return ok;
 }
 
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, DWORD* done, void* overlapped) {
@@ -47,8 +50,10 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, DWORD* done, void* overlap
   std::uint32_t shortCount = 0;
   if (TakeFault(Fault::ShortWrite, &shortCount))
     count = shortCount != 0 && shortCount < count ? shortCount : count / 2;
-  DwordOut out(done);
-  return ::WriteFile(h, buffer, count, out.get(), static_cast<LPOVERLAPPED>(overlapped));
+  ::DWORD n = 0;
+  const BOOL ok = ::WriteFile(h, buffer, count, &n, static_cast<LPOVERLAPPED>(overlapped));
+  if (done) *done = static_cast<DWORD>(n);
+  return ok;
 }
 
 DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method) {
@@ -155,10 +160,11 @@ namespace {
 // A path the system reports, through the drive table into the caller's buffer.
 template <class Query>
 DWORD Reported(DWORD size, LPSTR buffer, Query query) {
-  char text[32768];
-  const ::DWORD n = query(static_cast<::DWORD>(sizeof text), text);
-  if (n == 0 || n >= sizeof text) return 0;
-  return CopyOut(UnmapPath(std::string(text, n)), size, buffer);
+  std::string text(32768, '\0');
+  const ::DWORD n = query(static_cast<::DWORD>(text.size()), text.data());
+  if (n == 0 || n >= text.size()) return 0;
+  text.resize(n);
+  return CopyOut(UnmapPath(text), size, buffer);
 }
 
 }  // namespace

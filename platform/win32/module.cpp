@@ -7,7 +7,6 @@
 #include "internal.h"
 #include "win32.h"
 
-using platform::detail::DwordOut;
 using platform::detail::MappedPath;
 using platform::detail::SetLoadError;
 using platform::detail::UnmapPath;
@@ -42,10 +41,12 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 BOOL FreeLibrary(HMODULE module) { return ::FreeLibrary(static_cast<::HMODULE>(module)); }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-  char text[32768];
-  const ::DWORD n = ::GetModuleFileNameA(static_cast<::HMODULE>(module), text, sizeof text);
-  if (n == 0 || n >= sizeof text) return 0;
-  const std::string name = UnmapPath(std::string(text, n));
+  std::string text(32768, '\0');
+  const ::DWORD n = ::GetModuleFileNameA(static_cast<::HMODULE>(module), text.data(),
+                                         static_cast<::DWORD>(text.size()));
+  if (n == 0 || n >= text.size()) return 0;
+  text.resize(n);
+  const std::string name = UnmapPath(text);
   if (size == 0 || buffer == nullptr) {
     ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -63,10 +64,13 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
 
 BOOL GetModuleHandleExA(DWORD flags, LPCSTR nameOrAddress, HMODULE* module) {
   ::HMODULE m = nullptr;
-  const char* name = nameOrAddress;
-  MappedPath mapped(nameOrAddress);
-  if (!(flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS)) name = mapped.c_str();
-  const BOOL ok = ::GetModuleHandleExA(flags, name, &m);
+  BOOL ok;
+  if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+    ok = ::GetModuleHandleExA(flags, nameOrAddress, &m);  // an address, not a text
+  } else {
+    MappedPath mapped(nameOrAddress);
+    ok = ::GetModuleHandleExA(flags, mapped.c_str(), &m);
+  }
   if (module) *module = ok ? m : nullptr;
   return ok;
 }

@@ -3,7 +3,7 @@
 # Wine, then compiles the engines for 32-bit Windows (not run) so that the records with
 # pointers meet their 32-bit sizes. Installs nothing: the packages come from setup.
 #   BUILD64 / BUILD32   build folders (build-win64, build-win32)
-#   ZK_WIN_COMPONENTS   components to cross-build (default: the platform, the frame, the engines
+#   ZK_WIN_COMPONENTS   components to cross-build (default: the platform, the frame, the engines,
 #                       the search engines and the host program)
 #   ZK_WIN_SKIP32=1     skip the 32-bit compile
 #   JOBS                parallel jobs (6)

@@ -116,8 +116,9 @@ TEST_F(Win32Layer, ArmedFaultsHitOnlyTheNthCall) {
   EXPECT_FALSE(ReadFile(h, buf, sizeof buf, &done, nullptr));
   EXPECT_EQ(done, 0u);
   EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
-  ASSERT_TRUE(ReadFile(h, buf, 4, &done, nullptr));
-  EXPECT_EQ(done, 4u);
+  ASSERT_TRUE(ReadFile(h, buf, 2, &done, nullptr));
+  EXPECT_EQ(done, 2u);
+  ASSERT_TRUE(ReadFile(h, buf + 2, 2, nullptr, nullptr));  // the count is optional
   EXPECT_EQ(std::string(buf, 4), "0123");
 
   platform::ArmFault(platform::Fault::ShortWrite, 1);
