@@ -2,6 +2,8 @@
 // armed faults act inside the wrappers, and modules keep their own state.
 #include <cctype>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/control.h"
 #include "platform/win.h"
@@ -38,14 +40,15 @@ class Win32Layer : public ::testing::Test {
   zktest::TempDir dir_;
 };
 
-TEST_F(Win32Layer, RandFollowsTheRuntimeSequence) {
+TEST_F(Win32Layer, RandFollowsTheRuntimeSequenceInEveryThread) {
+  win::srand(7);
+  std::vector<int> fresh;
+  std::thread([&] {
+    for (int i = 0; i < 8; ++i) fresh.push_back(win::rand());
+  }).join();
+  EXPECT_EQ(fresh, (std::vector<int>{41, 18467, 6334, 26500, 19169, 15724, 11478, 29358}));
   win::srand(1);
-  const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
-  for (int e : expected) EXPECT_EQ(win::rand(), e);
-  win::srand(12345);
-  const int first = win::rand();
-  win::srand(12345);
-  EXPECT_EQ(win::rand(), first);
+  EXPECT_EQ(win::rand(), 41);
 }
 
 TEST_F(Win32Layer, DriveLetterMapsOntoFolder) {
