@@ -550,6 +550,8 @@ bool ExtractEntry(Pass& p, Entry entry) {
   bool wanted = !p.masks || frame::MatchFileMaskList(entry.name, p.masks);
   bool encrypted = (b0.flags & rar::kFileEncrypted) != 0;
   bool isDir = b0.IsDirectory();
+  // Outside a solid archive an entry that is not wanted needs no decoding.
+  if (!wanted && !p.solid) return true;
 
   for (;;) {
     p.current = entry;

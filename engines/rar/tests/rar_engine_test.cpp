@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -1226,7 +1227,18 @@ TEST(RarEngineVolumes, MasksAndSkipsAcrossVolumes) {
     EXPECT_EQ(zktest::ReadFile(out.path() / "docs" / "big.bin"), files[1].data);
     EXPECT_FALSE(fs::exists(out.path() / "small.txt"));
     EXPECT_FALSE(fs::exists(out.path() / "tail.bin"));
+    // Entries left out by the masks are not even decoded: damage in them goes unseen.
+    Bytes v = zktest::ReadFile(paths[2]);
+    std::size_t at = std::search(v.begin(), v.end(), files[2].data.begin(), files[2].data.end()) -
+                     v.begin();
+    ASSERT_LT(at, v.size());
+    v[at] ^= 1;
+    zktest::WriteFile(paths[2], v);
+    ASSERT_EQ(Extract(paths[0].string(), o), 0);
+    o.masks = {"small.txt"};
+    EXPECT_EQ(Extract(paths[0].string(), o), 9962);
   }
+  paths = WriteSet(dir.path(), 30000);
   {
     // The split file skipped by the replace answer: its later parts are passed over.
     zktest::TempDir out;
