@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ const char kUsage[] =
     "  create <archive> <files...>    make a new archive\n"
     "  add <archive> <files...>       add or update files (creates a missing archive)\n"
     "  delete <archive> <masks...>    remove entries\n"
+    "  comment <archive> [text|-]     show or set the main comment (- reads stdin)\n"
+    "  mkdir <archive> <folder>       add a folder entry\n"
+    "  protect | unprotect <archive>  add or remove repair data\n"
     "  engines                        which engines are built\n"
     "\n"
     "options:\n"
@@ -643,6 +647,87 @@ int CmdDelete(Engine& engine, const Options& o, const std::string& archive) {
   return Finish(engine, "delete", status);
 }
 
+// Main comment: shown without a text, else replaced by it ("-" reads it from stdin).
+int CmdComment(Engine& engine, const Options& o, const std::string& archive) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) || !Require(engine, {"GetMainCommentArc", "SetMainCommentArc"}))
+    return kExitUnsupported;
+  if (o.names.size() > 1) return Usage("give the comment as one argument (or - for stdin)");
+  api.InitArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  std::uint16_t status;
+  if (o.names.empty()) {
+    ArcComment comment{};
+    api.GetMainCommentArc(&comment);
+    status = api.GetArchiveStatus();
+    if (comment.text && comment.length > 0)
+      std::cout << FromAnsi(comment.text, comment.length) << "\n";
+    std::free(comment.text);
+  } else {
+    std::string text = o.names[0];
+    if (text == "-") {
+      std::ostringstream in;
+      in << std::cin.rdbuf();
+      text = in.str();
+    }
+    std::string ansi;
+    if (!ToAnsi(text, ansi)) {
+      api.DoneArcFile();
+      return Usage("the comment holds characters outside the ANSI code page");
+    }
+    HostUi ui(MakeUi(o, "copying", true));
+    ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace |
+                         HostUi::kPassword | HostUi::kNextDisk);
+    ArcComment comment{};
+    comment.text = ansi.data();
+    comment.length = static_cast<std::int32_t>(ansi.size());
+    api.SetMainCommentArc(&comment);
+    status = api.GetArchiveStatus();
+    ui.EndProgress();
+  }
+  api.DoneArcFile();
+  return Finish(engine, "comment", status);
+}
+
+// A folder entry inside the archive (below the relative path when one is given).
+int CmdMkdir(Engine& engine, const Options& o, const std::string& archive) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) || !Require(engine, {"CreateDirectoryArc"})) return kExitUnsupported;
+  if (o.names.size() != 1) return Usage("name one folder");
+  std::string folder, relative;
+  if (!ToAnsi(o.names[0], folder)) return Usage("bad folder name");
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  if (o.relative && !ToAnsi(*o.relative, relative)) return Usage("bad relative path");
+  api.InitArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  HostUi ui(MakeUi(o, "copying", true));
+  ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kPassword |
+                       HostUi::kNextDisk);
+  if (o.relative && api.SetRelativePath) api.SetRelativePath(relative.c_str());
+  api.CreateDirectoryArc(folder.c_str());
+  std::uint16_t status = api.GetArchiveStatus();
+  ui.EndProgress();
+  api.DoneArcFile();
+  return Finish(engine, "creating the folder", status);
+}
+
+// Adds or strips the archive's repair data (damage protection).
+int CmdProtect(Engine& engine, const Options& o, const std::string& archive, bool add) {
+  const EngineApi& api = engine.api();
+  const char* name = add ? "AddDamageShieldrxArc" : "StripDamageShieldrxArc";
+  if (!RequireCommon(engine) || !Require(engine, {name})) return kExitUnsupported;
+  api.InitArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  HostUi ui(MakeUi(o, add ? "protecting" : "unprotecting", true));
+  ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace);
+  if (add) api.AddDamageShieldrxArc();
+  else api.StripDamageShieldrxArc();
+  std::uint16_t status = api.GetArchiveStatus();
+  ui.EndProgress();
+  api.DoneArcFile();
+  return Finish(engine, add ? "adding repair data" : "removing repair data", status);
+}
+
 int CmdEngines(const std::string& folder) {
   std::string shown = folder;
   std::cout << "engines' folder: " << (shown.empty() ? "(beside zkhost)" : shown) << "\n";
@@ -679,7 +764,8 @@ int Run(int argc, char** argv) {
   std::string folder = EnginesFolder(o);
   if (o.command == "engines") return CmdEngines(folder);
 
-  static const char* commands[] = {"list", "test", "extract", "create", "add", "delete"};
+  static const char* commands[] = {"list",   "test",  "extract", "create",  "add",
+                                   "delete", "comment", "mkdir", "protect", "unprotect"};
   if (std::find_if(std::begin(commands), std::end(commands),
                    [&](const char* c) { return o.command == c; }) == std::end(commands))
     return Usage("unknown command '" + o.command + "'");
@@ -706,6 +792,10 @@ int Run(int argc, char** argv) {
   if (o.command == "test") return CmdTest(*engine, o, archive);
   if (o.command == "extract") return CmdExtract(*engine, o, archive);
   if (o.command == "delete") return CmdDelete(*engine, o, archive);
+  if (o.command == "comment") return CmdComment(*engine, o, archive);
+  if (o.command == "mkdir") return CmdMkdir(*engine, o, archive);
+  if (o.command == "protect" || o.command == "unprotect")
+    return CmdProtect(*engine, o, archive, o.command == "protect");
   return CmdAdd(*engine, o, archive, exists);
 }
 

@@ -214,6 +214,26 @@ TEST(HostTest, AddsAndDeletesZipEntries) {
   ExpectSameFile(work.path() / "src" / "sub" / "data.bin", work.path() / "peer" / "sub" / "data.bin");
 }
 
+TEST(HostTest, SetsTheZipCommentAndFolders) {
+  if (!EngineBuilt("ZKZip32") || !zktest::HaveTool("zip") || !zktest::HaveTool("unzip"))
+    GTEST_SKIP() << "ZKZip32, zip or unzip missing";
+  zktest::TempDir work;
+  MakeTree(work.path() / "src");
+  ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../a.zip notes.txt"), 0);
+  HostRun comment = RunHost(work, "comment a.zip 'Kommentar mit Umlaut: \xc3\xa4'");
+  if (comment.code == 3) GTEST_SKIP() << "ZKZip32 does not write comments: " << comment.err;
+  ASSERT_EQ(comment.code, 0) << comment.err;
+  EXPECT_NE(RunHost(work, "comment a.zip").out.find("Kommentar mit Umlaut: \xc3\xa4"),
+            std::string::npos);
+  HostRun mkdir = RunHost(work, "mkdir a.zip docs");
+  EXPECT_EQ(mkdir.code, 0) << mkdir.err;
+  ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + " && unzip -z a.zip > peer.txt && unzip -l a.zip >> peer.txt"), 0);
+  std::string peer = Slurp(work.path() / "peer.txt");
+  EXPECT_NE(peer.find("Kommentar mit Umlaut"), std::string::npos) << peer;
+  EXPECT_NE(peer.find("docs/"), std::string::npos) << peer;
+  EXPECT_NE(peer.find("notes.txt"), std::string::npos) << peer;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 struct SampleEntry {
