@@ -43,6 +43,7 @@ const char kUsage[] =
     "  comment <archive> [text|-]     show or set the main comment (- reads stdin)\n"
     "  mkdir <archive> <folder>       add a folder entry\n"
     "  protect | unprotect <archive>  add or remove repair data\n"
+    "  repair <archive> <repaired>    write a repaired copy, name the files saved and lost\n"
     "  engines                        which engines are built\n"
     "\n"
     "options:\n"
@@ -728,6 +729,37 @@ int CmdProtect(Engine& engine, const Options& o, const std::string& archive, boo
   return Finish(engine, add ? "adding repair data" : "removing repair data", status);
 }
 
+// Writes a repaired copy of a damaged archive and names the files saved and lost.
+int CmdRepair(Engine& engine, const Options& o, const std::string& archive) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) ||
+      !Require(engine, {"BuildUnDamagedArc", "InitArcFileList", "DoneArcFileList"}))
+    return kExitUnsupported;
+  if (o.names.size() != 1) return Usage("name the repaired archive to write");
+  std::string target;
+  if (!EnginePath(o.names[0], target)) return kExitUsage;
+  api.InitArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  HostUi ui(MakeUi(o, "repairing", false));
+  ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kPassword);
+  ArcFileList saved{}, lost{};
+  api.InitArcFileList(&saved);
+  api.InitArcFileList(&lost);
+  api.BuildUnDamagedArc(target.c_str(), &saved, &lost);
+  std::uint16_t status = api.GetArchiveStatus();
+  ui.EndProgress();
+  if (status == 0) {
+    for (const ArcEntryRecord* r = saved.first; r; r = r->next)
+      std::cout << "  saved " << DisplayName(r->name) << "\n";
+    for (const ArcEntryRecord* r = lost.first; r; r = r->next)
+      std::cout << "  lost  " << DisplayName(r->name) << "\n";
+  }
+  api.DoneArcFileList(&saved);
+  api.DoneArcFileList(&lost);
+  api.DoneArcFile();
+  return Finish(engine, "repair", status);
+}
+
 int CmdEngines(const std::string& folder) {
   std::string shown = folder;
   std::cout << "engines' folder: " << (shown.empty() ? "(beside zkhost)" : shown) << "\n";
@@ -765,7 +797,7 @@ int Run(int argc, char** argv) {
   if (o.command == "engines") return CmdEngines(folder);
 
   static const char* commands[] = {"list",   "test",  "extract", "create",  "add",
-                                   "delete", "comment", "mkdir", "protect", "unprotect"};
+                                   "delete", "comment", "mkdir", "protect", "unprotect", "repair"};
   if (std::find_if(std::begin(commands), std::end(commands),
                    [&](const char* c) { return o.command == c; }) == std::end(commands))
     return Usage("unknown command '" + o.command + "'");
@@ -794,6 +826,7 @@ int Run(int argc, char** argv) {
   if (o.command == "delete") return CmdDelete(*engine, o, archive);
   if (o.command == "comment") return CmdComment(*engine, o, archive);
   if (o.command == "mkdir") return CmdMkdir(*engine, o, archive);
+  if (o.command == "repair") return CmdRepair(*engine, o, archive);
   if (o.command == "protect" || o.command == "unprotect")
     return CmdProtect(*engine, o, archive, o.command == "protect");
   return CmdAdd(*engine, o, archive, exists);
