@@ -106,8 +106,14 @@ struct Calls {
   int nextDiskCalls = 0;
   int nextDiskAnswer = 0;
   std::vector<int> nextDiskVolumes;
+  std::vector<std::string> nextDiskAsked;  // the folder each question came with
+  long long progressBytes = 0;
 };
 
+int ProgressProc(void* user, int, int bytes) {
+  static_cast<Calls*>(user)->progressBytes += bytes;
+  return 1;
+}
 int PasswordProc(void* user, char* buffer, const char*) {
   auto* c = static_cast<Calls*>(user);
   c->passwordCalls++;
@@ -126,6 +132,7 @@ int NextDiskProc(void* user, char* path, win::DWORD, int volume, int) {
   auto* c = static_cast<Calls*>(user);
   c->nextDiskCalls++;
   c->nextDiskVolumes.push_back(volume);
+  c->nextDiskAsked.push_back(path);
   if (c->nextDiskAnswer != 0) return c->nextDiskAnswer;
   std::strcpy(path, c->nextDiskFolder.c_str());
   return 0;
@@ -155,6 +162,7 @@ ArchiveStatus Extract(const std::string& archive, const ExtractOptions& o) {
     e.SetOkToReplaceProc(o.calls, ReplaceProc);
     e.SetSetFileNameProc(o.calls, NameProc);
     e.SetGetNextDiskProc(o.calls, NextDiskProc);
+    e.SetSetProgressProc(o.calls, ProgressProc);
   }
   if (o.test) {
     e.TestArc();
@@ -753,6 +761,13 @@ TEST(RarEngineVolumes, AsksForAMissingVolume) {
     EXPECT_GE(calls.nextDiskCalls, 1);
     ASSERT_FALSE(calls.nextDiskVolumes.empty());
     EXPECT_EQ(calls.nextDiskVolumes[0], 1);
+    // Asked with the folder where the volume was expected; the callbacks survive the change.
+    std::string asked = calls.nextDiskAsked[0];
+    for (char& ch : asked)
+      if (ch == '\\') ch = '/';
+    if (!asked.empty() && asked.back() == '/') asked.pop_back();
+    EXPECT_EQ(fs::path(asked), dir.path());
+    EXPECT_EQ(calls.progressBytes, 70000 + 5 + 25000);
     EXPECT_EQ(zktest::ReadFile(out.path() / "docs" / "big.bin"), VolumeFiles()[1].data);
   }
   {
