@@ -373,3 +373,30 @@ TEST(RarUnpack20, DamagedStreamsEndWithAStatus) {
     EXPECT_LT(out.size(), c.size);
   }
 }
+
+// Four audio channels with the starting weights (all 0): each byte is its channel's previous
+// byte minus the delta, so byte i comes from channel i mod 4.
+TEST(RarUnpack20, AudioChannelsInterleave) {
+  BitWriter w;
+  w.Put(1, 1);  // audio
+  w.Put(0, 1);  // fresh lengths
+  w.Put(3, 2);  // four channels
+  for (int i = 0; i < 19; i++) w.Put(5, 4);
+  for (int i = 0; i < 4 * 257; i++) w.Put(9, 5);  // every delta code 9 bits long
+  const std::uint8_t delta[4] = {255, 0, 254, 1};
+  const int perChannel = 31;  // the weights first move after 32 bytes of a channel
+  Bytes expect;
+  for (int n = 1; n <= perChannel; n++)
+    for (int c = 0; c < 4; c++) {
+      w.Put(delta[c], 9);
+      const std::uint8_t v[4] = {static_cast<std::uint8_t>(n), 0, static_cast<std::uint8_t>(2 * n),
+                                 static_cast<std::uint8_t>(256 - n)};
+      expect.push_back(v[c]);
+    }
+  w.Put(0, 16);
+  rar::RarUnpacker u;
+  rar::UnpackResult r;
+  Bytes out = Decode20(u, w.out, expect.size(), false, &r);
+  EXPECT_EQ(r, rar::UnpackResult::kOk);
+  EXPECT_EQ(out, expect);
+}
