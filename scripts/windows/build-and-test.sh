@@ -3,8 +3,7 @@
 # Wine, then compiles the engines for 32-bit Windows (not run) so that the records with
 # pointers meet their 32-bit sizes. Installs nothing: the packages come from setup.
 #   BUILD64 / BUILD32   build folders (build-win64, build-win32)
-#   ZK_WIN_COMPONENTS   components to cross-build (default: the platform, the frame, the engines,
-#                       the search engines and the host program)
+#   ZK_WIN_COMPONENTS   components to cross-build (default: all, without benchmarks and fuzzers)
 #   ZK_WIN_SKIP32=1     skip the 32-bit compile
 #   JOBS                parallel jobs (6)
 set -euo pipefail
@@ -13,7 +12,7 @@ root=$(pwd)
 BUILD64=${BUILD64:-build-win64}
 BUILD32=${BUILD32:-build-win32}
 JOBS=${JOBS:-6}
-COMPONENTS=${ZK_WIN_COMPONENTS:-platform;engines/frame;engines/rar;engines/zip;engines/gzip;engines/tar;engines/uu;search;host}
+COMPONENTS=${ZK_WIN_COMPONENTS:-all}
 start=$(date +%s)
 
 for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wineserver cmake ninja; do
