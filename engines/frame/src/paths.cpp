@@ -57,9 +57,14 @@ bool CreateFolderChain(const char* folder) {
   if (!folder) return false;
   if (DirectoryExists(folder)) return true;
   if (std::strlen(folder) > kMaxPath) return false;
+  // '/' separates folders as well as '\'.
+  char normal[kPathSize];
+  std::strcpy(normal, folder);
+  for (char* c = normal; *c; ++c)
+    if (*c == '/') *c = '\\';
   constexpr int kMax = static_cast<int>(kMaxPath) + 1;
   auto prefixes = std::make_unique<char[][kPathSize]>(kMax);
-  int count = FolderChainPrefixes(folder, prefixes.get(), kMax);
+  int count = FolderChainPrefixes(normal, prefixes.get(), kMax);
   for (int i = 0; i < count; ++i) {
     const char* p = prefixes[i];
     if (!*p) continue;

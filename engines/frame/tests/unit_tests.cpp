@@ -333,6 +333,9 @@ TEST_F(Folders, CreateFolderChain) {
   EXPECT_TRUE(fs::is_directory(tmp.path() / "x" / "y"));
   EXPECT_FALSE(frame::CreateFolderChain("\\\\srv\\share\\a"));
   EXPECT_FALSE(frame::CreateFolderChain("Q:\\nodrive\\a"));
+  // A host path written with '/' gets its missing parents too.
+  EXPECT_TRUE(frame::CreateFolderChain((tmp.str() + "/s/t\\u").c_str()));
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "s" / "t" / "u"));
 
   win::HANDLE h;
   EXPECT_TRUE(frame::CreateOutputFile(&h, "C:\\new\\deep\\f.bin"));
