@@ -16,11 +16,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Command lines for the system's shell: sh here, cmd.exe in the Windows build, where the peer
+// tools are absent and the tests that need them skip.
+#ifdef _WIN32
+const char kModuleSuffix[] = ".dll";
+const char kHostProgram[] = "zkhost.exe";
+const char kNoInput[] = " <NUL";
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string InFolder(const zktest::TempDir& work) { return "cd /d " + Quote(work.str()) + " && "; }
+#else
+const char kModuleSuffix[] = ".so";
+const char kHostProgram[] = "zkhost";
+const char kNoInput[] = " </dev/null";
 std::string Quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
+std::string InFolder(const zktest::TempDir& work) { return "cd " + Quote(work.str()) + " && "; }
+#endif
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -39,7 +53,7 @@ std::uint32_t Crc32(const std::vector<unsigned char>& data) {
 }
 
 bool EngineBuilt(const std::string& module) {
-  return fs::exists(zktest::EnginesDir() / (module + ".so"));
+  return fs::exists(zktest::EnginesDir() / (module + kModuleSuffix));
 }
 
 struct HostRun {
@@ -48,12 +62,11 @@ struct HostRun {
   std::string err;
 };
 
-// Runs zkhost with stdin from /dev/null (no terminal: no questions are asked).
+// Runs zkhost with stdin from the null device (no terminal: no questions are asked).
 HostRun RunHost(const zktest::TempDir& work, const std::string& args) {
   fs::path out = work.path() / "stdout.txt", err = work.path() / "stderr.txt";
-  std::string cmd = "cd " + Quote(work.str()) + " && " +
-                    Quote((zktest::EnginesDir() / "zkhost").string()) + " " + args + " >" +
-                    Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+  std::string cmd = InFolder(work) + Quote((zktest::EnginesDir() / kHostProgram).string()) + " " +
+                    args + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + kNoInput;
   HostRun r{zktest::Run(cmd), {}, {}};
   r.out = Slurp(out);
   r.err = Slurp(err);
@@ -310,7 +323,9 @@ TEST(HostTest, AsksForTheNextVolume) {
   // The first volume alone in a folder: the others are found only through the question.
   zktest::TempDir work;
   fs::create_directories(work.path() / "alone");
-  fs::create_symlink(first, work.path() / "alone" / "Rar2.multi.rar");
+  std::error_code ec;
+  fs::create_symlink(first, work.path() / "alone" / "Rar2.multi.rar", ec);
+  if (ec) GTEST_SKIP() << "no symbolic link: " << ec.message();
   HostRun unanswered = RunHost(work, "extract -p -o out1 alone/Rar2.multi.rar exe/test.exe");
   EXPECT_EQ(unanswered.code, 1);
   EXPECT_NE(unanswered.err.find("2926"), std::string::npos) << unanswered.err;
