@@ -113,6 +113,11 @@ sample ZKGZip32 gz/lorem-ipsum.txt.gz - - lorem-ipsum.txt:b9034f7e
 sample ZKTar32 tar/t.tar - - t/t.txt:3224b088
 sample ZKUUX32 uu/test_read_filter_uudecode_raw.uu - - LICENSE.txt:228dc0f8
 sample ZKUUX32 uu/lha213-lh5.lzh.xxe - - lh5.lzh:23bf91da
+sample ZKLha32 lha/lha213-lh5.lzh - - GPL-2:4e46f4a1
+sample ZKLha32 lha/lha213-subdir.lzh - - SUBDIR/SUBDIR2/HELLO.TXT:af083b2d
+sample ZKCab32 cab/mszip_lzx_qtm.cab - - mszip.txt:23ae717c lzx.txt:1b19678c qtm.txt:e4cf865d
+sample ZKAce32 ace/Ace.method1.ace - - exe/test.exe:cfb109c8 jpg/test.jpg:088814e3 Tect.txt.txt:9bd160fa
+sample ZKArj32 arj/ARJM1.ARJ - - TEXT.TXT:9bd160fa EXE/TEST.EXE:cfb109c8 JPG/TEST.JPG:088814e3
 
 # Writing: archives made by zkhost from the files extracted above, read back by peer tools and
 # compared byte for byte with their sources.

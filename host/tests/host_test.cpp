@@ -269,6 +269,10 @@ TEST(HostTest, ExtractsSampleFiles) {
       {"ZKTar32", "tar/t.tar", "t/t.txt", 2, 0x3224b088, nullptr},
       {"ZKUUX32", "uu/test_read_filter_uudecode_raw.uu", "LICENSE.txt", 465, 0x228dc0f8, nullptr},
       {"ZKUUX32", "uu/lha213-lh5.lzh.xxe", "lh5.lzh", 7037, 0x23bf91da, nullptr},
+      {"ZKLha32", "lha/lha213-subdir.lzh", "SUBDIR/SUBDIR2/HELLO.TXT", 12, 0xaf083b2d, nullptr},
+      {"ZKCab32", "cab/mszip_lzx_qtm.cab", "lzx.txt", 187, 0x1b19678c, nullptr},
+      {"ZKAce32", "ace/Ace.method1.ace", "jpg/test.jpg", 40372, 0x088814e3, nullptr},
+      {"ZKArj32", "arj/ARJM1.ARJ", "EXE/TEST.EXE", 45056, 0xcfb109c8, nullptr},
   };
   int ran = 0;
   for (const auto& c : cases) {
