@@ -1,0 +1,657 @@
+// ZKArj32 through its exports: descriptors, listing with the summary, comments, extraction and
+// test of the samples and of hand-built archives, volume sets and damaged archives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../../tests/support/zk_test.h"
+#include "arj_core.h"
+#include "frame/engine_api.h"
+#include "platform/win.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+struct Engine {
+#define ZK_BIND_MEMBER(ret, name, params) ret(*name) params = nullptr;
+  ZK_ENGINE_EXPORTS(ZK_BIND_MEMBER)
+#undef ZK_BIND_MEMBER
+  win::HMODULE module = nullptr;
+  int bound = 0;
+};
+
+Engine& Arj() {
+  static Engine e = [] {
+    Engine x;
+    std::string path = (zktest::EnginesDir() / "ZKArj32.dll").string();
+    x.module = win::LoadLibraryA(path.c_str());
+    if (!x.module) return x;
+#define ZK_BIND(ret, name, params)                                                 \
+  x.name = reinterpret_cast<ret(*) params>(win::GetProcAddress(x.module, #name)); \
+  if (x.name) x.bound++;
+    ZK_ENGINE_EXPORTS(ZK_BIND)
+#undef ZK_BIND
+    return x;
+  }();
+  return e;
+}
+
+#define REQUIRE_ENGINE()                                        \
+  ASSERT_NE(Arj().module, nullptr) << "ZKArj32.so not loaded";  \
+  ASSERT_EQ(Arj().bound, 45)
+
+std::uint32_t Crc(const Bytes& b) { return arj::Crc32(b.data(), b.size()); }
+
+// ---------------------------------------------------------------------------------------------
+// Hand-built archives
+
+void Put16(Bytes& b, unsigned v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; i++) b.push_back((v >> (8 * i)) & 0xFF);
+}
+
+struct Member {
+  std::string name;
+  Bytes data;          // stored as is (method 0 unless method is set)
+  int method = 0;
+  int flags = 0;
+  int fileType = 0;
+  int host = 0;
+  unsigned attributes = 0x20;
+  std::string comment;
+  bool badCrc = false;  // the data CRC in the header is wrong
+  Bytes packed;         // for a method other than 0: the packed bytes
+  std::uint32_t size = 0;
+};
+
+Bytes Header(int fileType, int flags, int method, int host, std::uint32_t packed,
+             std::uint32_t size, std::uint32_t crc, unsigned attributes, const std::string& name,
+             const std::string& comment) {
+  Bytes basic = {30, 6, 1, static_cast<unsigned char>(host), static_cast<unsigned char>(flags),
+                 static_cast<unsigned char>(method), static_cast<unsigned char>(fileType), 0};
+  Put32(basic, 0x5A2E6000);  // 2025-01-14 12:00
+  Put32(basic, packed);
+  Put32(basic, size);
+  Put32(basic, crc);
+  Put16(basic, 0);
+  Put16(basic, attributes);
+  Put16(basic, 0);
+  basic.insert(basic.end(), name.begin(), name.end());
+  basic.push_back(0);
+  basic.insert(basic.end(), comment.begin(), comment.end());
+  basic.push_back(0);
+  Bytes h = {0x60, 0xEA};
+  Put16(h, static_cast<unsigned>(basic.size()));
+  h.insert(h.end(), basic.begin(), basic.end());
+  Put32(h, arj::Crc32(basic.data(), basic.size()));
+  Put16(h, 0);
+  return h;
+}
+
+Bytes MakeArchive(const std::vector<Member>& members, const std::string& mainComment = "") {
+  Bytes out = Header(2, 0, 0, 0, 0, 0, 0, 0, "TEST.ARJ", mainComment);
+  for (const Member& m : members) {
+    const Bytes& data = m.method == 0 ? m.data : m.packed;
+    std::uint32_t size = m.method == 0 ? static_cast<std::uint32_t>(m.data.size()) : m.size;
+    std::uint32_t crc = Crc(m.data) ^ (m.badCrc ? 1u : 0u);
+    Bytes h = Header(m.fileType, m.flags, m.method, m.host, static_cast<std::uint32_t>(data.size()),
+                     size, crc, m.attributes, m.name, m.comment);
+    out.insert(out.end(), h.begin(), h.end());
+    out.insert(out.end(), data.begin(), data.end());
+  }
+  out.insert(out.end(), {0x60, 0xEA, 0, 0});
+  return out;
+}
+
+std::string Save(const zktest::TempDir& dir, const std::string& name, const Bytes& b) {
+  fs::path p = dir.path() / name;
+  zktest::WriteFile(p, b);
+  return p.string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Driving the engine
+
+struct Listing {
+  std::vector<ArcEntryRecord> records;
+  std::vector<std::string> comments;
+  ArchiveStatus status = 0;
+};
+
+Listing List(const std::string& archive, const std::vector<std::string>& masks = {},
+             bool comments = true) {
+  Engine& e = Arj();
+  Listing out;
+  e.InitArcFile(archive.c_str());
+  out.status = e.GetArchiveStatus();
+  if (out.status != 0) {
+    e.DoneArcFile();
+    return out;
+  }
+  if (comments) {
+    ArcExtraFeatures f{};
+    f.word[1] = 1;
+    e.SetExtraFeaturesArc(&f);
+  }
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
+  ArcFileList list;
+  e.InitArcFileList(&list);
+  e.BuildArcFileList(&list, &ml);
+  out.status = e.GetArchiveStatus();
+  for (ArcEntryRecord* r = list.first; r; r = r->next) {
+    out.records.push_back(*r);
+    out.comments.push_back(r->comment ? std::string(r->comment, r->commentLength) : "");
+  }
+  e.DoneArcFileList(&list);
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+  return out;
+}
+
+struct Calls {
+  int replaceAnswer = 0;
+  int replaceCalls = 0;
+  std::vector<std::string> names;
+  std::vector<int> progress;  // byte deltas
+};
+int ProgressProc(void* user, int, int bytes) {
+  static_cast<Calls*>(user)->progress.push_back(bytes);
+  return 1;
+}
+int ReplaceProc(void* user, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
+  auto* c = static_cast<Calls*>(user);
+  c->replaceCalls++;
+  return c->replaceAnswer;
+}
+void NameProc(void* user, const char* name, const char*) {
+  static_cast<Calls*>(user)->names.push_back(name);
+}
+
+struct ExtractOptions {
+  std::string outDir;
+  bool keepPaths = true;
+  std::vector<std::string> masks;
+  Calls* calls = nullptr;
+  bool test = false;
+};
+
+ArchiveStatus Extract(const std::string& archive, const ExtractOptions& o) {
+  Engine& e = Arj();
+  e.InitArcFile(archive.c_str());
+  if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
+  if (!o.outDir.empty()) e.SetOutputPath(o.outDir.c_str());
+  if (o.keepPaths)
+    e.arOptionsOn(arOptKeepPaths);
+  else
+    e.arOptionsOff(arOptKeepPaths);
+  if (o.calls) {
+    e.SetOkToReplaceProc(o.calls, ReplaceProc);
+    e.SetSetFileNameProc(o.calls, NameProc);
+    e.SetSetProgressProc(o.calls, ProgressProc);
+  }
+  if (o.test) {
+    e.TestArc();
+  } else {
+    FileMaskList ml;
+    e.InitFileMaskList(&ml);
+    for (const auto& m : o.masks) e.AppendFileMask(m.c_str(), &ml);
+    e.ExtractFileMaskListArc(&ml);
+    e.DoneFileMaskList(&ml);
+  }
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return st;
+}
+
+// Files below a folder, relative path with '/' -> contents.
+std::map<std::string, Bytes> Tree(const fs::path& root) {
+  std::map<std::string, Bytes> out;
+  if (!fs::exists(root)) return out;
+  for (auto& p : fs::recursive_directory_iterator(root))
+    if (p.is_regular_file()) out[fs::relative(p.path(), root).generic_string()] = zktest::ReadFile(p.path());
+  return out;
+}
+
+// Lower-cased keys: the peer tool may keep the stored case or not.
+std::map<std::string, Bytes> Lower(const std::map<std::string, Bytes>& t) {
+  std::map<std::string, Bytes> out;
+  for (auto& [k, v] : t) {
+    std::string l = k;
+    std::transform(l.begin(), l.end(), l.begin(), ::tolower);
+    out[l] = v;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Samples
+
+struct Expected {
+  const char* name;
+  bool dir;
+  std::uint32_t size;
+  std::uint32_t crc;  // 0: not checked (split parts carry their own CRCs)
+  int method;
+};
+
+struct SampleCase {
+  const char* file;
+  const char* mainComment;
+  std::vector<Expected> entries;
+};
+
+const Expected kText{"TEXT.TXT", false, 15498, 0x9bd160fa, 0};
+const Expected kExe{"EXE\\TEST.EXE", false, 45056, 0xcfb109c8, 0};
+const Expected kJpg{"JPG\\TEST.JPG", false, 40372, 0x088814e3, 0};
+
+Expected WithMethod(Expected e, int m) {
+  e.method = m;
+  return e;
+}
+
+const char kComment[] =
+    "TEST COMMENT\nTEST COMMENT\nTEST COMMENT\nTEST COMMENT\nTEST COMMENT\nTEST COMMENT\nTEST "
+    "COMMENT\nTEST COMMENT\nTEST COMMENT\nTEST COMMEN\n";
+
+std::vector<SampleCase> Samples() {
+  std::vector<SampleCase> v;
+  for (int m = 0; m <= 4; m++) {
+    static const char* files[] = {"ARJM0.ARJ", "ARJM1.ARJ", "ARJM2.ARJ", "ARJM3.ARJ", "ARJM4.ARJ"};
+    v.push_back({files[m], "",
+                 {WithMethod(kText, m), WithMethod(kExe, m), WithMethod(kJpg, m == 4 ? 0 : m)}});
+  }
+  v.push_back({"ARJCMNT.ARJ", kComment,
+               {{"COMMENT.TXT", false, 138, 0xd0ed8967, 1}, WithMethod(kText, 1),
+                WithMethod(kExe, 1), WithMethod(kJpg, 1)}});
+  v.push_back({"Arj.store.split.arj", "",
+               {{"EXE\\TEST.EXE", false, 45056, 0, 0},
+                {"JPG\\TEST.JPG", false, 40372, 0, 0},
+                {"EXE\\", true, 0, 0, 0},
+                {"JPG\\", true, 0, 0, 0},
+                {"TECT.TXT", false, 15498, 0, 0}}});
+  return v;
+}
+
+const std::map<std::string, std::uint32_t> kSplitCrcs = {
+    {"EXE/TEST.EXE", 0xcfb109c8}, {"JPG/TEST.JPG", 0x088814e3}, {"TECT.TXT", 0x9bd160fa}};
+
+TEST(ArjEngine, ExportsAndDescriptors) {
+  REQUIRE_ENGINE();
+  Engine& e = Arj();
+  int versions[2] = {0, 0};
+  e.GetVersionDesc(versions);
+  EXPECT_EQ(versions[0], 25);
+  ArcerDesc d{};
+  EXPECT_EQ(e.GetArcerDesc(&d), 0);
+  const int want[10] = {975, 25, 1, 16, 16, 1, 25, 16, 0, 1};
+  for (int i = 0; i < 10; i++) EXPECT_EQ(d.word[i], want[i]) << "word " << i;
+  ArcerDesc other{};
+  EXPECT_EQ(e.GetArcerVerDesc(25, &other), 0);
+  EXPECT_EQ(other.word[0], 975);
+  ArcerDesc untouched{};
+  EXPECT_EQ(e.GetArcerVerDesc(12, &untouched), 9964);
+  EXPECT_EQ(untouched.word[0], 0);
+  EXPECT_EQ(e.SetArcerVerStats(12, &d), 9964);
+  // Writers not offered.
+  e.BuildUnDamagedArc("x", nullptr, nullptr);
+  EXPECT_EQ(e.GetArchiveStatus(), 32770);
+}
+
+TEST(ArjEngine, SamplesListPerManifest) {
+  REQUIRE_ENGINE();
+  for (const SampleCase& c : Samples()) {
+    SCOPED_TRACE(c.file);
+    ZK_REQUIRE_FIXTURE(path, std::string("arj/") + c.file);
+    Listing l = List(path.string());
+    ASSERT_EQ(l.status, 0);
+    ASSERT_EQ(l.records.size(), c.entries.size());
+    for (std::size_t i = 0; i < c.entries.size(); i++) {
+      const Expected& x = c.entries[i];
+      const ArcEntryRecord& r = l.records[i];
+      EXPECT_STREQ(r.name, x.name);
+      EXPECT_EQ(r.size, x.size) << x.name;
+      if (x.crc) EXPECT_EQ(r.crc32, x.crc) << x.name;
+      EXPECT_EQ(r.method, x.method) << x.name;
+      EXPECT_EQ(r.encrypted, 0);
+      EXPECT_EQ(r.isEntry, 1);
+    }
+    Engine& e = Arj();
+    e.InitArcFile(path.string().c_str());
+    ArcComment cm{};
+    e.GetMainCommentArc(&cm);
+    EXPECT_EQ(std::string(cm.text ? cm.text : "", cm.length), c.mainComment);
+    std::free(cm.text);
+    e.DoneArcFile();
+  }
+}
+
+TEST(ArjEngine, SummaryOfCommentSample) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "arj/ARJCMNT.ARJ");
+  Engine& e = Arj();
+  e.InitArcFile(path.string().c_str());
+  ArcExtraInfo info;
+  std::memset(&info, 0x55, sizeof info);
+  e.GetExtraInfoArc(&info);
+  ASSERT_EQ(e.GetArchiveStatus(), 0);
+  EXPECT_EQ(info.word[0], 2);
+  EXPECT_EQ(info.word[1], 1);  // minimum version of the first entry
+  EXPECT_EQ(info.word[3], 16);
+  EXPECT_EQ(info.word[4], 1);  // main comment only
+  EXPECT_EQ(info.word[6], 0);
+  EXPECT_EQ(info.word[8], 1);  // MS-DOS
+  EXPECT_EQ(info.word[9], 4);
+  EXPECT_EQ(info.word[10], 25 + 2752 + 18962 + 38930);
+  EXPECT_EQ(info.word[11], 138 + 15498 + 45056 + 40372);
+  EXPECT_EQ(info.word[12], (25 + 2752 + 18962 + 38930) * 100 / (138 + 15498 + 45056 + 40372));
+  for (int i = 13; i < 23; i++) EXPECT_EQ(info.word[i], 0);
+  e.DoneArcFile();
+}
+
+TEST(ArjEngine, SamplesExtractAndTest) {
+  REQUIRE_ENGINE();
+  for (const SampleCase& c : Samples()) {
+    SCOPED_TRACE(c.file);
+    ZK_REQUIRE_FIXTURE(path, std::string("arj/") + c.file);
+    zktest::TempDir out;
+    ExtractOptions o;
+    o.test = true;
+    EXPECT_EQ(Extract(path.string(), o), 0);
+    EXPECT_TRUE(Tree(out.path()).empty());
+    o.test = false;
+    o.outDir = out.str();
+    ASSERT_EQ(Extract(path.string(), o), 0);
+    auto tree = Tree(out.path());
+    std::size_t files = 0;
+    for (const Expected& x : c.entries) {
+      if (x.dir) {
+        std::string d = x.name;
+        d.pop_back();
+        EXPECT_TRUE(fs::is_directory(out.path() / d)) << d;
+        continue;
+      }
+      files++;
+      std::string key = x.name;
+      std::replace(key.begin(), key.end(), '\\', '/');
+      ASSERT_TRUE(tree.count(key)) << key;
+      EXPECT_EQ(tree[key].size(), x.size);
+      std::uint32_t want = x.crc ? x.crc : kSplitCrcs.at(key);
+      EXPECT_EQ(Crc(tree[key]), want) << key;
+    }
+    EXPECT_EQ(tree.size(), files);
+  }
+}
+
+// The same bytes as the peer tools extract.
+TEST(ArjEngine, SamplesMatchPeerTools) {
+  REQUIRE_ENGINE();
+  bool haveArj = zktest::HaveTool("arj"), have7z = zktest::HaveTool("7z");
+  if (!haveArj && !have7z) GTEST_SKIP() << "neither arj (package arj) nor 7z (p7zip-full) found";
+  for (const SampleCase& c : Samples()) {
+    SCOPED_TRACE(c.file);
+    ZK_REQUIRE_FIXTURE(path, std::string("arj/") + c.file);
+    zktest::TempDir ours;
+    ExtractOptions o;
+    o.outDir = ours.str();
+    ASSERT_EQ(Extract(path.string(), o), 0);
+    auto mine = Lower(Tree(ours.path()));
+    if (haveArj) {
+      zktest::TempDir theirs;
+      bool split = std::string(c.file).find("split") != std::string::npos;
+      ASSERT_EQ(zktest::Run("cd '" + theirs.str() + "' && arj x -y " + (split ? "-v " : "") +
+                            "'" + path.string() +
+                            "' >/dev/null 2>&1 </dev/null"),
+                0);
+      EXPECT_EQ(Lower(Tree(theirs.path())), mine) << "arj";
+    }
+    if (have7z && std::string(c.file).find("split") == std::string::npos) {
+      zktest::TempDir theirs;
+      ASSERT_EQ(zktest::Run("7z x -y -o'" + theirs.str() + "' '" + path.string() +
+                            "' >/dev/null 2>&1 </dev/null"),
+                0);
+      EXPECT_EQ(Lower(Tree(theirs.path())), mine) << "7z";
+    }
+  }
+}
+
+TEST(ArjEngine, MasksAndFlatExtraction) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(path, "arj/ARJM1.ARJ");
+  Listing l = List(path.string(), {"EXE\\*.*"});
+  ASSERT_EQ(l.records.size(), 1u);
+  EXPECT_STREQ(l.records[0].name, "EXE\\TEST.EXE");
+  zktest::TempDir out;
+  ExtractOptions o;
+  o.outDir = out.str();
+  o.keepPaths = false;
+  o.masks = {"EXE\\*.EXE", "TEXT.TXT"};
+  Calls calls;
+  o.calls = &calls;
+  ASSERT_EQ(Extract(path.string(), o), 0);
+  auto tree = Tree(out.path());
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(Crc(tree["TEST.EXE"]), 0xcfb109c8u);
+  EXPECT_EQ(Crc(tree["TEXT.TXT"]), 0x9bd160fau);
+  EXPECT_EQ(calls.names, (std::vector<std::string>{"\\TEXT.TXT", "\\EXE\\TEST.EXE"}));
+  // Two flushes of 26,624 bytes while decoding the 45,056-byte file, none at its end.
+  long long sum = 0;
+  for (int b : calls.progress) sum += b;
+  EXPECT_GT(sum, 0);
+
+  // Replace question: skip keeps the file, cancel stops with 2926.
+  zktest::WriteFile(out.path() / "TEXT.TXT", Bytes{'x'});
+  calls = Calls();
+  calls.replaceAnswer = 1;
+  ASSERT_EQ(Extract(path.string(), o), 0);
+  EXPECT_EQ(calls.replaceCalls, 2);
+  EXPECT_EQ(zktest::ReadFile(out.path() / "TEXT.TXT"), Bytes{'x'});
+  calls = Calls();
+  calls.replaceAnswer = 2;
+  EXPECT_EQ(Extract(path.string(), o), 2926);
+  EXPECT_EQ(zktest::ReadFile(out.path() / "TEXT.TXT"), Bytes{'x'});
+}
+
+TEST(ArjEngine, ProgressDeltasOfOneEntry) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  // 100,000 stored bytes: pieces of 65,536.
+  Member m{"BIG.BIN", zktest::RandomBytes(100000, 3)};
+  std::string a = Save(dir, "p.arj", MakeArchive({m}));
+  Calls calls;
+  ExtractOptions o;
+  o.outDir = (dir.path() / "out").string();
+  o.calls = &calls;
+  ASSERT_EQ(Extract(a, o), 0);
+  EXPECT_EQ(calls.progress, (std::vector<int>{65536, 100000 - 65536}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damage and hostile input
+
+TEST(ArjEngine, FlippedByteGivesCrcError) {
+  REQUIRE_ENGINE();
+  struct Case {
+    const char* file;
+    std::size_t offset;  // inside the first entry's data
+  };
+  for (Case c : {Case{"ARJM0.ARJ", 51 + 50 + 100}, Case{"ARJM1.ARJ", 1501},
+                 Case{"ARJM4.ARJ", 1501}}) {
+    SCOPED_TRACE(c.file);
+    ZK_REQUIRE_FIXTURE(path, std::string("arj/") + c.file);
+    zktest::TempDir dir;
+    Bytes b = zktest::ReadFile(path);
+    b[c.offset] ^= 0x10;
+    std::string a = Save(dir, "bad.arj", b);
+    ExtractOptions o;
+    o.test = true;
+    ArchiveStatus st = Extract(a, o);
+    EXPECT_TRUE(st == 9962 || st == 9964) << st;
+    // The damaged first entry is deleted and the loop ends.
+    o.test = false;
+    o.outDir = (dir.path() / "out").string();
+    st = Extract(a, o);
+    EXPECT_TRUE(st == 9962 || st == 9964) << st;
+    EXPECT_TRUE(Tree(dir.path() / "out").empty());
+  }
+  // Stored data: always the CRC.
+  ZK_REQUIRE_FIXTURE(path, "arj/ARJM0.ARJ");
+  zktest::TempDir dir;
+  Bytes b = zktest::ReadFile(path);
+  b[51 + 50 + 100] ^= 0x80;
+  ExtractOptions o;
+  o.test = true;
+  EXPECT_EQ(Extract(Save(dir, "bad.arj", b), o), 9962);
+}
+
+TEST(ArjEngine, MainHeaderSearch) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  Member m{"A.TXT", Bytes{'h', 'i'}};
+  Bytes arc = MakeArchive({m});
+  struct Case {
+    std::size_t headSize;
+    ArchiveStatus status;
+  };
+  for (Case c : {Case{0, 0}, Case{30000, 0}, Case{70000, 9968}}) {
+    SCOPED_TRACE(c.headSize);
+    Bytes b = zktest::RandomBytes(c.headSize, 9);
+    // A marker pair without a valid header inside the head.
+    if (c.headSize > 100) {
+      b[50] = 0x60;
+      b[51] = 0xEA;
+      b[52] = 40;
+      b[53] = 0;
+    }
+    b.insert(b.end(), arc.begin(), arc.end());
+    Listing l = List(Save(dir, "s.exe", b));
+    EXPECT_EQ(l.status, c.status);
+    if (c.status == 0) {
+      ASSERT_EQ(l.records.size(), 1u);
+      EXPECT_STREQ(l.records[0].name, "A.TXT");
+      ExtractOptions o;
+      o.outDir = (dir.path() / "out").string();
+      EXPECT_EQ(Extract(Save(dir, "s.exe", b), o), 0);
+      EXPECT_EQ(zktest::ReadFile(dir.path() / "out" / "A.TXT"), m.data);
+      fs::remove_all(dir.path() / "out");
+    }
+  }
+  // Missing file, not an archive, empty archive.
+  Listing missing = List((dir.path() / "none.arj").string());
+  EXPECT_EQ(missing.status, 2);
+  Listing notArj = List(Save(dir, "n.arj", zktest::RandomBytes(5000, 1)));
+  EXPECT_EQ(notArj.status, 9968);
+  Listing empty = List(Save(dir, "e.arj", MakeArchive({})));
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_TRUE(empty.records.empty());
+}
+
+TEST(ArjEngine, EntryKindsAndNames) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  Member folder{"SUB"};
+  folder.fileType = 3;
+  folder.attributes = 0x10;
+  Member longName{std::string(300, 'N')};
+  Member name255{std::string(251, 'M') + ".TXT"};
+  Member withComment{"C.TXT", Bytes{'c'}};
+  withComment.comment = "entry note";
+  Member garbled{"G.TXT", Bytes{'g'}};
+  garbled.flags = 1;
+  std::string a = Save(dir, "k.arj", MakeArchive({folder, longName, name255, withComment, garbled}));
+  Listing l = List(a);
+  ASSERT_EQ(l.status, 0);
+  ASSERT_EQ(l.records.size(), 5u);
+  EXPECT_STREQ(l.records[0].name, "SUB\\");
+  EXPECT_EQ(std::string(l.records[1].name), std::string(254, 'N'));
+  EXPECT_EQ(std::string(l.records[2].name), name255.name);
+  EXPECT_EQ(l.comments[3], "entry note");
+  EXPECT_EQ(l.records[4].encrypted, 1);
+  // Without entry comments switched on the comment is not loaded.
+  Listing plain = List(a, {}, false);
+  EXPECT_EQ(plain.records[3].commentLength, 0);
+
+  Engine& e = Arj();
+  e.InitArcFile(a.c_str());
+  ArcExtraInfo info{};
+  e.GetExtraInfoArc(&info);
+  EXPECT_EQ(info.word[4], 2);
+  EXPECT_EQ(info.word[6], 1);
+  e.DoneArcFile();
+
+  // The garbled entry is refused; nothing of it is written and nothing behind it.
+  Member after{"AFTER.TXT", Bytes{'a'}};
+  a = Save(dir, "g.arj", MakeArchive({folder, withComment, garbled, after}));
+  ExtractOptions o;
+  o.test = true;
+  EXPECT_EQ(Extract(a, o), 9961);
+  o.test = false;
+  o.outDir = (dir.path() / "out").string();
+  EXPECT_EQ(Extract(a, o), 9961);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "out" / "SUB"));
+  EXPECT_TRUE(fs::exists(dir.path() / "out" / "C.TXT"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "G.TXT"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "AFTER.TXT"));
+}
+
+TEST(ArjEngine, EmptyUnknownMethodAndTruncated) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  Member empty{"EMPTY.TXT"};
+  std::string a = Save(dir, "e.arj", MakeArchive({empty}));
+  ExtractOptions o;
+  o.outDir = (dir.path() / "out").string();
+  ASSERT_EQ(Extract(a, o), 0);
+  EXPECT_TRUE(fs::exists(dir.path() / "out" / "EMPTY.TXT"));
+  EXPECT_EQ(fs::file_size(dir.path() / "out" / "EMPTY.TXT"), 0u);
+
+  Member m5{"M5.BIN", Bytes{1, 2, 3}};
+  m5.method = 5;
+  m5.packed = Bytes{9, 9, 9};
+  m5.size = 3;
+  std::string b = Save(dir, "m5.arj", MakeArchive({m5}));
+  EXPECT_EQ(Extract(b, o), 9962);
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "M5.BIN"));
+
+  // Cut inside the compressed data of the first entry.
+  ZK_REQUIRE_FIXTURE(path, "arj/ARJM1.ARJ");
+  Bytes cut = zktest::ReadFile(path);
+  cut.resize(51 + 50 + 1000);
+  ExtractOptions t;
+  t.test = true;
+  ArchiveStatus st = Extract(Save(dir, "cut.arj", cut), t);
+  EXPECT_TRUE(st == 9962 || st == 9964) << st;
+}
+
+TEST(ArjEngine, TraversalNamesStayInsideOutputFolder) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  std::vector<Member> members;
+  for (const char* n : {"../evil1.txt", "..\\..\\evil2.txt", "/abs/evil3.txt", "C:\\evil4.txt",
+                        "SUB/../../evil5.txt", "\\\\server\\share\\evil6.txt"})
+    members.push_back(Member{n, Bytes{'e'}});
+  std::string a = Save(dir, "t.arj", MakeArchive(members));
+  fs::path out = dir.path() / "deep" / "out";
+  fs::create_directories(out);
+  ExtractOptions o;
+  o.outDir = out.string();
+  Extract(a, o);
+  for (auto& p : fs::recursive_directory_iterator(dir.path())) {
+    if (!p.is_regular_file() || p.path().filename() == "t.arj") continue;
+    std::string rel = fs::relative(p.path(), out).generic_string();
+    EXPECT_EQ(rel.rfind("..", 0), std::string::npos) << "written outside: " << p.path();
+  }
+}
+
+}  // namespace
