@@ -1,1 +1,394 @@
+// ZKAce32 through its exports: listing and summary, comments, extraction and test of the
+// samples (compared with unar), damaged, enciphered and hostile archives.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../../tests/support/zk_test.h"
+#include "ace_codec.h"
+#include "ace_test_util.h"
+#include "frame/engine_api.h"
+#include "platform/win.h"
+
+namespace fs = std::filesystem;
+using acetest::Bytes;
+
+namespace {
+
+struct Engine {
+#define ZK_BIND_MEMBER(ret, name, params) ret(*name) params = nullptr;
+  ZK_ENGINE_EXPORTS(ZK_BIND_MEMBER)
+#undef ZK_BIND_MEMBER
+  win::HMODULE module = nullptr;
+  int bound = 0;
+};
+
+Engine& Ace() {
+  static Engine e = [] {
+    Engine x;
+    std::string path = (zktest::EnginesDir() / "ZKAce32.dll").string();
+    x.module = win::LoadLibraryA(path.c_str());
+    if (!x.module) return x;
+#define ZK_BIND(ret, name, params)                                                 \
+  x.name = reinterpret_cast<ret(*) params>(win::GetProcAddress(x.module, #name)); \
+  if (x.name) x.bound++;
+    ZK_ENGINE_EXPORTS(ZK_BIND)
+#undef ZK_BIND
+    return x;
+  }();
+  return e;
+}
+
+#define REQUIRE_ENGINE()                                        \
+  ASSERT_NE(Ace().module, nullptr) << "ZKAce32.so not loaded";  \
+  ASSERT_EQ(Ace().bound, 45)
+
+struct Expected {
+  std::string name;  // with '\'
+  bool dir = false;
+  std::uint32_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+std::map<std::string, std::vector<Expected>> Manifest() {
+  std::map<std::string, std::vector<Expected>> out;
+  std::ifstream in(zktest::FixturesDir() / "ace" / "MANIFEST.md");
+  std::string line, current;
+  while (std::getline(in, line)) {
+    if (line.rfind("### `", 0) == 0) {
+      current = line.substr(5, line.find('`', 5) - 5);
+      continue;
+    }
+    if (current.empty() || line.rfind("| ", 0) != 0 || line.rfind("| Entry", 0) == 0) continue;
+    std::vector<std::string> cells;
+    std::stringstream ss(line.substr(1));
+    std::string cell;
+    while (std::getline(ss, cell, '|')) {
+      std::size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+      cells.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
+    }
+    if (cells.size() < 4) continue;
+    Expected e;
+    e.name = cells[0];
+    for (char& c : e.name)
+      if (c == '/') c = '\\';
+    e.dir = cells[1] == "dir";
+    if (!e.dir) {
+      e.size = static_cast<std::uint32_t>(std::stoul(cells[2]));
+      e.crc = static_cast<std::uint32_t>(std::stoul(cells[3], nullptr, 16));
+    }
+    out[current].push_back(e);
+  }
+  return out;
+}
+
+struct Listing {
+  std::vector<ArcEntryRecord> records;
+  std::vector<std::string> comments;
+  ArcExtraInfo summary{};
+  ArchiveStatus status = 0;
+};
+
+Listing List(const std::string& archive, const std::vector<std::string>& masks = {}) {
+  Engine& e = Ace();
+  Listing out;
+  e.InitArcFile(archive.c_str());
+  ArcExtraFeatures f{};
+  f.word[1] = 1;
+  f.word[2] = 1;
+  e.SetExtraFeaturesArc(&f);
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
+  ArcFileList list;
+  e.InitArcFileList(&list);
+  e.BuildArcFileList(&list, &ml);
+  out.status = e.GetArchiveStatus();
+  e.GetExtraInfoArc(&out.summary);
+  for (ArcEntryRecord* r = list.first; r; r = r->next) {
+    out.records.push_back(*r);
+    out.comments.push_back(r->comment ? std::string(r->comment, r->commentLength) : "");
+  }
+  e.DoneArcFileList(&list);
+  e.DoneFileMaskList(&ml);
+  return out;
+}
+
+// Extracts with stored paths into dir; the status.
+ArchiveStatus Extract(const std::string& archive, const fs::path& dir,
+                      const std::vector<std::string>& masks = {"*.*"}) {
+  Engine& e = Ace();
+  e.InitArcFile(archive.c_str());
+  e.SetOutputPath(dir.string().c_str());
+  e.arOptionsOn(arOptKeepPaths);
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
+  e.ExtractFileMaskListArc(&ml);
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+  return st;
+}
+
+ArchiveStatus TestArchive(const std::string& archive) {
+  Engine& e = Ace();
+  e.InitArcFile(archive.c_str());
+  e.TestArc();
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return st;
+}
+
+fs::path OnDisk(const fs::path& dir, const std::string& name) {
+  std::string n = name;
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  return dir / n;
+}
+
+std::string Sample(const std::string& name) {
+  return (zktest::FixturesDir() / "ace" / name).string();
+}
+
+TEST(AceEngine, SamplesListPerManifest) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(m, "ace/MANIFEST.md");
+  for (const auto& [sample, expected] : Manifest()) {
+    SCOPED_TRACE(sample);
+    Listing l = List(Sample(sample));
+    ASSERT_EQ(l.status, 0);
+    ASSERT_EQ(l.records.size(), expected.size());
+    std::map<std::string, const ArcEntryRecord*> byName;
+    for (const auto& r : l.records) byName[r.name] = &r;
+    for (const auto& x : expected) {
+      std::string key = x.dir ? x.name + "\\" : x.name;
+      ASSERT_TRUE(byName.count(key)) << key;
+      const ArcEntryRecord& r = *byName[key];
+      EXPECT_EQ(r.isEntry, 1);
+      EXPECT_EQ(r.blockType, 1);
+      EXPECT_EQ((r.attributes & 0x10) != 0, x.dir) << key;
+      if (x.dir) continue;
+      EXPECT_EQ(r.size, x.size) << key;
+      EXPECT_EQ(~r.crc32, x.crc) << key;
+    }
+    EXPECT_EQ(l.summary.word[0], 11);
+    EXPECT_EQ(l.summary.word[9], static_cast<int>(expected.size()));
+    std::uint32_t unpacked = 0;
+    for (const auto& x : expected) unpacked += x.size;
+    EXPECT_EQ(static_cast<std::uint32_t>(l.summary.word[11]), unpacked);
+    Ace().DoneArcFile();
+  }
+}
+
+TEST(AceEngine, SummaryAndDescriptorOfASolidArchive) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(p, "ace/zdir.ace");
+  Engine& e = Ace();
+  Listing l = List(p.string());
+  EXPECT_EQ(l.summary.word[7], 1);
+  EXPECT_EQ(l.summary.word[1], 1);
+  EXPECT_EQ(l.summary.word[2], 0);
+  EXPECT_EQ(l.summary.word[6], 0);
+  ArcerDesc d{};
+  EXPECT_EQ(e.GetArcerDesc(&d), 0);
+  EXPECT_EQ(d.word[0], 2047);
+  EXPECT_EQ(d.word[8], 4);
+  ArcerDesc v{};
+  EXPECT_EQ(e.GetArcerVerDesc(25, &v), 9964);
+  EXPECT_EQ(e.GetArcerVerDesc(12, &v), 0);
+  EXPECT_EQ(v.word[1], 12);
+  int codes[4] = {};
+  e.GetVersionDesc(codes);
+  EXPECT_EQ(codes[0], 12);
+  e.DoneArcFile();
+}
+
+TEST(AceEngine, MainAndEntryComments) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(p, "ace/ALCHT.ACE");
+  Engine& e = Ace();
+  Listing l = List(p.string());
+  ASSERT_EQ(l.records.size(), 1u);
+  EXPECT_EQ(l.comments[0], "file comment");
+  EXPECT_EQ(l.summary.word[4], 3);
+  ArcComment c{};
+  e.GetMainCommentArc(&c);
+  ASSERT_NE(c.text, nullptr);
+  EXPECT_EQ(std::string(c.text, c.length), "main comment");
+  EXPECT_EQ(c.kind, 1);
+  std::free(c.text);
+  e.DoneArcFile();
+}
+
+TEST(AceEngine, SamplesExtractByteExactAndMatchUnar) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(m, "ace/MANIFEST.md");
+  bool unar = zktest::HaveTool("unar");
+  if (!unar) std::cout << "unar missing: comparison with it skipped\n";
+  for (const auto& [sample, expected] : Manifest()) {
+    SCOPED_TRACE(sample);
+    zktest::TempDir dir;
+    fs::path ours = dir.path() / "ours";
+    fs::create_directories(ours);
+    ASSERT_EQ(Extract(Sample(sample), ours), 0);
+    for (const auto& x : expected) {
+      fs::path f = OnDisk(ours, x.name);
+      if (x.dir) {
+        EXPECT_TRUE(fs::is_directory(f)) << x.name;
+        continue;
+      }
+      Bytes b = zktest::ReadFile(f);
+      EXPECT_EQ(b.size(), x.size) << x.name;
+      EXPECT_EQ(acetest::ZipCrc(b), x.crc) << x.name;
+    }
+    EXPECT_EQ(TestArchive(Sample(sample)), 0);
+    if (!unar) continue;
+    fs::path theirs = dir.path() / "theirs";
+    zktest::Run("unar -q -no-directory -o '" + theirs.string() + "' '" + Sample(sample) +
+                "' >/dev/null 2>&1");
+    if (!fs::exists(theirs) || fs::is_empty(theirs)) {
+      std::cout << "unar reads nothing of " << sample << ": comparison skipped\n";
+      continue;
+    }
+    for (const auto& x : expected) {
+      if (x.dir) continue;
+      EXPECT_EQ(zktest::ReadFile(OnDisk(ours, x.name)), zktest::ReadFile(OnDisk(theirs, x.name)))
+          << x.name;
+    }
+  }
+}
+
+TEST(AceEngine, OneEntryFromTheMiddleOfASolidArchive) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(p, "ace/ZGFX2.ace");
+  zktest::TempDir dir;
+  ASSERT_EQ(Extract(p.string(), dir.path(), {"ZGFX2\\Map\\mp0705.DSL"}), 0);
+  Bytes b = zktest::ReadFile(dir.path() / "ZGFX2/Map/mp0705.DSL");
+  EXPECT_EQ(acetest::ZipCrc(b), 0xc26ec111u);
+  int files = 0;
+  for (auto& it : fs::recursive_directory_iterator(dir.path()))
+    if (it.is_regular_file()) files++;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(AceEngine, FlippedDataByteGivesCrcErrorAndNoFile) {
+  REQUIRE_ENGINE();
+  struct Case {
+    const char* sample;
+    const char* entry;
+  } cases[] = {{"onefile.ace", "CHANGES.LOG"}, {"Ace.store.ace", "exe\\test.exe"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    ZK_REQUIRE_FIXTURE(p, std::string("ace/") + c.sample);
+    zktest::TempDir dir;
+    Listing l = List(p.string(), {c.entry});
+    Ace().DoneArcFile();
+    ASSERT_EQ(l.records.size(), 1u);
+    const ArcEntryRecord& r = l.records[0];
+    Bytes b = zktest::ReadFile(p);
+    b[r.headerOffset + r.headerSize + 4 + r.packedSize / 2] ^= 0x20;
+    fs::path bad = dir.path() / "bad.ace";
+    zktest::WriteFile(bad, b);
+    fs::path out = dir.path() / "out";
+    EXPECT_EQ(Extract(bad.string(), out, {c.entry}), 9962);
+    EXPECT_FALSE(fs::exists(OnDisk(out, c.entry)));
+    EXPECT_EQ(TestArchive(bad.string()), 9962);
+  }
+}
+
+TEST(AceEngine, HostileNamesStayInsideTheOutputFolder) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  fs::path out = dir.path() / "a" / "out";
+  fs::create_directories(out);
+  Bytes data{'x', 'y'};
+  Bytes arc = acetest::StoredArchive({{"..\\..\\evil1.txt", data},
+                                      {"\\evil2.txt", data},
+                                      {"C:\\evil3.txt", data},
+                                      {"sub\\..\\..\\evil4.txt", data},
+                                      {"good.txt", data}});
+  fs::path p = dir.path() / "t.ace";
+  zktest::WriteFile(p, arc);
+  Extract(p.string(), out);
+  for (auto& it : fs::recursive_directory_iterator(dir.path())) {
+    if (!it.is_regular_file() || it.path() == p) continue;
+    std::string rel = fs::relative(it.path(), out).string();
+    EXPECT_NE(rel.rfind("..", 0), 0u) << it.path();
+  }
+  EXPECT_TRUE(fs::exists(out / "good.txt"));
+}
+
+TEST(AceEngine, StatusesOfUnreadableArchives) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  Engine& e = Ace();
+  e.InitArcFile((dir.path() / "missing.ace").string().c_str());
+  EXPECT_EQ(e.GetArchiveStatus(), 2);
+  e.DoneArcFile();
+  fs::path junk = dir.path() / "junk.ace";
+  zktest::WriteFile(junk, Bytes(5000, 'A'));
+  e.InitArcFile(junk.string().c_str());
+  EXPECT_EQ(e.GetArchiveStatus(), 9976);
+  e.DoneArcFile();
+
+  // An enciphered entry ends the run; the entries before it are written.
+  Bytes data{'a', 'b', 'c'};
+  acetest::Item secret{"b.txt", data};
+  secret.flags |= 0x4000;
+  fs::path enc = dir.path() / "enc.ace";
+  zktest::WriteFile(enc, acetest::StoredArchive({{"a.txt", data}, secret, {"c.txt", data}}));
+  Listing l = List(enc.string());
+  ASSERT_EQ(l.records.size(), 3u);
+  EXPECT_EQ(l.records[1].encrypted, 1);
+  EXPECT_EQ(l.summary.word[6], 1);
+  e.DoneArcFile();
+  fs::path out = dir.path() / "out";
+  EXPECT_EQ(Extract(enc.string(), out), 9961);
+  EXPECT_TRUE(fs::exists(out / "a.txt"));
+  EXPECT_FALSE(fs::exists(out / "c.txt"));
+
+  // An unknown method gives 9960 and no file.
+  Bytes arc = acetest::StoredArchive({{"m.txt", data}});
+  // method byte: header offset + 27; recompute the header CRC.
+  const std::size_t h = 31;  // behind the 31-byte main header
+  ASSERT_EQ(arc[h + 4], 1);
+  arc[h + 27] = 5;
+  std::uint16_t hsize = static_cast<std::uint16_t>(arc[h + 2] | (arc[h + 3] << 8));
+  std::uint32_t crc = ace::Crc32Update(0xFFFFFFFFu, arc.data() + h + 4, hsize);
+  arc[h] = static_cast<std::uint8_t>(crc);
+  arc[h + 1] = static_cast<std::uint8_t>(crc >> 8);
+  fs::path meth = dir.path() / "meth.ace";
+  zktest::WriteFile(meth, arc);
+  fs::path out2 = dir.path() / "out2";
+  EXPECT_EQ(Extract(meth.string(), out2), 9960);
+  EXPECT_FALSE(fs::exists(out2 / "m.txt"));
+  EXPECT_EQ(TestArchive(meth.string()), 9960);
+}
+
+TEST(AceEngine, WritingIsNotOffered) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(p, "ace/onefile.ace");
+  zktest::TempDir dir;
+  fs::path copy = dir.path() / "c.ace";
+  zktest::WriteFile(copy, zktest::ReadFile(p));
+  Engine& e = Ace();
+  e.InitArcFile(copy.string().c_str());
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  e.AppendFileMask("*.*", &ml);
+  e.DeleteFileMaskListArc(&ml);
+  EXPECT_EQ(e.GetArchiveStatus(), 32770);
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+  EXPECT_EQ(zktest::ReadFile(copy), zktest::ReadFile(p));
+}
+
+}  // namespace
