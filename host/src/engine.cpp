@@ -34,7 +34,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 const std::vector<EngineInfo>& KnownEngines() {
   static const std::vector<EngineInfo> engines = {
       {"ZKRar32", "rar", "RAR 1.5/2.0", true},
-      {"ZKZip32", "zip", "ZIP", true},
+      // A ZIP folder entry is written without the trailing slash that other tools go by.
+      {"ZKZip32", "zip", "ZIP", false},
       {"ZKGZip32", "gzip", "GZIP", false},
       {"ZKTar32", "tar", "TAR", false},
       {"ZKUUX32", "uu", "UU/XX encoded files", false},
