@@ -270,6 +270,7 @@ const EngineDef kEngine = [] {
   d.extract = zkzip::ExtractZip;
   d.test = zkzip::TestZip;
   d.getMainComment = zkzip::GetZipMainComment;
+  zkzip::InstallWriter(d);
   return d;
 }();
 

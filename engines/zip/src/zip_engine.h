@@ -26,6 +26,8 @@ bool SeekTo(win::HANDLE h, std::uint32_t position);
 void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks);
 
 void ExtractZip(FileMaskList* masks);
+// Writing hooks: new archives, update, delete, comments and folders.
+void InstallWriter(frame::EngineDef& d);
 void TestZip();
 
 }  // namespace zkzip

@@ -1,0 +1,952 @@
+// ZKZip32 writing: new archives, update, delete, comments and folders. An existing archive is
+// never changed in place: a new one is written to a temporary file beside it and swapped in.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/win_codepage.h"
+#include "platform/win_crt.h"
+#include "platform/win_files.h"
+#include "platform/win_time.h"
+#include "zip_deflate.h"
+#include "zip_engine.h"
+
+namespace zkzip {
+
+namespace {
+
+using frame::Arc;
+using frame::SetStatus;
+using frame::Status;
+
+constexpr std::uint32_t kCopyStep = 65536;
+constexpr std::uint16_t kStatusCommentTooLong = 9955;
+constexpr std::uint16_t kStatusMainCommentTooLong = 9957;
+constexpr std::uint16_t kStatusFolderExists = 8904;
+constexpr std::uint16_t kStatusBadFolderName = 8906;
+constexpr std::uint16_t kStatusNoFiles = 9967;
+constexpr std::size_t kMaxMainComment = 4096;
+constexpr std::size_t kMaxEntryComment = 59;
+constexpr std::size_t kMaxStoredName = 255;
+
+struct CentralNode {
+  ZipCentralHeader header;
+  std::string name;  // stored form: OEM, '/' separators
+};
+using CentralNodeList = std::vector<CentralNode>;
+
+// Handles of the running write.
+struct WriteIo {
+  win::HANDLE out = nullptr;
+  win::HANDLE source = nullptr;
+  win::HANDLE archive = nullptr;
+  std::unique_ptr<ZipDeflater> z;
+};
+WriteIo g_w;
+
+void CloseHandle(win::HANDLE& h) {
+  if (frame::IsOpenHandle(h)) frame::ArcCloseFile(h);
+  h = nullptr;
+}
+
+// 64-bit positions, so that archives up to 4 GiB keep their offsets.
+bool Tell(win::HANDLE h, std::uint32_t& pos) {
+  win::LARGE_INTEGER zero{}, now{};
+  if (!win::SetFilePointerEx(h, zero, &now, win::FILE_CURRENT)) return false;
+  if (now.QuadPart < 0 || now.QuadPart > 0xFFFFFFFFll) return false;
+  pos = static_cast<std::uint32_t>(now.QuadPart);
+  return true;
+}
+
+bool SeekEnd(win::HANDLE h) {
+  win::LARGE_INTEGER zero{};
+  return win::SetFilePointerEx(h, zero, nullptr, win::FILE_END) != 0;
+}
+
+// A write of exactly count bytes; a short one is an error (101, or 5 when failed outright).
+bool WriteAll(win::HANDLE h, const void* data, std::uint32_t count, bool failIsAccess = false) {
+  if (count == 0) return true;
+  std::int32_t n = frame::ArcWriteFile(data, count, h);
+  if (n == static_cast<std::int32_t>(count)) return true;
+  SetStatus(n < 0 && failIsAccess ? frame::kStatusAccessDenied : frame::kStatusDiskFull);
+  return false;
+}
+
+bool ReadAll(win::HANDLE h, void* data, std::uint32_t count) {
+  if (count == 0) return true;
+  if (frame::ArcReadFile(data, count, h) == static_cast<std::int32_t>(count)) return true;
+  SetStatus(frame::kStatusAccessDenied);
+  return false;
+}
+
+// Deflater I/O over the source and output handles and the frame's progress callback.
+int DeflateRead(void*, void* buffer, std::uint32_t count) {
+  return frame::ArcReadFile(buffer, count, g_w.source);
+}
+int DeflateWrite(void*, const void* buffer, std::uint32_t count) {
+  return frame::ArcWriteFile(buffer, count, g_w.out);
+}
+int DeflateProgress(void*, int percent, int bytes) {
+  const frame::CallbackSet& cb = frame::State().callbacks;
+  return cb.progress ? cb.progress(cb.progressUser, percent, bytes) : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+// The stored form of an entry name; false (status 9963) when it does not fit 255 characters.
+bool StoredName(const char* entryName, std::string& stored) {
+  std::string name = entryName ? entryName : "";
+  bool unc = false;
+  if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') {
+    std::vector<char> buf(name.size() + 1);
+    frame::StripUncRoot(name.c_str(), buf.data());
+    name = buf.data();
+    if (!name.empty() && name[0] == '\\') name.erase(0, 1);
+    unc = true;
+  }
+  if (!unc) {
+    if (!name.empty() && name[0] == '\\') name.erase(0, 1);
+    if (name.size() >= 2 && name[1] == ':') name.erase(0, std::min<std::size_t>(3, name.size()));
+    if (name.size() >= 2 && name[0] == '.' && name[1] == '.')
+      name.erase(0, std::min<std::size_t>(3, name.size()));
+  }
+  const char* rel = frame::Settings().relativePath;
+  if (rel[0]) name = std::string(rel) + "\\" + name;
+  if (frame::OptionOn(arOptNoInputPath)) {
+    bool folder = !name.empty() && name.back() == '\\';
+    if (folder) name.pop_back();
+    std::size_t slash = name.find_last_of('\\');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    if (folder) name += '\\';
+  }
+  if (name.size() > kMaxStoredName) {
+    SetStatus(frame::kStatusCannotCreate);
+    return false;
+  }
+  stored.assign(name.size(), '\0');
+  if (!name.empty())
+    win::CharToOemBuffA(name.c_str(), stored.data(), static_cast<win::DWORD>(name.size()));
+  for (char& c : stored)
+    if (c == '\\') c = '/';
+  return true;
+}
+
+// Listed (ANSI, '\') name to its stored form for a carried-over entry.
+std::string StoredFromListed(const char* listed) {
+  std::string name = listed;
+  std::string oem(name.size(), '\0');
+  if (!name.empty())
+    win::CharToOemBuffA(name.c_str(), oem.data(), static_cast<win::DWORD>(name.size()));
+  for (char& c : oem)
+    if (c == '\\') c = '/';
+  return oem;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headers and directories
+
+bool WriteLocalHeader(ZipLocalHeader& h, const std::string& stored, std::uint16_t date,
+                      std::uint16_t time) {
+  const PackCounters& c = g_w.z->counters;
+  h.signature = kLocalSignature;
+  h.versionNeeded = 20;
+  h.time = time;
+  h.date = date;
+  h.crc32 = ~c.crc;
+  h.packedSize = c.packedCount;
+  h.size = c.bytesTotal;
+  h.nameLength = static_cast<std::uint16_t>(stored.size());
+  h.extraLength = 0;
+  std::vector<std::uint8_t> buf(sizeof h + stored.size());
+  std::memcpy(buf.data(), &h, sizeof h);
+  std::memcpy(buf.data() + sizeof h, stored.data(), stored.size());
+  return WriteAll(g_w.out, buf.data(), static_cast<std::uint32_t>(buf.size()));
+}
+
+bool AddCentralNode(CentralNodeList& nodes, const ZipLocalHeader& l, const std::string& stored,
+                    std::uint32_t offset, std::uint32_t attributes) {
+  try {
+    CentralNode n{};
+    ZipCentralHeader& c = n.header;
+    c.signature = kCentralSignature;
+    c.versionMadeBy = 23;
+    c.versionNeeded = l.versionNeeded;
+    c.flags = l.flags;
+    c.method = l.method;
+    c.time = l.time;
+    c.date = l.date;
+    c.crc32 = l.crc32;
+    c.packedSize = l.packedSize;
+    c.size = l.size;
+    c.nameLength = l.nameLength;
+    c.extraLength = l.extraLength;
+    c.externalAttributes = attributes;
+    c.headerOffset = offset;
+    n.name = stored;
+    nodes.push_back(std::move(n));
+  } catch (const std::bad_alloc&) {
+    SetStatus(frame::kStatusNoMemory);
+    return false;
+  }
+  return true;
+}
+
+CentralNode MakeCentralNode(const ArcEntryRecord& r) {
+  CentralNode n{};
+  n.name = StoredFromListed(r.name);
+  ZipCentralHeader& c = n.header;
+  c.signature = kCentralSignature;
+  c.versionMadeBy = 23;
+  c.versionNeeded = static_cast<std::uint16_t>(r.version);
+  c.flags = static_cast<std::uint16_t>(r.headerFlags);
+  c.method = static_cast<std::uint16_t>(r.method);
+  c.time = static_cast<std::uint16_t>(r.dosStamp & 0xFFFF);
+  c.date = static_cast<std::uint16_t>(r.dosStamp >> 16);
+  c.crc32 = r.crc32;
+  c.packedSize = r.packedSize;
+  c.size = r.size;
+  c.nameLength = static_cast<std::uint16_t>(n.name.size());
+  c.extraLength = r.extra ? static_cast<std::uint16_t>(r.extraLength) : 0;
+  c.commentLength = r.comment ? static_cast<std::uint16_t>(r.commentLength) : 0;
+  c.externalAttributes = r.attributes;
+  c.headerOffset = r.headerOffset;
+  return n;
+}
+
+bool WriteNode(const CentralNode& n, std::uint32_t& bytes) {
+  if (!WriteAll(g_w.out, &n.header, sizeof n.header) ||
+      !WriteAll(g_w.out, n.name.data(), static_cast<std::uint32_t>(n.name.size())))
+    return false;
+  bytes += static_cast<std::uint32_t>(sizeof n.header + n.name.size());
+  return true;
+}
+
+// Carried-over records (isEntry set) in list order, then the new nodes, then the end record
+// with the main comment of the listing (none when withComment is false).
+bool WriteCentralDirectory(const ArcFileList* list, const CentralNodeList& nodes, bool withComment) {
+  std::uint32_t start = 0;
+  if (!Tell(g_w.out, start)) {
+    SetStatus(frame::kStatusDiskFull);
+    return false;
+  }
+  std::uint32_t bytes = 0;
+  std::uint32_t count = 0;
+  for (const ArcEntryRecord* r = list ? list->first : nullptr; r; r = r->next) {
+    if (!r->isEntry) continue;
+    CentralNode n = MakeCentralNode(*r);
+    if (!WriteNode(n, bytes)) return false;
+    if (n.header.extraLength && !WriteAll(g_w.out, r->extra, n.header.extraLength)) return false;
+    if (n.header.commentLength && !WriteAll(g_w.out, r->comment, n.header.commentLength)) return false;
+    bytes += n.header.extraLength + n.header.commentLength;
+    ++count;
+  }
+  for (const CentralNode& n : nodes) {
+    if (!WriteNode(n, bytes)) return false;
+    ++count;
+  }
+  const std::vector<char>& comment = Zip().dir.mainComment;
+  ZipEndRecord e{};
+  e.signature = kEndSignature;
+  e.entriesOnDisk = e.entriesTotal = static_cast<std::uint16_t>(count);
+  e.centralSize = bytes;
+  e.centralOffset = start;
+  e.commentLength = withComment ? static_cast<std::uint16_t>(comment.size()) : 0;
+  if (!WriteAll(g_w.out, &e, sizeof e)) return false;
+  return !e.commentLength || WriteAll(g_w.out, comment.data(), e.commentLength);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Traditional encryption of written entries
+
+void MakeCryptHeader(std::uint32_t checkValue, std::uint8_t header[12]) {
+  win::FILETIME now;
+  win::GetSystemTimeAsFileTime(&now);
+  std::uint64_t t = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  auto seconds = static_cast<std::uint32_t>(t / 10000000ull);
+  win::srand(seconds ^ 0x5A3C96E1u);
+  CipherKeys& k = g_w.z->keys;
+  const char* password = Arc().password;
+  SeedCipherKeys(k, password);
+  for (int n = 0; n < 10; ++n) {
+    auto c = static_cast<std::uint8_t>((win::rand() >> 7) & 255);
+    std::uint8_t s = CipherStreamByte(k);
+    StepCipherKeys(k, c);
+    header[n] = c ^ s;
+  }
+  SeedCipherKeys(k, password);
+  for (int n = 0; n < 10; ++n) {
+    std::uint8_t s = CipherStreamByte(k);
+    StepCipherKeys(k, header[n]);
+    header[n] ^= s;
+  }
+  for (int n = 10; n < 12; ++n) {
+    std::uint8_t s = CipherStreamByte(k);
+    auto c = static_cast<std::uint8_t>(checkValue >> (n == 10 ? 16 : 24));
+    StepCipherKeys(k, c);
+    header[n] = c ^ s;
+  }
+}
+
+bool RewindSource() { return SeekTo(g_w.source, 0); }
+
+bool WriteCipherHeader(std::uint32_t& checkValue) {
+  std::vector<std::uint8_t> buf(kCopyStep);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (;;) {
+    std::int32_t n = frame::ArcReadFile(buf.data(), kCopyStep, g_w.source);
+    if (n < 0) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    if (n == 0) break;
+    crc = Crc32Update(crc, buf.data(), static_cast<std::uint32_t>(n));
+  }
+  if (!RewindSource()) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  checkValue = ~crc;
+  std::uint8_t header[12];
+  MakeCryptHeader(checkValue, header);
+  return WriteAll(g_w.out, header, 12);
+}
+
+bool CopyFileStored() {
+  ZipDeflater& z = *g_w.z;
+  std::unique_ptr<std::uint8_t[]> buf(new (std::nothrow) std::uint8_t[kCopyStep]);
+  if (!buf) {
+    SetStatus(frame::kStatusNoMemory);
+    return false;
+  }
+  if (!RewindSource()) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  z.counters.crc = 0xFFFFFFFFu;
+  z.counters.bytesDone = 0;
+  for (;;) {
+    std::int32_t n = frame::ArcReadFile(buf.get(), kCopyStep, g_w.source);
+    if (n < 0) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    if (n == 0) return true;
+    auto got = static_cast<std::uint32_t>(n);
+    z.counters.crc = Crc32Update(z.counters.crc, buf.get(), got);
+    z.counters.bytesDone += got;
+    z.lastStep = got;
+    if (z.encryptionOn) EncryptBuffer(z.keys, buf.get(), got);
+    if (!WriteAll(g_w.out, buf.get(), got, true)) return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entries
+
+bool CompressOneFile(const char* sourcePath, const char* entryName, std::uint32_t attributes,
+                     CentralNodeList& nodes) {
+  ZipDeflater& z = *g_w.z;
+  std::string stored;
+  if (!StoredName(entryName, stored)) return false;
+  g_w.source = frame::ArcOpenFile(sourcePath, "r");
+  if (!frame::IsOpenHandle(g_w.source)) {
+    g_w.source = nullptr;
+    const frame::CallbackSet& cb = frame::State().callbacks;
+    int answer = cb.skip ? cb.skip(cb.skipUser, sourcePath) : 0;
+    if (answer == 1) return true;
+    SetStatus(answer == 2 ? frame::kStatusCancelled : frame::kStatusAccessDenied);
+    return false;
+  }
+  auto fail = [&] {
+    CloseHandle(g_w.source);
+    return false;
+  };
+  win::WORD date = 0, time = 0;
+  frame::ArcGetFileDosTime(g_w.source, &date, &time);
+  win::LARGE_INTEGER size{};
+  if (!win::GetFileSizeEx(g_w.source, &size) || size.QuadPart > 0xFFFFFFFFll) {
+    SetStatus(frame::kStatusAccessDenied);
+    return fail();
+  }
+  z.ResetPackCounters();
+  z.status = 0;
+  z.counters.crc = 0xFFFFFFFFu;
+  z.counters.bytesTotal = static_cast<std::uint32_t>(size.QuadPart);
+  ZipLocalHeader h{};
+  h.flags = 0;
+  h.method = 8;
+  std::uint32_t headerPos = 0;
+  if (!Tell(g_w.out, headerPos)) {
+    SetStatus(frame::kStatusDiskFull);
+    return fail();
+  }
+  if (z.counters.bytesTotal == 0) {
+    h.method = 0;
+    z.counters.packedCount = 0;
+    bool ok = WriteLocalHeader(h, stored, date, time);
+    CloseHandle(g_w.source);
+    return ok && AddCentralNode(nodes, h, stored, headerPos, attributes);
+  }
+  if (!WriteLocalHeader(h, stored, date, time)) return fail();
+  const bool encrypt = Arc().encryptOn && Arc().password[0];
+  std::uint32_t checkValue = 0;
+  z.encryptionOn = false;
+  if (encrypt) {
+    if (!WriteCipherHeader(checkValue)) return fail();
+    h.flags = 1;
+    z.encryptionOn = true;
+  }
+  std::uint32_t dataPos = 0;
+  if (!Tell(g_w.out, dataPos)) {
+    SetStatus(frame::kStatusDiskFull);
+    return fail();
+  }
+  std::int32_t& rate = frame::State().arcerSettings[0].word[9];
+  z.CompressFile(rate);
+  if (z.status != 0) {
+    SetStatus(z.status);
+    return fail();
+  }
+  if (z.counters.outputExceedsInput) {
+    std::uint32_t at = encrypt ? dataPos - 12 : dataPos;
+    if (!SeekTo(g_w.out, at)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return fail();
+    }
+    if (encrypt) {
+      std::uint8_t header[12];
+      MakeCryptHeader(checkValue, header);
+      if (!WriteAll(g_w.out, header, 12)) return fail();
+    }
+    if (!CopyFileStored()) return fail();
+    h.method = 0;
+    z.counters.packedCount = z.counters.bytesTotal;
+    if (!win::SetEndOfFile(g_w.out)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return fail();
+    }
+  }
+  CloseHandle(g_w.source);
+  // A source that changed size while it was read would leave wrong sizes behind.
+  if (z.counters.bytesDone != z.counters.bytesTotal) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  if (encrypt) z.counters.packedCount += 12;
+  if (!SeekTo(g_w.out, headerPos)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  if (!WriteLocalHeader(h, stored, date, time)) return false;
+  if (!SeekEnd(g_w.out)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  return AddCentralNode(nodes, h, stored, headerPos, attributes);
+}
+
+bool WriteFolderEntry(const char* entryName, std::uint32_t attributes, std::uint16_t date,
+                      std::uint16_t time, CentralNodeList& nodes) {
+  std::string stored;
+  if (!StoredName(entryName, stored)) return false;
+  ZipDeflater& z = *g_w.z;
+  z.ResetPackCounters();
+  z.counters.crc = 0xFFFFFFFFu;
+  ZipLocalHeader h{};
+  std::uint32_t pos = 0;
+  if (!Tell(g_w.out, pos)) {
+    SetStatus(frame::kStatusDiskFull);
+    return false;
+  }
+  return WriteLocalHeader(h, stored, date, time) && AddCentralNode(nodes, h, stored, pos, attributes);
+}
+
+bool AddFolderFromDisk(const char* path, const char* entryName, std::uint32_t attributes,
+                       CentralNodeList& nodes) {
+  char plain[frame::kPathSize];
+  frame::StripTrailingBackslash(path, plain);
+  win::WIN32_FIND_DATAA fd{};
+  win::HANDLE f = win::FindFirstFileA(plain, &fd);
+  if (f == win::INVALID_HANDLE_VALUE) {
+    const frame::CallbackSet& cb = frame::State().callbacks;
+    int answer = cb.skip ? cb.skip(cb.skipUser, path) : 0;
+    if (answer == 1) return true;
+    SetStatus(answer == 2 ? frame::kStatusCancelled : frame::kStatusAccessDenied);
+    return false;
+  }
+  win::FindClose(f);
+  win::FILETIME local;
+  win::WORD date = 0, time = 0;
+  if (win::FileTimeToLocalFileTime(&fd.ftLastWriteTime, &local))
+    win::FileTimeToDosDateTime(&local, &date, &time);
+  return WriteFolderEntry(entryName, attributes, date, time, nodes);
+}
+
+bool AddFolderEntry(const char* entryName, std::uint32_t attributes, CentralNodeList& nodes) {
+  win::SYSTEMTIME st;
+  win::GetLocalTime(&st);
+  win::FILETIME ft;
+  win::WORD date = 0, time = 0;
+  if (win::SystemTimeToFileTime(&st, &ft)) win::FileTimeToDosDateTime(&ft, &date, &time);
+  return WriteFolderEntry(entryName, attributes, date, time, nodes);
+}
+
+bool AllocCompressBuffers() {
+  g_w.z.reset(new (std::nothrow) ZipDeflater);
+  if (!g_w.z || !g_w.z->AllocDeflateBuffers() || !g_w.z->AllocOutputBuffer()) {
+    g_w.z.reset();
+    SetStatus(frame::kStatusNoMemory);
+    return false;
+  }
+  g_w.z->io.read = DeflateRead;
+  g_w.z->io.write = DeflateWrite;
+  g_w.z->io.progress = frame::State().callbacks.progress ? DeflateProgress : nullptr;
+  return true;
+}
+
+void FreeCompressBuffers() { g_w.z.reset(); }
+
+// Source path and entry name of a mask node; false when too long (status 9963).
+bool NodePaths(const FileMaskNode* node, std::string& source, std::string& entry) {
+  char path[frame::kPathSize];
+  if (!frame::MaskNodePath(node, path)) {
+    SetStatus(frame::kStatusCannotCreate);
+    return false;
+  }
+  entry = path;
+  const char* input = frame::Settings().inputPath;
+  source = (input[0] && !frame::OptionOn(arOptNoInputPath)) ? std::string(input) + entry : entry;
+  if (source.size() > frame::kMaxPath) {
+    SetStatus(frame::kStatusCannotCreate);
+    return false;
+  }
+  return true;
+}
+
+void ReportName(const std::string& source, const std::string& entry) {
+  const frame::CallbackSet& cb = frame::State().callbacks;
+  if (cb.fileName) cb.fileName(cb.fileNameUser, source.c_str(), ("\\" + entry).c_str());
+}
+
+// Adds the files of the masks; kept names are left out. False ends the run (status set).
+bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList& nodes,
+                  bool missingCountsAsSkip) {
+  for (const FileMaskNode* node = masks->first; node; node = node->next) {
+    std::string source, entry;
+    if (!NodePaths(node, source, entry)) return false;
+    ReportName(source, entry);
+    if (kept && frame::FindMaskForEntry(entry.c_str(), kept, nullptr)) continue;
+    win::DWORD a = win::GetFileAttributesA(source.c_str());
+    if (a == win::INVALID_FILE_ATTRIBUTES) {
+      const frame::CallbackSet& cb = frame::State().callbacks;
+      int answer = cb.skip ? cb.skip(cb.skipUser, source.c_str()) : 0;
+      if (answer == 2) {
+        SetStatus(frame::kStatusCancelled);
+        return false;
+      }
+      (void)missingCountsAsSkip;
+      continue;
+    }
+    bool ok = (a & win::FILE_ATTRIBUTE_DIRECTORY)
+                  ? AddFolderFromDisk(source.c_str(), entry.c_str(), a, nodes)
+                  : CompressOneFile(source.c_str(), entry.c_str(), a, nodes);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void CreateNewArchive(FileMaskList* masks) {
+  if (!masks || !masks->first) {
+    SetStatus(kStatusNoFiles);
+    return;
+  }
+  // Written beside the target and moved into place: a failure leaves nothing behind, and a
+  // file that appeared meanwhile is never replaced.
+  const char* path = Arc().archivePath;
+  char temp[frame::kPathSize];
+  if (!frame::MakeUniqueTempName(path, temp, true)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  g_w.out = frame::ArcOpenFile(temp, "w");
+  auto discard = [&] {
+    FreeCompressBuffers();
+    CloseHandle(g_w.out);
+    frame::ArcDeleteFile(temp);
+  };
+  if (!frame::IsOpenHandle(g_w.out)) {
+    g_w.out = nullptr;
+    SetStatus(frame::kStatusAccessDenied);
+    return discard();
+  }
+  if (!AllocCompressBuffers()) return discard();
+  CentralNodeList nodes;
+  if (!AddMaskFiles(masks, nullptr, nodes, true)) return discard();
+  FreeCompressBuffers();
+  Zip().dir.mainComment.clear();
+  if (!WriteCentralDirectory(nullptr, nodes, false)) return discard();
+  CloseHandle(g_w.out);
+  if (!win::MoveFileA(temp, path)) {
+    SetStatus(frame::kStatusAccessDenied);
+    frame::ArcDeleteFile(temp);
+    return;
+  }
+  Arc().newArchive = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rewrites of an existing archive
+
+struct Rewrite {
+  char temp[frame::kPathSize] = {};
+  bool tempMade = false;
+  ArcFileList list{};
+  bool haveList = false;
+
+  ~Rewrite() { Abort(); }
+
+  bool CreateTemp() {
+    if (!frame::MakeUniqueTempName(Arc().archivePath, temp, true)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    tempMade = true;
+    g_w.out = frame::ArcOpenFile(temp, "w");
+    if (!frame::IsOpenHandle(g_w.out)) {
+      g_w.out = nullptr;
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    return true;
+  }
+  bool OpenArchive() {
+    g_w.archive = frame::ArcOpenFile(Arc().archivePath, "r");
+    if (!frame::IsOpenHandle(g_w.archive)) {
+      g_w.archive = nullptr;
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    return true;
+  }
+  bool List(bool loadExtras) {
+    bool saved = Arc().loadEntryComments;
+    Arc().loadEntryComments = loadExtras;
+    FileMaskList all{};
+    frame::AddFileMaskNode("*.*", &all, 0);
+    ReadZipCentralDirectory(&list, &all);
+    frame::FreeMaskList(&all);
+    Arc().loadEntryComments = saved;
+    haveList = true;
+    return Status() == 0 || Status() == 9906;
+  }
+  // Everything in front of the first entry, such as a self-extractor head.
+  bool CopyArchivePrefix() {
+    std::uint32_t first = Zip().dir.end.centralOffset + Zip().dir.prefixCorrection;
+    for (const ArcEntryRecord* r = list.first; r; r = r->next)
+      if (r->headerOffset < first) first = r->headerOffset;
+    return CopyBytes(0, first);
+  }
+  bool CopyBytes(std::uint32_t from, std::uint32_t count) {
+    if (count == 0) return true;
+    if (!SeekTo(g_w.archive, from)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    std::vector<std::uint8_t> buf(kCopyStep);
+    while (count > 0) {
+      std::uint32_t step = count < kCopyStep ? count : kCopyStep;
+      std::int32_t n = frame::ArcReadFile(buf.data(), step, g_w.archive);
+      if (n <= 0) {
+        SetStatus(frame::kStatusAccessDenied);
+        return false;
+      }
+      if (!WriteAll(g_w.out, buf.data(), static_cast<std::uint32_t>(n), true)) return false;
+      count -= static_cast<std::uint32_t>(n);
+    }
+    return true;
+  }
+  bool CopyEntry(ArcEntryRecord* r) {
+    std::uint32_t newOffset = 0;
+    if (!Tell(g_w.out, newOffset)) {
+      SetStatus(frame::kStatusDiskFull);
+      return false;
+    }
+    if (!SeekTo(g_w.archive, r->headerOffset)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    ZipLocalHeader h{};
+    if (!ReadAll(g_w.archive, &h, sizeof h)) return false;
+    if (h.signature != kLocalSignature) {
+      SetStatus(kStatusBadData);
+      return false;
+    }
+    if (!WriteAll(g_w.out, &h, sizeof h)) return false;
+    std::uint32_t rest = static_cast<std::uint32_t>(h.nameLength) + h.extraLength;
+    std::vector<std::uint8_t> names(rest);
+    if (!ReadAll(g_w.archive, names.data(), rest) || !WriteAll(g_w.out, names.data(), rest)) return false;
+    std::uint32_t left = r->packedSize;
+    std::vector<std::uint8_t> buf(kCopyStep);
+    while (left > 0) {
+      std::uint32_t step = left < kCopyStep ? left : kCopyStep;
+      std::int32_t n = frame::ArcReadFile(buf.data(), step, g_w.archive);
+      if (n <= 0) {
+        SetStatus(frame::kStatusAccessDenied);
+        return false;
+      }
+      if (!WriteAll(g_w.out, buf.data(), static_cast<std::uint32_t>(n), true)) return false;
+      left -= static_cast<std::uint32_t>(n);
+    }
+    r->headerOffset = newOffset;
+    return true;
+  }
+  void Abort() {
+    CloseHandle(g_w.out);
+    CloseHandle(g_w.archive);
+    CloseHandle(g_w.source);
+    FreeCompressBuffers();
+    if (tempMade) frame::ArcDeleteFile(temp);
+    tempMade = false;
+    if (haveList) frame::FreeEntryList(&list);
+    haveList = false;
+  }
+  // The new file takes the archive's place; on failure the archive stays as it was.
+  void Swap() {
+    CloseHandle(g_w.out);
+    CloseHandle(g_w.archive);
+    if (haveList) frame::FreeEntryList(&list);
+    haveList = false;
+    const char* path = Arc().archivePath;
+    char backup[frame::kPathSize];
+    if (!frame::MakeUniqueTempName(path, backup, false) || !win::MoveFileA(path, backup)) {
+      SetStatus(frame::kStatusAccessDenied);
+      Abort();
+      return;
+    }
+    if (!win::MoveFileA(temp, path)) {
+      SetStatus(frame::kStatusAccessDenied);
+      frame::ArcDeleteFile(temp);
+      tempMade = false;
+      win::MoveFileA(backup, path);
+      return;
+    }
+    tempMade = false;
+    frame::ArcDeleteFile(backup);
+    Zip().dir.endRecordPosition = -1;
+    Zip().dir.endLoaded = false;
+  }
+};
+
+void UpdateArchive(FileMaskList* masks) {
+  Rewrite rw;
+  if (!rw.CreateTemp()) return;
+  if (!rw.List(true)) return;
+  SetStatus(0);
+  if (!rw.OpenArchive() || !rw.CopyArchivePrefix()) return;
+  FileMaskList kept{};
+  struct KeptGuard {
+    FileMaskList* l;
+    ~KeptGuard() { frame::FreeMaskList(l); }
+  } guard{&kept};
+  for (ArcEntryRecord* r = rw.list.first; r && Status() == 0; r = r->next) {
+    if (frame::FindMaskPathsForEntry(r->name, masks, nullptr, nullptr)) {
+      char source[frame::kPathSize];
+      if (frame::SourcePathForEntry(r->name, source) && frame::FileExists(source)) {
+        int answer = frame::ConfirmReplaceEntry(r, r->name);
+        if (answer == 2) {
+          SetStatus(frame::kStatusCancelled);
+          return;
+        }
+        if (answer == 1) {
+          if (!rw.CopyEntry(r)) return;
+          frame::AddFileMaskNode(r->name, &kept, 0);
+          if (Status() != 0) return;
+        } else {
+          // Replaced: the new file is added behind the others.
+          r->isEntry = 0;
+        }
+        continue;
+      }
+    }
+    if (!rw.CopyEntry(r)) return;
+  }
+  if (Status() != 0) return;
+  CloseHandle(g_w.archive);
+  if (!AllocCompressBuffers()) return;
+  CentralNodeList nodes;
+  if (!AddMaskFiles(masks, &kept, nodes, false)) return;
+  FreeCompressBuffers();
+  if (!WriteCentralDirectory(&rw.list, nodes, true)) return;
+  rw.Swap();
+}
+
+void CompressZip(FileMaskList* masks) {
+  SetStatus(0);
+  if (Arc().newArchive)
+    CreateNewArchive(masks);
+  else
+    UpdateArchive(masks);
+}
+
+void DeleteZip(FileMaskList* masks) {
+  SetStatus(0);
+  Rewrite rw;
+  if (!rw.List(true)) return;
+  SetStatus(0);
+  if (!rw.CreateTemp() || !rw.OpenArchive() || !rw.CopyArchivePrefix()) return;
+  const frame::CallbackSet& cb = frame::State().callbacks;
+  for (ArcEntryRecord* r = rw.list.first; r; r = r->next) {
+    if (frame::MatchFileMaskList(r->name, masks)) {
+      std::string shown = std::string("\\") + r->name;
+      if (cb.fileName) cb.fileName(cb.fileNameUser, shown.c_str(), shown.c_str());
+      if (cb.progress && cb.progress(cb.progressUser, 100, 100) == 0) {
+        SetStatus(frame::kStatusCancelled);
+        return;
+      }
+      r->isEntry = 0;
+    } else if (!rw.CopyEntry(r)) {
+      return;
+    }
+  }
+  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  rw.Swap();
+}
+
+void SetZipMainComment(const ArcComment* comment) {
+  SetStatus(0);
+  std::size_t length = comment && comment->text && comment->length > 0
+                           ? static_cast<std::size_t>(comment->length)
+                           : 0;
+  if (length > kMaxMainComment) {
+    SetStatus(kStatusMainCommentTooLong);
+    return;
+  }
+  Rewrite rw;
+  if (!rw.List(false)) return;
+  SetStatus(0);
+  std::vector<char> oem(length);
+  if (length) win::CharToOemBuffA(comment->text, oem.data(), static_cast<win::DWORD>(length));
+  if (!rw.CreateTemp() || !rw.OpenArchive()) return;
+  // The whole archive up to its end record, then the new end record and comment.
+  std::int64_t endPos = Zip().dir.endRecordPosition - 4;
+  if (endPos < 0 || !rw.CopyBytes(0, static_cast<std::uint32_t>(endPos))) {
+    if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  ZipEndRecord e = Zip().dir.end;
+  e.signature = kEndSignature;
+  e.commentLength = static_cast<std::uint16_t>(length);
+  if (!WriteAll(g_w.out, &e, sizeof e, true)) return;
+  if (length && !WriteAll(g_w.out, oem.data(), static_cast<std::uint32_t>(length))) return;
+  Zip().dir.mainComment = std::move(oem);
+  rw.Swap();
+}
+
+void SetZipFileComments(FileMaskList* masks, const ArcComment* comment) {
+  SetStatus(0);
+  std::size_t length = comment && comment->text && comment->length > 0
+                           ? static_cast<std::size_t>(comment->length)
+                           : 0;
+  if (length > kMaxEntryComment) {
+    SetStatus(kStatusCommentTooLong);
+    return;
+  }
+  Rewrite rw;
+  if (!rw.List(true) || Status() != 0) return;
+  for (ArcEntryRecord* r = rw.list.first; r; r = r->next) {
+    if (!frame::MatchFileMaskList(r->name, masks)) continue;
+    std::free(r->comment);
+    r->comment = nullptr;
+    r->commentLength = 0;
+    if (length) {
+      r->comment = static_cast<char*>(std::malloc(length));
+      if (!r->comment) {
+        SetStatus(frame::kStatusNoMemory);
+        return;
+      }
+      std::memcpy(r->comment, comment->text, length);
+      r->commentLength = static_cast<std::int32_t>(length);
+    }
+  }
+  if (!rw.CreateTemp() || !rw.OpenArchive()) return;
+  for (ArcEntryRecord* r = rw.list.first; r; r = r->next)
+    if (!rw.CopyEntry(r)) return;
+  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  rw.Swap();
+}
+
+bool IsValidFolderName(const char* name) {
+  std::size_t n = std::strlen(name);
+  if (n == 0 || n > frame::kMaxPath) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = name[i];
+    if (c == '"') return false;
+    if (i > 0 && std::strchr("*/:<>?\\|", c)) return false;
+  }
+  std::string base = name;
+  std::size_t dot = base.find('.');
+  if (dot != std::string::npos) base.erase(dot);
+  char upper[frame::kPathSize];
+  frame::StrUpperCopy(base.c_str(), upper);
+  return std::strcmp(upper, "AUX") != 0 && std::strcmp(upper, "CON") != 0 &&
+         std::strcmp(upper, "PRN") != 0;
+}
+
+void CreateZipDirectory(const char* folder) {
+  SetStatus(0);
+  if (!folder || !IsValidFolderName(folder)) {
+    SetStatus(kStatusBadFolderName);
+    return;
+  }
+  char name[frame::kPathSize + 1];
+  if (!frame::AddBackslash(folder, name)) {
+    SetStatus(kStatusBadFolderName);
+    return;
+  }
+  Rewrite rw;
+  if (!rw.CreateTemp()) return;
+  if (!rw.List(true)) return;
+  SetStatus(0);
+  if (!rw.OpenArchive() || !rw.CopyArchivePrefix()) return;
+  const char* rel = frame::Settings().relativePath;
+  char wanted[2 * frame::kPathSize + 2];
+  std::string full = rel[0] ? std::string(rel) + "\\" + name : std::string(name);
+  frame::StrUpperCopy(full.c_str(), wanted);
+  bool exists = false;
+  for (const ArcEntryRecord* r = rw.list.first; r; r = r->next) {
+    if (!(r->attributes & win::FILE_ATTRIBUTE_DIRECTORY)) continue;
+    char upper[sizeof r->name];
+    frame::StrUpperCopy(r->name, upper);
+    if (std::strcmp(upper, wanted) == 0) exists = true;
+  }
+  if (exists) {
+    SetStatus(kStatusFolderExists);
+    return;
+  }
+  for (ArcEntryRecord* r = rw.list.first; r; r = r->next)
+    if (!rw.CopyEntry(r)) return;
+  CloseHandle(g_w.archive);
+  if (!AllocCompressBuffers()) return;
+  CentralNodeList nodes;
+  bool ok = AddFolderEntry(name, win::FILE_ATTRIBUTE_DIRECTORY, nodes);
+  FreeCompressBuffers();
+  if (!ok || !WriteCentralDirectory(&rw.list, nodes, true)) return;
+  rw.Swap();
+}
+
+}  // namespace
+
+void InstallWriter(frame::EngineDef& d) {
+  d.compress = CompressZip;
+  d.deleteFiles = DeleteZip;
+  d.createDirectory = CreateZipDirectory;
+  d.setMainComment = SetZipMainComment;
+  d.setFileComments = SetZipFileComments;
+}
+
+}  // namespace zkzip
