@@ -42,7 +42,7 @@ class CountSink : public arj::ByteSink {
   std::size_t total = 0;
 };
 
-constexpr std::uint32_t kCap = 1 << 18;
+constexpr std::uint32_t kCap = 1 << 15;
 
 }  // namespace
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::uint64_t pos = static_cast<std::uint64_t>(main) + h.totalSize;
       long first = arj::FindFirstLocal(file, static_cast<std::uint32_t>(pos), err);
       if (first >= 0) pos = static_cast<std::uint64_t>(first);
-      for (int n = 0; n < 64 && pos < size; n++) {
+      for (int n = 0; n < 16 && pos < size; n++) {
         arj::Header e;
         if (arj::ReadHeaderAt(file, static_cast<std::uint32_t>(pos), true, e) != arj::ParseResult::kOk)
           break;

@@ -37,7 +37,8 @@ std::uint32_t UpdateCrc32(std::uint32_t crc, const void* data, std::size_t lengt
 bool IsValidHeaderAt(const std::uint8_t* data, std::size_t size, std::size_t i) {
   if (i + 4 > size || data[i] != kMarker0 || data[i + 1] != kMarker1) return false;
   std::uint32_t b = Get16(data + i + 2);
-  if (b > kMaxBasicSize || i + 8 + b > size) return false;
+  // A basic size of 0 is the end marker, never a header.
+  if (b == 0 || b > kMaxBasicSize || i + 8 + b > size) return false;
   return Crc32(data + i + 4, b) == Get32(data + i + 4 + b);
 }
 

@@ -102,3 +102,19 @@ DecodeResult Decode(int method, ByteSource& src, std::uint32_t packedSize, ByteS
                     std::uint32_t size);
 
 }  // namespace arj
+
+namespace arj {
+
+// Compressor of the method 1 format: LZ77 over 26,623 bytes back, static Huffman blocks.
+// Reads the source (size bytes) from src and writes the packed stream to out until it grows
+// larger than the source (larger set; the caller stores the file instead).
+struct EncodeResult {
+  std::uint32_t packed = 0;
+  std::uint32_t read = 0;
+  bool larger = false;
+  bool readError = false;
+  bool stopped = false;  // a write or the source's sink refused
+};
+EncodeResult Encode(ByteSource& src, std::uint32_t size, ByteSink& out, int rate);
+
+}  // namespace arj
