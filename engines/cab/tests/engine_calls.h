@@ -1,0 +1,56 @@
+// The engine's exports called directly (the test links the engine's code), and small helpers.
+#pragma once
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/engine_api.h"
+#include "platform/control.h"
+
+#define ZK_DECLARE_EXPORT(ret, name, params) extern "C" ret name params;
+ZK_ENGINE_EXPORTS(ZK_DECLARE_EXPORT)
+#undef ZK_DECLARE_EXPORT
+
+namespace zkeng {
+
+// A host path in the Windows form the engine takes.
+inline std::string Win(const std::filesystem::path& p) {
+  std::string s = p.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+// A mask list that frees itself.
+struct Masks {
+  FileMaskList list{};
+  Masks(std::initializer_list<std::string> masks) {
+    InitFileMaskList(&list);
+    for (const auto& m : masks) AppendFileMask(m.c_str(), &list);
+  }
+  ~Masks() { DoneFileMaskList(&list); }
+  FileMaskList* operator&() { return &list; }
+};
+
+struct Entries {
+  ArcFileList list{};
+  Entries() { InitArcFileList(&list); }
+  ~Entries() { DoneArcFileList(&list); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (auto* r = list.first; r; r = r->next) out.push_back(r->name);
+    return out;
+  }
+};
+
+// Names of the files below a folder, relative, with '/'.
+inline std::vector<std::string> FilesBelow(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (!e.is_directory()) out.push_back(std::filesystem::relative(e.path(), root).generic_string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace zkeng
