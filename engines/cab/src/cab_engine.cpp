@@ -80,7 +80,7 @@ int CabFileClose(int h) {
   win::HANDLE w = Lookup(h);
   if (!IsOpenHandle(w)) return -1;
   g_handles[h - kHandleBase] = nullptr;
-  return ArcCloseFile(w) == 0 ? 0 : -1;
+  return ArcCloseFile(w) ? 0 : -1;
 }
 std::int32_t CabFileSeek(int h, std::int32_t distance, int origin) {
   return ArcSeekFile(Lookup(h), distance, origin);
