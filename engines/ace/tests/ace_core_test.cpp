@@ -5,10 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "../../../tests/support/zk_test.h"
 #include "ace_codec.h"
+#include "ace_encoder.h"
 #include "ace_reader.h"
 #include "ace_test_util.h"
 
@@ -166,6 +168,146 @@ TEST(AceCore, DecodeTableLimits) {
   ASSERT_TRUE(ace::MakeDecodeTable(11, 2, single, table));
   EXPECT_EQ(single[1], 1);
   EXPECT_EQ(table[0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+class VecSource : public ace::PackSource {
+ public:
+  explicit VecSource(const Bytes& d) : d_(d) {}
+  int Read(void* b, int n) override {
+    std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n), d_.size() - pos_);
+    std::memcpy(b, d_.data() + pos_, k);
+    pos_ += k;
+    return static_cast<int>(k);
+  }
+
+ private:
+  const Bytes& d_;
+  std::size_t pos_ = 0;
+};
+class VecSink : public ace::PackSink {
+ public:
+  int Write(const void* b, int n) override {
+    auto* p = static_cast<const std::uint8_t*>(b);
+    out.insert(out.end(), p, p + n);
+    return n;
+  }
+  Bytes out;
+};
+class BufSource : public ace::ByteSource {
+ public:
+  explicit BufSource(const Bytes& d) : d_(d) {}
+  int Read(void* b, int n) override {
+    std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n), d_.size() - pos_);
+    std::memcpy(b, d_.data() + pos_, k);
+    pos_ += k;
+    return static_cast<int>(k);
+  }
+
+ private:
+  const Bytes& d_;
+  std::size_t pos_ = 0;
+};
+
+Bytes TextLike(std::size_t n, unsigned seed) {
+  static const char* words[] = {"alpha ", "beta ", "gamma\n", "delta ", "epsilon, ", "zeta. "};
+  Bytes b;
+  unsigned x = seed;
+  while (b.size() < n) {
+    x = x * 1103515245u + 12345u;
+    const char* w = words[(x >> 16) % 6];
+    b.insert(b.end(), w, w + std::strlen(w));
+  }
+  b.resize(n);
+  return b;
+}
+
+Bytes Decode(const Bytes& packed, std::uint32_t size, ace::Decoder& dec, bool solid, int ordinal,
+             std::uint32_t* crc) {
+  BufSource src(packed);
+  dec.InitEntry(&src, size, static_cast<std::uint32_t>(packed.size()), solid, ordinal, 1);
+  Bytes out;
+  std::uint8_t chunk[ace::Decoder::kChunk];
+  while (!dec.Done()) {
+    int n = dec.DecodeChunk(chunk);
+    if (n <= 0) break;
+    out.insert(out.end(), chunk, chunk + n);
+  }
+  *crc = dec.crc();
+  return out;
+}
+
+TEST(AceCore, EncoderRoundTripsAcrossDictionariesAndLevels) {
+  Bytes runs(70000, 'a');
+  for (std::size_t i = 0; i < runs.size(); i += 997) runs[i] = static_cast<std::uint8_t>(i);
+  struct Case {
+    const char* what;
+    Bytes data;
+    int dict;
+    int level;
+  } cases[] = {
+      {"tiny", Bytes{'x', 'y'}, 64, 1},
+      {"text", TextLike(50000, 1), 64, 1},
+      {"text level 4", TextLike(50000, 2), 64, 4},
+      {"runs", runs, 64, 2},
+      {"slides the window", TextLike(300000, 3), 64, 3},
+      {"1 MB", TextLike(400000, 4), 1024, 4},
+      {"256 KB", TextLike(600000, 5), 256, 1},
+      {"random", zktest::RandomBytes(40000, 7), 128, 1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ace::Encoder enc;
+    ASSERT_TRUE(enc.Setup(c.dict, c.level));
+    VecSource src(c.data);
+    VecSink sink;
+    enc.PackFile(&src, &sink, static_cast<std::uint32_t>(c.data.size()), false);
+    ASSERT_EQ(enc.status, 0);
+    EXPECT_EQ(enc.crc, ace::Crc32Update(0xFFFFFFFFu, c.data.data(), c.data.size()));
+    EXPECT_EQ(enc.packedWritten, sink.out.size());
+    EXPECT_EQ(sink.out.size() % 4, 0u);
+    auto dec = std::make_unique<ace::Decoder>();
+    std::uint32_t crc = 0;
+    Bytes back = Decode(sink.out, static_cast<std::uint32_t>(c.data.size()), *dec, false, 1, &crc);
+    EXPECT_EQ(back, c.data);
+    EXPECT_EQ(crc, enc.crc);
+    if (std::string(c.what) == "random") EXPECT_TRUE(enc.storedFallback);
+    if (std::string(c.what) == "runs") EXPECT_LT(sink.out.size(), 4000u);
+  }
+}
+
+TEST(AceCore, SolidStreamMatchesIntoThePreviousFile) {
+  Bytes a = zktest::RandomBytes(30000, 11), b = a;
+  b[100] ^= 1;
+  ace::Encoder enc;
+  ASSERT_TRUE(enc.Setup(64, 2));
+  VecSource sa(a), sb(b);
+  VecSink pa, pb;
+  enc.PackFile(&sa, &pa, 30000, false);
+  enc.PackFile(&sb, &pb, 30000, true);
+  EXPECT_LT(pb.out.size(), 1000u);
+  auto dec = std::make_unique<ace::Decoder>();
+  std::uint32_t crc = 0;
+  EXPECT_EQ(Decode(pa.out, 30000, *dec, true, 1, &crc), a);
+  EXPECT_EQ(Decode(pb.out, 30000, *dec, true, 2, &crc), b);
+}
+
+TEST(AceCore, CommentsRoundTrip) {
+  std::string hundred(100, 'Q');
+  std::string high;
+  for (int i = 0; i < 600; i++) high += static_cast<char>(128 + (i * 7) % 128);
+  Bytes longText = TextLike(3000, 9);
+  for (const std::string& text : {std::string("x"), std::string("main comment"), hundred, high,
+                                  std::string(longText.begin(), longText.end())}) {
+    Bytes packed = ace::PackComment(text);
+    ASSERT_FALSE(packed.empty());
+    std::string back;
+    ASSERT_TRUE(ace::DecodeComment(packed.data(), packed.size(), back));
+    EXPECT_EQ(back, text);
+  }
 }
 
 }  // namespace
