@@ -1,0 +1,138 @@
+// The cabinet reader over arbitrary bytes (as a cabinet and its next cabinet in a set), and the
+// MSZIP, Quantum and LZX decoders over arbitrary frames.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "cab_codecs.h"
+#include "cab_reader.h"
+
+namespace {
+
+const std::uint8_t* g_data;
+std::uint32_t g_size;
+struct Handle {
+  bool open;
+  std::uint32_t pos;
+  bool output;
+};
+Handle g_h[16];
+std::uint32_t g_written;
+
+void* Alloc(std::uint32_t n) { return std::malloc(n ? n : 1); }
+void Free(void* p) { std::free(p); }
+
+int Open(const char*, int flags, int) {
+  for (int i = 1; i < 16; ++i)
+    if (!g_h[i].open) {
+      g_h[i] = {true, 0, (flags & 3) != 0};
+      return i;
+    }
+  return -1;
+}
+int Read(int h, void* b, std::uint32_t n) {
+  if (h <= 0 || h >= 16 || !g_h[h].open) return -1;
+  std::uint32_t pos = g_h[h].pos;
+  std::uint32_t left = pos < g_size ? g_size - pos : 0;
+  if (n > left) n = left;
+  std::memcpy(b, g_data + pos, n);
+  g_h[h].pos += n;
+  return static_cast<int>(n);
+}
+int Write(int h, const void*, std::uint32_t n) {
+  if (h <= 0 || h >= 16 || !g_h[h].open) return -1;
+  g_written += n;
+  return static_cast<int>(n);
+}
+int Close(int h) {
+  if (h <= 0 || h >= 16 || !g_h[h].open) return -1;
+  g_h[h].open = false;
+  return 0;
+}
+std::int32_t Seek(int h, std::int32_t d, int origin) {
+  if (h <= 0 || h >= 16 || !g_h[h].open) return -1;
+  std::int64_t base = origin == 0 ? 0 : origin == 1 ? g_h[h].pos : g_size;
+  std::int64_t p = base + d;
+  if (p < 0 || p > 0x7FFFFFFF) return -1;
+  g_h[h].pos = static_cast<std::uint32_t>(p);
+  return static_cast<std::int32_t>(p);
+}
+
+int g_nextTries;
+int Notify(int kind, cab::CabNotification* n) {
+  if (kind == cab::cabNotifyCopyFile) return g_written > (8u << 20) ? 0 : Open("out", 1, 0);
+  if (kind == cab::cabNotifyCloseFileInfo) {
+    Close(n->handle);
+    return 1;
+  }
+  if (kind == cab::cabNotifyNextCabinet) return (n->error || ++g_nextTries > 3) ? -1 : 0;
+  return 0;
+}
+
+void RunReader() {
+  std::memset(g_h, 0, sizeof g_h);
+  g_written = 0;
+  g_nextTries = 0;
+  cab::CabinetError err{};
+  cab::CabinetReader* r = cab::CabReaderCreate(Alloc, Free, Open, Read, Write, Close, Seek, 1, &err);
+  if (!r) return;
+  int h = Open("c", 0x8000, 0);
+  cab::CabinetInfo info;
+  bool isCab = cab::CabReaderIsCabinet(r, h, &info);
+  Close(h);
+  if (isCab) cab::CabReaderCopy(r, "c.cab", "", 0, Notify, nullptr, nullptr);
+  cab::CabReaderDestroy(r);
+}
+
+void RunDecoder(int method, const std::uint8_t* d, std::size_t n) {
+  std::uint32_t max = 0, in = 0;
+  void* h = nullptr;
+  int bits = 15 + (n ? d[0] % 7 : 0);
+  int rc = method == 0   ? cab::MszipCreate(&max, Alloc, Free, &in, &h)
+           : method == 1 ? cab::QuantumCreate(&max, bits, Alloc, Free, &in, &h)
+                         : cab::LzxCreate(&max, 1u << bits, Alloc, Free, &in, &h);
+  if (rc != 0) return;
+  static std::uint8_t out[32768];
+  std::size_t pos = n ? 1 : 0;
+  for (int frame = 0; frame < 8 && pos + 3 <= n; ++frame) {
+    std::uint32_t want = (d[pos] | (d[pos + 1] << 8)) % 32769;
+    std::uint32_t len = d[pos + 2] * 64u + 1;
+    pos += 3;
+    if (len > n - pos) len = static_cast<std::uint32_t>(n - pos);
+    if (len > in) len = in;
+    std::uint32_t got = want;
+    if (method == 0) {
+      got = 32768;
+      cab::MszipDecode(h, d + pos, len, out, &got);
+    } else if (method == 1) {
+      cab::QuantumDecode(h, d + pos, len, out, &got);
+    } else {
+      cab::LzxDecode(h, d + pos, len, out, &got);
+    }
+    pos += len;
+  }
+  if (method == 0) cab::MszipDestroy(h);
+  if (method == 1) cab::QuantumDestroy(h);
+  if (method == 2) cab::LzxDestroy(h);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  if (size >= 4 && std::memcmp(data, "MSCF", 4) == 0) {
+    g_data = data;
+    g_size = static_cast<std::uint32_t>(size);
+    RunReader();
+    return 0;
+  }
+  int mode = data[0] & 3;
+  if (mode == 3) {
+    g_data = data + 1;
+    g_size = static_cast<std::uint32_t>(size - 1);
+    RunReader();
+  } else {
+    RunDecoder(mode, data + 1, size - 1);
+  }
+  return 0;
+}
