@@ -1,4 +1,5 @@
-// ZKRar32: opening, listing, extraction and test of RAR 1.5 / 2.0 archives and volume sets.
+// ZKRar32: opening, listing, extraction and test of RAR 1.5 / 2.0 archives and volume sets;
+// the writing hooks are in rar_write.cpp.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "rar_input.h"
 #include "rar_reader.h"
 #include "rar_unpack.h"
+#include "rar_write.h"
 
 namespace {
 
@@ -748,6 +750,9 @@ void Test() {
 
 }  // namespace
 
+void rarw::ListEntries(ArcFileList* list, FileMaskList* masks) { BuildEntryList(list, masks); }
+void rarw::ExtractEntries(FileMaskList* masks) { RunPass(masks, false); }
+
 const frame::EngineDef frame::kEngine = {
     .name = "ZKRar32",
     .family = frame::Family::A,
@@ -763,5 +768,10 @@ const frame::EngineDef frame::kEngine = {
     .entryDictionaryKb = EntryDictionaryKb,
     .extract = Extract,
     .test = Test,
+    .compress = rarw::Compress,
+    .deleteFiles = rarw::DeleteFiles,
+    .createDirectory = rarw::CreateDirectory,
     .getMainComment = GetMainComment,
+    .setMainComment = rarw::SetMainComment,
+    .setFileComments = rarw::SetFileComments,
 };

@@ -1,0 +1,582 @@
+// ZKLha32 loaded as a library: the sample archives, archives written and read back by lhasa
+// and jlha, update, delete, damaged data, unsafe names and write failures.
+#include <dlfcn.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame/engine_api.h"
+#include "lha_codec.h"
+#include "lha_header.h"
+#include "platform/control.h"
+#include "zk_test.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+struct Engine {
+  void* lib = nullptr;
+#define ZK_DECLARE(ret, name, params) ret(*name) params = nullptr;
+  ZK_ENGINE_EXPORTS(ZK_DECLARE)
+#undef ZK_DECLARE
+  Engine() {
+    lib = dlopen((zktest::EnginesDir() / "ZKLha32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+#define ZK_BIND(ret, fn, params) fn = reinterpret_cast<ret(*) params>(dlsym(lib, #fn));
+    ZK_ENGINE_EXPORTS(ZK_BIND)
+#undef ZK_BIND
+  }
+};
+
+Engine& Lha() {
+  static Engine e;
+  return e;
+}
+
+#define REQUIRE_ENGINE() \
+  if (!Lha().lib) GTEST_SKIP() << "ZKLha32.so not loadable: " << dlerror()
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string W(const fs::path& p) {
+  std::string s = p.string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+std::uint32_t Crc(const Bytes& b) {
+  return static_cast<std::uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size())));
+}
+
+Bytes Text(std::size_t n, unsigned seed) {
+  const char* words[] = {"archive ", "member ", "folder\n", "data ", "window ", "tree\t"};
+  std::mt19937 g(seed);
+  Bytes b;
+  while (b.size() < n) {
+    const char* w = words[g() % 6];
+    b.insert(b.end(), w, w + std::strlen(w));
+  }
+  b.resize(n);
+  return b;
+}
+
+struct Entry {
+  std::string name;
+  std::uint32_t size, packed, attributes, headerOffset;
+  int method, isEntry;
+  std::uint32_t crc16;
+};
+
+struct Masks {
+  FileMaskList list{};
+  explicit Masks(std::vector<std::string> masks) {
+    Lha().InitFileMaskList(&list);
+    for (auto& m : masks) Lha().AppendFileMask(m.c_str(), &list);
+  }
+  ~Masks() { Lha().DoneFileMaskList(&list); }
+};
+
+std::vector<Entry> List(const fs::path& archive, ArchiveStatus* status = nullptr) {
+  Engine& e = Lha();
+  e.InitArcFile(W(archive).c_str());
+  std::vector<Entry> out;
+  ArchiveStatus s = e.GetArchiveStatus();
+  if (s == 0) {
+    Masks m({"*.*"});
+    ArcFileList list{};
+    e.InitArcFileList(&list);
+    e.BuildArcFileList(&list, &m.list);
+    s = e.GetArchiveStatus();
+    for (ArcEntryRecord* r = list.first; r; r = r->next)
+      out.push_back({r->name, r->size, r->packedSize, r->attributes, r->headerOffset, r->method,
+                     r->isEntry, r->crc32});
+    e.DoneArcFileList(&list);
+  }
+  e.DoneArcFile();
+  if (status) *status = s;
+  return out;
+}
+
+ArchiveStatus Extract(const fs::path& archive, const fs::path& outDir,
+                      std::vector<std::string> masks = {"*.*"}, bool test = false) {
+  Engine& e = Lha();
+  e.InitArcFile(W(archive).c_str());
+  ArchiveStatus s = e.GetArchiveStatus();
+  if (s != 0) {
+    e.DoneArcFile();
+    return s;
+  }
+  e.SetOutputPath(W(outDir).c_str());
+  e.arOptionsOn(arOptKeepPaths);
+  if (test) {
+    e.TestArc();
+  } else {
+    Masks m(masks);
+    e.ExtractFileMaskListArc(&m.list);
+  }
+  s = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return s;
+}
+
+// Adds `names` (relative to `source`) to a new or an existing archive.
+ArchiveStatus Add(const fs::path& archive, const fs::path& source, std::vector<std::string> names,
+                  bool create, const std::string& relative = "") {
+  Engine& e = Lha();
+  if (create)
+    e.CreateArcFile(W(archive).c_str());
+  else
+    e.InitArcFile(W(archive).c_str());
+  ArchiveStatus s = e.GetArchiveStatus();
+  if (s != 0) {
+    e.DoneArcFile();
+    return s;
+  }
+  e.SetInputPath((W(source) + "\\").c_str());
+  if (!relative.empty()) e.SetRelativePath(relative.c_str());
+  for (auto& n : names) std::replace(n.begin(), n.end(), '/', '\\');
+  Masks m(names);
+  e.CompressFileMaskListArc(&m.list);
+  s = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return s;
+}
+
+ArchiveStatus Delete(const fs::path& archive, std::vector<std::string> masks) {
+  Engine& e = Lha();
+  e.InitArcFile(W(archive).c_str());
+  ArchiveStatus s = e.GetArchiveStatus();
+  if (s == 0) {
+    Masks m(masks);
+    e.DeleteFileMaskListArc(&m.list);
+    s = e.GetArchiveStatus();
+  }
+  e.DoneArcFile();
+  return s;
+}
+
+std::map<std::string, Bytes> TreeFiles(const fs::path& root) {
+  std::map<std::string, Bytes> m;
+  for (auto& p : fs::recursive_directory_iterator(root))
+    if (p.is_regular_file()) {
+      std::string rel = fs::relative(p.path(), root).generic_string();
+      // jlha keeps the backslashes of level-1 names inside one file name.
+      std::replace(rel.begin(), rel.end(), '\\', '/');
+      std::transform(rel.begin(), rel.end(), rel.begin(), ::tolower);
+      m[rel] = zktest::ReadFile(p.path());
+    }
+  return m;
+}
+
+// Raw bytes of every member (header and data) by name.
+std::map<std::string, Bytes> MemberBytes(const fs::path& archive) {
+  Bytes all = zktest::ReadFile(archive);
+  std::map<std::string, Bytes> m;
+  for (const Entry& e : List(archive)) {
+    // Level-1 headers as written here: header size S + 2, packed size includes nothing else.
+    std::uint32_t hs = all[e.headerOffset] + 2u;
+    m[e.name] = Bytes(all.begin() + e.headerOffset, all.begin() + e.headerOffset + hs + e.packed);
+  }
+  return m;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct SampleEntry {
+  std::string name;
+  std::uint32_t size;
+  std::uint32_t crc;
+  int method;
+  bool folder;
+};
+struct Sample {
+  const char* file;
+  std::vector<SampleEntry> entries;
+  bool lhasa;  // lhasa reads it
+};
+
+std::vector<Sample> Samples() {
+  const std::uint32_t gpl = 0x4e46f4a1;
+  return {
+      {"lharc113-lh0.lzh", {{"GPL-2.GZ", 6829, 0xe4690583, 0, false}}, true},
+      {"lharc113-lh1.lzh", {{"GPL-2", 18092, gpl, 1, false}}, true},
+      {"lharc113-subdir.lzh", {{"SUBDIR\\SUBDIR2\\HELLO.TXT", 12, 0xaf083b2d, 0, false}}, true},
+      {"lha213-lh5.lzh", {{"GPL-2", 18092, gpl, 5, false}}, true},
+      {"lha213-subdir.lzh", {{"SUBDIR\\SUBDIR2\\HELLO.TXT", 12, 0xaf083b2d, 0, false}}, true},
+      {"lha213-lh5_long.lzh", {{"LONG.TXT", 1241658, 0x06788e85, 5, false}}, true},
+      {"lha213-sfx.exe", {{"GPL-2", 18092, gpl, 5, false}}, true},
+      {"lha_amiga_122-lh4.lzh", {{"gpl-2", 18092, gpl, 4, false}}, true},
+      {"lhmelt_16536-h0_lh6.lzh", {{"gpl-2", 18092, gpl, 6, false}}, true},
+      {"explzh_723-h2_lh6.lzh", {{"gpl-2", 18092, gpl, 6, false}}, true},
+      {"test-msdos-l2.lha",
+       {{"dir1\\", 0, 0, -1, true},
+        {"dir1\\dir1-1\\", 0, 0, -1, true},
+        {"dir1\\dir1-1\\test1.txt", 14, 0x85892ae0, 0, false},
+        {"dir1\\dir1-2\\", 0, 0, -1, true},
+        {"dir1\\dir1-2\\test2.txt", 14, 0x85892ae0, 0, false}},
+       true},
+  };
+}
+
+TEST(LhaSamples, ListAndExtractAsTheManifestSays) {
+  REQUIRE_ENGINE();
+  for (const Sample& s : Samples()) {
+    SCOPED_TRACE(s.file);
+    auto path = zktest::Fixture(std::string("lha/") + s.file);
+    if (path.empty()) GTEST_SKIP() << "sample folder lha not found below " << zktest::FixturesDir();
+    ArchiveStatus st = 1;
+    std::vector<Entry> list = List(path, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(list.size(), s.entries.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(list[i].name, s.entries[i].name);
+      EXPECT_EQ(list[i].isEntry, 1);
+      EXPECT_EQ((list[i].attributes & 0x10) != 0, s.entries[i].folder);
+      if (!s.entries[i].folder) {
+        EXPECT_EQ(list[i].size, s.entries[i].size);
+        EXPECT_EQ(list[i].method, s.entries[i].method);
+      }
+    }
+    zktest::TempDir out, test;
+    ASSERT_EQ(Extract(path, out.path()), 0);
+    EXPECT_EQ(Extract(path, test.path(), {}, true), 0);
+    EXPECT_TRUE(fs::is_empty(test.path()));
+    for (const SampleEntry& e : s.entries) {
+      if (e.folder) continue;
+      std::string rel = e.name;
+      std::replace(rel.begin(), rel.end(), '\\', '/');
+      Bytes got = zktest::ReadFile(out.path() / rel);
+      EXPECT_EQ(got.size(), e.size) << rel;
+      EXPECT_EQ(Crc(got), e.crc) << rel;
+    }
+    if (s.lhasa && zktest::HaveTool("lha")) {
+      zktest::TempDir peer;
+      ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && lha xq " + Q(path) + " >/dev/null 2>&1"), 0);
+      auto theirs = TreeFiles(peer.path());
+      auto ours = TreeFiles(out.path());
+      EXPECT_EQ(theirs, ours);
+    }
+  }
+}
+
+TEST(LhaSamples, SummaryWords) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(lh6, "lha/lhmelt_16536-h0_lh6.lzh");
+  ZK_REQUIRE_FIXTURE(lh5, "lha/lha213-lh5.lzh");
+  Engine& e = Lha();
+  ArcExtraInfo info{};
+  e.InitArcFile(W(lh6).c_str());
+  e.GetExtraInfoArc(&info);
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  EXPECT_EQ(info.word[0], 3);
+  EXPECT_EQ(info.word[1], 2);
+  EXPECT_EQ(info.word[2], 6);
+  EXPECT_EQ(info.word[3], 32);
+  EXPECT_EQ(info.word[8], 1);  // 'M'
+  EXPECT_EQ(info.word[9], 1);
+  EXPECT_EQ(info.word[11], 18092);
+  EXPECT_EQ(info.word[12], info.word[10] * 100 / 18092);
+  e.DoneArcFile();
+  e.InitArcFile(W(lh5).c_str());
+  e.GetExtraInfoArc(&info);
+  EXPECT_EQ(info.word[3], 8);
+  EXPECT_EQ(info.word[1] * 10 + info.word[2], 21);
+  e.DoneArcFile();
+}
+
+TEST(LhaSamples, SelfExtractorHeadIsSkipped) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(sfx, "lha/lha213-sfx.exe");
+  auto list = List(sfx);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].headerOffset, 1636u);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::map<std::string, Bytes> SourceSet() {
+  std::map<std::string, Bytes> m;
+  m["text.txt"] = Text(150000, 1);
+  m["random.bin"] = zktest::RandomBytes(70000, 2);
+  m["empty.dat"] = {};
+  m["one.txt"] = Bytes{'1'};
+  m["sub/deeper/zeros.bin"] = Bytes(300000, 0);
+  m["sub/mixed.txt"] = Text(70000, 3);
+  return m;
+}
+
+void WriteTree(const fs::path& root, const std::map<std::string, Bytes>& files) {
+  for (auto& [rel, data] : files) {
+    fs::create_directories((root / rel).parent_path());
+    zktest::WriteFile(root / rel, data);
+  }
+}
+
+std::vector<std::string> Names(const std::map<std::string, Bytes>& files) {
+  std::vector<std::string> v;
+  for (auto& kv : files) v.push_back(kv.first);
+  return v;
+}
+
+TEST(LhaWriter, ArchivesReadBackByOurReaderLhasaAndJlha) {
+  REQUIRE_ENGINE();
+  zktest::TempDir src, work;
+  auto files = SourceSet();
+  WriteTree(src.path(), files);
+  fs::path arc = work.path() / "new.lzh";
+  ASSERT_EQ(Add(arc, src.path(), Names(files), true), 0);
+
+  auto list = List(arc);
+  ASSERT_EQ(list.size(), files.size());
+  std::map<std::string, int> methods;
+  for (auto& e : list) methods[e.name] = e.method;
+  EXPECT_EQ(methods["empty.dat"], 0);
+  EXPECT_EQ(methods["random.bin"], 0);  // no gain: stored
+  EXPECT_EQ(methods["text.txt"], 5);
+  EXPECT_EQ(methods["sub\\deeper\\zeros.bin"], 5);
+
+  zktest::TempDir ours;
+  ASSERT_EQ(Extract(arc, ours.path()), 0);
+  EXPECT_EQ(TreeFiles(ours.path()), TreeFiles(src.path()));
+
+  if (zktest::HaveTool("lha")) {
+    EXPECT_EQ(zktest::Run("lha t " + Q(arc) + " >/dev/null 2>&1"), 0);
+    zktest::TempDir peer;
+    ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && lha xq " + Q(arc) + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(TreeFiles(peer.path()), TreeFiles(src.path()));
+  } else {
+    std::printf("lhasa (lha) not installed: peer check skipped\n");
+  }
+  if (zktest::HaveTool("jlha")) {
+    zktest::TempDir peer;
+    ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && jlha xq " + Q(arc) + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(TreeFiles(peer.path()), TreeFiles(src.path()));
+  } else {
+    std::printf("jlha (jlha-utils) not installed: peer check skipped\n");
+  }
+}
+
+TEST(LhaWriter, LongNamesAreCutTo230) {
+  REQUIRE_ENGINE();
+  zktest::TempDir src, work;
+  // The relative path makes the stored name long while the source path stays short.
+  std::string rel = std::string(150, 'a') + "\\" + std::string(70, 'b');
+  std::string file = std::string(30, 'c') + ".txt";
+  WriteTree(src.path(), {{file, Text(100, 4)}});
+  fs::path arc = work.path() / "long.lzh";
+  ASSERT_EQ(Add(arc, src.path(), {file}, true, rel), 0);
+  auto list = List(arc);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, (rel + "\\" + file).substr(0, 230));
+}
+
+TEST(LhaWriter, UpdateAndDeleteKeepOtherMembersByteIdentical) {
+  REQUIRE_ENGINE();
+  zktest::TempDir src, work;
+  auto files = SourceSet();
+  WriteTree(src.path(), files);
+  fs::path arc = work.path() / "upd.lzh";
+  ASSERT_EQ(Add(arc, src.path(), Names(files), true), 0);
+  auto before = MemberBytes(arc);
+
+  // Replace one member and add a new one.
+  auto changed = Text(50000, 99);
+  zktest::WriteFile(src.path() / "sub/mixed.txt", changed);
+  zktest::WriteFile(src.path() / "added.txt", Text(3000, 5));
+  ASSERT_EQ(Add(arc, src.path(), {"sub/mixed.txt", "added.txt"}, false), 0);
+  auto after = MemberBytes(arc);
+  EXPECT_EQ(after.size(), files.size() + 1);
+  for (auto& [name, bytes] : before)
+    if (name != "sub\\mixed.txt") {
+      EXPECT_EQ(after[name], bytes) << name;
+    }
+  zktest::TempDir out;
+  ASSERT_EQ(Extract(arc, out.path()), 0);
+  EXPECT_EQ(zktest::ReadFile(out.path() / "sub/mixed.txt"), changed);
+  if (zktest::HaveTool("lha")) {
+    EXPECT_EQ(zktest::Run("lha t " + Q(arc) + " >/dev/null 2>&1"), 0);
+  }
+
+  // Delete two members.
+  ASSERT_EQ(Delete(arc, {"text.txt", "sub\\deeper\\*.*"}), 0);
+  auto afterDelete = MemberBytes(arc);
+  EXPECT_EQ(afterDelete.size(), after.size() - 2);
+  for (auto& [name, bytes] : afterDelete) EXPECT_EQ(after[name], bytes) << name;
+  if (zktest::HaveTool("lha")) {
+    EXPECT_EQ(zktest::Run("lha t " + Q(arc) + " >/dev/null 2>&1"), 0);
+  }
+  // No temporary files left beside it.
+  int count = 0;
+  for (auto& p : fs::directory_iterator(work.path())) ++count, (void)p;
+  EXPECT_EQ(count, 1);
+
+  // Deleting the rest removes the archive.
+  EXPECT_EQ(Delete(arc, {"*.*"}), 9953);
+  EXPECT_FALSE(fs::exists(arc));
+}
+
+TEST(LhaWriter, UpdateKeepsSelfExtractorHead) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(sfx, "lha/lha213-sfx.exe");
+  zktest::TempDir src, work;
+  fs::path arc = work.path() / "copy.exe";
+  fs::copy_file(sfx, arc);
+  fs::permissions(arc, fs::perms::owner_write, fs::perm_options::add);
+  WriteTree(src.path(), {{"new.txt", Text(5000, 8)}});
+  ASSERT_EQ(Add(arc, src.path(), {"new.txt"}, false), 0);
+  Bytes original = zktest::ReadFile(sfx), updated = zktest::ReadFile(arc);
+  ASSERT_GT(updated.size(), 1636u);
+  EXPECT_TRUE(std::equal(original.begin(), original.begin() + 1636, updated.begin()));
+  auto list = List(arc);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].name, "new.txt");
+}
+
+TEST(LhaWriter, WriteFailuresLeaveTheArchiveAsItWas) {
+  REQUIRE_ENGINE();
+  zktest::TempDir src, work;
+  auto files = SourceSet();
+  WriteTree(src.path(), files);
+  fs::path arc = work.path() / "fault.lzh";
+  ASSERT_EQ(Add(arc, src.path(), Names(files), true), 0);
+  Bytes original = zktest::ReadFile(arc);
+  zktest::WriteFile(src.path() / "text.txt", Text(20000, 77));
+  struct Case {
+    const char* name;
+    platform::Fault fault;
+    int nth;
+    bool update;
+  };
+  const Case cases[] = {
+      {"first write of an update", platform::Fault::Write, 1, true},
+      {"a later write of an update", platform::Fault::Write, 6, true},
+      {"short write of an update", platform::Fault::ShortWrite, 3, true},
+      {"rename into place", platform::Fault::Rename, 2, true},
+      {"first write of a delete", platform::Fault::Write, 1, false},
+      {"rename of a delete", platform::Fault::Rename, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ArmFault(c.fault, c.nth);
+    ArchiveStatus s = c.update ? Add(arc, src.path(), {"text.txt"}, false) : Delete(arc, {"one.txt"});
+    platform::ClearFaults();
+    EXPECT_NE(s, 0);
+    EXPECT_EQ(zktest::ReadFile(arc), original);
+    int count = 0;
+    for (auto& p : fs::directory_iterator(work.path())) ++count, (void)p;
+    EXPECT_EQ(count, 1) << "temporary files left behind";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// A hand-made archive of stored (-lh0-) level-1 entries with the given raw names.
+fs::path StoredArchive(const fs::path& dir, const std::vector<std::pair<std::string, Bytes>>& members,
+                       const char* method = "-lh0-") {
+  Bytes arc;
+  for (auto& [name, data] : members) {
+    std::uint16_t crc = zklha::Crc16(0, data.data(), data.size());
+    auto h = zklha::BuildLhaHeader(method, static_cast<std::uint32_t>(data.size()),
+                                   static_cast<std::uint32_t>(data.size()), 0x5A210000u, 0x20, name, crc);
+    arc.insert(arc.end(), h.begin(), h.end());
+    arc.insert(arc.end(), data.begin(), data.end());
+  }
+  arc.push_back(0);
+  fs::path p = dir / "made.lzh";
+  zktest::WriteFile(p, arc);
+  return p;
+}
+
+TEST(LhaReader, TraversalNamesStayInsideTheOutputFolder) {
+  REQUIRE_ENGINE();
+  zktest::TempDir root;
+  fs::path out = root.path() / "out";
+  fs::create_directories(out);
+  Bytes data = Text(100, 1);
+  fs::path arc = StoredArchive(root.path(), {{"..\\..\\evil1.txt", data},
+                                             {"\\abs\\evil2.txt", data},
+                                             {"C:\\evil3.txt", data},
+                                             {"../up/evil4.txt", data}});
+  ASSERT_EQ(Extract(arc, out), 0);
+  for (auto& p : fs::recursive_directory_iterator(root.path())) {
+    if (!p.is_regular_file() || p.path() == arc) continue;
+    std::string rel = fs::relative(p.path(), out).generic_string();
+    EXPECT_NE(rel.substr(0, 2), "..") << p.path();
+  }
+  EXPECT_TRUE(fs::exists(out / "evil1.txt"));
+  EXPECT_TRUE(fs::exists(out / "abs/evil2.txt"));
+  EXPECT_TRUE(fs::exists(out / "evil3.txt"));
+  EXPECT_TRUE(fs::exists(out / "up/evil4.txt"));
+}
+
+TEST(LhaReader, StatusesOfDamagedAndForeignData) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(lh5, "lha/lha213-lh5.lzh");
+  zktest::TempDir dir;
+  // A flipped data byte: CRC mismatch, the partial file is removed.
+  Bytes b = zktest::ReadFile(lh5);
+  b[b.size() / 2] ^= 0x01;
+  zktest::WriteFile(dir.path() / "flip.lzh", b);
+  zktest::TempDir out;
+  ArchiveStatus s = Extract(dir.path() / "flip.lzh", out.path());
+  EXPECT_TRUE(s == 9962 || s == 9964) << s;
+  EXPECT_FALSE(fs::exists(out.path() / "GPL-2"));
+  EXPECT_EQ(Extract(dir.path() / "flip.lzh", out.path(), {}, true), s);
+
+  // A stored member with one byte flipped is always a CRC error.
+  Bytes data = Text(500, 2);
+  fs::path stored = StoredArchive(dir.path(), {{"a.txt", data}});
+  Bytes sb = zktest::ReadFile(stored);
+  sb[sb.size() - 10] ^= 0x40;
+  zktest::WriteFile(stored, sb);
+  EXPECT_EQ(Extract(stored, out.path(), {}, true), 9962);
+
+  // Not an archive.
+  zktest::WriteFile(dir.path() / "plain.lzh", Text(1000, 3));
+  ArchiveStatus ls = 0;
+  List(dir.path() / "plain.lzh", &ls);
+  EXPECT_EQ(ls, 9965);
+
+  // Methods without a decoder.
+  for (const char* m : {"-lh2-", "-lh3-", "-lh7-"}) {
+    SCOPED_TRACE(m);
+    fs::path p = StoredArchive(dir.path(), {{"x.bin", data}}, m);
+    auto list = List(p);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].method, m[3] - '0');
+    EXPECT_EQ(Extract(p, out.path()), 9960);
+  }
+
+  // A header with a wrong checksum ends the listing; the entries before it stay.
+  fs::path two = StoredArchive(dir.path(), {{"first.txt", data}, {"second.txt", data}});
+  Bytes tb = zktest::ReadFile(two);
+  std::size_t second = 27 + 9 + data.size();
+  tb[second + 1] ^= 0xFF;
+  zktest::WriteFile(two, tb);
+  auto list = List(two);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "first.txt");
+}
+
+TEST(LhaReader, TestThenExtractWritesFiles) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(lh1, "lha/lharc113-lh1.lzh");
+  zktest::TempDir out;
+  Engine& e = Lha();
+  e.InitArcFile(W(lh1).c_str());
+  e.SetOutputPath(W(out.path()).c_str());
+  e.TestArc();
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  Masks m({"*.*"});
+  e.ExtractFileMaskListArc(&m.list);
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  e.DoneArcFile();
+  EXPECT_EQ(Crc(zktest::ReadFile(out.path() / "GPL-2")), 0x4e46f4a1u);
+}
+
+}  // namespace
