@@ -1,4 +1,5 @@
 // ZKArj32: opening, listing, extraction and test of ARJ archives and volume sets.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -559,6 +560,716 @@ void Test() {
   frame::FreeMaskList(&masks);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+constexpr ArchiveStatus kStatusNothingToAdd = 9967;
+constexpr ArchiveStatus kStatusCommentTooLong = 9956;
+constexpr ArchiveStatus kStatusBadFolderName = 8906;
+constexpr ArchiveStatus kStatusFolderExists = 8904;
+constexpr std::uint32_t kCopyPiece = 16000;
+constexpr std::uint32_t kStorePiece = 32512;
+
+void Put16(std::string& b, unsigned v) {
+  b += static_cast<char>(v & 0xFF);
+  b += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& b, std::uint32_t v) {
+  for (int i = 0; i < 4; i++) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+struct NewHeader {
+  std::uint8_t hostOs = 0;
+  std::uint8_t flags = 0;
+  std::uint8_t method = 0;
+  std::uint8_t fileType = 0;
+  std::uint32_t dosStamp = 0;
+  std::uint32_t packedSize = 0;
+  std::uint32_t size = 0;
+  std::uint32_t crc32 = 0;
+  std::uint16_t attributes = 0;
+  std::string name;  // OEM
+  std::string comment;
+  // Main header: creation and modification stamp in place of the sizes.
+  bool main = false;
+};
+
+// Marker, basic size, basic header, its CRC and an empty extended-header chain.
+std::string HeaderBytes(const NewHeader& h) {
+  std::string basic;
+  basic += static_cast<char>(30);
+  basic += static_cast<char>(2);
+  basic += static_cast<char>(2);
+  basic += static_cast<char>(h.hostOs);
+  basic += static_cast<char>(h.flags);
+  basic += static_cast<char>(h.main ? 2 : h.method);
+  basic += static_cast<char>(h.main ? arj::kTypeMain : h.fileType);
+  basic += '\0';
+  Put32(basic, h.dosStamp);
+  if (h.main) {
+    Put32(basic, h.dosStamp);
+    Put32(basic, 0);
+    Put32(basic, 0);
+    Put16(basic, 0);
+    Put16(basic, 0);
+    basic += '\0';
+    basic += '\0';
+  } else {
+    Put32(basic, h.packedSize);
+    Put32(basic, h.size);
+    Put32(basic, h.crc32);
+    Put16(basic, 0);
+    Put16(basic, h.attributes);
+    Put16(basic, 0);
+  }
+  basic += h.name;
+  basic += '\0';
+  basic += h.comment;
+  basic += '\0';
+  std::string out = "\x60\xEA";
+  Put16(out, static_cast<unsigned>(basic.size()));
+  out += basic;
+  Put32(out, arj::Crc32(basic.data(), basic.size()));
+  Put16(out, 0);
+  return out;
+}
+
+// The stored header of an entry with another comment: same fixed part and name.
+std::string RewriteHeaderComment(ArcFile& file, std::uint32_t offset, const std::string& comment,
+                                 bool& ok) {
+  ok = false;
+  std::uint8_t buf[arj::kWalkReadBytes];
+  int n = file.ReadAt(offset, buf, 4);
+  if (n != 4) return {};
+  std::uint32_t b = buf[2] | (buf[3] << 8);
+  if (b == 0 || b > arj::kMaxBasicSize) return {};
+  if (file.ReadAt(offset + 4, buf, static_cast<int>(b)) != static_cast<int>(b)) return {};
+  std::uint32_t first = buf[0];
+  if (first > b) return {};
+  std::uint32_t end = first;
+  while (end < b && buf[end] != 0) end++;
+  std::string basic(reinterpret_cast<const char*>(buf), end);
+  basic += '\0';
+  basic += comment;
+  basic += '\0';
+  if (basic.size() > arj::kMaxBasicSize) return {};
+  std::string out = "\x60\xEA";
+  Put16(out, static_cast<unsigned>(basic.size()));
+  out += basic;
+  Put32(out, arj::Crc32(basic.data(), basic.size()));
+  ok = true;
+  return out;
+}
+
+std::uint32_t NowDosStamp() {
+  win::SYSTEMTIME t{};
+  win::GetLocalTime(&t);
+  unsigned year = t.wYear < 1980 ? 0 : t.wYear - 1980;
+  std::uint32_t date = (year << 9) | (t.wMonth << 5) | t.wDay;
+  std::uint32_t time = (t.wHour << 11) | (t.wMinute << 5) | (t.wSecond / 2);
+  return (date << 16) | time;
+}
+
+std::string AnsiToOem(const std::string& ansi) {
+  std::string out(ansi.size(), '\0');
+  if (!ansi.empty())
+    win::CharToOemBuffA(ansi.data(), out.data(), static_cast<win::DWORD>(ansi.size()));
+  return out;
+}
+
+// 0 when the name fits the short-name rules, else 10.
+std::uint8_t HostForName(const std::string& oem) {
+  if (oem.size() > 81) return 10;
+  std::size_t sep = oem.find_last_of('\\');
+  std::string file = sep == std::string::npos ? oem : oem.substr(sep + 1);
+  std::string folder = sep == std::string::npos ? "" : oem.substr(0, sep);
+  std::size_t dot = file.find_last_of('.');
+  std::string base = dot == std::string::npos ? file : file.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : file.substr(dot);
+  if (base.size() > 8 || ext.size() > 4) return 10;
+  if (folder.size() <= 10) return 0;
+  std::size_t start = 0;
+  while (start <= folder.size()) {
+    std::size_t e = folder.find('\\', start);
+    if (e == std::string::npos) e = folder.size();
+    if (e - start > 8) return 10;
+    start = e + 1;
+  }
+  return 0;
+}
+
+bool WriteAll(win::HANDLE h, const void* data, std::size_t n) {
+  std::int32_t w = frame::ArcWriteFile(data, static_cast<std::uint32_t>(n), h);
+  if (w == static_cast<std::int32_t>(n)) return true;
+  SetStatus(w < 0 ? frame::kStatusAccessDenied : frame::kStatusDiskFull);
+  return false;
+}
+
+// Bytes [from, from + count) of the archive into out.
+bool CopyRange(ArcFile& file, std::uint32_t from, std::uint32_t count, win::HANDLE out,
+               std::uint32_t piece) {
+  std::vector<std::uint8_t> buf(piece);
+  while (count > 0) {
+    int want = count < piece ? static_cast<int>(count) : static_cast<int>(piece);
+    int n = file.ReadAt(from, buf.data(), want);
+    if (n <= 0) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    if (!WriteAll(out, buf.data(), static_cast<std::size_t>(n))) return false;
+    from += static_cast<std::uint32_t>(n);
+    count -= static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+// Source path and stored name (ANSI) of a mask node.
+bool NodeNames(const FileMaskNode* node, std::string& source, std::string& stored) {
+  char path[frame::kPathSize];
+  if (!frame::MaskNodePath(node, path)) return false;
+  std::string name = path;
+  source = (frame::OptionOn(arOptNoInputPath) ? std::string() : frame::Settings().inputPath) + name;
+  if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') {
+    char rest[frame::kPathSize];
+    frame::StripUncRoot(name.c_str(), rest);
+    name = rest;
+    if (!name.empty() && name[0] == '\\') name.erase(0, 1);
+  } else if (!name.empty() && name[0] == '\\') {
+    name.erase(0, 1);
+  }
+  if (name.size() >= 2 && name[1] == ':') name.erase(0, std::min<std::size_t>(3, name.size()));
+  if (name.rfind("..", 0) == 0) name.erase(0, std::min<std::size_t>(3, name.size()));
+  if (frame::OptionOn(arOptNoInputPath)) {
+    std::size_t sep = name.find_last_of('\\');
+    if (sep != std::string::npos) name.erase(0, sep + 1);
+    if (!name.empty() && name.back() == '.') name.pop_back();
+  }
+  const char* rel = frame::Settings().relativePath;
+  if (*rel) name = std::string(rel) + "\\" + name;
+  stored = name;
+  return source.size() <= frame::kMaxPath && !stored.empty() && stored.size() < 256;
+}
+
+class SourceInput : public arj::ByteSource {
+ public:
+  SourceInput(win::HANDLE h, std::uint32_t total) : h_(h), total_(total) {}
+  int Read(std::uint8_t* buffer, int count) override {
+    std::int32_t n = frame::ArcReadFile(buffer, static_cast<std::uint32_t>(count), h_);
+    if (n < 0) {
+      SetStatus(frame::kStatusAccessDenied);
+      return -1;
+    }
+    crc = arj::UpdateCrc32(crc, buffer, static_cast<std::size_t>(n));
+    done += static_cast<std::uint32_t>(n);
+    if (n > 0 && !frame::ReportProgress(done, total_)) return -1;
+    return n;
+  }
+  std::uint32_t crc = 0xFFFFFFFFu;
+  std::uint32_t done = 0;
+
+ private:
+  win::HANDLE h_;
+  std::uint32_t total_;
+};
+
+class ArchiveOutput : public arj::ByteSink {
+ public:
+  explicit ArchiveOutput(win::HANDLE h) : h_(h) {}
+  bool Write(const std::uint8_t* data, std::size_t count, bool) override {
+    return WriteAll(h_, data, count);
+  }
+
+ private:
+  win::HANDLE h_;
+};
+
+int Rate() {
+  int r = frame::State().arcerSettings[0].word[9];
+  return r >= 1 && r <= 4 ? r : 1;
+}
+
+// Adds one file or folder at the end of out. False: the status is set; a skipped path is true.
+bool AddPath(win::HANDLE out, const std::string& source, const std::string& storedAnsi) {
+  std::string stored = AnsiToOem(storedAnsi);
+  NewHeader h;
+  h.name = stored;
+  h.hostOs = HostForName(stored);
+  if (frame::DirectoryExists(source.c_str())) {
+    win::WIN32_FIND_DATAA fd{};
+    frame::FileFindData(source.c_str(), &fd);
+    win::FILETIME local{};
+    win::WORD d = 0, t = 0;
+    win::FileTimeToLocalFileTime(&fd.ftCreationTime, &local);
+    win::FileTimeToDosDateTime(&local, &d, &t);
+    h.dosStamp = (static_cast<std::uint32_t>(d) << 16) | t;
+    h.fileType = arj::kTypeDirectory;
+    h.attributes = static_cast<std::uint16_t>(fd.dwFileAttributes);
+    if (!h.name.empty() && h.name.back() == '\\') h.name.pop_back();
+    std::string bytes = HeaderBytes(h);
+    return WriteAll(out, bytes.data(), bytes.size());
+  }
+  if (!frame::FileExists(source.c_str())) return frame::AskSkipFile(source.c_str());
+  win::HANDLE in = frame::ArcOpenFile(source.c_str(), "r");
+  if (!frame::IsOpenHandle(in)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  struct Closer {
+    win::HANDLE h;
+    ~Closer() { frame::ArcCloseFile(h); }
+  } closer{in};
+  frame::ArcGetFileDosStamp(in, &h.dosStamp);
+  win::DWORD attrs = 0x20;
+  frame::ArcGetAttributes(source.c_str(), &attrs);
+  h.attributes = static_cast<std::uint16_t>(attrs);
+  std::int32_t size = frame::ArcGetFileSize(in);
+  if (size < 0) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  h.size = static_cast<std::uint32_t>(size);
+  frame::StartProgressItem();
+  if (size == 0) {
+    std::string bytes = HeaderBytes(h);
+    return WriteAll(out, bytes.data(), bytes.size());
+  }
+  std::int32_t headerPos = frame::ArcTellFile(out);
+  h.method = 1;
+  NewHeader placeholder = h;
+  placeholder.size = 0;
+  std::string bytes = HeaderBytes(placeholder);
+  if (headerPos < 0 || !WriteAll(out, bytes.data(), bytes.size())) return false;
+  std::int32_t dataPos = headerPos + static_cast<std::int32_t>(bytes.size());
+  SourceInput src(in, h.size);
+  ArchiveOutput sink(out);
+  arj::EncodeResult r = arj::Encode(src, h.size, sink, Rate());
+  if (Status() != 0) return false;
+  if (r.stopped || r.readError) {
+    if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  if (r.larger) {
+    // Stored instead, over what the compressor wrote.
+    if (frame::ArcSeekFile(in, 0, 0) < 0 || frame::ArcSeekFile(out, dataPos, 0) < 0) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    std::vector<std::uint8_t> buf(kStorePiece);
+    std::uint32_t crc = 0xFFFFFFFFu, left = h.size;
+    while (left > 0) {
+      std::int32_t n = frame::ArcReadFile(buf.data(), std::min(left, kStorePiece), in);
+      if (n <= 0) {
+        SetStatus(frame::kStatusAccessDenied);
+        return false;
+      }
+      crc = arj::UpdateCrc32(crc, buf.data(), static_cast<std::size_t>(n));
+      if (!WriteAll(out, buf.data(), static_cast<std::size_t>(n))) return false;
+      left -= static_cast<std::uint32_t>(n);
+    }
+    h.method = 0;
+    h.packedSize = h.size;
+    h.crc32 = ~crc;
+    win::SetEndOfFile(out);
+  } else {
+    if (src.done != h.size) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    h.packedSize = r.packed;
+    h.crc32 = ~src.crc;
+  }
+  std::int32_t end = frame::ArcTellFile(out);
+  bytes = HeaderBytes(h);
+  if (end < 0 || frame::ArcSeekFile(out, headerPos, 0) < 0 ||
+      !WriteAll(out, bytes.data(), bytes.size()) || frame::ArcSeekFile(out, end, 0) < 0) {
+    if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  return true;
+}
+
+void ReportAdd(const std::string& source, const std::string& stored) {
+  const frame::CallbackSet& c = frame::State().callbacks;
+  if (c.fileName) c.fileName(c.fileNameUser, source.c_str(), ("\\" + stored).c_str());
+}
+
+bool WriteEndMarker(win::HANDLE out) {
+  static const std::uint8_t end[4] = {0x60, 0xEA, 0, 0};
+  std::int32_t w = frame::ArcWriteFile(end, 4, out);
+  if (w != 4) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  return true;
+}
+
+std::string FileNamePart(const char* path) {
+  std::string p = path;
+  std::size_t sep = p.find_last_of("\\/:");
+  return sep == std::string::npos ? p : p.substr(sep + 1);
+}
+
+// Reads the written archive again, keeping the caller's callbacks and settings.
+void Reopen() {
+  std::string archive = Arc().archivePath;
+  ArchiveStatus keep = Status();
+  frame::CallbackSet callbacks = frame::State().callbacks;
+  ArcExtraFeatures features = Arc().features;
+  bool comments = Arc().loadEntryComments;
+  ArcerDesc settings = frame::State().arcerSettings[0];
+  InitArcFile(archive.c_str());
+  frame::State().callbacks = callbacks;
+  frame::State().arcerSettings[0] = settings;
+  Arc().features = features;
+  Arc().loadEntryComments = comments;
+  if (Status() == 0) SetStatus(keep);
+}
+
+void CreateNew(FileMaskList* masks) {
+  if (!masks || !masks->first) {
+    SetStatus(kStatusNothingToAdd);
+    return;
+  }
+  const char* path = Arc().archivePath;
+  win::HANDLE out = frame::ArcOpenFile(path, "w");
+  if (!frame::IsOpenHandle(out)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  NewHeader mh;
+  mh.main = true;
+  mh.hostOs = 10;
+  mh.dosStamp = NowDosStamp();
+  mh.name = AnsiToOem(FileNamePart(path));
+  std::string bytes = HeaderBytes(mh);
+  bool ok = WriteAll(out, bytes.data(), bytes.size());
+  for (const FileMaskNode* n = masks->first; ok && n; n = n->next) {
+    std::string source, stored;
+    if (!NodeNames(n, source, stored)) {
+      SetStatus(frame::kStatusCannotCreate);
+      ok = false;
+      break;
+    }
+    ReportAdd(source, stored);
+    ok = AddPath(out, source, stored);
+  }
+  if (ok) ok = WriteEndMarker(out);
+  frame::ArcCloseFile(out);
+  if (!ok) {
+    frame::ArcDeleteFile(path);
+    return;
+  }
+  Reopen();
+}
+
+// A work file beside the archive, open for writing.
+struct WorkFile {
+  char path[frame::kPathSize] = {};
+  win::HANDLE h = nullptr;
+  bool Create() {
+    if (!frame::MakeUniqueTempName(Arc().archivePath, path, true)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    h = frame::ArcOpenFile(path, "w");
+    if (!frame::IsOpenHandle(h)) {
+      frame::ArcDeleteFile(path);
+      path[0] = '\0';
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    return true;
+  }
+  void Discard() {
+    if (frame::IsOpenHandle(h)) frame::ArcCloseFile(h);
+    h = nullptr;
+    if (path[0]) frame::ArcDeleteFile(path);
+    path[0] = '\0';
+  }
+  // End marker, then the work file in the archive's place; the archive is read again.
+  bool Finish(bool marker = true) {
+    if (marker && !WriteEndMarker(h)) {
+      Discard();
+      return false;
+    }
+    frame::ArcCloseFile(h);
+    h = nullptr;
+    std::string archive = Arc().archivePath;
+    char backup[frame::kPathSize];
+    if (!frame::MakeUniqueTempName(archive.c_str(), backup, false) ||
+        !win::MoveFileA(archive.c_str(), backup)) {
+      SetStatus(frame::kStatusAccessDenied);
+      Discard();
+      return false;
+    }
+    if (!win::MoveFileA(path, archive.c_str())) {
+      SetStatus(frame::kStatusAccessDenied);
+      Discard();
+      win::MoveFileA(backup, archive.c_str());
+      return false;
+    }
+    path[0] = '\0';
+    frame::ArcDeleteFile(backup);
+    Reopen();
+    return Status() == 0;
+  }
+};
+
+std::string Upper(const std::string& s) {
+  std::string out = s;
+  frame::StrUpperCopy(out.c_str(), out.data());
+  return out;
+}
+
+// The whole archive for a rewrite; false with the status set.
+bool OpenForRewrite(ArcFile& file, std::vector<Item>& items, bool comments) {
+  if (Arc().mainHeaderOffset < 0) {
+    SetStatus(kStatusNotArj);
+    return false;
+  }
+  if (Arc().multiVolume) {
+    SetStatus(frame::kStatusNotSupported);
+    return false;
+  }
+  ReadItems(comments, items);
+  if (Status() != 0) return false;
+  if (!file.Open(Arc().archivePath)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  return true;
+}
+
+bool CopyItem(ArcFile& file, const Item& it, win::HANDLE out) {
+  const Part& p = it.parts.front();
+  return CopyRange(file, p.headerOffset, p.header.totalSize + p.header.packedSize, out, kCopyPiece);
+}
+
+void Update(FileMaskList* masks) {
+  ArcFile file;
+  std::vector<Item> items;
+  if (!OpenForRewrite(file, items, false)) return;
+  WorkFile work;
+  if (!work.Create()) return;
+  std::vector<std::string> skip;
+  bool ok = CopyRange(file, 0, static_cast<std::uint32_t>(Arc().firstFileHeaderOffset), work.h, 6000);
+  for (const Item& it : items) {
+    if (!ok) break;
+    char arcName[frame::kPathSize], source[frame::kPathSize];
+    if (!frame::FindMaskPathsForEntry(it.name, masks, arcName, source)) {
+      ok = CopyItem(file, it, work.h);
+      continue;
+    }
+    ArcEntryRecord rec{};
+    FillRecord(&rec, it);
+    std::free(rec.comment);
+    rec.comment = nullptr;
+    int answer = frame::ConfirmReplaceEntry(&rec, it.name);
+    if (answer == 1) {
+      skip.push_back(Upper(it.name));
+      ok = CopyItem(file, it, work.h);
+    } else if (answer == 2) {
+      SetStatus(frame::kStatusCancelled);
+      ok = false;
+    }
+  }
+  file.Close();
+  for (const FileMaskNode* n = masks ? masks->first : nullptr; ok && n; n = n->next) {
+    std::string source, stored;
+    if (!NodeNames(n, source, stored)) {
+      SetStatus(frame::kStatusCannotCreate);
+      ok = false;
+      break;
+    }
+    if (std::find(skip.begin(), skip.end(), Upper(stored)) != skip.end()) continue;
+    ReportAdd(source, stored);
+    ok = AddPath(work.h, source, stored);
+  }
+  if (!ok) {
+    work.Discard();
+    return;
+  }
+  work.Finish();
+}
+
+void Compress(FileMaskList* masks) {
+  if (Status() != 0) return;
+  if (Arc().newArchive) {
+    CreateNew(masks);
+  } else {
+    Update(masks);
+  }
+}
+
+void DeleteFiles(FileMaskList* masks) {
+  SetStatus(frame::kStatusOk);
+  ArcFile file;
+  std::vector<Item> items;
+  if (!OpenForRewrite(file, items, false)) return;
+  WorkFile work;
+  if (!work.Create()) return;
+  bool ok = CopyRange(file, 0, static_cast<std::uint32_t>(Arc().firstFileHeaderOffset), work.h, 6000);
+  const frame::CallbackSet& c = frame::State().callbacks;
+  for (const Item& it : items) {
+    if (!ok) break;
+    if (!Matches(it, masks)) {
+      ok = CopyItem(file, it, work.h);
+      continue;
+    }
+    std::string n = std::string("\\") + it.name;
+    if (c.fileName) c.fileName(c.fileNameUser, n.c_str(), n.c_str());
+    if (c.progress && c.progress(c.progressUser, 100, 100) == 0) {
+      SetStatus(frame::kStatusCancelled);
+      ok = false;
+    }
+  }
+  file.Close();
+  if (!ok) {
+    work.Discard();
+    return;
+  }
+  work.Finish();
+}
+
+// The main header with another comment, the rest of the archive unchanged.
+void RewriteMainComment(const std::string& oemComment) {
+  ArcFile file;
+  if (!file.Open(Arc().archivePath)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  std::uint32_t mainPos = static_cast<std::uint32_t>(Arc().mainHeaderOffset);
+  bool ok = false;
+  std::string header = RewriteHeaderComment(file, mainPos, oemComment, ok);
+  if (!ok) {
+    SetStatus(kStatusCommentTooLong);
+    return;
+  }
+  std::uint8_t two[4];
+  if (file.ReadAt(mainPos + 2, two, 2) != 2) {
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  std::uint32_t oldBasic = two[0] | (two[1] << 8);
+  std::uint32_t restPos = mainPos + 8 + oldBasic;
+  WorkFile work;
+  if (!work.Create()) return;
+  ok = CopyRange(file, 0, mainPos, work.h, 65536) && WriteAll(work.h, header.data(), header.size());
+  if (ok && file.Size() > restPos) ok = CopyRange(file, restPos, file.Size() - restPos, work.h, 65536);
+  file.Close();
+  if (!ok) {
+    work.Discard();
+    return;
+  }
+  // The copied rest already ends in the end marker.
+  work.Finish(false);
+}
+
+void SetMainComment(const ArcComment* comment) {
+  SetStatus(frame::kStatusOk);
+  if (Arc().mainHeaderOffset < 0) {
+    SetStatus(kStatusNotArj);
+    return;
+  }
+  std::int32_t length = comment && comment->text ? comment->length : 0;
+  if (length <= 0) {
+    if (Arc().mainCommentLength > 0) RewriteMainComment("");
+    return;
+  }
+  if (length > static_cast<std::int32_t>(arj::kMaxComment)) {
+    SetStatus(kStatusCommentTooLong);
+    return;
+  }
+  RewriteMainComment(AnsiToOem(std::string(comment->text, static_cast<std::size_t>(length))));
+}
+
+void SetFileComments(FileMaskList* masks, const ArcComment* comment) {
+  SetStatus(frame::kStatusOk);
+  std::int32_t length = comment && comment->text ? comment->length : 0;
+  if (length > static_cast<std::int32_t>(arj::kMaxComment)) {
+    SetStatus(kStatusCommentTooLong);
+    return;
+  }
+  std::string text = length > 0 ? AnsiToOem(std::string(comment->text, static_cast<std::size_t>(length))) : "";
+  ArcFile file;
+  std::vector<Item> items;
+  if (!OpenForRewrite(file, items, true)) return;
+  WorkFile work;
+  if (!work.Create()) return;
+  bool ok = CopyRange(file, 0, static_cast<std::uint32_t>(Arc().firstFileHeaderOffset), work.h, 65536);
+  for (const Item& it : items) {
+    if (!ok) break;
+    if (!Matches(it, masks)) {
+      ok = CopyItem(file, it, work.h);
+      continue;
+    }
+    const Part& p = it.parts.front();
+    bool built = false;
+    std::string header = RewriteHeaderComment(file, p.headerOffset, text, built);
+    if (!built) {
+      SetStatus(kStatusCommentTooLong);
+      ok = false;
+      break;
+    }
+    // Extended headers and data follow unchanged.
+    std::uint32_t tail = p.headerOffset + 8 + p.header.basicSize;
+    std::uint32_t count = p.headerOffset + p.header.totalSize + p.header.packedSize - tail;
+    ok = WriteAll(work.h, header.data(), header.size()) && CopyRange(file, tail, count, work.h, 65536);
+  }
+  file.Close();
+  if (!ok) {
+    work.Discard();
+    return;
+  }
+  work.Finish();
+}
+
+void CreateDirectoryEntry(const char* folder) {
+  SetStatus(frame::kStatusOk);
+  std::string name = folder ? folder : "";
+  std::string upper = Upper(name);
+  std::size_t dot = upper.find('.');
+  std::string base = upper.substr(0, dot);
+  if (name.empty() || name.find_first_of("\"*/:<>?\\|") != std::string::npos || base == "AUX" ||
+      base == "CON" || base == "PRN") {
+    SetStatus(kStatusBadFolderName);
+    return;
+  }
+  ArcFile file;
+  std::vector<Item> items;
+  if (!OpenForRewrite(file, items, false)) return;
+  std::string wanted = upper + "\\";
+  for (const Item& it : items)
+    if (it.IsFolder() && Upper(it.name) == wanted) {
+      SetStatus(kStatusFolderExists);
+      return;
+    }
+  WorkFile work;
+  if (!work.Create()) return;
+  bool ok = CopyRange(file, 0, static_cast<std::uint32_t>(Arc().firstFileHeaderOffset), work.h, 6000);
+  for (const Item& it : items) {
+    if (!ok) break;
+    ok = CopyItem(file, it, work.h);
+  }
+  file.Close();
+  if (ok) {
+    NewHeader h;
+    h.name = AnsiToOem(name);
+    h.hostOs = HostForName(h.name);
+    h.fileType = arj::kTypeDirectory;
+    h.attributes = 0x10;
+    h.dosStamp = NowDosStamp();
+    std::string bytes = HeaderBytes(h);
+    ok = WriteAll(work.h, bytes.data(), bytes.size());
+  }
+  if (!ok) {
+    work.Discard();
+    return;
+  }
+  work.Finish();
+}
+
 }  // namespace
 
 const frame::EngineDef frame::kEngine = {
@@ -575,5 +1286,10 @@ const frame::EngineDef frame::kEngine = {
     .buildSummary = BuildSummary,
     .extract = Extract,
     .test = Test,
+    .compress = Compress,
+    .deleteFiles = DeleteFiles,
+    .createDirectory = CreateDirectoryEntry,
     .getMainComment = GetMainComment,
+    .setMainComment = SetMainComment,
+    .setFileComments = SetFileComments,
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <random>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "../../../tests/support/zk_test.h"
 #include "arj_core.h"
 #include "frame/engine_api.h"
+#include "platform/control.h"
 #include "platform/win.h"
 
 namespace fs = std::filesystem;
@@ -655,3 +658,346 @@ TEST(ArjEngine, TraversalNamesStayInsideOutputFolder) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+struct SourceTree {
+  zktest::TempDir dir;
+  fs::path src() const { return dir.path() / "src"; }
+  void Put(const std::string& rel, const Bytes& data) const {
+    fs::path p = src() / rel;
+    fs::create_directories(p.parent_path());
+    zktest::WriteFile(p, data);
+  }
+  std::string Archive() const { return (dir.path() / "new.arj").string(); }
+};
+
+Bytes TextBytes(std::size_t n, unsigned seed) {
+  std::string words[] = {"lorem ", "ipsum ", "dolor ", "sit\n", "amet, ", "consectetur "};
+  std::mt19937 g(seed);
+  Bytes out;
+  while (out.size() < n) {
+    const std::string& w = words[g() % 6];
+    out.insert(out.end(), w.begin(), w.end());
+  }
+  out.resize(n);
+  return out;
+}
+
+ArchiveStatus Compress(const std::string& archive, const std::string& input,
+                       const std::vector<std::string>& masks, bool create, int rate = 1,
+                       Calls* calls = nullptr) {
+  Engine& e = Arj();
+  if (create)
+    e.CreateArcFile(archive.c_str());
+  else
+    e.InitArcFile(archive.c_str());
+  if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
+  e.SetInputPath(input.c_str());
+  ArcerDesc d{};
+  e.GetArcerDesc(&d);
+  d.word[9] = rate;
+  e.SetArcerStats(&d);
+  if (calls) {
+    e.SetOkToReplaceProc(calls, ReplaceProc);
+    e.SetSetFileNameProc(calls, NameProc);
+  }
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
+  e.CompressFileMaskListArc(&ml);
+  e.DoneFileMaskList(&ml);
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return st;
+}
+
+ArchiveStatus Delete(const std::string& archive, const std::vector<std::string>& masks) {
+  Engine& e = Arj();
+  e.InitArcFile(archive.c_str());
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
+  e.DeleteFileMaskListArc(&ml);
+  e.DoneFileMaskList(&ml);
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return st;
+}
+
+// Header and data bytes of each entry, by name.
+std::map<std::string, Bytes> RawEntries(const std::string& archive) {
+  Listing l = List(archive, {}, false);
+  Bytes all = zktest::ReadFile(archive);
+  std::map<std::string, Bytes> out;
+  for (const ArcEntryRecord& r : l.records) {
+    std::size_t from = r.headerOffset, to = from + r.headerSize + r.packedSize;
+    out[r.name] = Bytes(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(to));
+  }
+  return out;
+}
+
+// arj t passes and arj x gives the files (lower-cased names).
+void CheckWithArj(const std::string& archive, const std::map<std::string, Bytes>& want) {
+  if (!zktest::HaveTool("arj")) return;
+  if (zktest::Run("arj t -y '" + archive + "' >/dev/null 2>&1 </dev/null") != 0) {
+    zktest::Run("arj t -y '" + archive + "' </dev/null | tail -5; cp '" + archive + "' /tmp/arjfail.arj");
+    ADD_FAILURE() << "arj t failed on " << archive;
+  }
+  zktest::TempDir out;
+  ASSERT_EQ(zktest::Run("cd '" + out.str() + "' && arj x -y '" + archive +
+                        "' >/dev/null 2>&1 </dev/null"),
+            0);
+  // Stored names keep '\' between folders, which the peer tool on this system takes as part
+  // of the file name.
+  std::map<std::string, Bytes> got;
+  for (auto& [k, v] : Lower(Tree(out.path()))) {
+    std::string n = k;
+    std::replace(n.begin(), n.end(), '\\', '/');
+    got[n] = v;
+  }
+  EXPECT_EQ(got, Lower(want));
+}
+
+std::map<std::string, Bytes> OurExtraction(const std::string& archive) {
+  zktest::TempDir out;
+  ExtractOptions o;
+  o.outDir = out.str();
+  EXPECT_EQ(Extract(archive, o), 0);
+  return Tree(out.path());
+}
+
+}  // namespace
+
+TEST(ArjWriter, CreateAtEveryRate) {
+  REQUIRE_ENGINE();
+  if (!zktest::HaveTool("arj")) std::cerr << "arj (package arj) not found: peer checks skipped\n";
+  SourceTree t;
+  std::map<std::string, Bytes> files = {{"A.TXT", TextBytes(70000, 1)},
+                                        {"SUB/RAND.BIN", zktest::RandomBytes(20000, 2)},
+                                        {"SUB/TWO.TXT", Bytes{'h', 'i'}},
+                                        {"EMPTY.DAT", Bytes()},
+                                        {"LONGFILENAME.TXT", TextBytes(3000, 3)}};
+  for (auto& [k, v] : files) t.Put(k, v);
+  for (int rate = 1; rate <= 4; rate++) {
+    SCOPED_TRACE(rate);
+    fs::remove(t.Archive());
+    Calls calls;
+    ASSERT_EQ(Compress(t.Archive(), t.src().string(),
+                       {"A.TXT", "SUB\\RAND.BIN", "SUB\\TWO.TXT", "EMPTY.DAT", "LONGFILENAME.TXT"},
+                       true, rate, &calls),
+              0);
+    EXPECT_EQ(calls.names.size(), 5u);
+    Listing l = List(t.Archive());
+    ASSERT_EQ(l.records.size(), 5u);
+    std::map<std::string, const ArcEntryRecord*> byName;
+    for (auto& r : l.records) byName[r.name] = &r;
+    EXPECT_EQ(byName["A.TXT"]->method, 1);
+    EXPECT_LT(byName["A.TXT"]->packedSize, 70000u / 2);
+    EXPECT_EQ(byName["SUB\\RAND.BIN"]->method, 0);
+    EXPECT_EQ(byName["SUB\\TWO.TXT"]->method, 0);
+    EXPECT_EQ(byName["EMPTY.DAT"]->method, 0);
+    EXPECT_EQ(byName["A.TXT"]->hostOs, 0);
+    EXPECT_EQ(byName["LONGFILENAME.TXT"]->hostOs, 10);
+    // No bytes behind the end marker.
+    Bytes all = zktest::ReadFile(t.Archive());
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(Bytes(all.end() - 4, all.end()), (Bytes{0x60, 0xEA, 0, 0}));
+    EXPECT_EQ(OurExtraction(t.Archive()), files);
+    CheckWithArj(t.Archive(), files);
+  }
+  // Nothing to add; an existing path for CreateArcFile.
+  fs::remove(t.Archive());
+  EXPECT_EQ(Compress(t.Archive(), t.src().string(), {}, true), 9967);
+  EXPECT_FALSE(fs::exists(t.Archive()));
+  zktest::WriteFile(t.Archive(), Bytes{1});
+  EXPECT_EQ(Compress(t.Archive(), t.src().string(), {"A.TXT"}, true), 5);
+  // A missing source without a skip callback: status 5, no archive left.
+  fs::remove(t.Archive());
+  EXPECT_EQ(Compress(t.Archive(), t.src().string(), {"A.TXT", "MISSING.TXT"}, true), 5);
+  EXPECT_FALSE(fs::exists(t.Archive()));
+}
+
+TEST(ArjWriter, UpdateDeleteKeepOtherMembers) {
+  REQUIRE_ENGINE();
+  SourceTree t;
+  t.Put("A.TXT", TextBytes(5000, 1));
+  t.Put("B.TXT", TextBytes(6000, 2));
+  t.Put("C.BIN", zktest::RandomBytes(4000, 3));
+  ASSERT_EQ(Compress(t.Archive(), t.src().string(), {"A.TXT", "B.TXT", "C.BIN"}, true), 0);
+  auto before = RawEntries(t.Archive());
+
+  // Replace B, add D.
+  t.Put("B.TXT", TextBytes(7000, 9));
+  t.Put("D.TXT", TextBytes(100, 4));
+  ASSERT_EQ(Compress(t.Archive(), t.src().string(), {"B.TXT", "D.TXT"}, false), 0);
+  auto after = RawEntries(t.Archive());
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after["A.TXT"], before["A.TXT"]);
+  EXPECT_EQ(after["C.BIN"], before["C.BIN"]);
+  std::map<std::string, Bytes> want = Tree(t.src());
+  EXPECT_EQ(OurExtraction(t.Archive()), want);
+  CheckWithArj(t.Archive(), want);
+
+  // A replace answer of 1 keeps the stored entry and adds nothing.
+  Bytes oldB = zktest::ReadFile(t.src() / "B.TXT");
+  t.Put("B.TXT", Bytes{'n', 'e', 'w'});
+  Calls keep;
+  keep.replaceAnswer = 1;
+  ASSERT_EQ(Compress(t.Archive(), t.src().string(), {"B.TXT"}, false, 1, &keep), 0);
+  EXPECT_EQ(keep.replaceCalls, 1);
+  auto kept = RawEntries(t.Archive());
+  EXPECT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept["B.TXT"], after["B.TXT"]);
+  Calls cancel;
+  cancel.replaceAnswer = 2;
+  Bytes image = zktest::ReadFile(t.Archive());
+  EXPECT_EQ(Compress(t.Archive(), t.src().string(), {"B.TXT"}, false, 1, &cancel), 2926);
+  EXPECT_EQ(zktest::ReadFile(t.Archive()), image);
+
+  // Delete.
+  ASSERT_EQ(Delete(t.Archive(), {"B.TXT", "*.BIN"}), 0);
+  auto left = RawEntries(t.Archive());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left["A.TXT"], before["A.TXT"]);
+  EXPECT_EQ(left["D.TXT"], after["D.TXT"]);
+  want.erase("B.TXT");
+  want.erase("C.BIN");
+  CheckWithArj(t.Archive(), want);
+  ASSERT_EQ(Delete(t.Archive(), {"*.*"}), 0);
+  Listing none = List(t.Archive());
+  EXPECT_EQ(none.status, 0);
+  EXPECT_TRUE(none.records.empty());
+  // The peer tool lists it (and reports "no files" as an error of its own).
+  if (zktest::HaveTool("arj"))
+    EXPECT_EQ(zktest::Run("arj l -y '" + t.Archive() + "' </dev/null 2>&1 | grep -q ' 0 file(s)'"), 0);
+  // No work files left beside the archive.
+  for (auto& p : fs::directory_iterator(t.dir.path()))
+    EXPECT_NE(p.path().extension(), ".$SC") << p.path();
+}
+
+TEST(ArjWriter, FailuresLeaveTheArchiveAsItWas) {
+  REQUIRE_ENGINE();
+  SourceTree t;
+  t.Put("A.TXT", TextBytes(50000, 1));
+  t.Put("B.TXT", TextBytes(60000, 2));
+  ASSERT_EQ(Compress(t.Archive(), t.src().string(), {"A.TXT"}, true), 0);
+  Bytes image = zktest::ReadFile(t.Archive());
+  struct Case {
+    platform::Fault fault;
+    int nth;
+  };
+  for (Case c : {Case{platform::Fault::Write, 1}, Case{platform::Fault::Write, 3},
+                 Case{platform::Fault::ShortWrite, 2}, Case{platform::Fault::Rename, 1},
+                 Case{platform::Fault::Rename, 2}, Case{platform::Fault::Read, 2}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.fault) << "/" << c.nth);
+    platform::ArmFault(c.fault, c.nth);
+    ArchiveStatus st = Compress(t.Archive(), t.src().string(), {"B.TXT"}, false);
+    platform::ClearFaults();
+    EXPECT_NE(st, 0);
+    EXPECT_EQ(zktest::ReadFile(t.Archive()), image);
+    for (auto& p : fs::directory_iterator(t.dir.path()))
+      EXPECT_NE(p.path().extension(), ".$SC") << p.path();
+  }
+  platform::ArmFault(platform::Fault::Write, 2);
+  EXPECT_NE(Delete(t.Archive(), {"A.TXT"}), 0);
+  platform::ClearFaults();
+  EXPECT_EQ(zktest::ReadFile(t.Archive()), image);
+}
+
+TEST(ArjWriter, CommentsAndFolders) {
+  REQUIRE_ENGINE();
+  SourceTree t;
+  t.Put("A.TXT", TextBytes(3000, 1));
+  t.Put("B.TXT", TextBytes(2000, 2));
+  ASSERT_EQ(Compress(t.Archive(), t.src().string(), {"A.TXT", "B.TXT"}, true), 0);
+  auto before = RawEntries(t.Archive());
+  Engine& e = Arj();
+  std::string text = "first line\nsecond line";
+  ArcComment c{};
+  c.text = text.data();
+  c.length = static_cast<int>(text.size());
+  e.InitArcFile(t.Archive().c_str());
+  e.SetMainCommentArc(&c);
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  e.DoneArcFile();
+  e.InitArcFile(t.Archive().c_str());
+  ArcComment got{};
+  e.GetMainCommentArc(&got);
+  EXPECT_EQ(std::string(got.text ? got.text : "", got.length), text);
+  std::free(got.text);
+  // Too long: 9956, the archive untouched.
+  Bytes image = zktest::ReadFile(t.Archive());
+  std::string longText(2049, 'x');
+  ArcComment lc{};
+  lc.text = longText.data();
+  lc.length = 2049;
+  e.SetMainCommentArc(&lc);
+  EXPECT_EQ(e.GetArchiveStatus(), 9956);
+  EXPECT_EQ(zktest::ReadFile(t.Archive()), image);
+  e.DoneArcFile();
+  auto withComment = RawEntries(t.Archive());
+  EXPECT_EQ(withComment, before);
+  CheckWithArj(t.Archive(), Tree(t.src()));
+
+  // Entry comment on B only.
+  std::string note = "note for b";
+  ArcComment fc{};
+  fc.text = note.data();
+  fc.length = static_cast<int>(note.size());
+  e.InitArcFile(t.Archive().c_str());
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  e.AppendFileMask("B.TXT", &ml);
+  e.SetFileCommentsArc(&ml, &fc);
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+  Listing l = List(t.Archive());
+  ASSERT_EQ(l.records.size(), 2u);
+  EXPECT_EQ(l.comments[0], "");
+  EXPECT_EQ(l.comments[1], note);
+  EXPECT_EQ(RawEntries(t.Archive())["A.TXT"], before["A.TXT"]);
+  CheckWithArj(t.Archive(), Tree(t.src()));
+
+  // Removing the main comment.
+  ArcComment empty{};
+  e.InitArcFile(t.Archive().c_str());
+  e.SetMainCommentArc(&empty);
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  e.DoneArcFile();
+  e.InitArcFile(t.Archive().c_str());
+  ArcComment none{};
+  e.GetMainCommentArc(&none);
+  EXPECT_EQ(none.length, 0);
+  e.DoneArcFile();
+
+  // Folder entries.
+  struct Case {
+    const char* name;
+    ArchiveStatus status;
+  };
+  for (Case fcase : {Case{"A*B", 8906}, Case{"CON", 8906}, Case{"x\\y", 8906}, Case{"NEWDIR", 0},
+                     Case{"newdir", 8904}}) {
+    SCOPED_TRACE(fcase.name);
+    Bytes img = zktest::ReadFile(t.Archive());
+    e.InitArcFile(t.Archive().c_str());
+    e.CreateDirectoryArc(fcase.name);
+    EXPECT_EQ(e.GetArchiveStatus(), fcase.status);
+    e.DoneArcFile();
+    if (fcase.status != 0) EXPECT_EQ(zktest::ReadFile(t.Archive()), img);
+  }
+  Listing withDir = List(t.Archive());
+  ASSERT_EQ(withDir.records.size(), 3u);
+  EXPECT_STREQ(withDir.records[2].name, "NEWDIR\\");
+  zktest::TempDir out;
+  ExtractOptions o;
+  o.outDir = out.str();
+  EXPECT_EQ(Extract(t.Archive(), o), 0);
+  EXPECT_TRUE(fs::is_directory(out.path() / "NEWDIR"));
+  if (zktest::HaveTool("arj"))
+    EXPECT_EQ(zktest::Run("arj t -y '" + t.Archive() + "' >/dev/null 2>&1 </dev/null"), 0);
+}
