@@ -1222,17 +1222,15 @@ TEST(RarEngineListing, SummaryAndDescriptors) {
 }
 
 // Writing operations are not offered: their exports answer "not supported".
-TEST(RarEngine, WritingExportsAreStubs) {
+TEST(RarEngine, SelfExtractorExportsAreStubs) {
   REQUIRE_ENGINE();
   ZK_REQUIRE_FIXTURE(path, "rar/test_v2.rar");
   Engine& e = Rar();
   e.InitArcFile(path.string().c_str());
   FileMaskList ml;
   e.InitFileMaskList(&ml);
-  e.DeleteFileMaskListArc(&ml);
-  EXPECT_EQ(e.GetArchiveStatus(), 32770);
-  e.SetArchiveStatus(0);
-  e.CreateDirectoryArc("x");
+  SfxParams sfx{};
+  e.CreateArcSfx2("x.exe", &ml, &sfx);
   EXPECT_EQ(e.GetArchiveStatus(), 32770);
   e.DoneArcFile();
 }
