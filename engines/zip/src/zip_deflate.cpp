@@ -223,22 +223,20 @@ void ZipDeflater::PutBits(std::uint32_t value, int n) {
   }
 }
 
+// Pending bits go out in as many bytes as they fill, and no more: a byte behind the end of the
+// stream makes some readers report data after the entry.
 void ZipDeflater::DrainBits() {
-  if (bitCount_ > 16)
+  int bytes = (bitCount_ + 7) / 8;
+  if (bytes == 4)
     AppendWord(bitBuf_, 4);
-  else if (bitCount_ > 8)
-    AppendWord(bitBuf_ & 0xFFFF, 2);
-  else if (bitCount_ > 0)
-    AppendWord(bitBuf_ & 0xFF, 1);
+  else if (bytes > 0)
+    for (int i = 0; i < bytes; ++i) AppendWord((bitBuf_ >> (8 * i)) & 0xFF, 1);
   FlushOutputBuffer(0, 0);
   bitBuf_ = 0;
   bitCount_ = 0;
 }
 
-void ZipDeflater::FinishBitStream() {
-  PutBits(0, 7);
-  DrainBits();
-}
+void ZipDeflater::FinishBitStream() { DrainBits(); }
 
 // ---------------------------------------------------------------------------------------------
 // Symbols and blocks

@@ -71,7 +71,7 @@ struct Packer {
   }
 };
 
-Bytes ZlibInflate(const Bytes& packed, std::size_t expect, int* rc) {
+Bytes ZlibInflate(const Bytes& packed, std::size_t expect, int* rc, unsigned* left = nullptr) {
   z_stream s{};
   inflateInit2(&s, -15);
   Bytes out(expect + 64);
@@ -80,6 +80,7 @@ Bytes ZlibInflate(const Bytes& packed, std::size_t expect, int* rc) {
   s.next_out = out.data();
   s.avail_out = static_cast<uInt>(out.size());
   *rc = inflate(&s, Z_FINISH);
+  if (left) *left = s.avail_in;
   out.resize(s.total_out);
   inflateEnd(&s);
   return out;
@@ -178,8 +179,10 @@ void ExpectRoundTrip(Packer& p, const Bytes& data, int rate, const std::string& 
   EXPECT_EQ(~p.z.counters.crc, ZCrc(data));
   EXPECT_EQ(p.z.counters.packedCount, packed.size());
   int rc = 0;
-  Bytes viaZlib = ZlibInflate(packed, data.size(), &rc);
+  unsigned left = 1;
+  Bytes viaZlib = ZlibInflate(packed, data.size(), &rc, &left);
   EXPECT_EQ(rc, Z_STREAM_END);
+  EXPECT_EQ(left, 0u);  // nothing behind the end of the stream
   EXPECT_TRUE(viaZlib == data);
   std::uint32_t crc = 0;
   Bytes own = OwnInflate(packed, static_cast<std::uint32_t>(data.size()), &crc);

@@ -1,0 +1,531 @@
+// ZKZip32 writing, loaded as a library: new archives at every rate and encrypted, update,
+// delete, comments and folders, checked with unzip, 7z, 7zz and python's zipfile.
+#include <dlfcn.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/engine_api.h"
+#include "platform/control.h"
+#include "zk_test.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+struct Engine {
+  void* lib = nullptr;
+#define ZK_DECLARE(ret, name, params) ret(*name) params = nullptr;
+  ZK_ENGINE_EXPORTS(ZK_DECLARE)
+#undef ZK_DECLARE
+  Engine() {
+    lib = dlopen((zktest::EnginesDir() / "ZKZip32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+#define ZK_BIND(ret, fn, params) fn = reinterpret_cast<ret(*) params>(dlsym(lib, #fn));
+    ZK_ENGINE_EXPORTS(ZK_BIND)
+#undef ZK_BIND
+  }
+};
+
+Engine& Zip() {
+  static Engine e;
+  return e;
+}
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string W(const fs::path& p) {
+  std::string s = p.string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Text(std::size_t n, unsigned seed) {
+  const char* words[] = {"archive ", "member ", "folder\n", "bytes ", "comment ", "tree\t", "ZIP "};
+  std::mt19937 g(seed);
+  Bytes b;
+  while (b.size() < n) {
+    const char* w = words[g() % 7];
+    b.insert(b.end(), w, w + std::strlen(w));
+  }
+  b.resize(n);
+  return b;
+}
+
+std::string Capture(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Raw local header + name + extra + packed data of every member, by stored name.
+std::map<std::string, Bytes> RawMembers(const fs::path& archive) {
+  Bytes f = zktest::ReadFile(archive);
+  std::map<std::string, Bytes> m;
+  auto u16 = [&](std::size_t p) { return static_cast<std::uint32_t>(f[p] | f[p + 1] << 8); };
+  auto u32 = [&](std::size_t p) { return u16(p) | u16(p + 2) << 16; };
+  if (f.size() < 22) return m;
+  std::size_t e = f.size() - 22;
+  while (e > 0 && u32(e) != 0x06054B50u) --e;
+  std::size_t c = u32(e + 16);
+  std::size_t count = u16(e + 10);
+  for (std::size_t i = 0; i < count && c + 46 <= f.size(); ++i) {
+    std::size_t n = u16(c + 28), x = u16(c + 30), k = u16(c + 32);
+    std::string name(f.begin() + c + 46, f.begin() + c + 46 + n);
+    std::size_t l = u32(c + 42);
+    std::size_t span = 30 + u16(l + 26) + u16(l + 28) + u32(c + 20);
+    m[name] = Bytes(f.begin() + l, f.begin() + l + span);
+    c += 46 + n + x + k;
+  }
+  return m;
+}
+
+struct Settings {
+  int rate = 1;
+  std::string password;
+  std::string relative;
+  bool noInputPath = false;
+};
+
+// Adds the given names (relative to input) to the archive, new or existing.
+ArchiveStatus Add(const fs::path& archive, const fs::path& input, const std::vector<std::string>& names,
+                  const Settings& s = {}, OkToReplaceProc replace = nullptr, void* user = nullptr) {
+  Engine& z = Zip();
+  if (fs::exists(archive))
+    z.InitArcFile(W(archive).c_str());
+  else
+    z.CreateArcFile(W(archive).c_str());
+  if (z.GetArchiveStatus() != 0) return z.GetArchiveStatus();
+  z.SetInputPath((W(input) + "\\").c_str());
+  if (!s.relative.empty()) z.SetRelativePath(s.relative.c_str());
+  if (s.noInputPath) z.arOptionsOn(arOptNoInputPath);
+  if (!s.password.empty()) z.SetCryptKey(s.password.c_str());
+  ArcerDesc d{};
+  z.GetArcerDesc(&d);
+  d.word[9] = s.rate;
+  z.SetArcerVerStats(20, &d);
+  if (replace) z.SetOkToReplaceProc(user, replace);
+  FileMaskList masks{};
+  z.InitFileMaskList(&masks);
+  for (const auto& n : names) z.AppendFileMask(n.c_str(), &masks);
+  z.CompressFileMaskListArc(&masks);
+  ArchiveStatus st = z.GetArchiveStatus();
+  z.DoneFileMaskList(&masks);
+  if (s.noInputPath) z.arOptionsOff(arOptNoInputPath);
+  z.DoneArcFile();
+  return st;
+}
+
+ArchiveStatus Delete(const fs::path& archive, const std::vector<std::string>& names) {
+  Engine& z = Zip();
+  z.InitArcFile(W(archive).c_str());
+  FileMaskList masks{};
+  z.InitFileMaskList(&masks);
+  for (const auto& n : names) z.AppendFileMask(n.c_str(), &masks);
+  z.DeleteFileMaskListArc(&masks);
+  ArchiveStatus st = z.GetArchiveStatus();
+  z.DoneFileMaskList(&masks);
+  z.DoneArcFile();
+  return st;
+}
+
+template <class F>
+ArchiveStatus OnArchive(const fs::path& archive, F f) {
+  Engine& z = Zip();
+  z.InitArcFile(W(archive).c_str());
+  if (z.GetArchiveStatus() != 0) return z.GetArchiveStatus();
+  f(z);
+  ArchiveStatus st = z.GetArchiveStatus();
+  z.DoneArcFile();
+  return st;
+}
+
+// Member bytes as python's zipfile reads them (name -> data), or an empty map on an error.
+std::map<std::string, Bytes> PyRead(const fs::path& archive, const std::string& password = "") {
+  fs::path dump = archive.string() + ".py";
+  std::string script =
+      "import zipfile,sys\n"
+      "z=zipfile.ZipFile(sys.argv[1])\n"
+      "pw=sys.argv[3].encode() if len(sys.argv)>3 else None\n"
+      "o=open(sys.argv[2],'wb')\n"
+      "for i in z.infolist():\n"
+      "  d=b'' if i.is_dir() else z.read(i,pwd=pw)\n"
+      "  n=i.filename.encode()\n"
+      "  o.write(len(n).to_bytes(4,'little')+n+len(d).to_bytes(4,'little')+d)\n";
+  fs::path py = archive.string() + ".read.py";
+  zktest::WriteFile(py, B(script));
+  std::map<std::string, Bytes> m;
+  std::string pw = password.empty() ? "" : " '" + password + "'";
+  if (zktest::Run("python3 " + Q(py) + " " + Q(archive) + " " + Q(dump) + pw + " 2>/dev/null") != 0)
+    return m;
+  Bytes d = zktest::ReadFile(dump);
+  std::size_t p = 0;
+  auto u32 = [&](std::size_t q) {
+    return static_cast<std::uint32_t>(d[q] | d[q + 1] << 8 | d[q + 2] << 16 | d[q + 3] << 24);
+  };
+  while (p + 8 <= d.size()) {
+    std::uint32_t n = u32(p);
+    std::string name(d.begin() + p + 4, d.begin() + p + 4 + n);
+    p += 4 + n;
+    std::uint32_t k = u32(p);
+    m[name] = Bytes(d.begin() + p + 4, d.begin() + p + 4 + k);
+    p += 4 + k;
+  }
+  return m;
+}
+
+Bytes UnzipP(const fs::path& archive, const std::string& name, const std::string& password) {
+  fs::path out = archive.string() + ".p";
+  std::string pw = password.empty() ? "" : " -P '" + password + "'";
+  zktest::Run("unzip -p" + pw + " " + Q(archive) + " " + Q(name) + " > " + Q(out) + " 2>/dev/null");
+  Bytes b = zktest::ReadFile(out);
+  fs::remove(out);
+  return b;
+}
+
+std::map<std::string, Bytes> ReadTree(const fs::path& dir) {
+  std::map<std::string, Bytes> m;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) m[fs::relative(e.path(), dir).generic_string()] = zktest::ReadFile(e.path());
+  return m;
+}
+
+bool HaveTools() {
+  return zktest::HaveTool("unzip") && zktest::HaveTool("7z") && zktest::HaveTool("7zz") &&
+         zktest::HaveTool("python3") && zktest::HaveTool("zipinfo");
+}
+
+std::vector<std::string> LeftoverTemps(const fs::path& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".$SC") v.push_back(e.path().filename().string());
+  return v;
+}
+
+class ZipWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Zip().lib) GTEST_SKIP() << "ZKZip32.so not found in " << zktest::EnginesDir();
+    if (!HaveTools()) GTEST_SKIP() << "unzip, zipinfo, 7z, 7zz or python3 is not installed";
+    src = tmp.path() / "src";
+    fs::create_directories(src / "sub");
+    files["text.txt"] = Text(150000, 1);
+    files["random.bin"] = zktest::RandomBytes(70000, 2);
+    files["empty.dat"] = {};
+    files["one.bin"] = {0x5A};
+    files["sub/zeros.bin"] = Bytes(300000, 0);
+    files["sub/mixed.txt"] = Text(90000, 3);
+    auto noise = zktest::RandomBytes(20000, 4);
+    std::copy(noise.begin(), noise.end(), files["sub/mixed.txt"].begin() + 30000);
+    for (const auto& [n, d] : files) zktest::WriteFile(src / n, d);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> v;
+    for (const auto& [n, d] : files) {
+      std::string w = n;
+      std::replace(w.begin(), w.end(), '/', '\\');
+      v.push_back(w);
+    }
+    return v;
+  }
+  zktest::TempDir tmp;
+  fs::path src;
+  std::map<std::string, Bytes> files;
+};
+
+TEST_F(ZipWriter, NewArchivesPassThePeerToolsAtEveryRateAndEncrypted) {
+  struct Case {
+    int rate;
+    std::string password;
+  } cases[] = {{1, ""}, {2, ""}, {3, ""}, {4, ""}, {1, "geheim"}, {4, "pass word"}};
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate) + " password '" + c.password + "'");
+    fs::path archive = tmp.path() / ("new" + std::to_string(i++) + ".zip");
+    Settings s;
+    s.rate = c.rate;
+    s.password = c.password;
+    std::vector<std::string> names = Names();
+    names.push_back("sub");  // a folder entry
+    ASSERT_EQ(Add(archive, src, names, s), 0);
+    std::string pw7 = c.password.empty() ? "" : " '-p" + c.password + "'";
+    std::string pwu = c.password.empty() ? "" : " -P '" + c.password + "'";
+    EXPECT_EQ(zktest::Run("unzip -tq" + pwu + " " + Q(archive) + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(zktest::Run("7z t" + pw7 + " " + Q(archive) + " >/dev/null 2>&1"), 0);
+    for (const auto& [n, d] : files) EXPECT_TRUE(UnzipP(archive, n, c.password) == d) << n;
+    fs::path out = tmp.path() / ("x" + std::to_string(i));
+    EXPECT_EQ(zktest::Run("7zz x -y" + pw7 + " -o" + Q(out) + " " + Q(archive) + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(ReadTree(out), files);
+    auto py = PyRead(archive, c.password);
+    for (const auto& [n, d] : files) EXPECT_TRUE(py[n] == d) << n;
+    // Incompressible data are stored, empty files stored without a cipher header.
+    std::string info = Capture("zipinfo -v " + Q(archive));
+    std::size_t at = info.find("random.bin");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(info.find("compression method:", at), std::string::npos);
+    EXPECT_NE(info.substr(at, 1500).find("none (stored)"), std::string::npos);
+    auto raw = RawMembers(archive);
+    ASSERT_EQ(raw.count("empty.dat"), 1u);
+    EXPECT_EQ(raw["empty.dat"].size(), 30u + 9u);
+    EXPECT_EQ(raw["random.bin"].size(), 30u + 10u + 70000u + (c.password.empty() ? 0u : 12u));
+    EXPECT_EQ(raw["random.bin"][6] & 1, c.password.empty() ? 0 : 1);
+    EXPECT_EQ(raw["empty.dat"][6] & 1, 0);
+    // Central headers: made by 23, needed 20; the folder entry has attribute 0x10.
+    Bytes f = zktest::ReadFile(archive);
+    std::size_t cd = 0;
+    for (std::size_t p = 0; p + 4 <= f.size(); ++p)
+      if (f[p] == 'P' && f[p + 1] == 'K' && f[p + 2] == 1 && f[p + 3] == 2) {
+        EXPECT_EQ(f[p + 4], 23);
+        EXPECT_EQ(f[p + 6], 20);
+        std::string name(f.begin() + p + 46, f.begin() + p + 46 + (f[p + 28] | f[p + 29] << 8));
+        if (name == "sub") EXPECT_EQ(f[p + 38] & 0x10, 0x10);
+        ++cd;
+      }
+    EXPECT_EQ(cd, files.size() + 1);
+  }
+}
+
+TEST_F(ZipWriter, StoredNameRules) {
+  struct Case {
+    const char* what;
+    Settings s;
+    std::string mask;
+    std::string stored;
+  } cases[] = {
+      {"plain", {}, "sub\\mixed.txt", "sub/mixed.txt"},
+      {"relative path", {1, "", "rel", false}, "sub\\mixed.txt", "rel/sub/mixed.txt"},
+      {"no input path", {1, "", "", true}, "sub\\mixed.txt", "mixed.txt"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path archive = tmp.path() / ("n" + std::to_string(i++) + ".zip");
+    fs::path input = src;
+    if (c.s.noInputPath) {
+      // Without the input path the name is the source path itself.
+      ASSERT_EQ(Add(archive, src, {W(src / "sub" / "mixed.txt")}, c.s), 0);
+    } else {
+      ASSERT_EQ(Add(archive, input, {c.mask}, c.s), 0);
+    }
+    auto raw = RawMembers(archive);
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(raw.begin()->first, c.stored);
+    EXPECT_TRUE(PyRead(archive)[c.stored] == files["sub/mixed.txt"]);
+  }
+  // A stored name longer than 255 characters is refused, not cut, and nothing is left.
+  fs::path archive = tmp.path() / "long.zip";
+  Settings s;
+  s.relative = std::string(200, 'r');
+  EXPECT_EQ(Add(archive, src, {"sub\\" + std::string(60, 'n') + ".txt"}, s), 0);  // missing: skipped
+  std::string longName = std::string(60, 'n') + ".txt";
+  zktest::WriteFile(src / longName, B("x"));
+  EXPECT_EQ(Add(tmp.path() / "long2.zip", src, {longName}, s), 9963);
+  EXPECT_FALSE(fs::exists(tmp.path() / "long2.zip"));
+  EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
+}
+
+struct ReplaceAnswer {
+  int answer;
+  int calls = 0;
+  static int Proc(void* u, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
+    auto* r = static_cast<ReplaceAnswer*>(u);
+    ++r->calls;
+    return r->answer;
+  }
+};
+
+TEST_F(ZipWriter, UpdateKeepsOtherMembersByteIdentical) {
+  fs::path base = tmp.path() / "base.zip";
+  ASSERT_EQ(Add(base, src, {"text.txt", "random.bin", "sub\\mixed.txt"}), 0);
+  const auto before = RawMembers(base);
+  const Bytes baseBytes = zktest::ReadFile(base);
+  // New content for text.txt, and a new member.
+  Bytes newText = Text(5000, 77);
+  fs::path src2 = tmp.path() / "src2";
+  fs::create_directories(src2);
+  zktest::WriteFile(src2 / "text.txt", newText);
+  zktest::WriteFile(src2 / "added.bin", Bytes(1000, 7));
+
+  struct Case {
+    const char* what;
+    int answer;  // -1: no callback
+    ArchiveStatus status;
+    bool replaced;
+  } cases[] = {{"no callback", -1, 0, true},
+               {"replace", 0, 0, true},
+               {"keep", 1, 0, false},
+               {"cancel", 2, 2926, false}};
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path archive = tmp.path() / ("u" + std::to_string(i++) + ".zip");
+    fs::copy_file(base, archive);
+    ReplaceAnswer r{c.answer};
+    ArchiveStatus st = Add(archive, src2, {"text.txt", "added.bin"}, {}, c.answer < 0 ? nullptr : ReplaceAnswer::Proc, &r);
+    EXPECT_EQ(st, c.status);
+    if (c.answer >= 0) EXPECT_EQ(r.calls, 1);
+    EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
+    if (c.status != 0) {
+      EXPECT_TRUE(zktest::ReadFile(archive) == baseBytes);
+      continue;
+    }
+    EXPECT_EQ(zktest::Run("unzip -tq " + Q(archive) + " >/dev/null 2>&1"), 0);
+    auto after = RawMembers(archive);
+    EXPECT_TRUE(after["random.bin"] == before.at("random.bin"));
+    EXPECT_TRUE(after["sub/mixed.txt"] == before.at("sub/mixed.txt"));
+    auto py = PyRead(archive);
+    EXPECT_TRUE(py["text.txt"] == (c.replaced ? newText : files["text.txt"]));
+    EXPECT_TRUE(py["added.bin"] == Bytes(1000, 7));
+    EXPECT_EQ(py.size(), 4u);
+    // Replaced members go behind the kept ones.
+    std::string order = Capture("zipinfo -1 " + Q(archive));
+    EXPECT_EQ(order, c.replaced ? "random.bin\nsub/mixed.txt\ntext.txt\nadded.bin\n"
+                                : "text.txt\nrandom.bin\nsub/mixed.txt\nadded.bin\n");
+  }
+}
+
+TEST_F(ZipWriter, DeleteKeepsOtherMembersAndAnEmptyArchiveIsValid) {
+  fs::path archive = tmp.path() / "d.zip";
+  ASSERT_EQ(Add(archive, src, Names()), 0);
+  ASSERT_EQ(OnArchive(archive, [](Engine& z) {
+              ArcComment c{const_cast<char*>("main comment"), 12, 0, {}};
+              z.SetMainCommentArc(&c);
+            }),
+            0);
+  const auto before = RawMembers(archive);
+  ASSERT_EQ(Delete(archive, {"text.txt", "sub\\*.*"}), 0);
+  auto after = RawMembers(archive);
+  EXPECT_EQ(after.size(), before.size() - 3);
+  for (const auto& [n, d] : after) EXPECT_TRUE(d == before.at(n)) << n;
+  EXPECT_EQ(after.count("text.txt"), 0u);
+  EXPECT_EQ(zktest::Run("unzip -tq " + Q(archive) + " >/dev/null 2>&1"), 0);
+  // Masks that match nothing keep everything.
+  ASSERT_EQ(Delete(archive, {"nothing.here"}), 0);
+  EXPECT_EQ(RawMembers(archive), after);
+  ASSERT_EQ(Delete(archive, {"*.*"}), 0);
+  EXPECT_TRUE(RawMembers(archive).empty());
+  EXPECT_NE(Capture("unzip -l " + Q(archive) + " 2>&1").find("main comment"), std::string::npos);
+  EXPECT_EQ(zktest::Run("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                        "sys.exit(0 if not z.namelist() and z.comment==b'main comment' else 1)\" " +
+                        Q(archive)),
+            0);
+}
+
+TEST_F(ZipWriter, CommentsAndFolders) {
+  fs::path archive = tmp.path() / "c.zip";
+  ASSERT_EQ(Add(archive, src, {"text.txt", "one.bin"}), 0);
+  const auto members = RawMembers(archive);
+  std::string c4096(4096, 'm'), c4097(4097, 'm');
+  auto setMain = [&](const std::string& text) {
+    return OnArchive(archive, [&](Engine& z) {
+      ArcComment c{const_cast<char*>(text.data()), static_cast<std::int32_t>(text.size()), 0, {}};
+      z.SetMainCommentArc(&c);
+    });
+  };
+  auto setFile = [&](const std::string& mask, const std::string& text) {
+    return OnArchive(archive, [&](Engine& z) {
+      FileMaskList m{};
+      z.InitFileMaskList(&m);
+      z.AppendFileMask(mask.c_str(), &m);
+      ArcComment c{const_cast<char*>(text.data()), static_cast<std::int32_t>(text.size()), 0, {}};
+      z.SetFileCommentsArc(&m, &c);
+      z.DoneFileMaskList(&m);
+    });
+  };
+  auto mkdir = [&](const char* name) {
+    return OnArchive(archive, [&](Engine& z) { z.CreateDirectoryArc(name); });
+  };
+  Bytes before = zktest::ReadFile(archive);
+  EXPECT_EQ(setMain(c4097), 9957);
+  EXPECT_EQ(setFile("text.txt", std::string(60, 'f')), 9955);
+  EXPECT_TRUE(zktest::ReadFile(archive) == before);
+  EXPECT_EQ(setMain(c4096), 0);
+  EXPECT_EQ(setMain(std::string(1000, 'L')), 0);
+  EXPECT_EQ(setMain("ten bytes!"), 0);
+  Bytes f = zktest::ReadFile(archive);
+  EXPECT_EQ(std::string(f.end() - 10, f.end()), "ten bytes!");
+  EXPECT_EQ(setFile("text.txt", std::string(59, 'f')), 0);
+  EXPECT_EQ(setFile("one.bin", "one comment"), 0);
+  EXPECT_EQ(mkdir("Docs"), 0);
+  EXPECT_EQ(mkdir("docs"), 8904);
+  for (const char* bad : {"a\\b", "x:y", "con", "a*b"}) EXPECT_EQ(mkdir(bad), 8906) << bad;
+  EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
+
+  EXPECT_EQ(zktest::Run("unzip -tq " + Q(archive) + " >/dev/null 2>&1"), 0);
+  EXPECT_EQ(zktest::Run("7z t " + Q(archive) + " >/dev/null 2>&1"), 0);
+  std::string listing = Capture("unzip -l " + Q(archive));
+  EXPECT_NE(listing.find("ten bytes!"), std::string::npos);
+  EXPECT_NE(listing.find("Docs/"), std::string::npos);
+  std::string info = Capture("zipinfo -v " + Q(archive));
+  EXPECT_NE(info.find(std::string(59, 'f')), std::string::npos);
+  EXPECT_NE(info.find("one comment"), std::string::npos);
+  auto after = RawMembers(archive);
+  EXPECT_TRUE(after["text.txt"] == members.at("text.txt"));
+  EXPECT_TRUE(after["one.bin"] == members.at("one.bin"));
+  EXPECT_EQ(after.count("Docs/"), 1u);
+  // Our own reader sees the same.
+  ArcComment got{};
+  EXPECT_EQ(OnArchive(archive, [&](Engine& z) { z.GetMainCommentArc(&got); }), 0);
+  ASSERT_NE(got.text, nullptr);
+  EXPECT_EQ(std::string(got.text, got.length), "ten bytes!");
+  std::free(got.text);
+  // Removing the comments.
+  EXPECT_EQ(setFile("one.bin", ""), 0);
+  EXPECT_EQ(setMain(""), 0);
+  f = zktest::ReadFile(archive);
+  EXPECT_EQ(f[f.size() - 22], 'P');
+  EXPECT_EQ(Capture("zipinfo -v " + Q(archive)).find("one comment"), std::string::npos);
+  EXPECT_NE(Capture("zipinfo -v " + Q(archive)).find(std::string(59, 'f')), std::string::npos);
+}
+
+TEST_F(ZipWriter, WriteFailuresKeepTheArchive) {
+  fs::path archive = tmp.path() / "w.zip";
+  ASSERT_EQ(Add(archive, src, {"text.txt", "random.bin"}), 0);
+  const Bytes before = zktest::ReadFile(archive);
+  zktest::WriteFile(src / "more.txt", Text(40000, 9));
+  struct Case {
+    const char* what;
+    platform::Fault fault;
+    int nth;
+    ArchiveStatus status;
+  } cases[] = {
+      {"short write", platform::Fault::ShortWrite, 1, 101},
+      {"short write late", platform::Fault::ShortWrite, 6, 101},
+      {"failed write", platform::Fault::Write, 2, 101},
+      {"archive cannot step aside", platform::Fault::Rename, 1, 5},
+      {"new file cannot take its place", platform::Fault::Rename, 2, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int op = 0; op < 3; ++op) {
+      platform::ArmFault(c.fault, c.nth);
+      ArchiveStatus st = op == 0   ? Add(archive, src, {"more.txt"})
+                         : op == 1 ? Delete(archive, {"text.txt"})
+                                   : OnArchive(archive, [](Engine& z) { z.CreateDirectoryArc("New"); });
+      platform::ClearFaults();
+      EXPECT_EQ(st, c.status) << "operation " << op;
+      EXPECT_TRUE(zktest::ReadFile(archive) == before) << "operation " << op;
+      EXPECT_TRUE(LeftoverTemps(tmp.path()).empty()) << "operation " << op;
+    }
+  }
+  // A new archive that fails leaves nothing behind.
+  platform::ArmFault(platform::Fault::ShortWrite, 3);
+  EXPECT_EQ(Add(tmp.path() / "fresh.zip", src, {"text.txt", "random.bin"}), 101);
+  platform::ClearFaults();
+  EXPECT_FALSE(fs::exists(tmp.path() / "fresh.zip"));
+  EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
+}
+
+}  // namespace
