@@ -75,5 +75,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CountSink sink;
     arj::Decode(method, file, static_cast<std::uint32_t>(size), sink, kCap);
   }
+  // The compressor on the first bytes: what it writes decodes to the same bytes.
+  std::size_t n = std::min<std::size_t>(size, 8192);
+  std::vector<std::uint8_t> in(data, data + n);
+  class VecSource : public arj::ByteSource {
+   public:
+    explicit VecSource(const std::vector<std::uint8_t>& v) : v_(v) {}
+    int Read(std::uint8_t* b, int c) override {
+      std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(c), v_.size() - p_);
+      std::memcpy(b, v_.data() + p_, k);
+      p_ += k;
+      return static_cast<int>(k);
+    }
+   private:
+    const std::vector<std::uint8_t>& v_;
+    std::size_t p_ = 0;
+  };
+  class VecSink : public arj::ByteSink {
+   public:
+    bool Write(const std::uint8_t* d, std::size_t c, bool) override {
+      out.insert(out.end(), d, d + c);
+      return true;
+    }
+    std::vector<std::uint8_t> out;
+  };
+  VecSource src(in);
+  VecSink packed;
+  arj::EncodeResult r = arj::Encode(src, static_cast<std::uint32_t>(n), packed, 1 + (n % 4));
+  if (!r.larger && n > 0) {
+    VecSource psrc(packed.out);
+    VecSink plain;
+    arj::Decode(1, psrc, static_cast<std::uint32_t>(packed.out.size()), plain,
+                static_cast<std::uint32_t>(n));
+    if (plain.out != in) __builtin_trap();
+  }
   return 0;
 }

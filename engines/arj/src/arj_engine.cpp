@@ -513,7 +513,13 @@ bool ExtractItem(const Item& it, bool test) {
     return false;
   }
   bool ok = true;
+  // The volume with the rest of the file is missing.
+  if (it.parts.back().header.flags & arj::kFlagVolume) {
+    SetStatus(frame::kStatusLastVolumeMissing);
+    ok = false;
+  }
   for (const Part& p : it.parts) {
+    if (!ok) break;
     if (!DecodePart(p, sink)) {
       ok = false;
       break;

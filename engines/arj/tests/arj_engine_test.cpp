@@ -483,6 +483,27 @@ TEST(ArjEngine, ProgressDeltasOfOneEntry) {
 // ---------------------------------------------------------------------------------------------
 // Damage and hostile input
 
+TEST(ArjEngine, VolumeSetWithMissingVolume) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(first, "arj/Arj.store.split.arj");
+  zktest::TempDir dir;
+  for (const char* ext : {".arj", ".a02", ".a03", ".a04", ".a05"}) {
+    fs::path from = first;
+    from.replace_extension(ext);
+    fs::copy_file(from, dir.path() / ("set" + std::string(ext)));
+  }
+  std::string a = (dir.path() / "set.arj").string();
+  Listing l = List(a);
+  EXPECT_EQ(l.status, 0);
+  ASSERT_GE(l.records.size(), 1u);
+  EXPECT_STREQ(l.records[0].name, "EXE\\TEST.EXE");
+  // The split file is not written short.
+  ExtractOptions o;
+  o.outDir = (dir.path() / "out").string();
+  EXPECT_EQ(Extract(a, o), 9952);
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "EXE" / "TEST.EXE"));
+}
+
 TEST(ArjEngine, FlippedByteGivesCrcError) {
   REQUIRE_ENGINE();
   struct Case {
@@ -550,6 +571,24 @@ TEST(ArjEngine, MainHeaderSearch) {
       fs::remove_all(dir.path() / "out");
     }
   }
+  // A main comment above 2048 characters is not kept.
+  Engine& e = Arj();
+  e.InitArcFile(Save(dir, "c.arj", MakeArchive({m}, std::string(2049, 'c'))).c_str());
+  ArcComment cm{};
+  e.GetMainCommentArc(&cm);
+  EXPECT_EQ(cm.text, nullptr);
+  EXPECT_EQ(cm.length, 0);
+  // Extraction after a test in the same opened archive writes files.
+  e.TestArc();
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  e.SetOutputPath((dir.path() / "after").string().c_str());
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  e.ExtractFileMaskListArc(&ml);
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+  EXPECT_EQ(zktest::ReadFile(dir.path() / "after" / "A.TXT"), m.data);
   // Missing file, not an archive, empty archive.
   Listing missing = List((dir.path() / "none.arj").string());
   EXPECT_EQ(missing.status, 2);
