@@ -180,6 +180,11 @@ TEST(HostTest, WritesArchivesThatPeerToolsRead) {
        {"data.bin"}},
       {"ZKRar32", "unar", "new.rar", "notes.txt sub", "unar -q -D -o peer new.rar >/dev/null",
        {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
+      {"ZKLha32", "lha", "new.lzh", "notes.txt sub", "lha -xqw=peer new.lzh",
+       {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
+      // Stored names hold '\' between folders, which arj on Linux keeps in the file name.
+      {"ZKArj32", "arj", "new.arj", "notes.txt", "arj x -y new.arj peer/ >/dev/null",
+       {"notes.txt"}},
   };
   int ran = 0;
   for (const auto& c : cases) {
