@@ -1,4 +1,5 @@
 // ZKAce32: opening, listing, comments, extraction and test of ACE archives.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "ace_codec.h"
+#include "ace_encoder.h"
 #include "ace_reader.h"
 #include "frame/frame.h"
 #include "platform/win.h"
@@ -455,6 +457,847 @@ void Test() {
   frame::FreeMaskList(&masks);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+constexpr ArchiveStatus kStatusNothingToPack = 9967;
+constexpr ArchiveStatus kStatusProtected = 9954;
+constexpr ArchiveStatus kStatusFolderExists = 8904;
+constexpr ArchiveStatus kStatusBadFolderName = 8906;
+constexpr ArchiveStatus kStatusMainCommentTooLong = 9958;
+constexpr ArchiveStatus kStatusFileCommentTooLong = 9957;
+constexpr char kFixedText[] = " Ooops, Kompra was here :-p ";
+static_assert(sizeof kFixedText == 29);
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void Set16(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void SealHeader(Bytes& h) {
+  Set16(h, 2, static_cast<std::uint32_t>(h.size() - 4));
+  Set16(h, 0, ace::Crc32Update(0xFFFFFFFFu, h.data() + 4, h.size() - 4) & 0xFFFF);
+}
+
+std::uint32_t NowDosStamp() {
+  win::SYSTEMTIME t{};
+  win::GetLocalTime(&t);
+  std::uint32_t date = (static_cast<std::uint32_t>(t.wYear >= 1980 ? t.wYear - 1980 : 0) << 9) |
+                       (static_cast<std::uint32_t>(t.wMonth) << 5) | t.wDay;
+  std::uint32_t time = (static_cast<std::uint32_t>(t.wHour) << 11) |
+                       (static_cast<std::uint32_t>(t.wMinute) << 5) | (t.wSecond / 2u);
+  return (date << 16) | time;
+}
+
+// Main header of a new archive; the fixed text behind it for a non-solid one.
+Bytes MainHeaderBytes(std::uint16_t flags, bool withText) {
+  Bytes h(4, 0);
+  h.push_back(0);
+  Put16(h, flags);
+  for (const char* p = "**ACE**"; *p; p++) h.push_back(static_cast<std::uint8_t>(*p));
+  h.push_back(10);
+  h.push_back(0);
+  h.push_back(0);
+  h.push_back(0);
+  Put32(h, NowDosStamp());
+  for (int i = 0; i < 8; i++) h.push_back(0);
+  h.push_back(0);
+  Put16(h, 0);
+  if (withText) h.insert(h.end(), kFixedText, kFixedText + sizeof kFixedText);
+  SealHeader(h);
+  return h;
+}
+
+struct FileFields {
+  std::uint16_t flags = 0x0001;
+  std::uint32_t packed = 0, size = 0, stamp = 0, attributes = 0, crc = 0xFFFFFFFFu;
+  std::uint8_t method = 0;
+  std::uint8_t dictCode = 6;
+};
+
+Bytes EntryHeaderBytes(const FileFields& f, const std::string& oemName) {
+  Bytes h(4, 0);
+  h.push_back(1);
+  Put16(h, f.flags);
+  Put32(h, f.packed);
+  Put32(h, f.size);
+  Put32(h, f.stamp);
+  Put32(h, f.attributes);
+  Put32(h, f.crc);
+  h.push_back(f.method);
+  h.push_back(2);
+  Put16(h, f.dictCode);
+  Put16(h, 0);
+  Put16(h, static_cast<std::uint32_t>(oemName.size()));
+  h.insert(h.end(), oemName.begin(), oemName.end());
+  Put16(h, 0);
+  SealHeader(h);
+  return h;
+}
+
+// The stored form of a name given by a mask: roots and a leading parent dropped, the relative
+// path put in front, converted to OEM.
+std::string StoredName(const std::string& given) {
+  std::string s = given;
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  if (s.rfind("\\\\", 0) == 0) {
+    std::size_t server = s.find('\\', 2);
+    std::size_t share = server == std::string::npos ? server : s.find('\\', server + 1);
+    s = share == std::string::npos ? std::string() : s.substr(share);
+  }
+  if (!s.empty() && s[0] == '\\') s.erase(0, 1);
+  if (s.size() >= 2 && s[1] == ':') s.erase(0, std::min<std::size_t>(3, s.size()));
+  if (s.rfind("..\\", 0) == 0) s.erase(0, 3);
+  const char* rel = frame::Settings().relativePath;
+  if (rel[0]) s = std::string(rel) + "\\" + s;
+  if (frame::OptionOn(arOptNoInputPath)) {
+    std::size_t sep = s.find_last_of('\\');
+    if (sep != std::string::npos) s.erase(0, sep + 1);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  std::string oem(s.size(), '\0');
+  if (!s.empty()) win::CharToOemBuffA(s.data(), oem.data(), static_cast<win::DWORD>(s.size()));
+  return oem;
+}
+
+class OutArchive : public ace::PackSink {
+ public:
+  ~OutArchive() override { Close(); }
+  bool Create(const char* path) {
+    h = frame::ArcOpenFile(path, "b");
+    return frame::IsOpenHandle(h);
+  }
+  void Close() {
+    if (frame::IsOpenHandle(h)) frame::ArcCloseFile(h);
+    h = nullptr;
+  }
+  int Write(const void* buffer, int count) override {
+    return frame::ArcWriteFile(buffer, static_cast<std::uint32_t>(count), h);
+  }
+  bool WriteAll(const void* buffer, std::size_t count) {
+    if (count == 0) return true;
+    if (Write(buffer, static_cast<int>(count)) != static_cast<int>(count)) {
+      SetStatus(frame::kStatusDiskFull);
+      return false;
+    }
+    return true;
+  }
+  bool WriteAll(const Bytes& b) { return WriteAll(b.data(), b.size()); }
+  win::HANDLE h = nullptr;
+};
+
+class SourceFile : public ace::PackSource {
+ public:
+  explicit SourceFile(win::HANDLE h) : h_(h) {}
+  int Read(void* buffer, int count) override {
+    return frame::ArcReadFile(buffer, static_cast<std::uint32_t>(count), h_);
+  }
+
+ private:
+  win::HANDLE h_;
+};
+
+// Settings of a packing run, corrected and stored back.
+struct PackSettings {
+  int dictionaryKb = 64;
+  int level = 1;
+  bool solid = false;
+};
+
+PackSettings TakeSettings() {
+  ArcerDesc& d = frame::State().arcerSettings[0];
+  if (d.word[7] < 64 || d.word[7] > 1024) d.word[7] = 64;
+  if (d.word[9] < 1 || d.word[9] > 4) d.word[9] = 1;
+  PackSettings s;
+  s.dictionaryKb = d.word[7];
+  s.level = d.word[9];
+  s.solid = (d.word[8] & 4) != 0;
+  return s;
+}
+
+struct Writer {
+  OutArchive out;
+  ace::Encoder encoder;
+  int dictCode = 6;
+  bool setUp = false;
+
+  bool Start(int dictionaryKb, int level) {
+    if (!encoder.Setup(dictionaryKb, level)) {
+      SetStatus(frame::kStatusNoMemory);
+      return false;
+    }
+    encoder.progress = [](std::uint32_t done, std::uint32_t total) {
+      return frame::ReportProgress(done, total);
+    };
+    dictCode = ace::DictionaryCode(encoder.dictionaryKb());
+    setUp = true;
+    return true;
+  }
+
+  // One file; solid: flags 0 or 0x8000 and the restart mark in, the next restart mark out
+  // (1: start a new stream, 2: continue).
+  int PackFile(const std::string& source, const std::string& oemName, std::uint32_t attributes,
+               bool solid, std::uint16_t solidFlags, int restart) {
+    win::HANDLE h = frame::ArcOpenFile(source.c_str(), "r");
+    if (!frame::IsOpenHandle(h)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return restart;
+    }
+    FileFields f;
+    f.attributes = attributes;
+    f.dictCode = static_cast<std::uint8_t>(dictCode);
+    f.flags = static_cast<std::uint16_t>(0x0001 | (solid ? solidFlags : 0));
+    if (frame::ArcGetFileDosStamp(h, &f.stamp) != 0) {
+      frame::ArcCloseFile(h);
+      SetStatus(frame::kStatusAccessDenied);
+      return restart;
+    }
+    std::int32_t size = frame::ArcGetFileSize(h);
+    if (size <= 0) {
+      frame::ArcCloseFile(h);
+      out.WriteAll(EntryHeaderBytes(f, oemName));
+      return restart;
+    }
+    std::int32_t at = frame::ArcTellFile(out.h);
+    Bytes header = EntryHeaderBytes(f, oemName);
+    if (at < 0 || !out.WriteAll(header)) {
+      frame::ArcCloseFile(h);
+      if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+      return restart;
+    }
+    frame::StartProgressItem();
+    SourceFile src(h);
+    encoder.PackFile(&src, &out, static_cast<std::uint32_t>(size), solid && restart == 0);
+    if (encoder.status != 0 || Status() != 0) {
+      frame::ArcCloseFile(h);
+      if (Status() == 0) SetStatus(encoder.status);
+      return restart;
+    }
+    f.size = encoder.bytesRead;
+    f.crc = encoder.crc;
+    f.packed = encoder.packedWritten;
+    f.method = 1;
+    bool stored = encoder.storedFallback;
+    if (stored) {
+      // Packing did not pay: the file's bytes as they are.
+      std::int32_t dataAt = at + static_cast<std::int32_t>(header.size());
+      if (frame::ArcSeekFile(h, 0, 0) == -1 || frame::ArcSeekFile(out.h, dataAt, 0) == -1) {
+        frame::ArcCloseFile(h);
+        SetStatus(frame::kStatusAccessDenied);
+        return restart;
+      }
+      std::vector<std::uint8_t> buf(32512);
+      std::uint32_t crc = 0xFFFFFFFFu, total = 0;
+      for (;;) {
+        std::int32_t n = frame::ArcReadFile(buf.data(), static_cast<std::uint32_t>(buf.size()), h);
+        if (n < 0) {
+          frame::ArcCloseFile(h);
+          SetStatus(frame::kStatusAccessDenied);
+          return restart;
+        }
+        if (n == 0) break;
+        if (!out.WriteAll(buf.data(), static_cast<std::size_t>(n))) {
+          frame::ArcCloseFile(h);
+          return restart;
+        }
+        crc = ace::Crc32Update(crc, buf.data(), static_cast<std::size_t>(n));
+        total += static_cast<std::uint32_t>(n);
+        if (!frame::ReportProgress(total, f.size)) {
+          frame::ArcCloseFile(h);
+          return restart;
+        }
+      }
+      f.size = total;
+      f.crc = crc;
+      f.packed = total;
+      f.method = 0;
+      f.flags = 0x0001;
+    }
+    frame::ArcCloseFile(h);
+    std::int32_t end = frame::ArcTellFile(out.h);
+    if (!stored) end = at + static_cast<std::int32_t>(header.size() + f.packed);
+    if (frame::ArcSeekFile(out.h, at, 0) == -1 || !out.WriteAll(EntryHeaderBytes(f, oemName))) {
+      if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+      return restart;
+    }
+    frame::ArcSeekFile(out.h, end, 0);
+    if (stored) win::SetEndOfFile(out.h);
+    return stored ? 1 : 2;
+  }
+
+  // A folder entry from a folder on disk.
+  void AddFolder(const std::string& folder, std::string oemName, std::uint32_t attributes) {
+    win::WIN32_FIND_DATAA fd{};
+    std::string pattern = folder;
+    while (pattern.size() > 3 && pattern.back() == '\\') pattern.pop_back();
+    win::HANDLE fh = win::FindFirstFileA(pattern.c_str(), &fd);
+    if (fh == win::INVALID_HANDLE_VALUE) {
+      if (!frame::AskSkipFile(folder.c_str())) return;
+      return;
+    }
+    win::FindClose(fh);
+    FileFields f;
+    win::FILETIME local{};
+    win::WORD d = 0, t = 0;
+    if (win::FileTimeToLocalFileTime(&fd.ftCreationTime, &local) &&
+        win::FileTimeToDosDateTime(&local, &d, &t))
+      f.stamp = (static_cast<std::uint32_t>(d) << 16) | t;
+    f.attributes = attributes;
+    f.method = 1;
+    f.dictCode = static_cast<std::uint8_t>(dictCode);
+    if (oemName.size() > 3 && oemName.back() == '\\') oemName.pop_back();
+    out.WriteAll(EntryHeaderBytes(f, oemName));
+  }
+
+  // A mask's source: folder entry or file; a missing source asks the skip callback.
+  int AddItem(const std::string& source, const std::string& oemName, bool solid,
+              std::uint16_t flags, int restart) {
+    win::DWORD attr = win::GetFileAttributesA(source.c_str());
+    if (attr == win::INVALID_FILE_ATTRIBUTES) {
+      frame::AskSkipFile(source.c_str());
+      return restart;
+    }
+    if (attr & win::FILE_ATTRIBUTE_DIRECTORY) {
+      AddFolder(source, oemName, attr);
+      return restart;
+    }
+    return PackFile(source, oemName, attr, solid, flags, restart);
+  }
+};
+
+void ReportAddName(const std::string& source, const std::string& stored) {
+  const frame::CallbackSet& c = frame::State().callbacks;
+  if (c.fileName) c.fileName(c.fileNameUser, source.c_str(), ("\\" + stored).c_str());
+}
+
+// Source path and name to store of a mask node.
+bool NodePaths(const FileMaskNode* n, std::string& source, std::string& stored) {
+  char path[frame::kPathSize];
+  if (!frame::MaskNodePath(n, path)) return false;
+  stored = path;
+  const char* in = frame::Settings().inputPath;
+  source = (in[0] && !frame::OptionOn(arOptNoInputPath)) ? std::string(in) + path : path;
+  return true;
+}
+
+std::string AnsiToOem(const std::string& s) {
+  std::string oem(s.size(), '\0');
+  if (!s.empty()) win::CharToOemBuffA(s.data(), oem.data(), static_cast<win::DWORD>(s.size()));
+  return oem;
+}
+
+struct PackItem {
+  std::string source;
+  std::string stored;  // ANSI, as given
+};
+
+// Packs the items as one solid stream or one by one; stops at the first status.
+void PackItems(Writer& w, const std::vector<PackItem>& items, bool solid, bool storedReady) {
+  std::uint16_t flags = 0;
+  int restart = 1;
+  for (const PackItem& it : items) {
+    if (Status() != 0) return;
+    ReportAddName(it.source, it.stored);
+    std::string oem = storedReady ? AnsiToOem(it.stored) : StoredName(it.stored);
+    int r = w.AddItem(it.source, oem, solid, flags, restart);
+    if (Status() != 0) return;
+    if (solid) {
+      if (r == 1) {
+        flags = 0;
+        restart = 1;
+      } else if (r == 2) {
+        flags = ace::kFileSolid;
+        restart = 0;
+      }
+    }
+  }
+}
+
+// Solid order: the file-kind key of a path.
+std::string OrderKey(const std::string& path) {
+  static const char* kBinaries[] = {".TPU", ".TPP", ".TPW", ".DCU", ".LIB", ".OBJ", ".EXE",
+                                    ".SCR", ".DLL", ".BPL", ".OCX", ".CPL", ".VXD", ".386",
+                                    ".DRV", ".VBX", ".COM", ".SYS", ".BIN"};
+  static const char* kTexts[] = {".TXT", ".ME",  ".1ST", ".DIZ", ".BAT", ".CMD", ".LOG",
+                                 ".INI", ".C",   ".CPP", ".CXX", ".H",   ".HPP", ".HXX",
+                                 ".PAS", ".DPR", ".BAS", ".ASM", ".RC",  ".BAK", ".HTM",
+                                 ".WRI", ".RTF", ".DOC", ".BMP", ".ICO"};
+  static const std::pair<const char*, const char*> kPacked[] = {
+      {".PDF", ".ZZZ2"},  {".ZZL", ".ZZZ3"},   {".ARC", ".ZZZ4"},   {".ZOO", ".ZZZ5"},
+      {".GIF", ".ZZZ6"},  {".TIF", ".ZZZ7"},   {".LZH", ".ZZZZ1"},  {".ARJ", ".ZZZZ2"},
+      {".CAB", ".ZZZZ3"}, {".GZ", ".ZZZZ4"},   {".TGZ", ".ZZZZ5"},  {".UC2", ".ZZZZ6"},
+      {".ZIP", ".ZZZZ7"}, {".RAR", ".ZZZZ8"},  {".ACE", ".ZZZZ9"},  {".LHX", ".ZZZZZ1"},
+      {".JPG", ".ZZZZZ2"}, {".JPEG", ".ZZZZZ3"}};
+  char upper[2048];
+  std::string p = path.substr(0, 2047);
+  frame::StrUpperCopy(p.c_str(), upper);
+  std::string u = upper;
+  std::size_t sep = u.find_last_of("\\/:");
+  std::size_t dot = u.find_last_of('.');
+  std::string ext = (dot != std::string::npos && (sep == std::string::npos || dot > sep))
+                        ? u.substr(dot)
+                        : std::string();
+  for (int i = 0; i < 19; i++)
+    if (ext == kBinaries[i]) return "." + std::string(static_cast<std::size_t>(i + 1), '2');
+  for (int i = 0; i < 26; i++)
+    if (ext == kTexts[i] || (i == 20 && ext == ".HTML"))
+      return ".3" + std::string(static_cast<std::size_t>(i + 1), '1');
+  for (const auto& kv : kPacked)
+    if (ext == kv.first) return kv.second;
+  if (ext == ".HLP") return "ZZ.HLP";
+  if (ext.size() == 4 && ext.back() == '_') return ".ZZZ1";
+  return "Z" + ext;
+}
+
+void SortByKind(std::vector<PackItem>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const PackItem& a, const PackItem& b) {
+    return OrderKey(a.source) < OrderKey(b.source);
+  });
+}
+
+// The rewrite of an existing archive: temporary file beside it, then the swap.
+struct Rewrite {
+  char temp[frame::kPathSize] = {};
+  bool created = false;
+
+  bool Begin(Writer& w) {
+    if (!frame::MakeUniqueTempName(Arc().archivePath, temp, true) || !w.out.Create(temp)) {
+      if (temp[0]) frame::ArcDeleteFile(temp);
+      temp[0] = '\0';
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    created = true;
+    return true;
+  }
+  void Abort(Writer& w) {
+    w.out.Close();
+    if (created) frame::ArcDeleteFile(temp);
+    created = false;
+  }
+  bool Commit(Writer& w) {
+    w.out.Close();
+    char backup[frame::kPathSize];
+    if (!frame::MakeUniqueTempName(Arc().archivePath, backup, false) ||
+        !win::MoveFileA(Arc().archivePath, backup)) {
+      Abort(w);
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    if (!win::MoveFileA(temp, Arc().archivePath)) {
+      Abort(w);
+      win::MoveFileA(backup, Arc().archivePath);
+      frame::ArcDeleteFile(backup);
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    created = false;
+    frame::ArcDeleteFile(backup);
+    return true;
+  }
+};
+
+// Copies count bytes from the archive at offset to the output.
+bool CopyRange(ArcFile& in, Writer& w, std::uint32_t offset, std::uint64_t count) {
+  if (!in.Seek(offset)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  std::vector<std::uint8_t> buf(16000);
+  while (count > 0) {
+    int want = static_cast<int>(std::min<std::uint64_t>(count, buf.size()));
+    int n = ace::ReadFully(in, buf.data(), want);
+    if (n != want) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    if (!w.out.WriteAll(buf.data(), static_cast<std::size_t>(n))) return false;
+    count -= static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+bool CopyHead(ArcFile& in, Writer& w) {
+  return CopyRange(in, w, 0,
+                   static_cast<std::uint32_t>(Arc().mainHeaderOffset + Arc().mainHeaderSize));
+}
+
+bool CopyBlock(ArcFile& in, Writer& w, const ace::Block& b) {
+  return CopyRange(in, w, b.offset, static_cast<std::uint64_t>(b.headerSize) + b.packedSize + 4);
+}
+
+bool HasMasks(const FileMaskList* masks) { return masks && masks->first; }
+
+void CreateNewArchive(FileMaskList* masks) {
+  if (!HasMasks(masks)) {
+    SetStatus(kStatusNothingToPack);
+    return;
+  }
+  PackSettings s = TakeSettings();
+  Writer w;
+  const char* path = Arc().archivePath;
+  if (!w.out.Create(path)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  Arc().solid = s.solid;
+  bool ok = w.out.WriteAll(MainHeaderBytes(s.solid ? ace::kMainSolid : 0, !s.solid)) &&
+            w.Start(s.dictionaryKb, s.level);
+  if (ok) {
+    std::vector<PackItem> items;
+    for (FileMaskNode* n = masks->first; n; n = n->next) {
+      PackItem it;
+      if (NodePaths(n, it.source, it.stored)) items.push_back(it);
+    }
+    if (s.solid) SortByKind(items);
+    PackItems(w, items, s.solid, false);
+  }
+  w.out.Close();
+  if (Status() != 0) {
+    frame::ArcDeleteFile(path);
+    return;
+  }
+  Arc().newArchive = false;
+  std::string reopen = path;
+  ResetAceState();
+  OpenArchive(reopen.c_str());
+}
+
+// Name lists compared the way the frame compares mask paths.
+bool InNames(const std::string& name, const std::vector<std::string>& names) {
+  char a[frame::kPathSize], b[frame::kPathSize];
+  frame::StrUpperCopy(name.substr(0, frame::kMaxPath).c_str(), a);
+  for (const auto& n : names) {
+    frame::StrUpperCopy(n.substr(0, frame::kMaxPath).c_str(), b);
+    if (std::strcmp(a, b) == 0) return true;
+  }
+  return false;
+}
+
+void UpdateNonSolid(FileMaskList* masks) {
+  Writer w;
+  Rewrite rw;
+  if (!rw.Begin(w)) return;
+  std::vector<Entry> all;
+  ArcFile in;
+  if (!ListEntries(all, nullptr, false) || Status() != 0 || !in.Open(Arc().archivePath) ||
+      !CopyHead(in, w)) {
+    if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+    rw.Abort(w);
+    return;
+  }
+  std::vector<std::string> kept;
+  for (const Entry& e : all) {
+    if (Status() != 0) break;
+    char storedName[frame::kPathSize], source[frame::kPathSize];
+    if (e.block.type == ace::kBlockFile &&
+        frame::FindMaskPathsForEntry(e.name, masks, storedName, source)) {
+      ArcEntryRecord rec{};
+      FillRecord(&rec, e);
+      std::free(rec.comment);
+      int answer = frame::ConfirmReplaceEntry(&rec, e.name);
+      if (answer == 2) {
+        SetStatus(frame::kStatusCancelled);
+        break;
+      }
+      if (answer == 1) {
+        kept.push_back(e.name);
+        CopyBlock(in, w, e.block);
+      }
+      continue;
+    }
+    CopyBlock(in, w, e.block);
+  }
+  in.Close();
+  if (Status() == 0 && w.Start(64, TakeSettings().level)) {
+    std::vector<PackItem> items;
+    for (FileMaskNode* n = masks->first; n; n = n->next) {
+      PackItem it;
+      if (!NodePaths(n, it.source, it.stored)) continue;
+      std::string storedAnsi = OemToAnsi(StoredName(it.stored));
+      if (InNames(storedAnsi, kept)) continue;
+      items.push_back(it);
+    }
+    PackItems(w, items, false, false);
+  }
+  if (Status() != 0) {
+    rw.Abort(w);
+    return;
+  }
+  rw.Commit(w);
+}
+
+void DeleteNonSolid(FileMaskList* masks) {
+  Writer w;
+  Rewrite rw;
+  if (!rw.Begin(w)) return;
+  std::vector<Entry> all, doomed;
+  ArcFile in;
+  if (!ListEntries(all, nullptr, false) || Status() != 0 || !ListEntries(doomed, masks, false) ||
+      Status() != 0 || !in.Open(Arc().archivePath) || !CopyHead(in, w)) {
+    if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+    rw.Abort(w);
+    return;
+  }
+  std::vector<std::string> names;
+  for (const Entry& e : doomed)
+    if (e.block.type == ace::kBlockFile) names.push_back(e.name);
+  for (const Entry& e : all) {
+    if (Status() != 0) break;
+    if (e.block.type == ace::kBlockFile && InNames(e.name, names)) {
+      std::string n = std::string("\\") + e.name;
+      const frame::CallbackSet& c = frame::State().callbacks;
+      if (c.fileName) c.fileName(c.fileNameUser, n.c_str(), n.c_str());
+      if (c.progress && c.progress(c.progressUser, 100, 100) == 0) {
+        SetStatus(frame::kStatusCancelled);
+        break;
+      }
+      continue;
+    }
+    CopyBlock(in, w, e.block);
+  }
+  in.Close();
+  if (Status() != 0) {
+    rw.Abort(w);
+    return;
+  }
+  rw.Commit(w);
+}
+
+// Solid change: every entry is unpacked into a work folder and the archive packed again as one
+// stream. drop: entry names to leave out; masks: files to add (null for a delete).
+void RebuildSolid(FileMaskList* masks, const std::vector<std::string>& drop) {
+  char work[frame::kPathSize];
+  if (!frame::MakeTempWorkFolderName(work, sizeof work)) {
+    SetStatus(8902);
+    return;
+  }
+  std::string workDir = work;
+  if (workDir.empty() || workDir.back() != '\\') workDir += '\\';
+  frame::EngineSettings saved = frame::Settings();
+  SetOutputPath(workDir.c_str());
+  frame::Settings().options |= arOptKeepPaths;
+  frame::Settings().relativePath[0] = '\0';
+  frame::SetProgressPhase(-1);
+  std::vector<Entry> all;
+  if (ListEntries(all, nullptr, false) && Status() == 0) {
+    std::vector<Entry> files;
+    for (const Entry& e : all)
+      if (e.block.type == ace::kBlockFile) files.push_back(e);
+    ExtractEntries(files);
+  }
+  if (Status() == frame::kStatusDiskFull) SetStatus(8903);
+  // Where each entry was unpacked.
+  std::vector<std::string> unpackedAt(all.size());
+  for (std::size_t i = 0; i < all.size() && Status() == 0; i++) {
+    char out[frame::kPathSize];
+    if (all[i].block.type != ace::kBlockFile) continue;
+    if (!frame::BuildOutputPath(all[i].name, out)) {
+      SetStatus(frame::kStatusOk);
+      continue;
+    }
+    unpackedAt[i] = out;
+    if (!unpackedAt[i].empty() && unpackedAt[i].back() == '\\') unpackedAt[i].pop_back();
+  }
+  std::memcpy(frame::Settings().outputPath, saved.outputPath, sizeof saved.outputPath);
+  std::memcpy(frame::Settings().relativePath, saved.relativePath, sizeof saved.relativePath);
+  std::vector<PackItem> items;
+  std::vector<std::string> handled;
+  if (Status() == 0) {
+    for (std::size_t i = 0; i < all.size(); i++) {
+      const Entry& e = all[i];
+      if (e.block.type != ace::kBlockFile || unpackedAt[i].empty()) continue;
+      std::string name = e.name;
+      if (!name.empty() && name.back() == '\\') name.pop_back();
+      if (InNames(name, drop)) {
+        const frame::CallbackSet& c = frame::State().callbacks;
+        if (c.progress && c.progress(c.progressUser, 100, 100) == 0) {
+          SetStatus(frame::kStatusCancelled);
+          break;
+        }
+        continue;
+      }
+      const std::string& unpacked = unpackedAt[i];
+      char storedName[frame::kPathSize], source[frame::kPathSize];
+      if (masks && frame::FindMaskPathsForEntry(e.name, masks, storedName, source)) {
+        handled.push_back(name);
+        const frame::CallbackSet& c = frame::State().callbacks;
+        int answer = 0;
+        if (c.replace && frame::FileExists(unpacked.c_str()) && frame::FileExists(source)) {
+          win::WIN32_FIND_DATAA a{}, b{};
+          frame::FileFindData(unpacked.c_str(), &a);
+          frame::FileFindData(source, &b);
+          answer = c.replace(c.replaceUser, &a, &b);
+        }
+        if (answer == 2) {
+          SetStatus(frame::kStatusCancelled);
+          break;
+        }
+        items.push_back({answer == 0 ? std::string(source) : unpacked, name});
+        continue;
+      }
+      items.push_back({unpacked, name});
+    }
+  }
+  if (Status() == 0 && masks) {
+    for (FileMaskNode* n = masks->first; n; n = n->next) {
+      PackItem it;
+      if (!NodePaths(n, it.source, it.stored)) continue;
+      std::string s = OemToAnsi(StoredName(it.stored));
+      if (InNames(s, handled)) continue;
+      it.stored = s;
+      items.push_back(it);
+    }
+  }
+  Writer w;
+  Rewrite rw;
+  if (Status() == 0) {
+    SortByKind(items);
+    ArcFile in;
+    if (rw.Begin(w)) {
+      if (!in.Open(Arc().archivePath) || !CopyHead(in, w)) {
+        if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+      }
+      in.Close();
+      int kb = Arc().dictionaryKb >= 64 && Arc().dictionaryKb <= 1024 ? Arc().dictionaryKb : 64;
+      if (Status() == 0 && w.Start(kb, TakeSettings().level)) {
+        frame::SetProgressPhase(-2);
+        PackItems(w, items, true, true);
+      }
+    }
+  }
+  frame::RemoveTempWorkFolder(work, "*.*");
+  if (Status() != 0) {
+    rw.Abort(w);
+    return;
+  }
+  rw.Commit(w);
+}
+
+void Compress(FileMaskList* masks) {
+  if (Status() != 0) return;
+  if (Arc().newArchive) {
+    CreateNewArchive(masks);
+    return;
+  }
+  if (!g_ace.open) {
+    SetStatus(ace::kStatusNotAce);
+    return;
+  }
+  if (g_ace.protectedMark) {
+    SetStatus(kStatusProtected);
+    return;
+  }
+  if (!HasMasks(masks)) return;
+  if (Arc().solid)
+    RebuildSolid(masks, {});
+  else
+    UpdateNonSolid(masks);
+}
+
+void DeleteFiles(FileMaskList* masks) {
+  if (!g_ace.open) {
+    SetStatus(ace::kStatusNotAce);
+    return;
+  }
+  if (g_ace.protectedMark) {
+    SetStatus(kStatusProtected);
+    return;
+  }
+  SetStatus(frame::kStatusOk);
+  if (!Arc().solid) {
+    DeleteNonSolid(masks);
+    return;
+  }
+  if (g_ace.versionNeeded != 10) {
+    SetStatus(ace::kStatusMethod);
+    return;
+  }
+  std::vector<Entry> doomed;
+  if (!ListEntries(doomed, masks, false) || Status() != 0) return;
+  std::vector<std::string> names;
+  for (const Entry& e : doomed)
+    if (e.block.type == ace::kBlockFile) {
+      std::string n = e.name;
+      if (!n.empty() && n.back() == '\\') n.pop_back();
+      names.push_back(n);
+    }
+  RebuildSolid(nullptr, names);
+}
+
+bool IsValidFolderName(const std::string& name) {
+  for (std::size_t i = 1; i < name.size(); i++)
+    if (std::strchr("?*><:\"/|\\", name[i])) return true && false;
+  std::string base = name;
+  std::size_t sep = base.find_last_of('\\');
+  if (sep != std::string::npos) base.erase(0, sep + 1);
+  std::size_t dot = base.find('.');
+  if (dot != std::string::npos) base.erase(dot);
+  char upper[frame::kPathSize];
+  frame::StrUpperCopy(base.substr(0, frame::kMaxPath).c_str(), upper);
+  return std::strcmp(upper, "AUX") != 0 && std::strcmp(upper, "CON") != 0 &&
+         std::strcmp(upper, "PRN") != 0;
+}
+
+void CreateDirectory(const char* folder) {
+  SetStatus(frame::kStatusOk);
+  std::string name = folder ? folder : "";
+  if (name.empty() || !IsValidFolderName(name)) {
+    SetStatus(kStatusBadFolderName);
+    return;
+  }
+  if (!g_ace.open) {
+    SetStatus(ace::kStatusNotAce);
+    return;
+  }
+  std::string stored = StoredName(name);
+  std::string storedAnsi = OemToAnsi(stored) + "\\";
+  Writer w;
+  Rewrite rw;
+  if (!rw.Begin(w)) return;
+  std::vector<Entry> all;
+  ArcFile in;
+  if (!ListEntries(all, nullptr, false) || Status() != 0 || !in.Open(Arc().archivePath) ||
+      !CopyHead(in, w)) {
+    if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+    rw.Abort(w);
+    return;
+  }
+  for (const Entry& e : all)
+    if (e.block.type == ace::kBlockFile && e.block.IsDirectory() &&
+        InNames(e.name, {storedAnsi})) {
+      SetStatus(kStatusFolderExists);
+      rw.Abort(w);
+      return;
+    }
+  for (const Entry& e : all)
+    if (!CopyBlock(in, w, e.block)) break;
+  in.Close();
+  if (Status() == 0) {
+    FileFields f;
+    f.stamp = NowDosStamp();
+    f.attributes = 0x10;
+    f.dictCode = static_cast<std::uint8_t>(ace::DictionaryCode(TakeSettings().dictionaryKb));
+    w.out.WriteAll(EntryHeaderBytes(f, stored));
+  }
+  if (Status() != 0) {
+    rw.Abort(w);
+    return;
+  }
+  rw.Commit(w);
+}
+
 void Nothing(const char*, FileMaskList*, const SfxParams*) {}
 void NothingExe(const char*, const SfxParams*) {}
 
@@ -476,6 +1319,9 @@ frame::EngineDef MakeDef() {
   d.extract = Extract;
   d.test = Test;
   d.getMainComment = GetMainComment;
+  d.compress = Compress;
+  d.deleteFiles = DeleteFiles;
+  d.createDirectory = CreateDirectory;
   d.createSfx = Nothing;
   d.createExe = NothingExe;
   d.overrides.GetArcerDesc = GetArcerDescAce;

@@ -15,6 +15,7 @@
 #include "ace_codec.h"
 #include "ace_test_util.h"
 #include "frame/engine_api.h"
+#include "platform/control.h"
 #include "platform/win.h"
 
 namespace fs = std::filesystem;
@@ -389,6 +390,307 @@ TEST(AceEngine, WritingIsNotOffered) {
   e.DoneFileMaskList(&ml);
   e.DoneArcFile();
   EXPECT_EQ(zktest::ReadFile(copy), zktest::ReadFile(p));
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+std::string W(const fs::path& p) {
+  std::string s = p.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+Bytes Text(std::size_t n, unsigned seed) {
+  static const char* words[] = {"archive ", "entry ", "folder\n", "bytes ", "stream ", "ACE "};
+  Bytes b;
+  unsigned x = seed;
+  while (b.size() < n) {
+    x = x * 1103515245u + 12345u;
+    const char* w = words[(x >> 16) % 6];
+    b.insert(b.end(), w, w + std::strlen(w));
+  }
+  b.resize(n);
+  return b;
+}
+
+struct WriteSettings {
+  int dictionaryKb = 64;
+  int rate = 1;
+  bool solid = false;
+};
+
+// Adds names (relative to input) to the archive, new or existing; the status.
+ArchiveStatus Add(const fs::path& archive, const fs::path& input,
+                  const std::vector<std::string>& names, const WriteSettings& s = {},
+                  OkToReplaceProc replace = nullptr, void* user = nullptr) {
+  Engine& e = Ace();
+  if (fs::exists(archive))
+    e.InitArcFile(W(archive).c_str());
+  else
+    e.CreateArcFile(W(archive).c_str());
+  if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
+  e.SetInputPath((W(input) + "\\").c_str());
+  ArcerDesc d{};
+  e.GetArcerDesc(&d);
+  d.word[7] = s.dictionaryKb;
+  d.word[8] = s.solid ? 4 : 0;
+  d.word[9] = s.rate;
+  e.SetArcerStats(&d);
+  if (replace) e.SetOkToReplaceProc(user, replace);
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& n : names) e.AppendFileMask(n.c_str(), &ml);
+  e.CompressFileMaskListArc(&ml);
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+  return st;
+}
+
+ArchiveStatus Delete(const fs::path& archive, const std::vector<std::string>& names) {
+  Engine& e = Ace();
+  e.InitArcFile(W(archive).c_str());
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& n : names) e.AppendFileMask(n.c_str(), &ml);
+  e.DeleteFileMaskListArc(&ml);
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+  return st;
+}
+
+ArchiveStatus MakeFolder(const fs::path& archive, const char* name) {
+  Engine& e = Ace();
+  e.InitArcFile(W(archive).c_str());
+  e.CreateDirectoryArc(name);
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return st;
+}
+
+// Name -> bytes of every file entry, read back with the core.
+std::map<std::string, Bytes> ReadBack(const fs::path& archive, bool* allOk) {
+  std::uint16_t st = 0;
+  auto w = acetest::WalkAll(zktest::ReadFile(archive), st);
+  std::map<std::string, Bytes> out;
+  *allOk = st == 0;
+  for (auto& e : w) {
+    *allOk = *allOk && e.crcOk;
+    out[e.name] = e.data;
+  }
+  return out;
+}
+
+std::vector<fs::path> LeftoverTemps(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (auto& it : fs::directory_iterator(dir))
+    if (it.path().extension() == ".$SC") out.push_back(it.path());
+  return out;
+}
+
+struct Tree {
+  zktest::TempDir tmp;
+  fs::path src;
+  std::map<std::string, Bytes> files;
+  Tree() {
+    src = tmp.path() / "src";
+    fs::create_directories(src / "docs");
+    files["text.txt"] = Text(60000, 1);
+    files["random.bin"] = zktest::RandomBytes(30000, 2);
+    files["empty.dat"] = {};
+    files["prog.exe"] = Text(20000, 3);
+    files["docs\\readme.txt"] = Text(5000, 4);
+    for (auto& [n, b] : files) zktest::WriteFile(OnDisk(src, n), b);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> v;
+    for (auto& kv : files) v.push_back(kv.first);
+    return v;
+  }
+};
+
+TEST(AceWriter, NewArchivesReadBackByteExact) {
+  REQUIRE_ENGINE();
+  Tree t;
+  struct Case {
+    const char* what;
+    WriteSettings s;
+  } cases[] = {{"plain", {64, 1, false}},
+               {"solid 1 MB rate 4", {1024, 4, true}},
+               {"solid 256 KB", {256, 2, true}},
+               {"odd settings", {100, 9, false}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path archive = t.tmp.path() / (std::string(c.what) + ".ace");
+    std::vector<std::string> names = t.Names();
+    names.push_back("docs");
+    ASSERT_EQ(Add(archive, t.src, names, c.s), 0);
+    Bytes raw = zktest::ReadFile(archive);
+    if (c.s.solid) {
+      EXPECT_EQ(raw[2] | raw[3] << 8, 29);
+      EXPECT_EQ(raw[6], 0x80);
+    } else {
+      EXPECT_EQ(raw[2] | raw[3] << 8, 58);
+      EXPECT_EQ(std::string(raw.begin() + 33, raw.begin() + 61), " Ooops, Kompra was here :-p ");
+    }
+    bool ok = false;
+    auto back = ReadBack(archive, &ok);
+    EXPECT_TRUE(ok);
+    for (auto& [n, b] : t.files) EXPECT_EQ(back[n], b) << n;
+    EXPECT_TRUE(back.count("docs\\"));
+    Listing l = List(archive.string());
+    Ace().DoneArcFile();
+    ASSERT_EQ(l.status, 0);
+    int expectCode = c.s.dictionaryKb == 1024 ? 10 : c.s.dictionaryKb == 256 ? 8 : 6;
+    for (const auto& r : l.records) {
+      std::string n = r.name;
+      if (n == "random.bin") {
+        EXPECT_EQ(r.method, 0);
+        EXPECT_EQ(r.packedSize, r.size);
+      }
+      if (n == "empty.dat") {
+        EXPECT_EQ(r.method, 0);
+        EXPECT_EQ(r.crc32, 0xFFFFFFFFu);
+      }
+      if (n == "text.txt") {
+        EXPECT_EQ(r.method, 1);
+        EXPECT_LT(r.packedSize, r.size / 2);
+      }
+      if (n != "docs\\") EXPECT_EQ(r.extraLength, expectCode) << n;
+    }
+    if (c.s.solid) {
+      // Programs first in the stream.
+      EXPECT_EQ(std::string(l.records[0].name), "prog.exe");
+    }
+    // Our extraction gives the same bytes.
+    fs::path out = t.tmp.path() / (std::string(c.what) + "-out");
+    ASSERT_EQ(Extract(archive.string(), out), 0);
+    for (auto& [n, b] : t.files) EXPECT_EQ(zktest::ReadFile(OnDisk(out, n)), b) << n;
+  }
+}
+
+int Keep(void*, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) { return 1; }
+
+TEST(AceWriter, UpdateAndDeleteKeepTheOtherMembers) {
+  REQUIRE_ENGINE();
+  for (bool solid : {false, true}) {
+    SCOPED_TRACE(solid ? "solid" : "plain");
+    Tree t;
+    fs::path archive = t.tmp.path() / "u.ace";
+    WriteSettings s;
+    s.solid = solid;
+    ASSERT_EQ(Add(archive, t.src, t.Names(), s), 0);
+    zktest::WriteFile(t.src / "more.txt", Text(9000, 8));
+    // An entry already there: kept when the question says so.
+    Bytes oldText = t.files["text.txt"];
+    zktest::WriteFile(t.src / "text.txt", Text(100, 9));
+    ASSERT_EQ(Add(archive, t.src, {"more.txt", "text.txt"}, s, Keep), 0);
+    bool ok = false;
+    auto back = ReadBack(archive, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(back["more.txt"], Text(9000, 8));
+    EXPECT_EQ(back["text.txt"], oldText);
+    EXPECT_EQ(back["random.bin"], t.files["random.bin"]);
+    // Replaced without a question.
+    ASSERT_EQ(Add(archive, t.src, {"text.txt"}, s), 0);
+    back = ReadBack(archive, &ok);
+    EXPECT_EQ(back["text.txt"], Text(100, 9));
+    EXPECT_EQ(back.size(), 6u);
+
+    ASSERT_EQ(Delete(archive, {"random.bin", "docs\\readme.txt"}), 0);
+    back = ReadBack(archive, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(back.size(), 4u);
+    EXPECT_FALSE(back.count("random.bin"));
+    EXPECT_EQ(back["prog.exe"], t.files["prog.exe"]);
+    EXPECT_EQ(back["more.txt"], Text(9000, 8));
+    EXPECT_TRUE(LeftoverTemps(t.tmp.path()).empty());
+    Listing l = List(archive.string());
+    Ace().DoneArcFile();
+    for (const auto& r : l.records)
+      if (solid && r.method == 1 && std::string(r.name) != l.records[0].name) {
+        EXPECT_TRUE(r.headerFlags & 0x8000) << r.name;
+      }
+  }
+}
+
+TEST(AceWriter, FolderEntries) {
+  REQUIRE_ENGINE();
+  Tree t;
+  fs::path archive = t.tmp.path() / "f.ace";
+  ASSERT_EQ(Add(archive, t.src, {"text.txt"}), 0);
+  EXPECT_EQ(MakeFolder(archive, "New"), 0);
+  EXPECT_EQ(MakeFolder(archive, "new"), 8904);
+  EXPECT_EQ(MakeFolder(archive, "\\Lead"), 0);
+  for (const char* bad : {"a\\b", "con", "Aux.txt", "x?y"}) EXPECT_EQ(MakeFolder(archive, bad), 8906) << bad;
+  Listing l = List(archive.string());
+  Ace().DoneArcFile();
+  std::vector<std::string> names;
+  for (auto& r : l.records) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"text.txt", "New\\", "Lead\\"}));
+  EXPECT_TRUE(l.records[1].attributes & 0x10);
+}
+
+TEST(AceWriter, FailuresLeaveTheArchiveAsItWas) {
+  REQUIRE_ENGINE();
+  for (bool solid : {false, true}) {
+    SCOPED_TRACE(solid ? "solid" : "plain");
+    Tree t;
+    fs::path archive = t.tmp.path() / "w.ace";
+    WriteSettings s;
+    s.solid = solid;
+    ASSERT_EQ(Add(archive, t.src, {"text.txt", "random.bin"}, s), 0);
+    const Bytes before = zktest::ReadFile(archive);
+    zktest::WriteFile(t.src / "more.txt", Text(40000, 9));
+    struct Case {
+      const char* what;
+      platform::Fault fault;
+      int nth;
+      ArchiveStatus status;
+    } cases[] = {
+        {"short write", platform::Fault::ShortWrite, 1, 101},
+        {"failed write late", platform::Fault::Write, 3, 101},
+        {"archive cannot step aside", platform::Fault::Rename, 1, 5},
+        {"new file cannot take its place", platform::Fault::Rename, 2, 5},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      for (int op = 0; op < 3; ++op) {
+        if (solid && op == 2) continue;
+        platform::ArmFault(c.fault, c.nth);
+        ArchiveStatus st = op == 0   ? Add(archive, t.src, {"more.txt"}, s)
+                           : op == 1 ? Delete(archive, {"text.txt"})
+                                     : MakeFolder(archive, "New");
+        platform::ClearFaults();
+        if (solid && c.fault != platform::Fault::Rename) {
+          // The solid rebuild also writes its work files: any failure status will do.
+          EXPECT_NE(st, 0) << "operation " << op;
+        } else {
+          EXPECT_EQ(st, c.status) << "operation " << op;
+        }
+        EXPECT_TRUE(zktest::ReadFile(archive) == before) << "operation " << op;
+        EXPECT_TRUE(LeftoverTemps(t.tmp.path()).empty()) << "operation " << op;
+      }
+    }
+    platform::ArmFault(platform::Fault::ShortWrite, 3);
+    EXPECT_EQ(Add(t.tmp.path() / "fresh.ace", t.src, {"text.txt", "random.bin"}, s), 101);
+    platform::ClearFaults();
+    EXPECT_FALSE(fs::exists(t.tmp.path() / "fresh.ace"));
+  }
+}
+
+TEST(AceWriter, ProtectedArchivesRefuseChanges) {
+  REQUIRE_ENGINE();
+  zktest::TempDir tmp;
+  fs::path p = tmp.path() / "p.ace";
+  zktest::WriteFile(p, acetest::StoredArchive({{"a.txt", Bytes{'a'}}}, 0x1000));
+  const Bytes before = zktest::ReadFile(p);
+  EXPECT_EQ(Delete(p, {"a.txt"}), 9954);
+  EXPECT_EQ(zktest::ReadFile(p), before);
 }
 
 }  // namespace
