@@ -153,6 +153,7 @@ write_case ZKGZip32 one.gz "$first_file" 'gzip -dc one.gz | cmp - "$SRC/$first_f
 write_case ZKUUX32 one.uue "$first_file" 'uudecode -o uu-out.bin one.uue && cmp uu-out.bin "$SRC/$first_file"'
 write_case ZKRar32 new.rar "." 'unar -q -D -o rar-out new.rar >/dev/null && diff -r "$SRC" rar-out'
 write_case ZKLha32 new.lzh "." 'lha -xqw=lha-out new.lzh && diff -r "$SRC" lha-out'
+write_case ZKCab32 new.cab "." 'cabextract -q -d cab-out new.cab && diff -r "$SRC" cab-out'
 # ARJ names hold '\' between folders, which arj on Linux keeps in the file name: one top file.
 write_case ZKArj32 new.arj "$top_file" 'mkdir -p arj-out && arj x -y new.arj arj-out/ >/dev/null && cmp arj-out/"$top_file" "$SRC/$top_file"'
 

@@ -182,6 +182,8 @@ TEST(HostTest, WritesArchivesThatPeerToolsRead) {
        {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
       {"ZKLha32", "lha", "new.lzh", "notes.txt sub", "lha -xqw=peer new.lzh",
        {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
+      {"ZKCab32", "cabextract", "new.cab", "notes.txt sub", "cabextract -q -d peer new.cab",
+       {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
       // Stored names hold '\' between folders, which arj on Linux keeps in the file name.
       {"ZKArj32", "arj", "new.arj", "notes.txt", "arj x -y new.arj peer/ >/dev/null",
        {"notes.txt"}},
