@@ -1,7 +1,11 @@
 // ZKCab32: lists and extracts cabinets (also out of ".EXE" files and across cabinet sets).
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "cab_encoders.h"
 
 #include "cab_reader.h"
 #include "frame/frame.h"
@@ -429,21 +433,437 @@ void BuildCabList(ArcFileList* list, FileMaskList* masks) {
   s.word[12] = ExtraInfoRatio(static_cast<std::uint32_t>(packed), unpacked);
 }
 
-void CompressCabinet(FileMaskList* masks) {
-  if (g_copyPath[0]) {
-    SetStatus(kNoAddInExe);
-    return;
-  }
-  SetStatus(kStatusNotSupported);
-  (void)masks;
+// ---- writing
+
+constexpr ArchiveStatus kTempFolderFailed = 8902;
+constexpr std::uint16_t kTypeLzx20 = 0x1403;
+constexpr std::uint16_t kTypeMszip = 1;
+constexpr std::uint16_t kSetId = 13861;
+
+std::string UpperText(const std::string& s) {
+  std::string u = s;
+  for (char& c : u) c = UpperAZ(c);
+  return u;
 }
 
-void DeleteCabinet(FileMaskList*) {
+// Name split into drive, folder, base name and extension (with its dot).
+void SplitName(const std::string& path, std::string& drive, std::string& folder,
+               std::string& base, std::string& ext) {
+  std::string p = path;
+  drive.clear();
+  if (p.size() >= 2 && p[1] == ':') {
+    drive = p.substr(0, 2);
+    p.erase(0, 2);
+  }
+  std::size_t sep = p.find_last_of('\\');
+  folder = sep == std::string::npos ? "" : p.substr(0, sep + 1);
+  std::string name = sep == std::string::npos ? p : p.substr(sep + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    base = name;
+    ext.clear();
+  } else {
+    base = name.substr(0, dot);
+    ext = name.substr(dot);
+  }
+}
+
+std::string GroupKey(const std::string& e) {
+  if (e.size() == 4 && e[3] == '_') return ".ZZ1";
+  static const char* const kPrograms[][2] = {
+      {".SCR", ".EX3"}, {".DLL", ".EXF"}, {".DRV", ".EXG"}, {".OCX", ".EXH"},
+      {".CPL", ".EXI"}, {".VBX", ".EXJ"}, {".VXD", ".EXK"}, {".386", ".EXL"},
+      {".COM", ".EXM"}, {".SYS", ".EXN"}};
+  for (const auto& p : kPrograms)
+    if (e == p[0]) return p[1];
+  for (const char* x : {".WRI", ".RTF", ".DOC"})
+    if (e == x) return ".TX1";
+  for (const char* x : {".BAT", ".CMD", ".LOG", ".INI", ".DIZ", ".ME"})
+    if (e == x) return ".TX2";
+  for (const char* x : {".ASM", ".RC", ".C", ".CPP", ".CXX", ".H", ".HPP", ".HXX", ".PAS", ".BAS",
+                        ".BAK"})
+    if (e == x) return ".TX3";
+  if (e == ".1ST") return ".TXT";
+  for (const char* x : {".ARC", ".ARJ", ".CAB", ".GZ", ".LZH", ".TGZ", ".UC2", ".RAR", ".ZIP",
+                        ".ZOO", ".GIF", ".TIF", ".JPG"})
+    if (e == x) return ".ZZZ";
+  return e;
+}
+
+int CompareBytes(const std::string& a, const std::string& b) {
+  int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+  if (c) return c;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+}  // namespace
+
+namespace frame {
+int CompareCabOrder(const AddListNode* const* a, const AddListNode* const* b);
+}
+
+int frame::CompareCabOrder(const AddListNode* const* a, const AddListNode* const* b) {
+  std::string da, fa, ba, ea, db, fb, bb, eb;
+  SplitName(UpperText(std::string((*a)->sourcePath, strnlen((*a)->sourcePath, 256))), da, fa, ba, ea);
+  SplitName(UpperText(std::string((*b)->sourcePath, strnlen((*b)->sourcePath, 256))), db, fb, bb, eb);
+  if (ea.empty() && eb.empty()) return 0;
+  int c = CompareBytes(GroupKey(ea), GroupKey(eb));
+  if (c) return c;
+  return CompareBytes(fa + ba, fb + bb);
+}
+
+namespace {
+
+struct Source {
+  std::string diskPath;
+  std::string storedName;
+  std::string reportPath;  // what the name callback gets as the disk path
+};
+
+std::string MakeStoredName(const std::string& text) {
+  std::string s = text;
+  if (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') {
+    char rest[kPathSize];
+    if (s.size() <= kMaxPath && StripUncRoot(s.c_str(), rest)) s = rest;
+    if (!s.empty() && s[0] == '\\') s.erase(0, 1);
+  } else if (!s.empty() && s[0] == '\\') {
+    s.erase(0, 1);
+  }
+  if (s.size() >= 2 && s[1] == ':') s.erase(0, std::min<std::size_t>(3, s.size()));
+  if (s.rfind("..\\", 0) == 0) s.erase(0, 3);
+  if (Settings().relativePath[0]) s = std::string(Settings().relativePath) + "\\" + s;
+  if (OptionOn(arOptNoInputPath)) {
+    std::string drive, folder, base, ext;
+    SplitName(s, drive, folder, base, ext);
+    s = base + (ext.size() > 1 ? ext : "");
+  }
+  return s;
+}
+
+ArchiveStatus MapWriterError(int code) {
+  switch (code) {
+    case 1: case 2: case 4: case 6: case 8: return kStatusAccessDenied;
+    case 3: return kStatusNoMemory;
+    case 5: return 9960;
+    case 7: return kStatusCancelled;
+    default: return 153;
+  }
+}
+
+bool ReadWholeFile(win::HANDLE h, cab::Bytes& out) {
+  std::int32_t size = ArcGetFileSize(h);
+  if (size < 0) return false;
+  out.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    std::uint32_t piece = static_cast<std::uint32_t>(std::min<std::size_t>(1 << 20, out.size() - got));
+    std::int32_t n = ArcReadFile(out.data() + got, piece, h);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void ReportNames(const std::string& diskPath, const std::string& shown) {
+  const CallbackSet& c = State().callbacks;
+  if (c.fileName) c.fileName(c.fileNameUser, diskPath.c_str(), ("\\" + shown).c_str());
+}
+
+// Writes a new cabinet of the sources to target, one folder per file. False with the status set;
+// a partly written target is deleted.
+bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, const char* target) {
+  std::vector<cab::EncodedFolder> folders;
+  std::vector<cab::CabFileEntry> files;
+  for (const Source& src : sources) {
+    ReportNames(src.reportPath, src.storedName);
+    win::HANDLE h = ArcOpenFile(src.diskPath.c_str(), "r");
+    if (!IsOpenHandle(h)) {
+      if (AskSkipFile(src.diskPath.c_str())) continue;
+      if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
+      return false;
+    }
+    cab::Bytes data;
+    win::WORD date = 0, time = 0;
+    bool ok = ReadWholeFile(h, data);
+    ArcGetFileDosTime(h, &date, &time);
+    ArcCloseFile(h);
+    if (!ok) {
+      SetStatus(kStatusAccessDenied);
+      return false;
+    }
+    win::DWORD attributes = 0;
+    if (ArcGetAttributes(src.diskPath.c_str(), &attributes) != 0) attributes = 0;
+    if (src.storedName.empty() || src.storedName.size() > 255 || data.size() > 0x7FFF0000u) {
+      SetStatus(kStatusCannotCreate);
+      return false;
+    }
+    StartProgressItem();
+    std::uint32_t total = static_cast<std::uint32_t>(data.size());
+    cab::EncodedFolder folder;
+    int rc = cab::EncodeFolder(type, data.data(), data.size(), folder,
+                               [&](std::uint64_t done) {
+                                 return ReportProgress(static_cast<std::uint32_t>(done), total);
+                               });
+    if (rc != 0) {
+      if (Status() == kStatusOk) SetStatus(MapWriterError(rc));
+      return false;
+    }
+    cab::CabFileEntry e;
+    e.name = src.storedName;
+    e.size = total;
+    e.offset = 0;
+    e.folder = static_cast<std::uint16_t>(folders.size());
+    e.date = date;
+    e.time = time;
+    e.attributes = static_cast<std::uint16_t>(attributes & 0x27);
+    files.push_back(e);
+    folders.push_back(std::move(folder));
+  }
+  cab::Bytes image;
+  if (!cab::AssembleCabinet(folders, files, kSetId, image)) {
+    SetStatus(153);
+    return false;
+  }
+  win::HANDLE out = ArcOpenFile(target, "w");
+  if (!IsOpenHandle(out)) {
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  bool ok = true;
+  for (std::size_t at = 0; at < image.size() && ok; at += 32768) {
+    std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(32768, image.size() - at));
+    ok = ArcWriteFile(image.data() + at, n, out) == static_cast<std::int32_t>(n);
+  }
+  if (!ArcCloseFile(out)) ok = false;
+  if (!ok) {
+    ArcDeleteFile(target);
+    SetStatus(kStatusDiskFull);
+    return false;
+  }
+  return true;
+}
+
+// Source path of a mask node and its text as given ("folder + name + .ext").
+bool NodeSource(const FileMaskNode* node, std::string& source, std::string& given) {
+  char plain[kPathSize];
+  if (!MaskNodePath(node, plain)) return false;
+  given = plain;
+  source = (OptionOn(arOptNoInputPath) ? std::string() : std::string(Settings().inputPath)) + plain;
+  return source.size() <= kMaxPath;
+}
+
+// Writes the sources beside the archive and puts the result in its place.
+void ReplaceArchive(const std::vector<Source>& sources, std::uint16_t type, const char* tempFolder) {
+  char fresh[kPathSize], old[kPathSize];
+  const char* archive = Arc().archivePath;
+  if (!MakeUniqueTempName(archive, fresh, true)) {
+    if (tempFolder) RemoveTempWorkFolder(tempFolder, "*.*");
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  bool ok = WriteCabinetFile(sources, type, fresh);
+  if (tempFolder) RemoveTempWorkFolder(tempFolder, "*.*");
+  if (!ok) {
+    ArcDeleteFile(fresh);
+    return;
+  }
+  if (!FileExists(archive)) {
+    if (!win::MoveFileA(fresh, archive)) {
+      ArcDeleteFile(fresh);
+      SetStatus(kStatusAccessDenied);
+    }
+    return;
+  }
+  if (!MakeUniqueTempName(archive, old, false) || !win::MoveFileA(archive, old)) {
+    ArcDeleteFile(fresh);
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  if (!win::MoveFileA(fresh, archive)) {
+    ArcDeleteFile(fresh);
+    win::MoveFileA(old, archive);
+    SetStatus(kStatusAccessDenied);
+    return;
+  }
+  ArcDeleteFile(old);
+}
+
+void CreateCabinet(FileMaskList* masks) {
+  std::vector<Source> sources;
+  for (const FileMaskNode* node = masks ? masks->first : nullptr; node; node = node->next) {
+    std::string source, given;
+    if (!NodeSource(node, source, given)) {
+      SetStatus(kStatusCannotCreate);
+      return;
+    }
+    sources.push_back({source, MakeStoredName(given), source});
+  }
+  ReplaceArchive(sources, kTypeLzx20, nullptr);
+  if (Status() == kStatusOk) Arc().newArchive = false;
+}
+
+void Phase(int value) {
+  const CallbackSet& c = State().callbacks;
+  if (c.progress) c.progress(c.progressUser, value, 0);
+}
+
+// Extracts every entry into a fresh temporary folder. False with the status set (folder gone).
+bool ExtractAllTo(char* folder, ArcFileList* entries, bool keepRelative) {
+  if (!MakeTempWorkFolderName(folder, kPathSize)) {
+    SetStatus(kTempFolderFailed);
+    return false;
+  }
+  AddBackslash(folder, folder);
+  char savedOut[kPathSize], savedRel[kPathSize];
+  std::strcpy(savedOut, Settings().outputPath);
+  std::strcpy(savedRel, Settings().relativePath);
+  std::strcpy(Settings().outputPath, folder);
+  arOptionsOn(arOptKeepPaths);
+  Phase(-1);
+  if (!keepRelative) Settings().relativePath[0] = 0;
+  FileMaskList all{};
+  AddFileMaskNode("*.*", &all, 0);
+  ExtractCabinet(&all);
+  if (Status() == kStatusOk) ListCabinet(entries, &all);
+  FreeMaskList(&all);
+  std::strcpy(Settings().outputPath, savedOut);
+  std::strcpy(Settings().relativePath, savedRel);
+  if (Status() != kStatusOk) {
+    if (Status() == kStatusDiskFull) SetStatus(kExeCopyFailed);
+    RemoveTempWorkFolder(folder, "*.*");
+    return false;
+  }
+  return true;
+}
+
+std::vector<Source> SortedSources(std::vector<Source> sources) {
+  AddList list;
+  InitAddList(&list);
+  for (const Source& s : sources) {
+    char paths[512] = {};
+    std::strncpy(paths, s.diskPath.c_str(), 255);
+    std::strncpy(paths + 256, s.storedName.c_str(), 255);
+    AppendAddListNode(paths, &list);
+  }
+  std::vector<AddListNode*> nodes;
+  for (AddListNode* n = list.head; n; n = n->next) nodes.push_back(n);
+  if (nodes.size() >= 3)
+    std::qsort(nodes.data(), nodes.size(), sizeof(AddListNode*), [](const void* a, const void* b) {
+      return frame::CompareCabOrder(static_cast<const AddListNode* const*>(a),
+                                    static_cast<const AddListNode* const*>(b));
+    });
+  std::vector<Source> out;
+  for (AddListNode* n : nodes)
+    for (const Source& s : sources)
+      if (s.diskPath == std::string(n->sourcePath, strnlen(n->sourcePath, 256)) &&
+          s.storedName == std::string(n->storedName, strnlen(n->storedName, 256))) {
+        out.push_back(s);
+        break;
+      }
+  FreeAddList(&list);
+  return out;
+}
+
+void UpdateCabinet(FileMaskList* masks) {
+  char folder[kPathSize];
+  ArcFileList entries{};
+  if (!ExtractAllTo(folder, &entries, false)) {
+    FreeEntryList(&entries);
+    return;
+  }
+  std::vector<Source> sources;
+  std::vector<std::string> handled;
+  for (ArcEntryRecord* e = entries.first; e; e = e->next) {
+    std::string name = e->name;
+    if (!name.empty() && name.back() == '\\') continue;
+    Source s{std::string(folder) + name, name, std::string(folder) + name};
+    char arcName[kPathSize], sourcePath[kPathSize];
+    if (FindMaskPathsForEntry(e->name, masks, arcName, sourcePath)) {
+      handled.push_back(UpperText(name));
+      int answer = ConfirmReplaceEntry(e, e->name);
+      if (answer == 2) {
+        SetStatus(kStatusCancelled);
+        break;
+      }
+      if (answer == 0 && FileExists(sourcePath)) s.diskPath = s.reportPath = sourcePath;
+      if (answer != 0 && answer != 1) continue;
+    }
+    sources.push_back(s);
+  }
+  if (Status() == kStatusOk) {
+    for (const FileMaskNode* node = masks ? masks->first : nullptr; node; node = node->next) {
+      std::string source, given;
+      if (!NodeSource(node, source, given)) continue;
+      std::string stored = MakeStoredName(given);
+      if (std::find(handled.begin(), handled.end(), UpperText(stored)) != handled.end()) continue;
+      handled.push_back(UpperText(stored));
+      sources.push_back({source, stored, source});
+    }
+  }
+  FreeEntryList(&entries);
+  if (Status() != kStatusOk) {
+    RemoveTempWorkFolder(folder, "*.*");
+    return;
+  }
+  Settings().relativePath[0] = 0;
+  Phase(-2);
+  ReplaceArchive(SortedSources(sources), kTypeMszip, folder);
+}
+
+void CompressCabinet(FileMaskList* masks) {
+  SetStatus(kStatusOk);
+  if (Arc().newArchive) {
+    CreateCabinet(masks);
+  } else if (g_copyPath[0]) {
+    SetStatus(kNoAddInExe);
+    return;
+  } else {
+    UpdateCabinet(masks);
+  }
+  FreeMaskList(masks);
+}
+
+void DeleteCabinet(FileMaskList* masks) {
   if (g_copyPath[0]) {
     SetStatus(kNoDeleteInExe);
     return;
   }
-  SetStatus(kStatusNotSupported);
+  SetStatus(kStatusOk);
+  ArcFileList doomed{};
+  ListCabinet(&doomed, masks);
+  if (Status() != kStatusOk) {
+    FreeEntryList(&doomed);
+    return;
+  }
+  char folder[kPathSize];
+  ArcFileList entries{};
+  if (!ExtractAllTo(folder, &entries, true)) {
+    FreeEntryList(&doomed);
+    FreeEntryList(&entries);
+    return;
+  }
+  std::vector<Source> sources;
+  const CallbackSet& c = State().callbacks;
+  for (ArcEntryRecord* e = entries.first; e && Status() == kStatusOk; e = e->next) {
+    std::string name = e->name;
+    if (!name.empty() && name.back() == '\\') continue;
+    bool drop = false;
+    for (ArcEntryRecord* d = doomed.first; d; d = d->next)
+      if (name == d->name) drop = true;
+    if (drop) {
+      if (c.progress && c.progress(c.progressUser, 100, 0) == 0) SetStatus(kStatusCancelled);
+      continue;
+    }
+    sources.push_back({std::string(folder) + name, name, std::string(folder) + name});
+  }
+  FreeEntryList(&doomed);
+  FreeEntryList(&entries);
+  if (Status() != kStatusOk) {
+    RemoveTempWorkFolder(folder, "*.*");
+    return;
+  }
+  Phase(-2);
+  ReplaceArchive(SortedSources(sources), kTypeMszip, folder);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "../tests/cab_test_util.h"
 #include "engine_calls.h"
+#include "frame/frame.h"
 #include "zk_test.h"
 
 namespace {
@@ -283,17 +284,196 @@ TEST_F(CabEngine, CancelInProgressAndMasks) {
   EXPECT_FALSE(fs::exists(out / "b.dat"));
 }
 
-TEST_F(CabEngine, WriterIsNotOffered) {
-  fs::path p = tmp_.path() / "new.cab";
-  CreateArcFile(Win(p).c_str());
-  EXPECT_EQ(GetArchiveStatus(), 0);
-  Masks all{"*.*"};
-  CompressFileMaskListArc(&all);
-  EXPECT_EQ(GetArchiveStatus(), 32770);
+TEST_F(CabEngine, VersionsAndNewArchive) {
   int v[2] = {};
   GetVersionDesc(v);
   EXPECT_EQ(v[0], 20);
   EXPECT_EQ(v[1], 10);
+  fs::path p = tmp_.path() / "exists.cab";
+  zktest::WriteFile(p, {1});
+  CreateArcFile(Win(p).c_str());
+  EXPECT_EQ(GetArchiveStatus(), 5);
+}
+
+// Files to pack: compressible text with call bytes, random data, an empty file, a subfolder.
+std::map<std::string, Bytes> SourceFiles() {
+  std::map<std::string, Bytes> m;
+  std::string text;
+  for (int i = 0; i < 9000; ++i)
+    text += "line " + std::to_string(i % 377) + " of the text\xE8\x10\x20\x00\x00\n";
+  m["text.txt"] = Bytes(text.begin(), text.end());
+  m["random.bin"] = zktest::RandomBytes(70001, 3);
+  m["empty.dat"] = {};
+  Bytes run(100000, 'A');
+  for (std::size_t i = 0; i < run.size(); i += 1000) run[i] = static_cast<unsigned char>(i);
+  m["sub\\run.dat"] = run;
+  return m;
+}
+
+class CabWriter : public CabEngine {
+ protected:
+  void SetUp() override {
+    src_ = tmp_.path() / "src";
+    for (const auto& [name, data] : SourceFiles()) {
+      fs::path p = src_ / Slash(name);
+      fs::create_directories(p.parent_path());
+      zktest::WriteFile(p, data);
+    }
+    cab_ = tmp_.path() / "new.cab";
+  }
+  void Create(std::initializer_list<std::string> names) {
+    CreateArcFile(Win(cab_).c_str());
+    ASSERT_EQ(GetArchiveStatus(), 0);
+    SetInputPath((Win(src_) + "\\").c_str());
+    Masks m(names);
+    CompressFileMaskListArc(&m);
+    ASSERT_EQ(GetArchiveStatus(), 0);
+    DoneArcFile();
+  }
+  // Extracts with the engine and compares with the sources.
+  void ExpectContent(const std::vector<std::string>& names) {
+    fs::path out = tmp_.path() / ("check" + std::to_string(++checks_));
+    fs::create_directories(out);
+    ASSERT_EQ(Extract(cab_, out), 0);
+    std::vector<std::string> want;
+    for (const auto& n : names) {
+      want.push_back(Slash(n));
+      EXPECT_EQ(zktest::ReadFile(out / Slash(n)), SourceFiles().at(n)) << n;
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(zkeng::FilesBelow(out), want);
+  }
+  fs::path src_, cab_;
+  int checks_ = 0;
+};
+
+TEST_F(CabWriter, NewCabinetIsReadByEveryTool) {
+  Create({"text.txt", "random.bin", "empty.dat", "sub\\run.dat"});
+  ExpectContent({"text.txt", "random.bin", "empty.dat", "sub\\run.dat"});
+  if (zktest::HaveTool("cabextract")) {
+    EXPECT_EQ(zktest::Run("cabextract -q -t '" + cab_.string() + "' >/dev/null"), 0);
+    fs::path ref = tmp_.path() / "ref";
+    ASSERT_EQ(zktest::Run("cabextract -q -d '" + ref.string() + "' '" + cab_.string() + "'"), 0);
+    for (const auto& [n, d] : SourceFiles()) EXPECT_EQ(zktest::ReadFile(ref / Slash(n)), d) << n;
+  } else {
+    std::cout << "cabextract not installed: skipped\n";
+  }
+  if (zktest::HaveTool("gcab")) {
+    EXPECT_EQ(zktest::Run("gcab -t '" + cab_.string() + "' >/dev/null"), 0);
+    fs::path ref = tmp_.path() / "gref";
+    fs::create_directories(ref);
+    ASSERT_EQ(zktest::Run("cd '" + ref.string() + "' && gcab -x '" + cab_.string() + "' >/dev/null"), 0);
+    for (const auto& [n, d] : SourceFiles()) EXPECT_EQ(zktest::ReadFile(ref / Slash(n)), d) << n;
+  } else {
+    std::cout << "gcab not installed: skipped\n";
+  }
+}
+
+int g_replaceAsked;
+int CountReplace(void*, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
+  ++g_replaceAsked;
+  return 0;
+}
+
+TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
+  Create({"text.txt", "empty.dat"});
+  // Update: one new file, one that replaces an entry (asked once).
+  zktest::WriteFile(src_ / "text.txt", SourceFiles().at("text.txt"));
+  InitArcFile(Win(cab_).c_str());
+  SetInputPath((Win(src_) + "\\").c_str());
+  g_replaceAsked = 0;
+  SetOkToReplaceProc(nullptr, CountReplace);
+  Masks add{"random.bin", "text.txt"};
+  CompressFileMaskListArc(&add);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  EXPECT_EQ(g_replaceAsked, 1);
+  auto names = List(cab_);
+  EXPECT_EQ(names.size(), 3u);
+  DoneArcFile();
+  ExpectContent({"text.txt", "empty.dat", "random.bin"});
+  if (zktest::HaveTool("cabextract"))
+    EXPECT_EQ(zktest::Run("cabextract -q -t '" + cab_.string() + "' >/dev/null"), 0);
+
+  InitArcFile(Win(cab_).c_str());
+  Masks del{"text.txt"};
+  DeleteFileMaskListArc(&del);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  ExpectContent({"empty.dat", "random.bin"});
+  if (zktest::HaveTool("gcab"))
+    EXPECT_EQ(zktest::Run("gcab -t '" + cab_.string() + "' >/dev/null"), 0);
+}
+
+TEST_F(CabWriter, WriteFailureLeavesTheOriginal) {
+  Create({"text.txt"});
+  Bytes before = zktest::ReadFile(cab_);
+  for (int nth : {1, 2}) {
+    InitArcFile(Win(cab_).c_str());
+    SetInputPath((Win(src_) + "\\").c_str());
+    Masks add{"random.bin"};
+    // Writes: the extracted copy first, then the new cabinet.
+    platform::ArmFault(platform::Fault::Write, nth);
+    CompressFileMaskListArc(&add);
+    EXPECT_NE(GetArchiveStatus(), 0) << nth;
+    platform::ClearFaults();
+    DoneArcFile();
+    EXPECT_EQ(zktest::ReadFile(cab_), before) << nth;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp_.path()))
+      if (e.path().extension() == ".$SC") left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty());
+  }
+  InitArcFile(Win(cab_).c_str());
+  platform::ArmFault(platform::Fault::Rename, 2);
+  Masks del{"text.txt"};
+  DeleteFileMaskListArc(&del);
+  EXPECT_NE(GetArchiveStatus(), 0);
+  platform::ClearFaults();
+  EXPECT_EQ(zktest::ReadFile(cab_), before);
+}
+
+TEST_F(CabWriter, MissingSourceAsksSkip) {
+  CreateArcFile(Win(cab_).c_str());
+  SetInputPath((Win(src_) + "\\").c_str());
+  SetSkipFileProc(nullptr, [](void*, const char*) { return 1; });
+  Masks m{"nothere.txt", "text.txt"};
+  CompressFileMaskListArc(&m);
+  EXPECT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  ExpectContent({"text.txt"});
+}
+
+}  // namespace
+
+namespace frame {
+int CompareCabOrder(const AddListNode* const* a, const AddListNode* const* b);
+}
+
+namespace {
+
+int Order(const char* a, const char* b) {
+  frame::AddListNode x{}, y{};
+  std::strcpy(x.sourcePath, a);
+  std::strcpy(y.sourcePath, b);
+  const frame::AddListNode *px = &x, *py = &y;
+  int c = frame::CompareCabOrder(&px, &py);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+TEST(CabOrder, KindsThenFolderAndName) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  } cases[] = {
+      {"A.DOC", "B.RTF", -1},          {"X\\README.1ST", "X\\README.TXT", 0},
+      {"C:\\A\\Z.ZIP", "D:\\A\\Z.GIF", 0}, {"SETUP.EX_", "NOTES.TXT", 1},
+      {"SETUP.EX_", "DATA.ZIP", -1},    {"P.SCR", "Q.EXE", -1},
+      {"Q.EXE", "R.DLL", -1},           {"a\\x", "b\\y", 0},
+      {"NOEXT", "A.BMP", -1},           {"x.zzzz", "y.zip", 1},
+      {"\xE4.txt", "\xC4.TXT", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Order(c.a, c.b), c.want) << c.a << " " << c.b;
 }
 
 }  // namespace
