@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lha_codec.h"
+#include "lha_header.h"
 #include "zk_test.h"
 
 namespace {
@@ -242,6 +243,126 @@ TEST(LhaDecoders, DamagedStreamsStayBounded) {
 TEST(LhaDecoders, UnknownMethodIs9960) {
   Bytes in{1, 2, 3}, out;
   for (int m : {2, 3, 7, 9}) EXPECT_EQ(Decode(m, in, 3, out).status, kStatusMethod);
+}
+
+// Headers in memory.
+struct MemSource {
+  Bytes data;
+  std::size_t pos = 0;
+  LhaSource src;
+  explicit MemSource(Bytes d) : data(std::move(d)) {
+    src.user = this;
+    src.read = [](void* u, void* b, std::uint32_t n) -> std::int32_t {
+      auto* m = static_cast<MemSource*>(u);
+      std::size_t k = std::min<std::size_t>(n, m->data.size() - m->pos);
+      if (k) std::memcpy(b, m->data.data() + m->pos, k);
+      m->pos += k;
+      return static_cast<std::int32_t>(k);
+    };
+    src.seek = [](void* u, std::uint32_t p) {
+      auto* m = static_cast<MemSource*>(u);
+      if (p > m->data.size()) return false;
+      m->pos = p;
+      return true;
+    };
+  }
+};
+
+void Put16(Bytes& b, unsigned v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+Bytes Ext(unsigned char type, const std::string& data) {
+  Bytes e{type};
+  e.insert(e.end(), data.begin(), data.end());
+  return e;  // the next size follows
+}
+
+// Level 2 header with the given extended headers (type + data each).
+Bytes Level2(const std::vector<Bytes>& exts) {
+  Bytes h;
+  Put16(h, 0);
+  const char* m = "-lh0-";
+  h.insert(h.end(), m, m + 5);
+  for (int i = 0; i < 8; ++i) h.push_back(0);  // sizes 0
+  h.insert(h.end(), {0x00, 0xE1, 0xF5, 0x05});  // Unix time 100000000
+  h.push_back(0x20);
+  h.push_back(2);
+  Put16(h, 0);
+  h.push_back('M');
+  Put16(h, exts.empty() ? 0 : static_cast<unsigned>(exts[0].size() + 2));
+  for (std::size_t i = 0; i < exts.size(); ++i) {
+    h.insert(h.end(), exts[i].begin(), exts[i].end());
+    Put16(h, i + 1 < exts.size() ? static_cast<unsigned>(exts[i + 1].size() + 2) : 0);
+  }
+  h[0] = static_cast<unsigned char>(h.size());
+  h[1] = static_cast<unsigned char>(h.size() >> 8);
+  h.push_back(0);
+  return h;
+}
+
+TEST(LhaHeaders, NamesFromExtendedHeaders) {
+  struct Case {
+    const char* name;
+    Bytes archive;
+    std::string expected;
+  };
+  // Level 1 with a folder header "docs" (no separator at its end).
+  Bytes folder = Ext(2, "docs");
+  // The packed size holds the extended header.
+  Bytes l1 = BuildLhaHeader("-lh0-", static_cast<std::uint32_t>(folder.size() + 2), 0, 0x5A210000u,
+                            0x20, "readme.txt", 0);
+  l1[l1.size() - 2] = static_cast<unsigned char>(folder.size() + 2);
+  unsigned sum = 0;
+  for (std::size_t k = 2; k < l1.size(); ++k) sum += l1[k];
+  l1[1] = static_cast<unsigned char>(sum);
+  l1.insert(l1.end(), folder.begin(), folder.end());
+  Put16(l1, 0);
+  l1.push_back(0);
+  std::vector<Case> cases = {
+      {"level 1 folder", l1, "docs\\readme.txt"},
+      {"level 2 name and 0xFF folders", Level2({Ext(1, "b.txt"), Ext(2, "one\xFFtwo\xFF")}), "one\\two\\b.txt"},
+      {"level 2 name only", Level2({Ext(1, "c.bin")}), "c.bin"},
+      {"level 2 without a name", Level2({Ext(0x40, "  ")}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemSource m(c.archive);
+    ASSERT_EQ(FindLhaHeader(c.archive.data(), static_cast<std::uint32_t>(c.archive.size())), 0);
+    LhaHeader h;
+    ASSERT_EQ(ReadLhaHeader(m.src, 0, h), HeaderRead::Header);
+    EXPECT_EQ(h.name, c.expected);
+    EXPECT_EQ(ReadLhaHeader(m.src, h.NextOffset(), h), HeaderRead::End);
+  }
+}
+
+TEST(LhaHeaders, DamagedHeadersEndOrFail) {
+  Bytes l2 = Level2({Ext(1, "x")});
+  struct Case {
+    const char* name;
+    Bytes archive;
+    HeaderRead expected;
+  };
+  Bytes shortTotal = l2;
+  shortTotal[0] = 10;  // total below the fixed part
+  Bytes tinyExt = l2;
+  tinyExt[24] = 2;  // an extended header of 2 bytes
+  Bytes cut(l2.begin(), l2.begin() + 24);
+  Bytes badSum = BuildLhaHeader("-lh5-", 0, 0, 0, 0x20, "a", 0);
+  badSum[1] ^= 1;
+  std::vector<Case> cases = {
+      {"total too small", shortTotal, HeaderRead::Error},
+      {"extended header too small", tinyExt, HeaderRead::Error},
+      {"cut inside the header", cut, HeaderRead::Error},
+      {"wrong checksum", badSum, HeaderRead::End},
+      {"end byte", Bytes{0}, HeaderRead::End},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemSource m(c.archive);
+    LhaHeader h;
+    EXPECT_EQ(ReadLhaHeader(m.src, 0, h), c.expected);
+  }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/engine_api.h"
@@ -260,6 +262,17 @@ TEST(LhaSamples, ListAndExtractAsTheManifestSays) {
       auto theirs = TreeFiles(peer.path());
       auto ours = TreeFiles(out.path());
       EXPECT_EQ(theirs, ours);
+      // Times as lhasa sets them (DOS stamps have two-second steps).
+      for (auto& p : fs::recursive_directory_iterator(out.path())) {
+        if (!p.is_regular_file()) continue;
+        fs::path rel = fs::relative(p.path(), out.path());
+        std::string lower = rel.string();
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        fs::path peerFile = fs::exists(peer.path() / rel) ? peer.path() / rel : peer.path() / lower;
+        if (!fs::exists(peerFile)) continue;
+        auto d = fs::last_write_time(p.path()) - fs::last_write_time(peerFile);
+        EXPECT_LE(std::chrono::abs(std::chrono::duration_cast<std::chrono::seconds>(d)).count(), 2) << rel;
+      }
     }
   }
 }
@@ -561,6 +574,76 @@ TEST(LhaReader, StatusesOfDamagedAndForeignData) {
   auto list = List(two);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "first.txt");
+}
+
+int CancelAtOnce(void*, int, int) { return 0; }
+int AnswerCancel(void*, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) { return 2; }
+int AnswerSkip(void*, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) { return 1; }
+
+TEST(LhaReader, CallbackAnswers) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_FIXTURE(long5, "lha/lha213-lh5_long.lzh");
+  Engine& e = Lha();
+  {
+    // A cancel from the progress report stops with 2926 and leaves no partial file.
+    zktest::TempDir out;
+    e.InitArcFile(W(long5).c_str());
+    e.SetOutputPath(W(out.path()).c_str());
+    e.SetSetProgressProc(nullptr, CancelAtOnce);
+    Masks m({"*.*"});
+    e.ExtractFileMaskListArc(&m.list);
+    EXPECT_EQ(e.GetArchiveStatus(), 2926);
+    e.DoneArcFile();
+    EXPECT_FALSE(fs::exists(out.path() / "LONG.TXT"));
+  }
+  struct Answer {
+    OkToReplaceProc proc;
+    ArchiveStatus status;
+    const char* name;
+  };
+  for (const Answer& a : {Answer{AnswerCancel, 2926, "cancel"}, Answer{AnswerSkip, 0, "skip"}}) {
+    auto [answer, status, name] = a;
+    SCOPED_TRACE(name);
+    zktest::TempDir out;
+    zktest::WriteFile(out.path() / "LONG.TXT", Bytes{'o', 'l', 'd'});
+    e.InitArcFile(W(long5).c_str());
+    e.SetOutputPath(W(out.path()).c_str());
+    e.SetOkToReplaceProc(nullptr, answer);
+    Masks m({"*.*"});
+    e.ExtractFileMaskListArc(&m.list);
+    EXPECT_EQ(e.GetArchiveStatus(), status);
+    e.DoneArcFile();
+    EXPECT_EQ(zktest::ReadFile(out.path() / "LONG.TXT"), (Bytes{'o', 'l', 'd'}));
+  }
+}
+
+TEST(LhaWriter, StatusesOfTheWriter) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  Engine& e = Lha();
+  // An existing file cannot be created anew.
+  zktest::WriteFile(dir.path() / "exists.lzh", Bytes{1});
+  e.CreateArcFile(W(dir.path() / "exists.lzh").c_str());
+  EXPECT_EQ(e.GetArchiveStatus(), 5);
+  e.DoneArcFile();
+  // An empty list writes nothing.
+  e.CreateArcFile(W(dir.path() / "none.lzh").c_str());
+  EXPECT_EQ(e.GetArchiveStatus(), 0);
+  FileMaskList empty{};
+  e.InitFileMaskList(&empty);
+  e.CompressFileMaskListArc(&empty);
+  EXPECT_EQ(e.GetArchiveStatus(), 9967);
+  e.DoneArcFile();
+  EXPECT_FALSE(fs::exists(dir.path() / "none.lzh"));
+  // A missing source with nobody to ask stops, and the new archive is removed.
+  EXPECT_EQ(Add(dir.path() / "missing.lzh", dir.path(), {"not-there.txt"}, true), 5);
+  EXPECT_FALSE(fs::exists(dir.path() / "missing.lzh"));
+  // Unsupported operations.
+  e.InitArcFile(W(dir.path() / "exists.lzh").c_str());
+  EXPECT_EQ(e.GetArchiveStatus(), 9965);
+  e.CreateDirectoryArc("x");
+  EXPECT_EQ(e.GetArchiveStatus(), 32770);
+  e.DoneArcFile();
 }
 
 TEST(LhaReader, TestThenExtractWritesFiles) {
