@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -348,3 +349,331 @@ INSTANTIATE_TEST_SUITE_P(
                     CreateCase{"v20_encrypted", {20, 64, 0, 1, "secret"}},
                     CreateCase{"v20_solid_encrypted", {20, 64, 4, 1, "secret"}}),
     [](const testing::TestParamInfo<CreateCase>& i) { return std::string(i.param.label); });
+
+namespace {
+
+struct Answers {
+  int replace = 0;
+  int replaceCalls = 0;
+  int skip = 1;
+  int skipCalls = 0;
+  int progressAnswer = 1;
+  std::vector<std::string> names;
+};
+int ReplaceAnswer(void* u, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
+  auto* a = static_cast<Answers*>(u);
+  a->replaceCalls++;
+  return a->replace;
+}
+int SkipAnswer(void* u, const char*) {
+  auto* a = static_cast<Answers*>(u);
+  a->skipCalls++;
+  return a->skip;
+}
+int ProgressAnswer(void* u, int, int) { return static_cast<Answers*>(u)->progressAnswer; }
+void NameSeen(void* u, const char* a, const char* b) {
+  static_cast<Answers*>(u)->names.push_back(std::string(a) + "|" + b);
+}
+
+// Opens an existing archive, registers the answers and runs one change.
+ArchiveStatus Change(const fs::path& archive, const fs::path& input, Answers* a,
+                     const std::function<void(Engine&)>& op) {
+  Engine& e = Rar();
+  e.InitArcFile(Win(archive).c_str());
+  if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
+  e.SetInputPath(Win(input).c_str());
+  if (a) {
+    e.SetOkToReplaceProc(a, ReplaceAnswer);
+    e.SetSkipFileProc(a, SkipAnswer);
+    e.SetSetProgressProc(a, ProgressAnswer);
+    e.SetSetFileNameProc(a, NameSeen);
+  }
+  op(e);
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return st;
+}
+
+void Add(Engine& e, const std::vector<std::string>& masks) {
+  Masks m(masks);
+  e.CompressFileMaskListArc(&m.list);
+}
+void Delete(Engine& e, const std::vector<std::string>& masks) {
+  Masks m(masks);
+  e.DeleteFileMaskListArc(&m.list);
+}
+
+std::vector<std::string> Names(const std::vector<Block>& v) {
+  std::vector<std::string> n;
+  for (const auto& b : v) n.push_back(b.b.name);
+  return n;
+}
+
+void ExpectExtracts(const fs::path& archive, const std::map<std::string, Bytes>& files,
+                    const fs::path& work, const char* password = nullptr) {
+  fs::path out = work / "x";
+  fs::remove_all(out);
+  ASSERT_EQ(ExtractAll(archive, out, password), 0);
+  auto got = Tree(out);
+  EXPECT_EQ(got.size(), files.size());
+  for (const auto& [name, data] : files) EXPECT_EQ(got[name], data) << name;
+  if (zktest::HaveTool("lsar"))
+    EXPECT_EQ(zktest::Run("lsar -t " + std::string(password ? "-p " : "") +
+                          (password ? password : "") + " '" + archive.string() +
+                          "' >/dev/null 2>&1"),
+              0);
+}
+
+class RarChange : public testing::Test {
+ protected:
+  void SetUp() override {
+    in_ = tmp_.path() / "in";
+    files_ = {{"a.txt", Text(5000, 1)}, {"b.exe", Text(9000, 2)}, {"c.bin", {'c'}},
+              {"sub\\d.txt", Text(700, 3)}};
+    MakeSources(in_, files_);
+    archive_ = tmp_.path() / "t.rar";
+  }
+  ArchiveStatus Make(const Settings& s) {
+    return Create(archive_, in_, {"a.txt", "b.exe", "c.bin", "sub\\d.txt"}, s);
+  }
+  void Rewrite(const std::string& name, const Bytes& data) {
+    std::string n = name;
+    for (char& c : n)
+      if (c == '\\') c = '/';
+    zktest::WriteFile(in_ / n, data);
+  }
+  zktest::TempDir tmp_;
+  fs::path in_, archive_;
+  std::map<std::string, Bytes> files_;
+};
+
+}  // namespace
+
+TEST_F(RarChange, NonSolidUpdateKeepsOrReplacesByTheAnswer) {
+  REQUIRE_ENGINE();
+  ASSERT_EQ(Make({}), 0);
+  auto before = Blocks(archive_);
+  Bytes fresh = Text(6000, 9);
+  Rewrite("a.txt", fresh);
+  Rewrite("new.txt", Text(100, 10));
+  // Answer 1: the archived a.txt stays as it was, the new file is added.
+  Answers keep;
+  keep.replace = 1;
+  ASSERT_EQ(Change(archive_, in_, &keep, [](Engine& e) { Add(e, {"a.txt", "new.txt"}); }), 0);
+  EXPECT_EQ(keep.replaceCalls, 1);
+  auto kept = Blocks(archive_);
+  EXPECT_EQ(Names(kept), (std::vector<std::string>{"a.txt", "b.exe", "c.bin", "sub\\d.txt",
+                                                   "new.txt"}));
+  for (std::size_t i = 0; i < before.size(); i++) EXPECT_EQ(kept[i].packed, before[i].packed);
+  auto expect = files_;
+  expect["new.txt"] = Text(100, 10);
+  ExpectExtracts(archive_, expect, tmp_.path());
+  // Answer 0: the entry is dropped and packed again at the end.
+  Answers replace;
+  ASSERT_EQ(Change(archive_, in_, &replace, [](Engine& e) { Add(e, {"a.txt"}); }), 0);
+  auto replaced = Blocks(archive_);
+  EXPECT_EQ(Names(replaced), (std::vector<std::string>{"b.exe", "c.bin", "sub\\d.txt",
+                                                       "new.txt", "a.txt"}));
+  EXPECT_EQ(replaced[0].packed, before[1].packed);
+  expect["a.txt"] = fresh;
+  ExpectExtracts(archive_, expect, tmp_.path());
+  // Answer 2 cancels and leaves the archive.
+  Bytes image = zktest::ReadFile(archive_);
+  Answers cancel;
+  cancel.replace = 2;
+  EXPECT_EQ(Change(archive_, in_, &cancel, [](Engine& e) { Add(e, {"a.txt"}); }), 2926);
+  EXPECT_EQ(zktest::ReadFile(archive_), image);
+}
+
+TEST_F(RarChange, NonSolidDeleteCopiesTheRestByteForByte) {
+  REQUIRE_ENGINE();
+  ASSERT_EQ(Make({20, 64, 0, 1, "pw"}), 0);
+  auto before = Blocks(archive_);
+  // No password is needed to delete from an enciphered archive.
+  Answers a;
+  ASSERT_EQ(Change(archive_, in_, &a, [](Engine& e) { Delete(e, {"b.exe", "sub\\*.*"}); }), 0);
+  auto after = Blocks(archive_);
+  ASSERT_EQ(Names(after), (std::vector<std::string>{"a.txt", "c.bin"}));
+  EXPECT_EQ(after[0].packed, before[0].packed);
+  EXPECT_EQ(after[1].packed, before[2].packed);
+  EXPECT_EQ(a.names.size(), 2u);
+  ExpectExtracts(archive_, {{"a.txt", files_["a.txt"]}, {"c.bin", files_["c.bin"]}}, tmp_.path(),
+                 "pw");
+  // A cancel from the progress answer leaves the archive.
+  Bytes image = zktest::ReadFile(archive_);
+  Answers stop;
+  stop.progressAnswer = 0;
+  EXPECT_EQ(Change(archive_, in_, &stop, [](Engine& e) { Delete(e, {"a.txt"}); }), 2926);
+  EXPECT_EQ(zktest::ReadFile(archive_), image);
+}
+
+TEST_F(RarChange, SolidUpdateAndDeleteRepackInKindOrder) {
+  REQUIRE_ENGINE();
+  ASSERT_EQ(Make({20, 128, 4, 2, nullptr}), 0);
+  // Programs, then texts.
+  EXPECT_EQ(Names(Blocks(archive_)),
+            (std::vector<std::string>{"b.exe", "c.bin", "a.txt", "sub\\d.txt"}));
+  Rewrite("new.h", Text(3000, 11));
+  Answers a;
+  ASSERT_EQ(Change(archive_, in_, &a, [](Engine& e) { Add(e, {"new.h"}); }), 0);
+  std::uint16_t mainFlags = 0;
+  auto blocks = Blocks(archive_, &mainFlags);
+  EXPECT_TRUE(mainFlags & rar::kMainSolid);
+  EXPECT_EQ(Names(blocks),
+            (std::vector<std::string>{"b.exe", "c.bin", "a.txt", "sub\\d.txt", "new.h"}));
+  // A stored file (c.bin) ends the stream: the next one starts afresh.
+  const int solidBits[] = {0, 0, 0, rar::kFileSolid, rar::kFileSolid};
+  for (int i = 0; i < 5; i++) EXPECT_EQ(blocks[i].b.flags & rar::kFileSolid, solidBits[i]) << i;
+  EXPECT_EQ(blocks[3].b.flags & rar::kFileDictMask, 0x20);
+  auto expect = files_;
+  expect["new.h"] = Text(3000, 11);
+  ExpectExtracts(archive_, expect, tmp_.path());
+  // Deleting the texts repacks the rest; a cancel first leaves everything as it was.
+  Bytes image = zktest::ReadFile(archive_);
+  Answers stop;
+  stop.progressAnswer = 0;
+  EXPECT_EQ(Change(archive_, in_, &stop, [](Engine& e) { Delete(e, {"*.txt"}); }), 2926);
+  EXPECT_EQ(zktest::ReadFile(archive_), image);
+  ASSERT_EQ(Change(archive_, in_, &a, [](Engine& e) { Delete(e, {"a.txt", "new.h"}); }), 0);
+  EXPECT_EQ(Names(Blocks(archive_)), (std::vector<std::string>{"b.exe", "c.bin", "sub\\d.txt"}));
+  ExpectExtracts(archive_,
+                 {{"b.exe", files_["b.exe"]}, {"sub\\d.txt", files_["sub\\d.txt"]},
+                  {"c.bin", files_["c.bin"]}},
+                 tmp_.path());
+}
+
+TEST_F(RarChange, WriteFailuresLeaveTheArchiveAsItWas) {
+  REQUIRE_ENGINE();
+  ASSERT_EQ(Make({}), 0);
+  Bytes image = zktest::ReadFile(archive_);
+  Rewrite("a.txt", Text(8000, 12));
+  struct Case {
+    platform::Fault fault;
+    int nth;
+    ArchiveStatus status;
+  } cases[] = {{platform::Fault::Write, 1, 101}, {platform::Fault::Write, 3, 101},
+               {platform::Fault::ShortWrite, 3, 101}, {platform::Fault::Rename, 1, 5},
+               {platform::Fault::Rename, 2, 5}};
+  for (const auto& c : cases)
+    for (int op = 0; op < 3; op++) {
+      SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(c.fault) << " nth "
+                                      << c.nth << " op " << op);
+      ArchiveStatus st = Change(archive_, in_, nullptr, [&](Engine& e) {
+        platform::ArmFault(c.fault, c.nth);
+        if (op == 0) Add(e, {"a.txt"});
+        if (op == 1) Delete(e, {"b.exe"});
+        if (op == 2) e.CreateDirectoryArc("NEWDIR");
+        platform::ClearFaults();
+      });
+      EXPECT_EQ(st, c.status);
+      EXPECT_EQ(zktest::ReadFile(archive_), image);
+      // Nothing is left beside the archive.
+      int others = 0;
+      for (auto& p : fs::directory_iterator(tmp_.path()))
+        if (p.is_regular_file() && p.path() != archive_) others++;
+      EXPECT_EQ(others, 0);
+    }
+}
+
+TEST_F(RarChange, FoldersAndComments) {
+  REQUIRE_ENGINE();
+  ASSERT_EQ(Make({}), 0);
+  auto before = Blocks(archive_);
+  EXPECT_EQ(Change(archive_, in_, nullptr, [](Engine& e) { e.CreateDirectoryArc("DOCS"); }), 0);
+  EXPECT_EQ(Change(archive_, in_, nullptr, [](Engine& e) { e.CreateDirectoryArc("docs"); }),
+            8904);
+  for (const char* bad : {"A\\B", "con", "a*", "PRN.txt"})
+    EXPECT_EQ(Change(archive_, in_, nullptr, [&](Engine& e) { e.CreateDirectoryArc(bad); }),
+              8906)
+        << bad;
+  std::string main(32768, 'm');
+  for (std::size_t i = 0; i < main.size(); i += 61) main[i] = '\n';
+  std::string entry(4096, 'e');
+  auto setMain = [&](const std::string& text, int length) {
+    return Change(archive_, in_, nullptr, [&](Engine& e) {
+      ArcComment c{};
+      c.text = const_cast<char*>(text.data());
+      c.length = length;
+      e.SetMainCommentArc(&c);
+    });
+  };
+  auto setEntry = [&](const std::vector<std::string>& masks, const std::string& text,
+                      int length) {
+    return Change(archive_, in_, nullptr, [&](Engine& e) {
+      ArcComment c{};
+      c.text = const_cast<char*>(text.data());
+      c.length = length;
+      Masks m(masks);
+      e.SetFileCommentsArc(&m.list, &c);
+    });
+  };
+  EXPECT_EQ(setMain(main, 32769), 9958);
+  EXPECT_EQ(setEntry({"a.txt"}, entry, 4097), 9957);
+  ASSERT_EQ(setMain(main, 32768), 0);
+  ASSERT_EQ(setEntry({"a.txt", "c.bin"}, entry, 4096), 0);
+  ASSERT_EQ(setEntry({"c.bin"}, "", 0), 0);
+  std::string got;
+  Change(archive_, in_, nullptr, [&](Engine& e) {
+    ArcComment c{};
+    e.GetMainCommentArc(&c);
+    if (c.text) got.assign(c.text, static_cast<std::size_t>(c.length));
+    std::free(c.text);
+  });
+  EXPECT_EQ(got, main);
+  auto blocks = Blocks(archive_);
+  ASSERT_EQ(Names(blocks), (std::vector<std::string>{"a.txt", "b.exe", "c.bin", "sub\\d.txt",
+                                                     "DOCS\\"}));
+  EXPECT_EQ(blocks[0].b.comment, entry);
+  EXPECT_FALSE(blocks[2].b.hasComment);
+  for (std::size_t i = 0; i < before.size(); i++) EXPECT_EQ(blocks[i].packed, before[i].packed);
+  EXPECT_TRUE(blocks[4].b.IsDirectory());
+  ExpectExtracts(archive_, files_, tmp_.path());
+  // Removing the main comment.
+  ASSERT_EQ(setMain("", 0), 0);
+  std::uint16_t flags = 0;
+  Blocks(archive_, &flags);
+  EXPECT_EQ(flags & rar::kMainComment, 0);
+  ExpectExtracts(archive_, files_, tmp_.path());
+}
+
+TEST_F(RarChange, SkipQuestionNamesAndTooLongNames) {
+  REQUIRE_ENGINE();
+  Engine& e = Rar();
+  Answers a;
+  // A missing file is left out with answer 1, ends the run with answer 2.
+  auto run = [&](const std::vector<std::string>& masks, const char* relative, bool noInputPath) {
+    fs::remove(archive_);
+    e.CreateArcFile(Win(archive_).c_str());
+    ApplySettings({});
+    e.SetInputPath(Win(in_).c_str());
+    e.SetSkipFileProc(&a, SkipAnswer);
+    e.SetSetFileNameProc(&a, NameSeen);
+    if (relative) e.SetRelativePath(relative);
+    if (noInputPath) e.arOptionsOn(arOptNoInputPath);
+    Masks m(masks);
+    e.CompressFileMaskListArc(&m.list);
+    ArchiveStatus st = e.GetArchiveStatus();
+    e.DoneArcFile();
+    return st;
+  };
+  EXPECT_EQ(run({"a.txt", "missing.txt", "c.bin"}, nullptr, false), 0);
+  EXPECT_EQ(a.skipCalls, 1);
+  EXPECT_EQ(Names(Blocks(archive_)), (std::vector<std::string>{"a.txt", "c.bin"}));
+  EXPECT_EQ(a.names[0], Win(in_ / "a.txt") + "|\\a.txt");
+  a.skip = 2;
+  EXPECT_EQ(run({"a.txt", "missing.txt"}, nullptr, false), 2926);
+  EXPECT_FALSE(fs::exists(archive_));
+  EXPECT_EQ(run({"sub\\d.txt"}, "SUB", false), 0);
+  EXPECT_EQ(Names(Blocks(archive_)), (std::vector<std::string>{"SUB\\sub\\d.txt"}));
+  // A name longer than a header's name field is refused, not cut.
+  std::string longName(60, 'n');
+  Rewrite(longName, {'1'});
+  std::string longRel(194, 'R');  // 255 characters with the name
+  EXPECT_EQ(run({longName}, longRel.c_str(), false), 0);
+  longRel += "RR";
+  EXPECT_EQ(run({longName}, longRel.c_str(), false), 5);
+  EXPECT_FALSE(fs::exists(archive_));
+  // Without the input path the mask is the source; only its base name is stored.
+  EXPECT_EQ(run({Win(in_ / "sub" / "d.txt")}, nullptr, true), 0);
+  EXPECT_EQ(Names(Blocks(archive_)), (std::vector<std::string>{"d.txt"}));
+}
