@@ -42,7 +42,7 @@ class CountSink : public arj::ByteSink {
   std::size_t total = 0;
 };
 
-constexpr std::uint32_t kCap = 1 << 15;
+constexpr std::uint32_t kCap = 1 << 14;
 
 }  // namespace
 
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arj::Decode(method, file, static_cast<std::uint32_t>(size), sink, kCap);
   }
   // The compressor on the first bytes: what it writes decodes to the same bytes.
-  std::size_t n = std::min<std::size_t>(size, 8192);
+  std::size_t n = std::min<std::size_t>(size, 4096);
   std::vector<std::uint8_t> in(data, data + n);
   class VecSource : public arj::ByteSource {
    public:

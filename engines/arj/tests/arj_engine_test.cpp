@@ -1040,3 +1040,42 @@ TEST(ArjWriter, CommentsAndFolders) {
   if (zktest::HaveTool("arj"))
     EXPECT_EQ(zktest::Run("arj t -y '" + t.Archive() + "' >/dev/null 2>&1 </dev/null"), 0);
 }
+
+namespace {
+int SkipAnswer = 1;
+int SkipProc(void*, const char*) { return SkipAnswer; }
+}  // namespace
+
+TEST(ArjWriter, MissingSourceAndSkipAnswers) {
+  REQUIRE_ENGINE();
+  SourceTree t;
+  t.Put("A.TXT", TextBytes(1000, 1));
+  struct Case {
+    int answer;
+    ArchiveStatus status;
+    bool archiveLeft;
+  };
+  for (Case c : {Case{1, 0, true}, Case{2, 2926, false}, Case{0, 5, false}}) {
+    SCOPED_TRACE(c.answer);
+    fs::remove(t.Archive());
+    Engine& e = Arj();
+    e.CreateArcFile(t.Archive().c_str());
+    e.SetInputPath(t.src().string().c_str());
+    SkipAnswer = c.answer;
+    e.SetSkipFileProc(nullptr, SkipProc);
+    FileMaskList ml;
+    e.InitFileMaskList(&ml);
+    e.AppendFileMask("MISSING.TXT", &ml);
+    e.AppendFileMask("A.TXT", &ml);
+    e.CompressFileMaskListArc(&ml);
+    e.DoneFileMaskList(&ml);
+    EXPECT_EQ(e.GetArchiveStatus(), c.status);
+    e.DoneArcFile();
+    EXPECT_EQ(fs::exists(t.Archive()), c.archiveLeft);
+    if (c.archiveLeft) {
+      Listing l = List(t.Archive());
+      ASSERT_EQ(l.records.size(), 1u);
+      EXPECT_STREQ(l.records[0].name, "A.TXT");
+    }
+  }
+}
