@@ -157,7 +157,7 @@ void FillRecord(ArcEntryRecord* r, const LhaHeader& h, const std::string& ansi) 
   r->crc32 = h.crc;
   r->hostOs = h.os;
   r->reserved316 = static_cast<std::int32_t>(h.extTotal);
-  r->nameLength = static_cast<std::int32_t>(h.level <= 1 ? std::min<std::size_t>(h.name.size(), 255) : ansi.size());
+  r->nameLength = static_cast<std::int32_t>(h.level <= 1 ? h.nameLength : ansi.size());
 }
 
 // Every header from the first one whose name matches the masks (null: all) into the list.

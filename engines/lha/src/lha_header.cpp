@@ -127,6 +127,7 @@ HeaderRead ReadLhaHeader(const LhaSource& s, std::uint32_t position, LhaHeader& 
     for (std::uint32_t k = 2; k < size + 2; ++k) sum += b[k];
     if ((sum & 0xFF) != b[1]) return HeaderRead::End;
     const std::uint32_t n = b[21];
+    h.nameLength = n;
     const std::uint32_t need = 22 + n + (h.level == 0 ? 2 : 5);
     if (need > size + 2) return HeaderRead::End;
     FillMethod(&b[2], h);

@@ -28,6 +28,7 @@ struct LhaHeader {
   std::uint16_t crc = 0;
   std::uint8_t os = 0;
   std::string name;  // OEM, '\' between folders, no leading '\'
+  std::uint32_t nameLength = 0;  // level 0/1: the length byte of the base header
   bool folderEntry = false;  // -lhd-
   std::uint32_t DataOffset() const { return offset + headerSize + extTotal; }
   std::uint32_t DataSize() const { return packedSize > extTotal ? packedSize - extTotal : 0; }

@@ -374,6 +374,28 @@ TEST(LhaWriter, ArchivesReadBackByOurReaderLhasaAndJlha) {
   }
 }
 
+TEST(LhaReader, ArchivesMadeByJlhaAreRead) {
+  REQUIRE_ENGINE();
+  if (!zktest::HaveTool("jlha")) GTEST_SKIP() << "jlha (jlha-utils) not installed";
+  zktest::TempDir src, work;
+  std::map<std::string, Bytes> files = {{"a.txt", Text(120000, 11)},
+                                        {"sub/r.bin", zktest::RandomBytes(5000, 12)},
+                                        {"sub/z.bin", Bytes(70000, 0)}};
+  WriteTree(src.path(), files);
+  for (const char* command : {"a", "ao5", "ao6"}) {
+    SCOPED_TRACE(command);
+    fs::path arc = work.path() / (std::string(command) + ".lzh");
+    ASSERT_EQ(zktest::Run("cd " + Q(src.path()) + " && jlha " + command + "q " + Q(arc) +
+                          " a.txt sub/r.bin sub/z.bin >/dev/null 2>&1"), 0);
+    auto list = List(arc);
+    ASSERT_EQ(list.size(), 3u);
+    zktest::TempDir out;
+    ASSERT_EQ(Extract(arc, out.path()), 0);
+    EXPECT_EQ(TreeFiles(out.path()), TreeFiles(src.path()));
+    EXPECT_EQ(Extract(arc, out.path(), {}, true), 0);
+  }
+}
+
 TEST(LhaWriter, LongNamesAreCutTo230) {
   REQUIRE_ENGINE();
   zktest::TempDir src, work;
@@ -638,6 +660,12 @@ TEST(LhaWriter, StatusesOfTheWriter) {
   // A missing source with nobody to ask stops, and the new archive is removed.
   EXPECT_EQ(Add(dir.path() / "missing.lzh", dir.path(), {"not-there.txt"}, true), 5);
   EXPECT_FALSE(fs::exists(dir.path() / "missing.lzh"));
+  // A write failure while creating removes the new archive.
+  zktest::WriteFile(dir.path() / "src.txt", Text(30000, 6));
+  platform::ArmFault(platform::Fault::Write, 2);
+  EXPECT_NE(Add(dir.path() / "failed.lzh", dir.path(), {"src.txt"}, true), 0);
+  platform::ClearFaults();
+  EXPECT_FALSE(fs::exists(dir.path() / "failed.lzh"));
   // Unsupported operations.
   e.InitArcFile(W(dir.path() / "exists.lzh").c_str());
   EXPECT_EQ(e.GetArchiveStatus(), 9965);
