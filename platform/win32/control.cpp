@@ -33,6 +33,7 @@ struct Shared {
   char drives[26][kFolderMax];
   Armed faults[kFaultKinds];
   char lastLoadError[512];
+  detail::FindTable* finds;  // made by the first search of any module
 };
 
 Shared* Find() {
@@ -220,6 +221,12 @@ bool TakeFault(Fault kind, std::uint32_t* value) {
   if (kind != Fault::ShortWrite) ::SetLastError(v != 0 ? v : kDefaultError[k]);
   if (value != nullptr) *value = v;
   return true;
+}
+
+void WithFinds(const std::function<void(FindTable&)>& fn) {
+  Locked s;
+  if (s->finds == nullptr) s->finds = new FindTable();
+  fn(*s->finds);
 }
 
 void SetLoadError(const std::string& message) {

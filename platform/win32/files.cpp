@@ -2,9 +2,12 @@
 // the armed faults.
 #include "platform/win_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "internal.h"
 #include "platform/control.h"
@@ -13,10 +16,13 @@
 using platform::Fault;
 using platform::detail::CopyOut;
 using platform::detail::DwordOut;
+using platform::detail::FindList;
+using platform::detail::FindTable;
 using platform::detail::MappedPath;
 using platform::detail::Same;
 using platform::detail::TakeFault;
 using platform::detail::UnmapPath;
+using platform::detail::WithFinds;
 
 namespace win {
 
@@ -139,21 +145,90 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   return ::SetFileAttributesA(MappedPath(path).c_str(), attributes);
 }
 
+namespace {
+
+// The order NTFS keeps names in: upper-cased, by UTF-16 value; "." and ".." first.
+bool ListsBefore(const std::wstring& a, const std::wstring& b, const char* rawA, const char* rawB) {
+  if (a != b) return a < b;
+  return std::strcmp(rawA, rawB) < 0;
+}
+
+std::wstring SortKey(const char* name) {
+  std::string upper = name;
+  ::CharUpperBuffA(upper.data(), static_cast<::DWORD>(upper.size()));
+  std::wstring key(upper.size() + 1, L'\0');
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, upper.c_str(), static_cast<int>(upper.size()),
+                                      key.data(), static_cast<int>(key.size()));
+  key.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return key;
+}
+
+void SortListing(std::vector<WIN32_FIND_DATAA>& entries) {
+  auto dots = [](const WIN32_FIND_DATAA& e) {
+    return std::strcmp(e.cFileName, ".") == 0 ? 1 : std::strcmp(e.cFileName, "..") == 0 ? 2 : 0;
+  };
+  std::vector<std::pair<std::wstring, WIN32_FIND_DATAA>> keyed;
+  keyed.reserve(entries.size());
+  for (const auto& e : entries) keyed.emplace_back(SortKey(e.cFileName), e);
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+    const int dx = dots(x.second), dy = dots(y.second);
+    if (dx != 0 || dy != 0) return dx != 0 && (dy == 0 || dx < dy);
+    return ListsBefore(x.first, y.first, x.second.cFileName, y.second.cFileName);
+  });
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = keyed[i].second;
+}
+
+}  // namespace
+
+// The system's order depends on the file system underneath; the listing is read whole and
+// handed out in the order NTFS keeps, as on the other side.
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
   ::WIN32_FIND_DATAA d{};
   HANDLE h = ::FindFirstFileA(MappedPath(pattern).c_str(), &d);
-  if (h != INVALID_HANDLE_VALUE && data) *data = Same<WIN32_FIND_DATAA>(d);
+  if (h == INVALID_HANDLE_VALUE) return h;
+  FindList list;
+  do {
+    list.entries.push_back(Same<WIN32_FIND_DATAA>(d));
+  } while (::FindNextFileA(h, &d));
+  SortListing(list.entries);
+  if (data) *data = list.entries[0];
+  list.next = 1;
+  WithFinds([&](FindTable& t) { t[h] = std::move(list); });
+  ::SetLastError(ERROR_SUCCESS);
   return h;
 }
 
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
-  ::WIN32_FIND_DATAA d{};
-  const BOOL ok = ::FindNextFileA(find, &d);
-  if (ok && data) *data = Same<WIN32_FIND_DATAA>(d);
-  return ok;
+  int result = -1;  // -1: not a search of the layer
+  WithFinds([&](FindTable& t) {
+    auto it = t.find(find);
+    if (it == t.end()) return;
+    FindList& list = it->second;
+    if (list.next >= list.entries.size()) {
+      result = 0;
+      return;
+    }
+    if (data) *data = list.entries[list.next];
+    ++list.next;
+    result = 1;
+  });
+  if (result < 0) {
+    ::WIN32_FIND_DATAA d{};
+    const BOOL ok = ::FindNextFileA(find, &d);
+    if (ok && data) *data = Same<WIN32_FIND_DATAA>(d);
+    return ok;
+  }
+  if (result == 0) {
+    ::SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  return TRUE;
 }
 
-BOOL FindClose(HANDLE find) { return ::FindClose(find); }
+BOOL FindClose(HANDLE find) {
+  WithFinds([&](FindTable& t) { t.erase(find); });
+  return ::FindClose(find);
+}
 
 namespace {
 

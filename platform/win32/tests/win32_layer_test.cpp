@@ -201,6 +201,22 @@ TEST_F(Win32Layer, MoveNeverReplacesAndSearchReportsTheFile) {
   EXPECT_TRUE(FindClose(f));
 }
 
+TEST_F(Win32Layer, SearchListsInTheOrderNtfsKeeps) {
+  for (const char* name : {"c.txt", "_x", "b.txt", "\xE4.txt", "A.txt"}) WriteText(Join(dir_, name), "");
+  ASSERT_TRUE(CreateDirectoryA(Join(dir_, "B").c_str(), nullptr));
+  std::vector<std::string> seen;
+  WIN32_FIND_DATAA fd{};
+  HANDLE f = FindFirstFileA(Join(dir_, "*").c_str(), &fd);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  do {
+    seen.push_back(fd.cFileName);
+  } while (FindNextFileA(f, &fd));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(f));
+  EXPECT_EQ(seen, (std::vector<std::string>{".", "..", "A.txt", "B", "b.txt", "c.txt", "_x",
+                                            "\xE4.txt"}));
+}
+
 TEST_F(Win32Layer, FileTimesAndDosStampsRoundTrip) {
   HANDLE h = Create(Join(dir_, "t.bin"));
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
