@@ -69,7 +69,6 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t lengt
 void BitReader::Load(std::size_t wordIndex, int bytes) {
   std::uint8_t raw[kWords * 4];
   int got = 0;
-  if (memory_) return;
   int want = static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(bytes), left_));
   while (got < want && in_) {
     int n = in_->Read(raw + got, want - got);
@@ -89,31 +88,12 @@ void BitReader::Load(std::size_t wordIndex, int bytes) {
 
 void BitReader::Start(ByteSource* in, std::uint32_t limit) {
   in_ = in;
-  memory_ = false;
   left_ = limit;
   consumedBits_ = 0;
   limitBits_ = static_cast<std::uint64_t>(limit) * 8;
   readPos_ = 0;
   bitPos_ = 0;
   Load(0, kWords * 4);
-  Recompute();
-}
-
-void BitReader::StartMemory(const std::uint8_t* data, std::size_t size) {
-  in_ = nullptr;
-  memory_ = true;
-  std::uint8_t raw[kWords * 4] = {};
-  std::size_t n = std::min<std::size_t>(size, sizeof raw);
-  if (n) std::memcpy(raw, data, n);
-  for (int i = 0; i < kWords; i++) {
-    const std::uint8_t* b = raw + 4 * i;
-    words_[i] = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-  }
-  consumedBits_ = 0;
-  limitBits_ = static_cast<std::uint64_t>(n) * 8;
-  readPos_ = 0;
-  bitPos_ = 0;
   Recompute();
 }
 
@@ -134,10 +114,7 @@ void BitReader::Skip(int count) {
   bitPos_ += count;
   readPos_ += bitPos_ >> 5;
   bitPos_ &= 31;
-  if (memory_) {
-    // Comments are read from one buffer that wraps.
-    if (readPos_ >= kWords - 3) readPos_ = 0;
-  } else if (readPos_ >= kWords - 2) {
+  if (readPos_ >= kWords - 2) {
     Refill();
   }
   Recompute();
@@ -347,10 +324,31 @@ void Decoder::DecodeSymbols() {
 // ---------------------------------------------------------------------------------------------
 // Comments
 
+namespace {
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const std::uint8_t* d, std::size_t n) : d_(d), n_(n) {}
+  int Read(void* buffer, int count) override {
+    std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(count), n_ - pos_);
+    if (k) std::memcpy(buffer, d_ + pos_, k);
+    pos_ += k;
+    return static_cast<int>(k);
+  }
+
+ private:
+  const std::uint8_t* d_;
+  std::size_t n_;
+  std::size_t pos_ = 0;
+};
+}  // namespace
+
 bool DecodeComment(const std::uint8_t* data, std::size_t size, std::string& out) {
   out.clear();
+  // The whole packed form is read, also beyond the first 4 KB.
+  if (size > 0x10000) size = 0x10000;
+  MemorySource src(data, size);
   BitReader bits;
-  bits.StartMemory(data, std::min<std::size_t>(size, 4084));
+  bits.Start(&src, static_cast<std::uint32_t>(size));
   const std::uint32_t length = bits.Bits(15);
   DecodeTable t;
   if (!ReadCodeWidths(bits, t, 282)) return false;
@@ -358,6 +356,7 @@ bool DecodeComment(const std::uint8_t* data, std::size_t size, std::string& out)
   std::uint16_t hash[511] = {};
   std::uint32_t pos = 0, o = 0;
   while (o < length) {
+    if (bits.Overrun()) return false;
     if (o > 1) {
       unsigned h = static_cast<unsigned>(buf[o - 2]) + buf[o - 1];
       pos = hash[h];

@@ -27,7 +27,6 @@ class BitReader {
  public:
   static constexpr int kWords = 1024;
   void Start(ByteSource* in, std::uint32_t limit);  // limit: packed bytes of the stream
-  void StartMemory(const std::uint8_t* data, std::size_t size);  // comments: no refill
   std::uint32_t Peek() const { return window_; }
   void Skip(int count);
   std::uint32_t Bits(int count) {  // 1 to 31
@@ -48,7 +47,6 @@ class BitReader {
   int bitPos_ = 0;
   std::uint32_t window_ = 0;
   std::uint32_t left_ = 0;  // packed bytes not yet read
-  bool memory_ = false;
   std::uint64_t consumedBits_ = 0;
   std::uint64_t limitBits_ = 0;
 };

@@ -1298,6 +1298,149 @@ void CreateDirectory(const char* folder) {
   rw.Commit(w);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Comments
+
+// Copies the archive from offset to its end.
+bool CopyRest(ArcFile& in, Writer& w, std::uint32_t offset) {
+  std::int64_t size = in.Size();
+  if (size < 0 || static_cast<std::uint64_t>(size) < offset) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  return CopyRange(in, w, offset, static_cast<std::uint64_t>(size) - offset);
+}
+
+void SetMainComment(const ArcComment* comment) {
+  if (Status() != 0) return;
+  if (!g_ace.open) {
+    SetStatus(ace::kStatusNotAce);
+    return;
+  }
+  std::int32_t length = comment ? comment->length : 0;
+  if (length >= 32767) {
+    SetStatus(kStatusMainCommentTooLong);
+    return;
+  }
+  if (length <= 0 && !Arc().mainComment) return;
+  std::string text = length > 0 && comment->text ? std::string(comment->text, static_cast<std::size_t>(length))
+                                                 : std::string();
+  Bytes packed;
+  if (!text.empty()) {
+    packed = ace::PackComment(text);
+    if (packed.empty() || packed.size() > 0xFFFF) {
+      SetStatus(frame::kStatusNoMemory);
+      return;
+    }
+  }
+  Writer w;
+  Rewrite rw;
+  if (!rw.Begin(w)) return;
+  ArcFile in;
+  const std::uint32_t mainAt = static_cast<std::uint32_t>(Arc().mainHeaderOffset);
+  Bytes h(31, 0);
+  bool ok = in.Open(Arc().archivePath) && CopyRange(in, w, 0, mainAt) && in.Seek(mainAt) &&
+            ace::ReadFully(in, h.data(), 31) == 31;
+  if (!ok) {
+    if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+    rw.Abort(w);
+    return;
+  }
+  std::uint16_t flags = static_cast<std::uint16_t>(h[5] | (h[6] << 8));
+  flags = text.empty() ? static_cast<std::uint16_t>(flags & ~ace::kMainComment)
+                       : static_cast<std::uint16_t>(flags | ace::kMainComment);
+  Set16(h, 5, flags);
+  h[30] = 0;
+  if (!text.empty()) {
+    Put16(h, static_cast<std::uint32_t>(packed.size()));
+    h.insert(h.end(), packed.begin(), packed.end());
+  }
+  SealHeader(h);
+  if (w.out.WriteAll(h) && CopyRest(in, w, mainAt + static_cast<std::uint32_t>(Arc().mainHeaderSize))) {
+    in.Close();
+    if (rw.Commit(w)) {
+      // The blocks moved: read the headers again.
+      std::string path = Arc().archivePath;
+      ResetAceState();
+      std::free(Arc().mainComment);
+      Arc().mainComment = nullptr;
+      Arc().mainCommentLength = 0;
+      OpenArchive(path.c_str());
+    }
+    return;
+  }
+  rw.Abort(w);
+}
+
+bool NamedByMasks(const char* name, const FileMaskList* masks) {
+  char upper[frame::kPathSize], path[frame::kPathSize];
+  frame::StrUpperCopy(name, upper);
+  for (const FileMaskNode* n = masks ? masks->first : nullptr; n; n = n->next) {
+    if (!frame::MaskNodePath(n, path)) continue;
+    frame::StrUpperCopy(path, path);
+    if (std::strcmp(upper, path) == 0) return true;
+  }
+  return false;
+}
+
+void SetFileComments(FileMaskList* masks, const ArcComment* comment) {
+  std::int32_t length = comment ? comment->length : 0;
+  if (length > 4096) {
+    SetStatus(kStatusFileCommentTooLong);
+    return;
+  }
+  std::vector<Entry> all;
+  if (!ListEntries(all, nullptr, false) || Status() != 0) return;
+  std::string text = length > 0 && comment->text ? std::string(comment->text, static_cast<std::size_t>(length))
+                                                 : std::string();
+  Bytes packed;
+  if (!text.empty()) {
+    packed = ace::PackComment(text);
+    if (packed.empty()) {
+      SetStatus(frame::kStatusNoMemory);
+      return;
+    }
+  }
+  Writer w;
+  Rewrite rw;
+  if (!rw.Begin(w)) return;
+  ArcFile in;
+  if (!in.Open(Arc().archivePath) || !CopyHead(in, w)) {
+    if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
+    rw.Abort(w);
+    return;
+  }
+  for (const Entry& e : all) {
+    if (Status() != 0) break;
+    const ace::Block& b = e.block;
+    if (b.type != ace::kBlockFile || !NamedByMasks(e.name, masks)) {
+      CopyBlock(in, w, b);
+      continue;
+    }
+    Bytes h(35u + b.nameLength, 0);
+    if (!in.Seek(b.offset) || ace::ReadFully(in, h.data(), static_cast<int>(h.size())) !=
+                                  static_cast<int>(h.size())) {
+      SetStatus(frame::kStatusAccessDenied);
+      break;
+    }
+    std::uint16_t flags = static_cast<std::uint16_t>(h[5] | (h[6] << 8));
+    flags = text.empty() ? static_cast<std::uint16_t>(flags & ~ace::kFileComment)
+                         : static_cast<std::uint16_t>(flags | ace::kFileComment);
+    Set16(h, 5, flags);
+    Put16(h, static_cast<std::uint32_t>(packed.size()));
+    h.insert(h.end(), packed.begin(), packed.end());
+    SealHeader(h);
+    if (!w.out.WriteAll(h)) break;
+    CopyRange(in, w, b.DataOffset(), b.packedSize);
+  }
+  in.Close();
+  if (Status() != 0) {
+    rw.Abort(w);
+    return;
+  }
+  rw.Commit(w);
+}
+
 void Nothing(const char*, FileMaskList*, const SfxParams*) {}
 void NothingExe(const char*, const SfxParams*) {}
 
@@ -1320,6 +1463,8 @@ frame::EngineDef MakeDef() {
   d.test = Test;
   d.getMainComment = GetMainComment;
   d.compress = Compress;
+  d.setMainComment = SetMainComment;
+  d.setFileComments = SetFileComments;
   d.deleteFiles = DeleteFiles;
   d.createDirectory = CreateDirectory;
   d.createSfx = Nothing;

@@ -96,9 +96,12 @@ bool FindFirstFileHeader(ArchiveFile& f, std::uint32_t start, std::uint32_t& off
 }
 
 bool ReadComment(ArchiveFile& f, std::uint32_t offset, std::string& out) {
-  std::vector<std::uint8_t> buf(4096, 0);
-  if (!f.Seek(offset)) return false;
-  int n = ReadFully(f, buf.data(), 4096);
+  std::uint8_t sizeField[2];
+  if (offset < 2 || !f.Seek(offset - 2) || ReadFully(f, sizeField, 2) != 2) return false;
+  int packed = U16(sizeField);
+  if (packed == 0) return false;
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(packed), 0);
+  int n = ReadFully(f, buf.data(), packed);
   if (n <= 0) return false;
   return DecodeComment(buf.data(), static_cast<std::size_t>(n), out);
 }

@@ -374,22 +374,68 @@ TEST(AceEngine, StatusesOfUnreadableArchives) {
   EXPECT_EQ(TestArchive(meth.string()), 9960);
 }
 
-TEST(AceEngine, WritingIsNotOffered) {
+TEST(AceEngine, DeleteFromSamplesKeepsTheOthers) {
   REQUIRE_ENGINE();
-  ZK_REQUIRE_FIXTURE(p, "ace/onefile.ace");
-  zktest::TempDir dir;
-  fs::path copy = dir.path() / "c.ace";
-  zktest::WriteFile(copy, zktest::ReadFile(p));
-  Engine& e = Ace();
-  e.InitArcFile(copy.string().c_str());
-  FileMaskList ml;
-  e.InitFileMaskList(&ml);
-  e.AppendFileMask("*.*", &ml);
-  e.DeleteFileMaskListArc(&ml);
-  EXPECT_EQ(e.GetArchiveStatus(), 32770);
-  e.DoneFileMaskList(&ml);
-  e.DoneArcFile();
-  EXPECT_EQ(zktest::ReadFile(copy), zktest::ReadFile(p));
+  // The archives with the 0x1000 mark count as protected; with the mark cleared (and the
+  // header CRC made good) the same data can be changed.
+  struct Case {
+    const char* sample;
+    const char* drop;
+    bool clearMark;
+    ArchiveStatus status;
+  } cases[] = {{"Ace.method1.ace", "exe\\test.exe", false, 9954},
+               {"Ace.method1.ace", "exe\\test.exe", true, 0},
+               {"zdir.ace", "zman\\man8\\e2label.8", true, 0},
+               {"ALCHT.ACE", "slots.crd", false, 0},
+               {"Ace.store.ace", "exe\\test.exe", true, 9960}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    ZK_REQUIRE_FIXTURE(p, std::string("ace/") + c.sample);
+    zktest::TempDir dir;
+    fs::path copy = dir.path() / "c.ace";
+    Bytes original = zktest::ReadFile(p);
+    if (c.clearMark) {
+      std::size_t sig = 0;
+      while (std::memcmp(original.data() + sig, "**ACE**", 7) != 0) sig++;
+      std::size_t h = sig - 7;
+      original[h + 6] &= ~0x10;
+      std::uint32_t size = original[h + 2] | original[h + 3] << 8;
+      std::uint32_t crc = ace::Crc32Update(0xFFFFFFFFu, original.data() + h + 4, size);
+      original[h] = static_cast<std::uint8_t>(crc);
+      original[h + 1] = static_cast<std::uint8_t>(crc >> 8);
+    }
+    zktest::WriteFile(copy, original);
+    std::uint16_t st = 0;
+    auto before = acetest::WalkAll(original, st);
+    Engine& e = Ace();
+    e.InitArcFile(copy.string().c_str());
+    FileMaskList ml;
+    e.InitFileMaskList(&ml);
+    e.AppendFileMask(c.drop, &ml);
+    e.DeleteFileMaskListArc(&ml);
+    EXPECT_EQ(e.GetArchiveStatus(), c.status);
+    e.DoneFileMaskList(&ml);
+    e.DoneArcFile();
+    if (c.status != 0) {
+      EXPECT_EQ(zktest::ReadFile(copy), original);
+      continue;
+    }
+    auto after = acetest::WalkAll(zktest::ReadFile(copy), st);
+    std::map<std::string, Bytes> got;
+    for (auto& w : after) {
+      EXPECT_TRUE(w.crcOk) << w.name;
+      got[w.name] = w.data;
+    }
+    EXPECT_EQ(after.size(), before.size() - 1);
+    for (auto& w : before) {
+      if (w.name == c.drop) {
+        EXPECT_FALSE(got.count(w.name));
+        continue;
+      }
+      ASSERT_TRUE(got.count(w.name)) << w.name;
+      EXPECT_EQ(got[w.name], w.data) << w.name;
+    }
+  }
 }
 
 
@@ -691,6 +737,83 @@ TEST(AceWriter, ProtectedArchivesRefuseChanges) {
   const Bytes before = zktest::ReadFile(p);
   EXPECT_EQ(Delete(p, {"a.txt"}), 9954);
   EXPECT_EQ(zktest::ReadFile(p), before);
+}
+
+ArchiveStatus SetMain(const fs::path& archive, const std::string& text) {
+  Engine& e = Ace();
+  e.InitArcFile(W(archive).c_str());
+  ArcComment c{};
+  c.text = const_cast<char*>(text.data());
+  c.length = static_cast<std::int32_t>(text.size());
+  e.SetMainCommentArc(&c);
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneArcFile();
+  return st;
+}
+
+std::string GetMain(const fs::path& archive) {
+  Engine& e = Ace();
+  e.InitArcFile(W(archive).c_str());
+  ArcComment c{};
+  e.GetMainCommentArc(&c);
+  std::string out = c.text ? std::string(c.text, c.length) : "";
+  std::free(c.text);
+  e.DoneArcFile();
+  return out;
+}
+
+ArchiveStatus SetFileComment(const fs::path& archive, const std::vector<std::string>& names,
+                             const std::string& text) {
+  Engine& e = Ace();
+  e.InitArcFile(W(archive).c_str());
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& n : names) e.AppendFileMask(n.c_str(), &ml);
+  ArcComment c{};
+  c.text = const_cast<char*>(text.data());
+  c.length = static_cast<std::int32_t>(text.size());
+  e.SetFileCommentsArc(&ml, &c);
+  ArchiveStatus st = e.GetArchiveStatus();
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+  return st;
+}
+
+TEST(AceWriter, CommentsAreSetReadAndRemoved) {
+  REQUIRE_ENGINE();
+  Tree t;
+  fs::path archive = t.tmp.path() / "c.ace";
+  ASSERT_EQ(Add(archive, t.src, {"text.txt", "prog.exe"}), 0);
+  bool ok = false;
+  auto contents = ReadBack(archive, &ok);
+  Bytes bigText = Text(20000, 5);
+  std::string big(bigText.begin(), bigText.end());
+  for (const std::string& text : {std::string("hello ACE"), big}) {
+    ASSERT_EQ(SetMain(archive, text), 0);
+    EXPECT_EQ(GetMain(archive), text);
+  }
+  ASSERT_EQ(SetFileComment(archive, {"prog.exe"}, "for the program"), 0);
+  Listing l = List(archive.string());
+  Ace().DoneArcFile();
+  ASSERT_EQ(l.records.size(), 2u);
+  for (std::size_t i = 0; i < 2; i++)
+    EXPECT_EQ(l.comments[i], std::string(l.records[i].name) == "prog.exe" ? "for the program" : "");
+  EXPECT_EQ(l.summary.word[4], 3);
+  EXPECT_EQ(ReadBack(archive, &ok), contents);
+  EXPECT_TRUE(ok);
+  // Limits, then removal.
+  EXPECT_EQ(SetMain(archive, std::string(32767, 'x')), 9958);
+  EXPECT_EQ(SetFileComment(archive, {"prog.exe"}, std::string(4097, 'x')), 9957);
+  EXPECT_EQ(SetFileComment(archive, {"prog.exe"}, std::string(4096, 'y')), 0);
+  ASSERT_EQ(SetMain(archive, ""), 0);
+  ASSERT_EQ(SetFileComment(archive, {"prog.exe"}, ""), 0);
+  EXPECT_EQ(GetMain(archive), "");
+  l = List(archive.string());
+  Ace().DoneArcFile();
+  EXPECT_EQ(l.summary.word[4], 0);
+  Bytes raw = zktest::ReadFile(archive);
+  EXPECT_EQ(raw[2] | raw[3] << 8, 27);
+  EXPECT_EQ(ReadBack(archive, &ok), contents);
 }
 
 }  // namespace
