@@ -320,6 +320,10 @@ std::map<std::string, Bytes> SourceSet() {
   m["one.txt"] = Bytes{'1'};
   m["sub/deeper/zeros.bin"] = Bytes(300000, 0);
   m["sub/mixed.txt"] = Text(70000, 3);
+  // Mostly literals: many blocks of the symbol buffer.
+  Bytes letters = zktest::RandomBytes(400000, 5);
+  for (auto& c : letters) c = static_cast<unsigned char>('a' + (c & 15));
+  m["letters.txt"] = letters;
   return m;
 }
 
@@ -351,6 +355,7 @@ TEST(LhaWriter, ArchivesReadBackByOurReaderLhasaAndJlha) {
   EXPECT_EQ(methods["empty.dat"], 0);
   EXPECT_EQ(methods["random.bin"], 0);  // no gain: stored
   EXPECT_EQ(methods["text.txt"], 5);
+  EXPECT_EQ(methods["letters.txt"], 5);
   EXPECT_EQ(methods["sub\\deeper\\zeros.bin"], 5);
 
   zktest::TempDir ours;
