@@ -1079,3 +1079,20 @@ TEST(ArjWriter, MissingSourceAndSkipAnswers) {
     }
   }
 }
+
+TEST(ArjWriter, DecodingReportsEveryFullWindow) {
+  REQUIRE_ENGINE();
+  SourceTree t;
+  t.Put("BIG.TXT", TextBytes(100000, 5));
+  ASSERT_EQ(Compress(t.Archive(), t.src().string(), {"BIG.TXT"}, true), 0);
+  Listing l = List(t.Archive());
+  ASSERT_EQ(l.records.size(), 1u);
+  ASSERT_EQ(l.records[0].method, 1);
+  Calls calls;
+  ExtractOptions o;
+  o.outDir = (t.dir.path() / "out").string();
+  o.calls = &calls;
+  ASSERT_EQ(Extract(t.Archive(), o), 0);
+  EXPECT_EQ(calls.progress, (std::vector<int>{26624, 26624, 26624}));
+  EXPECT_EQ(zktest::ReadFile(t.dir.path() / "out" / "BIG.TXT"), TextBytes(100000, 5));
+}
