@@ -462,6 +462,7 @@ void Test() {
 // Writing
 
 constexpr ArchiveStatus kStatusNothingToPack = 9967;
+constexpr ArchiveStatus kStatusEncryptedRebuild = 9959;
 constexpr ArchiveStatus kStatusProtected = 9954;
 constexpr ArchiveStatus kStatusFolderExists = 8904;
 constexpr ArchiveStatus kStatusBadFolderName = 8906;
@@ -1091,7 +1092,12 @@ void RebuildSolid(FileMaskList* masks, const std::vector<std::string>& drop) {
   frame::Settings().relativePath[0] = '\0';
   frame::SetProgressPhase(-1);
   std::vector<Entry> all;
-  if (ListEntries(all, nullptr, false) && Status() == 0) {
+  if (ListEntries(all, nullptr, false) && Status() == 0 && Arc().password[0]) {
+    for (const Entry& e : all)
+      if (e.block.type == ace::kBlockFile && (e.block.flags & ace::kFileEncrypted))
+        SetStatus(kStatusEncryptedRebuild);
+  }
+  if (Status() == 0) {
     std::vector<Entry> files;
     for (const Entry& e : all)
       if (e.block.type == ace::kBlockFile) files.push_back(e);

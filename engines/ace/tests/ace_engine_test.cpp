@@ -816,4 +816,30 @@ TEST(AceWriter, CommentsAreSetReadAndRemoved) {
   EXPECT_EQ(ReadBack(archive, &ok), contents);
 }
 
+
+TEST(AceWriter, SolidRebuildOfEncipheredEntries) {
+  REQUIRE_ENGINE();
+  Tree t;
+  Bytes data{'a', 'b', 'c'};
+  acetest::Item secret{"b.txt", data};
+  secret.flags |= 0x4000;
+  fs::path p = t.tmp.path() / "s.ace";
+  zktest::WriteFile(p, acetest::StoredArchive({{"a.txt", data}, secret}, 0x8000));
+  const Bytes before = zktest::ReadFile(p);
+  Engine& e = Ace();
+  for (bool password : {true, false}) {
+    e.InitArcFile(W(p).c_str());
+    if (password) e.SetCryptKey("secret");
+    FileMaskList ml;
+    e.InitFileMaskList(&ml);
+    e.AppendFileMask("a.txt", &ml);
+    e.DeleteFileMaskListArc(&ml);
+    EXPECT_EQ(e.GetArchiveStatus(), password ? 9959 : 9961);
+    e.DoneFileMaskList(&ml);
+    e.DoneArcFile();
+    EXPECT_EQ(zktest::ReadFile(p), before);
+  }
+  EXPECT_TRUE(LeftoverTemps(t.tmp.path()).empty());
+}
+
 }  // namespace
