@@ -448,7 +448,7 @@ TEST(ArjEngine, MasksAndFlatExtraction) {
   EXPECT_EQ(Crc(tree["TEST.EXE"]), 0xcfb109c8u);
   EXPECT_EQ(Crc(tree["TEXT.TXT"]), 0x9bd160fau);
   EXPECT_EQ(calls.names, (std::vector<std::string>{"\\TEXT.TXT", "\\EXE\\TEST.EXE"}));
-  // Two flushes of 26,624 bytes while decoding the 45,056-byte file, none at its end.
+  // Progress came with byte deltas.
   long long sum = 0;
   for (int b : calls.progress) sum += b;
   EXPECT_GT(sum, 0);
