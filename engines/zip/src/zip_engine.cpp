@@ -1,6 +1,7 @@
 // ZKZip32: definition record, opening, listing, summary, main comment and descriptors.
 #include "zip_engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -130,7 +131,36 @@ void ResetZipState() {
   Zip().protectedArchive = false;
 }
 
-void BuildZipList(ArcFileList* list, FileMaskList* masks) { ReadZipCentralDirectory(list, masks); }
+// The listing also finds damage-protection records and checks them against the entries:
+// status 1 when they no longer match.
+void BuildZipList(ArcFileList* list, FileMaskList* masks) {
+  ReadZipCentralDirectory(list, masks);
+  if (frame::Status() != 0) return;
+  win::HANDLE h = frame::ArcOpenFile(frame::Arc().archivePath, "r");
+  if (!frame::IsOpenHandle(h)) return;
+  std::uint32_t info = 0;
+  std::vector<RecoveryNode> nodes;
+  bool found = FindRecoveryInfo(h, info) && ScanRecoveryRecords(h, info, nodes);
+  CloseArchive(h);
+  Zip().protectedArchive = found;
+  frame::Arc().recoveryFound = found;
+  if (!found || frame::Status() != 0) return;
+  // Compared against the whole archive, not only the entries the masks picked.
+  ArcFileList all{};
+  FileMaskList any{};
+  frame::AddFileMaskNode("*.*", &any, 0);
+  bool saved = frame::Arc().loadEntryComments;
+  frame::Arc().loadEntryComments = false;
+  ReadZipCentralDirectory(&all, &any);
+  frame::Arc().loadEntryComments = saved;
+  frame::FreeMaskList(&any);
+  bool match = frame::Status() == 0 && static_cast<std::size_t>(all.count) == nodes.size();
+  std::size_t i = 0;
+  for (const ArcEntryRecord* r = all.first; match && r; r = r->next, ++i)
+    if (RecoveryField(nodes[i].header, 23) != r->headerOffset) match = false;
+  frame::FreeEntryList(&all);
+  if (frame::Status() == 0 && !match) frame::SetStatus(1);
+}
 
 void GetZipMainComment(ArcComment* out) {
   if (!out) return;
@@ -165,6 +195,52 @@ void GetZipMainComment(ArcComment* out) {
 }
 
 }  // namespace
+
+void ListZipChecked(ArcFileList* list, FileMaskList* masks) { BuildZipList(list, masks); }
+
+std::uint16_t RecoveryCheck(const void* data, std::uint32_t length) {
+  return static_cast<std::uint16_t>(Crc32Update(0xFFFFFFFFu, data, length) & 0xFFFF);
+}
+
+std::uint32_t RecoveryField(const std::uint8_t* h, int o) {
+  return h[o] | h[o + 1] << 8 | h[o + 2] << 16 | static_cast<std::uint32_t>(h[o + 3]) << 24;
+}
+
+bool FindRecoveryInfo(win::HANDLE h, std::uint32_t& position) {
+  std::int32_t saved = frame::ArcTellFile(h);
+  std::int32_t size = frame::ArcGetFileSize(h);
+  std::uint32_t n = size < 0 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(size), 102400);
+  std::vector<std::uint8_t> buf(n);
+  bool found = false;
+  if (SeekTo(h, 0) && frame::ArcReadFile(buf.data(), n, h) == static_cast<std::int32_t>(n)) {
+    for (std::uint32_t i = 2; i + 39 < n; ++i) {
+      if (buf[i] != 'P' || buf[i + 1] != 'K' || buf[i + 2] != 3 || buf[i + 3] != 3) continue;
+      std::uint16_t stored = static_cast<std::uint16_t>(buf[i - 2] | buf[i - 1] << 8);
+      if (stored == RecoveryCheck(&buf[i], 37)) {
+        position = i - 2;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (saved >= 0) SeekTo(h, static_cast<std::uint32_t>(saved));
+  return found;
+}
+
+bool ScanRecoveryRecords(win::HANDLE h, std::uint32_t info, std::vector<RecoveryNode>& out) {
+  std::uint64_t p = std::uint64_t{info} + kRecoveryHeaderSize;
+  for (;;) {
+    RecoveryNode n{};
+    if (p > 0xFFFFFFFFull || !SeekTo(h, static_cast<std::uint32_t>(p)) ||
+        frame::ArcReadFile(n.header, kRecoveryHeaderSize, h) != static_cast<std::int32_t>(kRecoveryHeaderSize))
+      return true;
+    if (std::memcmp(n.header + 2, "ZK3RD", 5) != 0) return true;
+    n.position = static_cast<std::uint32_t>(p);
+    out.push_back(n);
+    std::uint64_t blocks = RecoveryField(n.header, 11), parity = RecoveryField(n.header, 15);
+    p += kRecoveryHeaderSize + 2 * blocks + std::uint64_t{RecoveryField(n.header, 19)} * parity;
+  }
+}
 
 bool SeekTo(win::HANDLE h, std::uint32_t position) {
   win::LARGE_INTEGER d;

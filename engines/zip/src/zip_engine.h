@@ -4,6 +4,8 @@
 #include "zip_codec.h"
 #include "zip_directory.h"
 
+#include <vector>
+
 namespace zkzip {
 
 constexpr std::uint16_t kStatusUnsupportedMethod = 9960;
@@ -24,6 +26,23 @@ bool SeekTo(win::HANDLE h, std::uint32_t position);
 // The listing shared by BuildArcFileList, extraction and test: opens and closes the archive
 // itself and reports through the status.
 void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks);
+
+// Damage-protection records in front of the first entry.
+constexpr std::uint32_t kRecoveryHeaderSize = 39;
+constexpr std::uint32_t kRecoveryBlock = 512;
+struct RecoveryNode {
+  std::uint32_t position;
+  std::uint8_t header[kRecoveryHeaderSize];
+};
+std::uint16_t RecoveryCheck(const void* data, std::uint32_t length);
+std::uint32_t RecoveryField(const std::uint8_t* header, int offset);
+// The info record within the first 102,400 bytes; restores the read position.
+bool FindRecoveryInfo(win::HANDLE h, std::uint32_t& position);
+// The records behind the info record, up to the first that is none.
+bool ScanRecoveryRecords(win::HANDLE h, std::uint32_t infoPosition, std::vector<RecoveryNode>& out);
+
+// BuildArcFileList's listing: status 1 when the records no longer match the entries.
+void ListZipChecked(ArcFileList* list, FileMaskList* masks);
 
 void ExtractZip(FileMaskList* masks);
 // Writing hooks: new archives, update, delete, comments and folders.

@@ -1,5 +1,6 @@
 // ZKZip32 writing: new archives, update, delete, comments and folders. An existing archive is
 // never changed in place: a new one is written to a temporary file beside it and swapped in.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,7 @@ constexpr std::uint16_t kStatusMainCommentTooLong = 9957;
 constexpr std::uint16_t kStatusFolderExists = 8904;
 constexpr std::uint16_t kStatusBadFolderName = 8906;
 constexpr std::uint16_t kStatusNoFiles = 9967;
+constexpr std::uint16_t kStatusNoRepairData = 9900;
 constexpr std::size_t kMaxMainComment = 4096;
 constexpr std::size_t kMaxEntryComment = 59;
 constexpr std::size_t kMaxStoredName = 255;
@@ -560,6 +562,10 @@ bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList
   return true;
 }
 
+// Damage-protection records again after a successful change, when the archive had them or
+// they are asked for.
+void AfterRewrite(bool wasProtected);
+
 void CreateNewArchive(FileMaskList* masks) {
   if (!masks || !masks->first) {
     SetStatus(kStatusNoFiles);
@@ -597,6 +603,7 @@ void CreateNewArchive(FileMaskList* masks) {
     return;
   }
   Arc().newArchive = false;
+  AfterRewrite(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -633,22 +640,36 @@ struct Rewrite {
     }
     return true;
   }
-  bool List(bool loadExtras) {
+  bool wasProtected = false;
+  // checked: the listing of BuildArcFileList, which also refuses records that no longer match.
+  bool List(bool loadExtras, bool checked = true) {
     bool saved = Arc().loadEntryComments;
     Arc().loadEntryComments = loadExtras;
     FileMaskList all{};
     frame::AddFileMaskNode("*.*", &all, 0);
-    ReadZipCentralDirectory(&list, &all);
+    if (checked) {
+      ListZipChecked(&list, &all);
+      wasProtected = Zip().protectedArchive;
+    } else {
+      ReadZipCentralDirectory(&list, &all);
+      win::HANDLE h = frame::ArcOpenFile(Arc().archivePath, "r");
+      std::uint32_t info = 0;
+      wasProtected = frame::IsOpenHandle(h) && FindRecoveryInfo(h, info);
+      CloseHandle(h);
+    }
     frame::FreeMaskList(&all);
     Arc().loadEntryComments = saved;
     haveList = true;
     return Status() == 0 || Status() == 9906;
   }
-  // Everything in front of the first entry, such as a self-extractor head.
+  // Everything in front of the first entry, such as a self-extractor head, without old
+  // damage-protection records.
   bool CopyArchivePrefix() {
     std::uint32_t first = Zip().dir.end.centralOffset + Zip().dir.prefixCorrection;
     for (const ArcEntryRecord* r = list.first; r; r = r->next)
       if (r->headerOffset < first) first = r->headerOffset;
+    std::uint32_t info = 0;
+    if (first > 0 && FindRecoveryInfo(g_w.archive, info) && info < first) first = info;
     return CopyBytes(0, first);
   }
   bool CopyBytes(std::uint32_t from, std::uint32_t count) {
@@ -737,8 +758,7 @@ struct Rewrite {
     }
     tempMade = false;
     frame::ArcDeleteFile(backup);
-    Zip().dir.endRecordPosition = -1;
-    Zip().dir.endLoaded = false;
+    Zip().dir.Reset();
   }
 };
 
@@ -783,6 +803,7 @@ void UpdateArchive(FileMaskList* masks) {
   FreeCompressBuffers();
   if (!WriteCentralDirectory(&rw.list, nodes, true)) return;
   rw.Swap();
+  AfterRewrite(rw.wasProtected);
 }
 
 void CompressZip(FileMaskList* masks) {
@@ -815,6 +836,7 @@ void DeleteZip(FileMaskList* masks) {
   }
   if (!WriteCentralDirectory(&rw.list, {}, true)) return;
   rw.Swap();
+  AfterRewrite(rw.wasProtected);
 }
 
 void SetZipMainComment(const ArcComment* comment) {
@@ -845,6 +867,7 @@ void SetZipMainComment(const ArcComment* comment) {
   if (length && !WriteAll(g_w.out, oem.data(), static_cast<std::uint32_t>(length))) return;
   Zip().dir.mainComment = std::move(oem);
   rw.Swap();
+  AfterRewrite(rw.wasProtected);
 }
 
 void SetZipFileComments(FileMaskList* masks, const ArcComment* comment) {
@@ -878,6 +901,7 @@ void SetZipFileComments(FileMaskList* masks, const ArcComment* comment) {
     if (!rw.CopyEntry(r)) return;
   if (!WriteCentralDirectory(&rw.list, {}, true)) return;
   rw.Swap();
+  AfterRewrite(rw.wasProtected);
 }
 
 bool IsValidFolderName(const char* name) {
@@ -937,6 +961,506 @@ void CreateZipDirectory(const char* folder) {
   FreeCompressBuffers();
   if (!ok || !WriteCentralDirectory(&rw.list, nodes, true)) return;
   rw.Swap();
+  AfterRewrite(rw.wasProtected);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Damage-protection records
+
+void PutField(std::uint8_t* h, int o, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) h[o + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// One block of an entry, zero-padded to 512 bytes.
+bool ReadEntryBlock(win::HANDLE h, std::uint32_t entry, std::uint32_t length, std::uint32_t k,
+                    std::uint8_t* block) {
+  std::memset(block, 0, kRecoveryBlock);
+  std::uint64_t at = std::uint64_t{kRecoveryBlock} * k;
+  std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRecoveryBlock, length - at));
+  if (!SeekTo(h, static_cast<std::uint32_t>(entry + at)) ||
+      frame::ArcReadFile(block, n, h) != static_cast<std::int32_t>(n)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  return true;
+}
+
+bool ComputeRecoveryRecord(const ArcEntryRecord& r, std::uint32_t level, std::vector<RecoveryNode>& nodes) {
+  RecoveryNode node{};
+  if (!Tell(g_w.out, node.position)) {
+    SetStatus(frame::kStatusDiskFull);
+    return false;
+  }
+  if (!WriteAll(g_w.out, node.header, kRecoveryHeaderSize)) return false;
+  ZipLocalHeader lh{};
+  if (!SeekTo(g_w.archive, r.headerOffset) || !ReadAll(g_w.archive, &lh, sizeof lh)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  std::uint64_t length64 = std::uint64_t{30} + lh.nameLength + lh.extraLength + lh.packedSize;
+  if (length64 > 0xFFFFFFFFull - r.headerOffset) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  const auto length = static_cast<std::uint32_t>(length64);
+  std::uint64_t v = std::max<std::uint64_t>(1, length64 * level / 100);
+  const auto parity = static_cast<std::uint32_t>((v + kRecoveryBlock - 1) / kRecoveryBlock);
+  const std::uint32_t blocks = static_cast<std::uint32_t>((length64 + kRecoveryBlock - 1) / kRecoveryBlock);
+  const std::uint32_t groups = blocks / parity;
+  std::uint32_t crc = 0xFFFFFFFFu;
+  std::vector<std::uint8_t> checks;
+  checks.reserve(512);
+  std::uint8_t block[kRecoveryBlock];
+  auto flushChecks = [&] {
+    crc = Crc32Update(crc, checks.data(), checks.size());
+    bool ok = WriteAll(g_w.out, checks.data(), static_cast<std::uint32_t>(checks.size()));
+    checks.clear();
+    return ok;
+  };
+  for (std::uint32_t k = 0; k < blocks; ++k) {
+    if (!ReadEntryBlock(g_w.archive, r.headerOffset, length, k, block)) return false;
+    std::uint16_t c = RecoveryCheck(block, kRecoveryBlock);
+    checks.push_back(static_cast<std::uint8_t>(c));
+    checks.push_back(static_cast<std::uint8_t>(c >> 8));
+    if (checks.size() == 512 && !flushChecks()) return false;
+  }
+  if (!checks.empty() && !flushChecks()) return false;
+  std::uint8_t sum[kRecoveryBlock];
+  for (std::uint32_t j = 0; j < parity; ++j) {
+    std::memset(sum, 0, sizeof sum);
+    auto add = [&](std::uint32_t k) {
+      if (!ReadEntryBlock(g_w.archive, r.headerOffset, length, k, block)) return false;
+      for (std::uint32_t i = 0; i < kRecoveryBlock; ++i) sum[i] ^= block[i];
+      return true;
+    };
+    for (std::uint32_t i = 0; i < groups; ++i)
+      if (!add(i * parity + j)) return false;
+    if (blocks % parity > j && !add(groups * parity + j)) return false;
+    crc = Crc32Update(crc, sum, sizeof sum);
+    if (!WriteAll(g_w.out, sum, sizeof sum)) return false;
+  }
+  std::memcpy(node.header + 2, "ZK3RD", 5);
+  PutField(node.header, 7, level);
+  PutField(node.header, 11, blocks);
+  PutField(node.header, 15, parity);
+  PutField(node.header, 19, kRecoveryBlock);
+  PutField(node.header, 23, r.headerOffset);
+  PutField(node.header, 27, length);
+  PutField(node.header, 31, r.attributes);
+  PutField(node.header, 35, crc);
+  nodes.push_back(node);
+  return true;
+}
+
+void AddRecoveryRecords() {
+  Rewrite rw;
+  if (!rw.List(true, false) || Status() != 0) return;
+  if (!rw.OpenArchive() || !rw.CreateTemp() || !rw.CopyArchivePrefix()) return;
+  std::uint8_t info[kRecoveryHeaderSize] = {};
+  std::memcpy(info + 2, "PK\x03\x03", 4);
+  std::memcpy(info + 6, "Kompra 3 Damage Shieldrix", 25);
+  PutField(info, 31, 30);
+  std::uint16_t check = RecoveryCheck(info + 2, 37);
+  info[0] = static_cast<std::uint8_t>(check);
+  info[1] = static_cast<std::uint8_t>(check >> 8);
+  if (!WriteAll(g_w.out, info, sizeof info)) return;
+  std::int32_t& level = Arc().features.word[0];
+  if (level < 1 || level > 5) level = 5;
+  std::vector<RecoveryNode> nodes;
+  for (const ArcEntryRecord* r = rw.list.first; r; r = r->next)
+    if (!ComputeRecoveryRecord(*r, static_cast<std::uint32_t>(level), nodes)) return;
+  std::size_t i = 0;
+  for (ArcEntryRecord* r = rw.list.first; r; r = r->next, ++i) {
+    if (!rw.CopyEntry(r)) return;
+    PutField(nodes[i].header, 23, r->headerOffset);
+  }
+  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  for (RecoveryNode& n : nodes) {
+    std::uint16_t c = RecoveryCheck(n.header + 2, 37);
+    n.header[0] = static_cast<std::uint8_t>(c);
+    n.header[1] = static_cast<std::uint8_t>(c >> 8);
+    if (!SeekTo(g_w.out, n.position)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return;
+    }
+    if (!WriteAll(g_w.out, n.header, kRecoveryHeaderSize)) return;
+  }
+  rw.Swap();
+}
+
+void AfterRewrite(bool wasProtected) {
+  if (Status() != 0) return;
+  if (!wasProtected && Arc().features.word[0] < 1) return;
+  Zip().dir.endRecordPosition = -1;
+  Zip().dir.endLoaded = false;
+  AddRecoveryRecords();
+}
+
+void AddZipDamageShield() {
+  SetStatus(0);
+  AddRecoveryRecords();
+}
+
+void StripZipDamageShield() {
+  SetStatus(0);
+  Rewrite rw;
+  if (!rw.List(true, false) || Status() != 0) return;
+  if (!rw.OpenArchive()) return;
+  std::uint32_t info = 0;
+  if (!FindRecoveryInfo(g_w.archive, info)) {
+    SetStatus(kStatusNoRepairData);
+    return;
+  }
+  if (!rw.CreateTemp() || !rw.CopyBytes(0, info)) return;
+  for (ArcEntryRecord* r = rw.list.first; r; r = r->next)
+    if (!rw.CopyEntry(r)) return;
+  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  rw.Swap();
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Repair from the damage-protection records
+
+constexpr std::uint16_t kStatusRepairNewer = 9898;
+constexpr std::uint16_t kStatusRepairDataBad = 9897;
+constexpr std::uint16_t kStatusRepairImpossible = 9896;
+
+struct RecordView {
+  const RecoveryNode& n;
+  std::uint32_t level() const { return RecoveryField(n.header, 7); }
+  std::uint32_t blocks() const { return RecoveryField(n.header, 11); }
+  std::uint32_t parity() const { return RecoveryField(n.header, 15); }
+  std::uint32_t entry() const { return RecoveryField(n.header, 23); }
+  std::uint32_t length() const { return RecoveryField(n.header, 27); }
+  std::uint32_t attributes() const { return RecoveryField(n.header, 31); }
+  std::uint32_t crc() const { return RecoveryField(n.header, 35); }
+  std::uint64_t checksAt() const { return std::uint64_t{n.position} + kRecoveryHeaderSize; }
+  std::uint64_t parityAt(std::uint32_t j) const {
+    return checksAt() + 2ull * blocks() + std::uint64_t{kRecoveryBlock} * j;
+  }
+  // Fields that fit each other and the 32-bit file: otherwise the record is unusable.
+  bool Sane() const {
+    std::uint64_t need = (std::uint64_t{length()} + kRecoveryBlock - 1) / kRecoveryBlock;
+    return RecoveryField(n.header, 19) == kRecoveryBlock && parity() >= 1 && parity() <= blocks() &&
+           blocks() == need && parityAt(parity()) <= 0xFFFFFFFFull &&
+           std::uint64_t{entry()} + length() <= 0xFFFFFFFFull;
+  }
+};
+
+bool SeekTo64(win::HANDLE h, std::uint64_t at) {
+  return at <= 0xFFFFFFFFull && SeekTo(h, static_cast<std::uint32_t>(at));
+}
+
+bool VerifyRecoveryData(const RecordView& v) {
+  std::uint16_t stored = static_cast<std::uint16_t>(v.n.header[0] | v.n.header[1] << 8);
+  if (stored != RecoveryCheck(v.n.header + 2, 37) || !v.Sane()) {
+    SetStatus(kStatusRepairDataBad);
+    return false;
+  }
+  if (!SeekTo64(g_w.archive, v.checksAt())) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  std::uint64_t left = 2ull * v.blocks() + std::uint64_t{kRecoveryBlock} * v.parity();
+  std::vector<std::uint8_t> buf(16384);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  while (left > 0) {
+    auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, buf.size()));
+    std::int32_t n = frame::ArcReadFile(buf.data(), step, g_w.archive);
+    if (n < 0) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    if (n == 0) break;
+    crc = Crc32Update(crc, buf.data(), static_cast<std::uint32_t>(n));
+    left -= static_cast<std::uint32_t>(n);
+  }
+  if (crc != v.crc()) {
+    SetStatus(kStatusRepairDataBad);
+    return false;
+  }
+  return true;
+}
+
+// Stored checks and the damage map of an entry; false on a read failure.
+bool MapDamagedBlocks(const RecordView& v, std::vector<std::uint16_t>& checks,
+                      std::vector<std::uint8_t>& damaged) {
+  const std::uint32_t n = v.blocks();
+  std::vector<std::uint8_t> raw(2ull * n);
+  if (!SeekTo64(g_w.archive, v.checksAt()) || !ReadAll(g_w.archive, raw.data(), 2 * n)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  checks.assign(n, 0);
+  damaged.assign(n, 0);
+  std::uint8_t block[kRecoveryBlock];
+  for (std::uint32_t k = 0; k < n; ++k) {
+    checks[k] = static_cast<std::uint16_t>(raw[2 * k] | raw[2 * k + 1] << 8);
+    if (!ReadEntryBlock(g_w.archive, v.entry(), v.length(), k, block)) return false;
+    damaged[k] = RecoveryCheck(block, kRecoveryBlock) != checks[k];
+  }
+  return true;
+}
+
+bool RepairEntry(const RecordView& v, const std::vector<std::uint16_t>& checks,
+                 const std::vector<std::uint8_t>& damaged) {
+  const std::uint32_t n = v.blocks(), r = v.parity(), groups = n / r;
+  std::vector<std::int64_t> slot(r, -1);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (!damaged[k]) continue;
+    if (slot[k % r] >= 0) {
+      SetStatus(kStatusRepairImpossible);
+      return false;
+    }
+    slot[k % r] = k;
+  }
+  if (!SeekEnd(g_w.out)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  std::uint8_t block[kRecoveryBlock], sum[kRecoveryBlock];
+  std::uint32_t remaining = v.length();
+  for (std::uint32_t k = 0; k < n; ++k) {
+    std::uint32_t c = std::min(remaining, kRecoveryBlock);
+    if (damaged[k]) {
+      std::uint32_t j = k % r;
+      if (!SeekTo64(g_w.archive, v.parityAt(j)) || !ReadAll(g_w.archive, sum, kRecoveryBlock)) {
+        SetStatus(frame::kStatusAccessDenied);
+        return false;
+      }
+      auto fold = [&](std::uint32_t m) {
+        if (m == k) return true;
+        if (!ReadEntryBlock(g_w.archive, v.entry(), v.length(), m, block)) return false;
+        for (std::uint32_t i = 0; i < kRecoveryBlock; ++i) sum[i] ^= block[i];
+        return true;
+      };
+      for (std::uint32_t i = 0; i < groups; ++i)
+        if (!fold(r * i + j)) return false;
+      if (n % r > j && !fold(r * groups + j)) return false;
+      if (RecoveryCheck(sum, kRecoveryBlock) != checks[k]) {
+        SetStatus(kStatusRepairImpossible);
+        return false;
+      }
+      if (!WriteAll(g_w.out, sum, c)) return false;
+    } else {
+      if (!ReadEntryBlock(g_w.archive, v.entry(), v.length(), k, block)) return false;
+      if (!WriteAll(g_w.out, block, c)) return false;
+    }
+    remaining -= c;
+  }
+  return true;
+}
+
+bool CopyIntactEntry(const RecordView& v) {
+  if (!SeekTo(g_w.archive, v.entry())) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  std::vector<std::uint8_t> buf(16384);
+  std::uint32_t left = v.length();
+  while (left > 0) {
+    std::uint32_t step = std::min<std::uint32_t>(left, 16384);
+    std::int32_t n = frame::ArcReadFile(buf.data(), step, g_w.archive);
+    if (n < 0) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    if (n == 0) break;
+    if (!WriteAll(g_w.out, buf.data(), static_cast<std::uint32_t>(n))) return false;
+    left -= static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+int RestoreEntry(const RecordView& v) {
+  if (!VerifyRecoveryData(v)) return 0;
+  std::vector<std::uint16_t> checks;
+  std::vector<std::uint8_t> damaged;
+  if (!MapDamagedBlocks(v, checks, damaged)) return 0;
+  bool any = std::find(damaged.begin(), damaged.end(), 1) != damaged.end();
+  if (!any) return CopyIntactEntry(v) ? 1 : 0;
+  return RepairEntry(v, checks, damaged) ? 1 : 0;
+}
+
+bool ListRestoredEntry(ArcFileList* kept, ArcFileList* lost, const RecordView& v, std::uint32_t q,
+                       int written) {
+  win::HANDLE h = written ? g_w.out : g_w.archive;
+  std::uint32_t at = written ? q : v.entry();
+  ArchiveStatus entryStatus = Status();
+  ZipLocalHeader lh{};
+  if (!SeekTo(h, at)) return false;
+  if (frame::ArcReadFile(&lh, sizeof lh, h) != static_cast<std::int32_t>(sizeof lh)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  char name[frame::kMaxName + 1] = {};
+  std::uint32_t n = std::min<std::uint32_t>(lh.nameLength, frame::kMaxName);
+  if (frame::ArcReadFile(name, n, h) != static_cast<std::int32_t>(n)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  ArcFileList* list = written ? kept : lost;
+  ArcEntryRecord* r = frame::AppendEntryRecord(list);
+  if (!r) {
+    SetStatus(frame::kStatusNoMemory);
+    return false;
+  }
+  r->isEntry = 1;
+  std::memcpy(r->name, name, n + 1);
+  r->packedSize = lh.packedSize;
+  r->size = lh.size;
+  r->dosStamp = static_cast<std::uint32_t>(lh.date) << 16 | lh.time;
+  r->attributes = v.attributes();
+  r->encrypted = lh.flags & 1;
+  r->version = lh.versionNeeded;
+  r->headerOffset = written ? q : v.entry();
+  r->headerFlags = lh.flags;
+  r->method = lh.method;
+  r->crc32 = lh.crc32;
+  r->nameLength = lh.nameLength;
+  r->reserved324 = entryStatus;
+  return true;
+}
+
+void NamesToAnsi(ArcFileList* list) {
+  for (ArcEntryRecord* r = list ? list->first : nullptr; r; r = r->next) {
+    std::size_t n = std::strlen(r->name);
+    std::string ansi(n, '\0');
+    if (n) win::OemToCharBuffA(r->name, ansi.data(), static_cast<win::DWORD>(n));
+    std::memcpy(r->name, ansi.c_str(), n + 1);
+  }
+}
+
+void RebuildDamagedArchive(const char* target, ArcFileList* kept, ArcFileList* lost) {
+  g_w.archive = frame::ArcOpenFile(Arc().archivePath, "r");
+  if (!frame::IsOpenHandle(g_w.archive)) {
+    g_w.archive = nullptr;
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  std::uint32_t infoPos = 0;
+  std::uint8_t info[kRecoveryHeaderSize];
+  if (!FindRecoveryInfo(g_w.archive, infoPos)) {
+    CloseHandle(g_w.archive);
+    SetStatus(kStatusNoRepairData);
+    return;
+  }
+  if (!SeekTo(g_w.archive, infoPos) || !ReadAll(g_w.archive, info, sizeof info)) {
+    CloseHandle(g_w.archive);
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  if (static_cast<std::uint16_t>(info[0] | info[1] << 8) != RecoveryCheck(info + 2, 37)) {
+    CloseHandle(g_w.archive);
+    SetStatus(kStatusNoRepairData);
+    return;
+  }
+  if (RecoveryField(info, 31) != 30) {
+    CloseHandle(g_w.archive);
+    SetStatus(kStatusRepairNewer);
+    return;
+  }
+  std::vector<RecoveryNode> nodes;
+  ScanRecoveryRecords(g_w.archive, infoPos, nodes);
+  // Written beside the target and moved into place at the end, so that a failure leaves a
+  // file of that name (even the damaged archive itself) as it was.
+  char temp[frame::kPathSize];
+  if (!frame::MakeUniqueTempName(target, temp, true)) {
+    CloseHandle(g_w.archive);
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  g_w.out = frame::ArcOpenFile(temp, "b");
+  auto end = [&] {
+    CloseHandle(g_w.out);
+    CloseHandle(g_w.archive);
+    frame::ArcDeleteFile(temp);
+  };
+  if (!frame::IsOpenHandle(g_w.out)) {
+    g_w.out = nullptr;
+    SetStatus(frame::kStatusAccessDenied);
+    return end();
+  }
+  const frame::CallbackSet& cb = frame::State().callbacks;
+  std::size_t i = 0;
+  for (const RecoveryNode& node : nodes) {
+    ++i;
+    SetStatus(0);
+    std::uint32_t q = 0;
+    if (!SeekEnd(g_w.out) || !Tell(g_w.out, q)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return end();
+    }
+    RecordView v{node};
+    int r = RestoreEntry(v);
+    if (Status() == frame::kStatusNoMemory) return end();
+    if (!ListRestoredEntry(kept, lost, v, q, r)) return end();
+    if (cb.progress) {
+      int percent = static_cast<int>(100 * i / nodes.size());
+      if (cb.progress(cb.progressUser, percent, percent) == 0) {
+        SetStatus(frame::kStatusCancelled);
+        return end();
+      }
+    }
+  }
+  SetStatus(0);
+  NamesToAnsi(kept);
+  if (!SeekEnd(g_w.out)) {
+    SetStatus(frame::kStatusAccessDenied);
+    return end();
+  }
+  Zip().dir.mainComment.clear();
+  if (!WriteCentralDirectory(kept, {}, false)) return end();
+  CloseHandle(g_w.out);
+  CloseHandle(g_w.archive);
+  NamesToAnsi(lost);
+  // The repaired archive takes the target's place.
+  if (frame::PathExists(target)) {
+    char backup[frame::kPathSize];
+    if (!frame::MakeUniqueTempName(target, backup, false) || !win::MoveFileA(target, backup)) {
+      SetStatus(frame::kStatusAccessDenied);
+      frame::ArcDeleteFile(temp);
+      return;
+    }
+    if (!win::MoveFileA(temp, target)) {
+      SetStatus(frame::kStatusAccessDenied);
+      frame::ArcDeleteFile(temp);
+      win::MoveFileA(backup, target);
+      return;
+    }
+    frame::ArcDeleteFile(backup);
+  } else if (!win::MoveFileA(temp, target)) {
+    SetStatus(frame::kStatusAccessDenied);
+    frame::ArcDeleteFile(temp);
+    return;
+  }
+  char saved[frame::kPathSize];
+  std::strcpy(saved, Arc().archivePath);
+  std::strcpy(Arc().archivePath, target);
+  Zip().dir.Reset();
+  AddRecoveryRecords();
+  std::strcpy(Arc().archivePath, saved);
+  Zip().dir.Reset();
+}
+
+void BuildZipUnDamaged(const char* path, ArcFileList* kept, ArcFileList* lost) {
+  SetStatus(0);
+  if (!path || !kept || !lost) {
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  std::string t = path;
+  std::size_t slash = t.find_last_of("\\:/");
+  std::size_t dot = t.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) t.erase(dot);
+  t += ".zip";
+  if (t.size() > frame::kMaxPath) {
+    SetStatus(frame::kStatusCannotCreate);
+    return;
+  }
+  RebuildDamagedArchive(t.c_str(), kept, lost);
 }
 
 }  // namespace
@@ -947,6 +1471,9 @@ void InstallWriter(frame::EngineDef& d) {
   d.createDirectory = CreateZipDirectory;
   d.setMainComment = SetZipMainComment;
   d.setFileComments = SetZipFileComments;
+  d.addDamageShield = AddZipDamageShield;
+  d.stripDamageShield = StripZipDamageShield;
+  d.buildUnDamaged = BuildZipUnDamaged;
 }
 
 }  // namespace zkzip

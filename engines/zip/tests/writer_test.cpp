@@ -528,4 +528,189 @@ TEST_F(ZipWriter, WriteFailuresKeepTheArchive) {
   EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
 }
 
+// Local-header offsets of the members, by stored name.
+std::map<std::string, std::uint32_t> Offsets(const fs::path& archive) {
+  Bytes f = zktest::ReadFile(archive);
+  std::map<std::string, std::uint32_t> m;
+  auto u16 = [&](std::size_t p) { return static_cast<std::uint32_t>(f[p] | f[p + 1] << 8); };
+  auto u32 = [&](std::size_t p) { return u16(p) | u16(p + 2) << 16; };
+  std::size_t e = f.size() - 22;
+  while (e > 0 && u32(e) != 0x06054B50u) --e;
+  std::size_t c = u32(e + 16);
+  for (std::size_t i = 0, count = u16(e + 10); i < count; ++i) {
+    std::size_t n = u16(c + 28);
+    m[std::string(f.begin() + c + 46, f.begin() + c + 46 + n)] = u32(c + 42);
+    c += 46 + n + u16(c + 30) + u16(c + 32);
+  }
+  return m;
+}
+
+ArchiveStatus Protect(const fs::path& archive, int level) {
+  return OnArchive(archive, [&](Engine& z) {
+    ArcExtraFeatures f{};
+    f.word[0] = level;
+    z.SetExtraFeaturesArc(&f);
+    z.AddDamageShieldrxArc();
+  });
+}
+
+struct RepairResult {
+  ArchiveStatus status;
+  std::map<std::string, int> kept, lost;  // name -> status word of the record
+};
+
+RepairResult Repair(const fs::path& archive, const fs::path& target) {
+  RepairResult res{};
+  Engine& z = Zip();
+  z.InitArcFile(W(archive).c_str());
+  ArcFileList kept{}, lost{};
+  z.InitArcFileList(&kept);
+  z.InitArcFileList(&lost);
+  z.BuildUnDamagedArc(W(target).c_str(), &kept, &lost);
+  res.status = z.GetArchiveStatus();
+  for (ArcEntryRecord* r = kept.first; r; r = r->next) res.kept[r->name] = r->reserved324;
+  for (ArcEntryRecord* r = lost.first; r; r = r->next) res.lost[r->name] = r->reserved324;
+  z.DoneArcFileList(&kept);
+  z.DoneArcFileList(&lost);
+  z.DoneArcFile();
+  return res;
+}
+
+ArchiveStatus ListStatus(const fs::path& archive, int* recoveryKind = nullptr) {
+  return OnArchive(archive, [&](Engine& z) {
+    ArcFileList l{};
+    FileMaskList m{};
+    z.InitArcFileList(&l);
+    z.InitFileMaskList(&m);
+    ArcExtraFeatures f{};
+    f.word[2] = 1;
+    z.SetExtraFeaturesArc(&f);
+    z.BuildArcFileList(&l, &m);
+    ArcExtraInfo info{};
+    z.GetExtraInfoArc(&info);
+    if (recoveryKind) *recoveryKind = info.word[5];
+    z.DoneArcFileList(&l);
+    z.DoneFileMaskList(&m);
+  });
+}
+
+TEST_F(ZipWriter, DamageProtectionAddStripAndKeep) {
+  fs::path archive = tmp.path() / "p.zip";
+  // One entry of exactly 1000 bytes from its local header to the end of its data.
+  Bytes k = zktest::RandomBytes(1000 - 30 - 5, 3);
+  zktest::WriteFile(src / "k.bin", k);
+  ASSERT_EQ(Add(archive, src, {"k.bin"}), 0);
+  ASSERT_EQ(RawMembers(archive)["k.bin"].size(), 1000u);
+  const Bytes plain = zktest::ReadFile(archive);
+  EXPECT_EQ(OnArchive(archive, [](Engine& z) { z.StripDamageShieldrxArc(); }), 9900);
+  ASSERT_EQ(Protect(archive, 0), 0);  // 0 counts as 5 percent
+  Bytes prot = zktest::ReadFile(archive);
+  // Info record 39 bytes, one record of 39 + 2 checks + one parity block.
+  EXPECT_EQ(prot.size(), plain.size() + 39 + 555);
+  EXPECT_EQ(std::string(prot.begin() + 2, prot.begin() + 31), std::string("PK\x03\x03Kompra 3 Damage Shieldrix", 29));
+  EXPECT_EQ(std::string(prot.begin() + 41, prot.begin() + 46), "ZK3RD");
+  int kind = 0;
+  EXPECT_EQ(ListStatus(archive, &kind), 0);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(zktest::Run("unzip -tq " + Q(archive) + " >/dev/null 2>&1"), 0);
+  EXPECT_EQ(zktest::Run("7z t " + Q(archive) + " >/dev/null 2>&1"), 0);
+  EXPECT_TRUE(PyRead(archive)["k.bin"] == k);
+  // Protecting again replaces the records; stripping gives the plain archive back.
+  ASSERT_EQ(Protect(archive, 3), 0);
+  EXPECT_EQ(zktest::ReadFile(archive).size(), prot.size());
+  ASSERT_EQ(OnArchive(archive, [](Engine& z) { z.StripDamageShieldrxArc(); }), 0);
+  EXPECT_TRUE(zktest::ReadFile(archive) == plain);
+
+  // A protected archive stays protected after an update; records that no longer match the
+  // entries (another program added one) give status 1 and stop an update.
+  ASSERT_EQ(Protect(archive, 5), 0);
+  ASSERT_EQ(Add(archive, src, {"text.txt"}), 0);
+  EXPECT_EQ(ListStatus(archive, &kind), 0);
+  EXPECT_EQ(kind, 2);
+  EXPECT_TRUE(PyRead(archive)["text.txt"] == files["text.txt"]);
+  ASSERT_EQ(zktest::Run("python3 -c \"import zipfile,sys; zipfile.ZipFile(sys.argv[1],'a').writestr('x.txt','x')\" " +
+                        Q(archive)),
+            0);
+  EXPECT_EQ(ListStatus(archive), 1);
+  Bytes before = zktest::ReadFile(archive);
+  EXPECT_EQ(Add(archive, src, {"one.bin"}), 1);
+  EXPECT_TRUE(zktest::ReadFile(archive) == before);
+  EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
+}
+
+TEST_F(ZipWriter, RepairRestoresDamagedEntriesByteExact) {
+  fs::path archive = tmp.path() / "r.zip";
+  ASSERT_EQ(Add(archive, src, {"text.txt", "random.bin", "one.bin", "sub\\mixed.txt"}), 0);
+  ASSERT_EQ(Protect(archive, 5), 0);
+  const Bytes good = zktest::ReadFile(archive);
+  auto off = Offsets(archive);
+  auto damage = [&](Bytes b, const std::string& name, std::vector<std::uint32_t> blocks) {
+    for (auto k : blocks)
+      for (int i = 0; i < 20; ++i) b[off[name] + 512 * k + 100 + i] ^= 0xA5;
+    return b;
+  };
+  const std::map<std::string, Bytes> want = {{"text.txt", files["text.txt"]},
+                                             {"random.bin", files["random.bin"]},
+                                             {"one.bin", files["one.bin"]},
+                                             {"sub/mixed.txt", files["sub/mixed.txt"]}};
+  struct Case {
+    const char* what;
+    std::map<std::string, std::vector<std::uint32_t>> hits;
+    std::map<std::string, int> lost;
+  };
+  // random.bin: 70,040 bytes, R = 7; text.txt has R of 2 or more.
+  std::vector<Case> cases = {
+      {"intact", {}, {}},
+      {"one block in each of two entries", {{"text.txt", {3}}, {"random.bin", {0, 5}}}, {}},
+      {"header block and last block", {{"random.bin", {0, 136}}}, {}},
+      {"two blocks of one group", {{"random.bin", {1, 8}}}, {{"random.bin", 9896}}},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path damaged = tmp.path() / ("dmg" + std::to_string(i) + ".zip");
+    Bytes b = good;
+    for (const auto& [name, blocks] : c.hits) b = damage(b, name, blocks);
+    zktest::WriteFile(damaged, b);
+    fs::path target = tmp.path() / ("fixed" + std::to_string(i++) + ".dat");
+    RepairResult r = Repair(damaged, target);
+    EXPECT_EQ(r.status, 0);
+    fs::path out = target;
+    out.replace_extension(".zip");
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_TRUE(zktest::ReadFile(damaged) == b);  // the damaged archive is left alone
+    for (const auto& [name, st] : c.lost) EXPECT_EQ(r.lost[name], st) << name;
+    EXPECT_EQ(r.lost.size(), c.lost.size());
+    EXPECT_EQ(r.kept.size(), want.size() - c.lost.size());
+    EXPECT_EQ(zktest::Run("unzip -tq " + Q(out) + " >/dev/null 2>&1"), 0);
+    auto py = PyRead(out);
+    for (const auto& [name, data] : want) {
+      if (c.lost.count(name)) {
+        EXPECT_EQ(py.count(name), 0u) << name;
+        continue;
+      }
+      EXPECT_TRUE(py[name] == data) << name;
+      EXPECT_TRUE(UnzipP(out, name, "") == data) << name;
+    }
+    // The repaired archive carries fresh records.
+    int kind = 0;
+    EXPECT_EQ(ListStatus(out, &kind), 0);
+    EXPECT_EQ(kind, 2);
+  }
+  EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
+  // Damaged records only: the entry is lost although its data are intact.
+  Bytes b = good;
+  b[39 + 39 + 10] ^= 0xFF;  // a block check of the first record
+  zktest::WriteFile(tmp.path() / "badrec.zip", b);
+  RepairResult r = Repair(tmp.path() / "badrec.zip", tmp.path() / "badrec-fixed");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lost.size(), 1u);
+  EXPECT_EQ(r.lost.begin()->second, 9897);
+  // No records at all.
+  fs::path plain = tmp.path() / "plain.zip";
+  ASSERT_EQ(Add(plain, src, {"one.bin"}), 0);
+  EXPECT_EQ(Repair(plain, tmp.path() / "plain-fixed").status, 9900);
+  EXPECT_FALSE(fs::exists(tmp.path() / "plain-fixed.zip"));
+}
+
 }  // namespace
