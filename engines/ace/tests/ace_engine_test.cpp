@@ -616,6 +616,19 @@ TEST(AceWriter, NewArchivesReadBackByteExact) {
     fs::path out = t.tmp.path() / (std::string(c.what) + "-out");
     ASSERT_EQ(Extract(archive.string(), out), 0);
     for (auto& [n, b] : t.files) EXPECT_EQ(zktest::ReadFile(OnDisk(out, n)), b) << n;
+    // unar, where it reads ACE data at all.
+    if (!zktest::HaveTool("unar")) {
+      std::cout << "unar missing: comparison skipped\n";
+      continue;
+    }
+    fs::path theirs = t.tmp.path() / (std::string(c.what) + "-unar");
+    zktest::Run("unar -q -no-directory -o '" + theirs.string() + "' '" + archive.string() +
+                "' >/dev/null 2>&1");
+    if (!fs::exists(theirs) || fs::is_empty(theirs)) {
+      std::cout << "unar reads nothing of this archive: comparison skipped\n";
+      continue;
+    }
+    for (auto& [n, b] : t.files) EXPECT_EQ(zktest::ReadFile(OnDisk(theirs, n)), b) << n;
   }
 }
 
