@@ -695,8 +695,10 @@ TEST_F(ZipEngine, Descriptors) {
   EXPECT_EQ(z.GetArcerVerDesc(15, &d), 9964);
   EXPECT_EQ(z.GetArchiveStatus(), 0);
   EXPECT_EQ(z.GetArcerVerDesc(20, &d), 0);
-  // Writing, update and damage protection are not offered by this build.
+  // Damage protection without an open archive cannot read one; self-extractors are not offered.
   z.AddDamageShieldrxArc();
+  EXPECT_EQ(z.GetArchiveStatus(), 5);
+  z.CreateExeArc("x.exe", nullptr);
   EXPECT_EQ(z.GetArchiveStatus(), 32770);
 }
 
