@@ -271,6 +271,48 @@ void ExtractLhaEntry(const ArcEntryRecord* r, CodecIo& io, std::uint16_t& crc) {
   }
 }
 
+// Creates the folders of `path` and a fresh file beside it.
+bool OpenOutputBeside(const char* path, char* temp, win::HANDLE& out) {
+  char folder[frame::kPathSize];
+  std::strcpy(folder, path);
+  char* sep = std::strrchr(folder, '\\');
+  if (sep && sep > folder) {
+    *sep = '\0';
+    if (!frame::CreateFolderChain(folder)) {
+      frame::SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+  }
+  if (!frame::MakeUniqueTempName(path, temp, true)) {
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  if (!frame::CreateOutputFile(&out, temp)) {
+    frame::ArcDeleteFile(temp);
+    return false;
+  }
+  return true;
+}
+
+// The finished file takes the target's place; an existing target comes back on failure.
+bool ReplaceWithTemp(const char* temp, const char* path) {
+  char backup[frame::kPathSize] = "";
+  if (frame::FileExists(path) &&
+      (!frame::MakeUniqueTempName(path, backup, false) || !win::MoveFileA(path, backup))) {
+    frame::ArcDeleteFile(temp);
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  if (!win::MoveFileA(temp, path)) {
+    if (backup[0]) win::MoveFileA(backup, path);
+    frame::ArcDeleteFile(temp);
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return false;
+  }
+  if (backup[0]) frame::ForceDeleteFile(backup);
+  return true;
+}
+
 void ExtractLhaEntries(ArcFileList* list) {
   CodecIo io;
   io.in = frame::ArcOpenFile(frame::Arc().archivePath, "r");
@@ -294,13 +336,17 @@ void ExtractLhaEntries(ArcFileList* list) {
       MakeLhaFileWritable(path);
     }
     if (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY) continue;
-    if (!test && !frame::CreateOutputFile(&io.out, path)) break;
+    // The data go into a fresh file beside the target, which takes the target's place only
+    // when they are complete and their CRC fits.
+    char temp[frame::kPathSize] = "";
+    if (!test && !OpenOutputBeside(path, temp, io.out)) break;
     std::uint16_t crc = 0;
     ExtractLhaEntry(r, io, crc);
     if (frame::Status() == frame::kStatusOk && crc == static_cast<std::uint16_t>(r->crc32)) {
       if (!test) {
         frame::ArcSetFileDosStamp(io.out, &r->dosStamp);
         Close(io.out);
+        if (!ReplaceWithTemp(temp, path)) break;
         frame::ArcSetAttributes(path, r->attributes & 0xFF);
       }
       continue;
@@ -308,7 +354,7 @@ void ExtractLhaEntries(ArcFileList* list) {
     if (frame::Status() == frame::kStatusOk) frame::SetStatus(kStatusCrc);
     if (!test) {
       Close(io.out);
-      frame::ArcDeleteFile(path);
+      frame::ArcDeleteFile(temp);
     }
     break;
   }

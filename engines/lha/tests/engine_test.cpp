@@ -568,13 +568,21 @@ TEST(LhaReader, StatusesOfDamagedAndForeignData) {
   EXPECT_FALSE(fs::exists(out.path() / "GPL-2"));
   EXPECT_EQ(Extract(dir.path() / "flip.lzh", out.path(), {}, true), s);
 
-  // A stored member with one byte flipped is always a CRC error.
+  // A stored member with one byte flipped is always a CRC error; a file it was to replace
+  // stays as it was, and nothing else is left behind.
   Bytes data = Text(500, 2);
   fs::path stored = StoredArchive(dir.path(), {{"a.txt", data}});
   Bytes sb = zktest::ReadFile(stored);
   sb[sb.size() - 10] ^= 0x40;
   zktest::WriteFile(stored, sb);
   EXPECT_EQ(Extract(stored, out.path(), {}, true), 9962);
+  zktest::TempDir keep;
+  zktest::WriteFile(keep.path() / "a.txt", Bytes{'k', 'e', 'e', 'p'});
+  EXPECT_EQ(Extract(stored, keep.path()), 9962);
+  EXPECT_EQ(zktest::ReadFile(keep.path() / "a.txt"), (Bytes{'k', 'e', 'e', 'p'}));
+  int count = 0;
+  for (auto& p : fs::directory_iterator(keep.path())) ++count, (void)p;
+  EXPECT_EQ(count, 1);
 
   // Not an archive.
   zktest::WriteFile(dir.path() / "plain.lzh", Text(1000, 3));
@@ -642,6 +650,15 @@ TEST(LhaReader, CallbackAnswers) {
     e.DoneArcFile();
     EXPECT_EQ(zktest::ReadFile(out.path() / "LONG.TXT"), (Bytes{'o', 'l', 'd'}));
   }
+  // Without a question an existing read-only file is replaced.
+  zktest::TempDir out;
+  zktest::WriteFile(out.path() / "LONG.TXT", Bytes{'o', 'l', 'd'});
+  fs::permissions(out.path() / "LONG.TXT", fs::perms::owner_write, fs::perm_options::remove);
+  EXPECT_EQ(Extract(long5, out.path()), 0);
+  EXPECT_EQ(Crc(zktest::ReadFile(out.path() / "LONG.TXT")), 0x06788e85u);
+  int count = 0;
+  for (auto& p : fs::directory_iterator(out.path())) ++count, (void)p;
+  EXPECT_EQ(count, 1);
 }
 
 TEST(LhaWriter, StatusesOfTheWriter) {
