@@ -307,6 +307,7 @@ TEST_F(ZipWriter, StoredNameRules) {
       {"plain", {}, "sub\\mixed.txt", "sub/mixed.txt"},
       {"relative path", {1, "", "rel", false}, "sub\\mixed.txt", "rel/sub/mixed.txt"},
       {"no input path", {1, "", "", true}, "sub\\mixed.txt", "mixed.txt"},
+      {"parent folder", {}, "..\\src\\sub\\mixed.txt", "src/sub/mixed.txt"},
   };
   int i = 0;
   for (const auto& c : cases) {
