@@ -401,6 +401,47 @@ TEST(LhaReader, ArchivesMadeByJlhaAreRead) {
   }
 }
 
+TEST(LhaWriter, DescriptorsAndEveryCompressionRate) {
+  REQUIRE_ENGINE();
+  Engine& e = Lha();
+  ArcerDesc d{};
+  EXPECT_EQ(e.GetArcerVerDesc(25, &d), 0);
+  const ArcerDesc expected{{975, 25, 1, 8, 8, 1, 25, 8, 0, 1}};
+  EXPECT_EQ(std::memcmp(&d, &expected, sizeof d), 0);
+  int versions[2] = {};
+  e.GetVersionDesc(versions);
+  EXPECT_EQ(versions[0], 25);
+
+  zktest::TempDir src, work;
+  Bytes data = Text(200000, 21);
+  zktest::WriteFile(src.path() / "t.txt", data);
+  std::size_t previous = 0;
+  for (int rate = 1; rate <= 4; ++rate) {
+    SCOPED_TRACE(rate);
+    fs::path arc = work.path() / ("r" + std::to_string(rate) + ".lzh");
+    e.CreateArcFile(W(arc).c_str());
+    ArcerDesc settings = expected;
+    settings.word[9] = rate;
+    e.SetArcerStats(&settings);
+    e.SetInputPath((W(src.path()) + "\\").c_str());
+    Masks m({"t.txt"});
+    e.CompressFileMaskListArc(&m.list);
+    EXPECT_EQ(e.GetArchiveStatus(), 0);
+    e.DoneArcFile();
+    zktest::TempDir out;
+    ASSERT_EQ(Extract(arc, out.path()), 0);
+    EXPECT_EQ(zktest::ReadFile(out.path() / "t.txt"), data);
+    if (zktest::HaveTool("lha")) {
+      EXPECT_EQ(zktest::Run("lha t " + Q(arc) + " >/dev/null 2>&1"), 0);
+    }
+    std::size_t size = fs::file_size(arc);
+    if (previous) {
+      EXPECT_LE(size, previous + previous / 50);  // longer searches never cost much
+    }
+    previous = size;
+  }
+}
+
 TEST(LhaWriter, LongNamesAreCutTo230) {
   REQUIRE_ENGINE();
   zktest::TempDir src, work;
