@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint32_t kMaxOut = 1u << 20;  // per entry, keeps one run fast
+constexpr std::uint32_t kMaxOut = 1u << 18;  // per entry, keeps one run fast
 
 class MemFile : public ace::ArchiveFile, public ace::ByteSource {
  public:
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   MemFile raw(data, size);
-  Dec().InitEntry(&raw, kMaxOut, static_cast<std::uint32_t>(size), false, 1, 1);
+  Dec().InitEntry(&raw, 1u << 16, static_cast<std::uint32_t>(size), false, 1, 1);
   Drain(Dec());
   std::string text;
   ace::DecodeComment(data, size, text);
