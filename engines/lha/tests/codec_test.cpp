@@ -183,6 +183,102 @@ TEST(LhaLh6, DistancesBeyondEightKilobytesDecode) {
   for (std::size_t i = 20000; i < 20010; ++i) EXPECT_EQ(out[i], 0) << i;
 }
 
+// The adaptive model of -lh1- on the encoding side, for hand-made streams.
+class Lh1Writer {
+ public:
+  static constexpr int kChars = 314, kNodes = 627, kRoot = 626;
+  Lh1Writer() {
+    for (int i = 0; i < kChars; ++i) {
+      freq[i] = 1;
+      son[i] = i + kNodes;
+      parent[i + kNodes] = i;
+    }
+    for (int i = 0, j = kChars; j <= kRoot; i += 2, ++j) {
+      freq[j] = freq[i] + freq[i + 1];
+      son[j] = i;
+      parent[i] = parent[i + 1] = j;
+    }
+    freq[kNodes] = 0xFFFF;
+    parent[kRoot] = 0;
+  }
+  void Symbol(int c) {
+    std::vector<int> path;
+    for (int k = parent[c + kNodes]; k != kRoot; k = parent[k]) path.push_back(k - son[parent[k]]);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) bits.Put(1, static_cast<unsigned>(*it));
+    Update(c);
+  }
+  void Position(unsigned pos) {
+    // Codes of the upper six bits: lengths 3 to 8 over groups of 1, 3, 8, 12, 24 and 16 values.
+    const int groups[][2] = {{1, 3}, {3, 4}, {8, 5}, {12, 6}, {24, 7}, {16, 8}};
+    unsigned upper = pos >> 6, first = 0, u = 0;
+    for (auto& g : groups) {
+      unsigned span = 1u << (8 - g[1]);
+      for (int v = 0; v < g[0]; ++v, ++u, first += span)
+        if (u == upper) {
+          bits.Put(g[1], first >> (8 - g[1]));
+          bits.Put(6, pos & 63);
+          return;
+        }
+    }
+  }
+  Bits bits;
+
+ private:
+  void Update(int c) {
+    ASSERT_LT(freq[kRoot], 0x8000u);  // short streams never rebuild
+    int k = parent[c + kNodes];
+    do {
+      unsigned f = ++freq[k];
+      int l = k + 1;
+      if (f > freq[l]) {
+        while (f > freq[l + 1]) ++l;
+        freq[k] = freq[l];
+        freq[l] = f;
+        int i = son[k];
+        parent[i] = l;
+        if (i < kNodes) parent[i + 1] = l;
+        int j = son[l];
+        son[l] = i;
+        parent[j] = k;
+        if (j < kNodes) parent[j + 1] = k;
+        son[k] = j;
+        k = l;
+      }
+      k = parent[k];
+    } while (k != 0);
+  }
+  unsigned freq[kNodes + 1] = {};
+  int parent[kNodes + kChars] = {};
+  int son[kNodes] = {};
+};
+
+TEST(LhaLh1, LiteralsAndMatchesIntoTheBlankWindow) {
+  {
+    Lh1Writer w;
+    std::string text = "only literals here";
+    for (char c : text) w.Symbol(static_cast<unsigned char>(c));
+    Bytes out;
+    DecodeResult d = Decode(1, w.bits.out, static_cast<std::uint32_t>(text.size()), out);
+    ASSERT_EQ(d.status, kStatusOk);
+    EXPECT_EQ(std::string(out.begin(), out.end()), text);
+  }
+  {
+    // A first match of length 5 from far back copies blanks; then a match of the new bytes.
+    Lh1Writer w;
+    w.Symbol(256 + 2);
+    w.Position(1000);
+    w.Symbol('a');
+    w.Symbol('b');
+    w.Symbol(256 + 1);  // length 4 at distance 2: "abab"
+    w.Position(1);
+    Bytes out;
+    DecodeResult d = Decode(1, w.bits.out, 11, out);
+    ASSERT_EQ(d.status, kStatusOk);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "     ababab");
+    EXPECT_EQ(d.crc, Crc16(0, "     ababab", 11));
+  }
+}
+
 TEST(LhaDecoders, BadCodeTablesStopWith9964) {
   struct Case {
     const char* name;
