@@ -336,6 +336,14 @@ bool DecodeTo(Run& run, const ace::Block& b, win::HANDLE out, bool suppressed) {
   return true;
 }
 
+// The replace question; a file to be overwritten loses read-only, hidden and system.
+int ConfirmReplace(const ArcEntryRecord* rec, const char* path) {
+  int answer = frame::ConfirmReplaceFile(rec, path);
+  if (answer == 0 && frame::FileExists(path))
+    win::SetFileAttributesA(path, win::FILE_ATTRIBUTE_ARCHIVE);
+  return answer;
+}
+
 // One record of the walk; false ends the run.
 bool ExtractOne(Run& run, const Entry& e, bool selected) {
   const ace::Block& b = e.block;
@@ -357,7 +365,7 @@ bool ExtractOne(Run& run, const Entry& e, bool selected) {
     ArcEntryRecord rec{};
     FillRecord(&rec, e);
     std::free(rec.comment);
-    int answer = frame::ConfirmReplaceFile(&rec, path);
+    int answer = ConfirmReplace(&rec, path);
     if (answer == 2) {
       SetStatus(frame::kStatusCancelled);
       return false;

@@ -855,4 +855,25 @@ TEST(AceWriter, SolidRebuildOfEncipheredEntries) {
   EXPECT_TRUE(LeftoverTemps(t.tmp.path()).empty());
 }
 
+
+TEST(AceEngine, ReplacedFilesLoseReadOnlyHiddenAndSystem) {
+  REQUIRE_ENGINE();
+  zktest::TempDir dir;
+  fs::path p = dir.path() / "r.ace";
+  zktest::WriteFile(p, acetest::StoredArchive({{"a.txt", Bytes{'n', 'e', 'w'}}}));
+  fs::path out = dir.path() / "out";
+  fs::create_directories(out);
+  zktest::WriteFile(out / "a.txt", Bytes{'o', 'l', 'd'});
+  std::string target = W(out / "a.txt");
+  ASSERT_TRUE(win::SetFileAttributesA(target.c_str(), win::FILE_ATTRIBUTE_READONLY |
+                                                          win::FILE_ATTRIBUTE_HIDDEN |
+                                                          win::FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_EQ(Extract(p.string(), out), 0);
+  EXPECT_EQ(zktest::ReadFile(out / "a.txt"), (Bytes{'n', 'e', 'w'}));
+  win::DWORD a = win::GetFileAttributesA(target.c_str());
+  EXPECT_EQ(a & (win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN |
+                 win::FILE_ATTRIBUTE_SYSTEM),
+            0u);
+}
+
 }  // namespace
