@@ -714,4 +714,92 @@ TEST_F(ZipWriter, RepairRestoresDamagedEntriesByteExact) {
   EXPECT_FALSE(fs::exists(tmp.path() / "plain-fixed.zip"));
 }
 
+struct Answers {
+  int skip = 0;
+  int cancelAtProgress = -1;  // progress call number answered 0
+  int progressCalls = 0;
+  std::vector<std::string> skipped, named;
+  static int Skip(void* u, const char* path) {
+    auto* a = static_cast<Answers*>(u);
+    a->skipped.push_back(path);
+    return a->skip;
+  }
+  static int Progress(void* u, int, int) {
+    auto* a = static_cast<Answers*>(u);
+    return ++a->progressCalls == a->cancelAtProgress ? 0 : 1;
+  }
+  static void Name(void* u, const char* first, const char* second) {
+    static_cast<Answers*>(u)->named.push_back(std::string(first) + "|" + second);
+  }
+};
+
+ArchiveStatus AddWithCallbacks(const fs::path& archive, const fs::path& input,
+                               const std::vector<std::string>& names, Answers& a) {
+  Engine& z = Zip();
+  if (fs::exists(archive))
+    z.InitArcFile(W(archive).c_str());
+  else
+    z.CreateArcFile(W(archive).c_str());
+  z.SetInputPath((W(input) + "\\").c_str());
+  z.SetSkipFileProc(&a, Answers::Skip);
+  z.SetSetProgressProc(&a, Answers::Progress);
+  z.SetSetFileNameProc(&a, Answers::Name);
+  FileMaskList masks{};
+  z.InitFileMaskList(&masks);
+  for (const auto& n : names) z.AppendFileMask(n.c_str(), &masks);
+  z.CompressFileMaskListArc(&masks);
+  ArchiveStatus st = z.GetArchiveStatus();
+  z.DoneFileMaskList(&masks);
+  z.DoneArcFile();
+  return st;
+}
+
+TEST_F(ZipWriter, CallbacksTimesAndAttributes) {
+  // Last-write time as a local DOS stamp (the tests run with TZ=UTC), attributes as found.
+  fs::path dated = src / "dated.txt";
+  zktest::WriteFile(dated, B("dated content, dated content, dated content"));
+  std::string touch = "touch -m -d '2020-05-17 10:20:30' " + Q(dated);
+  ASSERT_EQ(zktest::Run(touch), 0);
+  fs::path archive = tmp.path() / "cb.zip";
+  Answers a;
+  ASSERT_EQ(AddWithCallbacks(archive, src, {"dated.txt", "missing.txt", "text.txt"}, a), 0);
+  auto raw = RawMembers(archive);
+  ASSERT_EQ(raw.size(), 2u);  // the missing file is skipped
+  const Bytes& h = raw["dated.txt"];
+  unsigned time = h[10] | h[11] << 8, date = h[12] | h[13] << 8;
+  EXPECT_EQ(date, ((2020u - 1980u) << 9) | (5u << 5) | 17u);
+  EXPECT_EQ(time, (10u << 11) | (20u << 5) | (30u / 2));
+  ASSERT_EQ(a.skipped.size(), 1u);
+  EXPECT_NE(a.skipped[0].find("missing.txt"), std::string::npos);
+  ASSERT_EQ(a.named.size(), 3u);
+  EXPECT_NE(a.named[0].find("|\\dated.txt"), std::string::npos);
+  EXPECT_GT(a.progressCalls, 0);
+  std::string info = Capture("zipinfo -v " + Q(archive));
+  EXPECT_NE(info.find("2020 May 17 10:20:30"), std::string::npos);
+
+  // A missing file answered with 2, and a cancel from the progress callback, stop the run
+  // with 2926: a new archive is not left behind, an existing one is unchanged.
+  struct Case {
+    const char* what;
+    int skip;
+    int cancelAt;
+  } cases[] = {{"skip answer 2", 2, -1}, {"progress cancel", 0, 1}};
+  const Bytes before = zktest::ReadFile(archive);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Answers b;
+    b.skip = c.skip;
+    b.cancelAtProgress = c.cancelAt;
+    fs::path fresh = tmp.path() / "fresh.zip";
+    EXPECT_EQ(AddWithCallbacks(fresh, src, {"missing.txt", "sub\\mixed.txt"}, b), 2926);
+    EXPECT_FALSE(fs::exists(fresh));
+    Answers d;
+    d.skip = c.skip;
+    d.cancelAtProgress = c.cancelAt;
+    EXPECT_EQ(AddWithCallbacks(archive, src, {"missing.txt", "sub\\mixed.txt"}, d), 2926);
+    EXPECT_TRUE(zktest::ReadFile(archive) == before);
+    EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
+  }
+}
+
 }  // namespace
