@@ -30,8 +30,19 @@ struct AceArchive {
   std::uint8_t versionNeeded = 0;
 };
 AceArchive g_ace;
+bool g_rebuilding = false;  // a solid rebuild unpacks or packs through the work folder
 
 void ResetAceState() { g_ace = AceArchive(); }
+
+// The system temporary folder followed by the base name and extension of path.
+std::string TempFolderName(const std::string& path) {
+  char temp[frame::kPathSize + 1] = {};
+  win::DWORD n = win::GetTempPathA(sizeof temp, temp);
+  std::string folder = (n > 0 && n < sizeof temp) ? std::string(temp) : std::string();
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  std::size_t sep = path.find_last_of("\\/:");
+  return folder + (sep == std::string::npos ? path : path.substr(sep + 1));
+}
 
 class ArcFile : public ace::ArchiveFile {
  public:
@@ -361,7 +372,10 @@ bool ExtractOne(Run& run, const Entry& e, bool selected) {
       SetStatus(frame::kStatusOk);
       return true;
     }
-    frame::ReportFileName(e.name, path);
+    if (g_rebuilding)
+      frame::ReportFileName(e.name, TempFolderName(e.name).c_str());
+    else
+      frame::ReportFileName(e.name, path);
     ArcEntryRecord rec{};
     FillRecord(&rec, e);
     std::free(rec.comment);
@@ -817,7 +831,7 @@ void PackItems(Writer& w, const std::vector<PackItem>& items, bool solid, bool s
   int restart = 1;
   for (const PackItem& it : items) {
     if (Status() != 0) return;
-    ReportAddName(it.source, it.stored);
+    ReportAddName(g_rebuilding ? TempFolderName(it.source) : it.source, it.stored);
     std::string oem = storedReady ? AnsiToOem(it.stored) : StoredName(it.stored);
     int r = w.AddItem(it.source, oem, solid, flags, restart);
     if (Status() != 0) return;
@@ -1099,6 +1113,7 @@ void RebuildSolid(FileMaskList* masks, const std::vector<std::string>& drop) {
   frame::Settings().options |= arOptKeepPaths;
   frame::Settings().relativePath[0] = '\0';
   frame::SetProgressPhase(-1);
+  g_rebuilding = true;
   std::vector<Entry> all;
   if (ListEntries(all, nullptr, false) && Status() == 0 && Arc().password[0]) {
     for (const Entry& e : all)
@@ -1191,6 +1206,7 @@ void RebuildSolid(FileMaskList* masks, const std::vector<std::string>& drop) {
       }
     }
   }
+  g_rebuilding = false;
   frame::RemoveTempWorkFolder(work, "*.*");
   if (Status() != 0) {
     rw.Abort(w);
