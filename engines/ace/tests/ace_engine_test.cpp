@@ -876,4 +876,71 @@ TEST(AceEngine, ReplacedFilesLoseReadOnlyHiddenAndSystem) {
             0u);
 }
 
+
+int SkipAnswer = 1;
+int SkipProc(void*, const char*) { return SkipAnswer; }
+
+// Names listed after adding with the given options.
+std::vector<std::string> AddAndList(const fs::path& archive, const fs::path& input,
+                                    const std::vector<std::string>& masks, bool noInputPath,
+                                    const char* relative, ArchiveStatus* status) {
+  Engine& e = Ace();
+  fs::remove(archive);
+  e.CreateArcFile(W(archive).c_str());
+  e.SetInputPath((W(input) + "\\").c_str());
+  if (noInputPath) e.arOptionsOn(arOptNoInputPath);
+  if (relative) e.SetRelativePath(relative);
+  e.SetSkipFileProc(nullptr, SkipProc);
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
+  e.CompressFileMaskListArc(&ml);
+  *status = e.GetArchiveStatus();
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+  std::vector<std::string> names;
+  if (*status == 0)
+    for (auto& r : List(archive.string()).records) names.push_back(r.name);
+  Ace().DoneArcFile();
+  return names;
+}
+
+TEST(AceWriter, StoredNamesAndMissingSources) {
+  REQUIRE_ENGINE();
+  Tree t;
+  fs::path archive = t.tmp.path() / "n.ace";
+  ArchiveStatus st = 0;
+  EXPECT_EQ(AddAndList(archive, t.src, {"docs\\readme.txt"}, false, nullptr, &st),
+            (std::vector<std::string>{"docs\\readme.txt"}));
+  EXPECT_EQ(AddAndList(archive, t.src, {"docs\\readme.txt"}, false, "backup", &st),
+            (std::vector<std::string>{"backup\\docs\\readme.txt"}));
+  // Without the input path the source is the mask itself.
+  std::string full = W(t.src / "docs" / "readme.txt");
+  EXPECT_EQ(AddAndList(archive, t.src, {full}, true, nullptr, &st),
+            (std::vector<std::string>{"readme.txt"}));
+  SkipAnswer = 1;
+  EXPECT_EQ(AddAndList(archive, t.src, {"gone.txt", "text.txt"}, false, nullptr, &st),
+            (std::vector<std::string>{"text.txt"}));
+  EXPECT_EQ(st, 0);
+  SkipAnswer = 0;
+  AddAndList(archive, t.src, {"gone.txt", "text.txt"}, false, nullptr, &st);
+  EXPECT_EQ(st, 5);
+  EXPECT_FALSE(fs::exists(archive));
+  SkipAnswer = 1;
+
+  // InitArcFile on a missing path leaves status 2: nothing is written until it is cleared.
+  Engine& e = Ace();
+  e.InitArcFile(W(archive).c_str());
+  EXPECT_EQ(e.GetArchiveStatus(), 2);
+  e.SetInputPath((W(t.src) + "\\").c_str());
+  FileMaskList ml;
+  e.InitFileMaskList(&ml);
+  e.AppendFileMask("text.txt", &ml);
+  e.CompressFileMaskListArc(&ml);
+  EXPECT_EQ(e.GetArchiveStatus(), 2);
+  EXPECT_FALSE(fs::exists(archive));
+  e.DoneFileMaskList(&ml);
+  e.DoneArcFile();
+}
+
 }  // namespace
