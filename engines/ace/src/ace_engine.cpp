@@ -1357,7 +1357,8 @@ void SetMainComment(const ArcComment* comment) {
                                                  : std::string();
   Bytes packed;
   if (!text.empty()) {
-    packed = ace::PackComment(text);
+    // Stored in the code page the reader converts from.
+    packed = ace::PackComment(AnsiComments() ? text : AnsiToOem(text));
     if (packed.empty() || packed.size() > 0xFFFF) {
       SetStatus(frame::kStatusNoMemory);
       return;
@@ -1425,7 +1426,8 @@ void SetFileComments(FileMaskList* masks, const ArcComment* comment) {
                                                  : std::string();
   Bytes packed;
   if (!text.empty()) {
-    packed = ace::PackComment(text);
+    // Stored in the code page the reader converts from.
+    packed = ace::PackComment(AnsiComments() ? text : AnsiToOem(text));
     if (packed.empty()) {
       SetStatus(frame::kStatusNoMemory);
       return;

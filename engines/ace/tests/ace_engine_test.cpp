@@ -801,7 +801,7 @@ TEST(AceWriter, CommentsAreSetReadAndRemoved) {
   auto contents = ReadBack(archive, &ok);
   Bytes bigText = Text(20000, 5);
   std::string big(bigText.begin(), bigText.end());
-  for (const std::string& text : {std::string("hello ACE"), big}) {
+  for (const std::string& text : {std::string("hello ACE"), std::string("Gr\xFC\xDFe \xE9t\xE9"), big}) {
     ASSERT_EQ(SetMain(archive, text), 0);
     EXPECT_EQ(GetMain(archive), text);
   }
