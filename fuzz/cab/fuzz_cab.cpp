@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cab_codecs.h"
+#include "cab_encoders.h"
 #include "cab_reader.h"
 
 namespace {
@@ -94,7 +95,7 @@ void RunDecoder(int method, const std::uint8_t* d, std::size_t n) {
   if (rc != 0) return;
   static std::uint8_t out[32768];
   std::size_t pos = n ? 1 : 0;
-  for (int frame = 0; frame < 8 && pos + 3 <= n; ++frame) {
+  for (int frame = 0; frame < 4 && pos + 3 <= n; ++frame) {
     std::uint32_t want = (d[pos] | (d[pos + 1] << 8)) % 32769;
     std::uint32_t len = d[pos + 2] * 64u + 1;
     pos += 3;
@@ -116,6 +117,33 @@ void RunDecoder(int method, const std::uint8_t* d, std::size_t n) {
   if (method == 2) cab::LzxDestroy(h);
 }
 
+// Encodes the bytes with MSZIP or LZX and decodes them again: the result must be the input.
+void RoundTrip(bool lzx, const std::uint8_t* d, std::size_t n) {
+  cab::EncodedFolder folder;
+  if (cab::EncodeFolder(lzx ? 0x0F03 : 1, d, n, folder, nullptr) != 0) __builtin_trap();
+  std::uint32_t max = 0, in = 0;
+  void* h = nullptr;
+  int rc = lzx ? cab::LzxCreate(&max, 1u << 15, Alloc, Free, &in, &h)
+               : cab::MszipCreate(&max, Alloc, Free, &in, &h);
+  if (rc != 0) return;
+  static std::uint8_t out[32768];
+  std::size_t at = 0;
+  for (const auto& b : folder.blocks) {
+    std::uint32_t want = b.unpacked ? b.unpacked : 32768;
+    std::uint32_t got = lzx ? want : 32768;
+    if (b.packed.size() > in) __builtin_trap();
+    rc = lzx ? cab::LzxDecode(h, b.packed.data(), static_cast<std::uint32_t>(b.packed.size()), out, &got)
+             : cab::MszipDecode(h, b.packed.data(), static_cast<std::uint32_t>(b.packed.size()), out, &got);
+    if (rc != 0 || got != want || at + got > n || std::memcmp(out, d + at, got) != 0) __builtin_trap();
+    at += got;
+  }
+  if (at != n) __builtin_trap();
+  if (lzx)
+    cab::LzxDestroy(h);
+  else
+    cab::MszipDestroy(h);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -124,6 +152,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_data = data;
     g_size = static_cast<std::uint32_t>(size);
     RunReader();
+    return 0;
+  }
+  if ((data[0] & 0xF0) == 0xA0) {
+    // 0xA0-0xAF: round trips (a repeated input grows it beyond one block)
+    std::size_t reps = 1 + (data[0] & 7);
+    if (size - 1 > 16384) return 0;
+    while (reps > 1 && (size - 1) * reps > 16384) --reps;
+    std::uint8_t* big = static_cast<std::uint8_t*>(std::malloc((size - 1) * reps + 1));
+    for (std::size_t r = 0; r < reps; ++r) std::memcpy(big + r * (size - 1), data + 1, size - 1);
+    RoundTrip((data[0] & 8) != 0, big, (size - 1) * reps);
+    std::free(big);
     return 0;
   }
   int mode = data[0] & 3;

@@ -638,7 +638,7 @@ bool AssembleCabinet(const std::vector<EncodedFolder>& folders,
     if (dataAt + data.size() > 0x7FFFFFFF) return false;
   }
   out.clear();
-  out.insert(out.end(), {'M', 'S', 'C', 'F'});
+  for (char c : {'M', 'S', 'C', 'F'}) out.push_back(static_cast<std::uint8_t>(c));
   Put32(out, 0);
   Put32(out, static_cast<std::uint32_t>(dataAt + data.size()));
   Put32(out, 0);
