@@ -1,6 +1,7 @@
 // ZKCab32: lists and extracts cabinets (also out of ".EXE" files and across cabinet sets).
 #include <cstdlib>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -624,6 +625,11 @@ bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, co
     SetStatus(153);
     return false;
   }
+  std::string archive = Arc().archivePath;
+  std::string cabinetName = archive.substr(archive.find_last_of("\\:") + 1);
+  for (const auto& f : files)
+    std::printf("   placed file '%s' (size %d) on cabinet '%s'\n", f.name.c_str(),
+                static_cast<int>(f.size), cabinetName.c_str());
   win::HANDLE out = ArcOpenFile(target, "w");
   if (!IsOpenHandle(out)) {
     SetStatus(kStatusAccessDenied);
