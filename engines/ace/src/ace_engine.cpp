@@ -397,23 +397,45 @@ bool ExtractOne(Run& run, const Entry& e, bool selected) {
       frame::ArcSetAttributes(folder, b.attributes & ~0x10u);
       return true;
     }
+    if (suppressed) {
+      Arc().outputSuppressed = true;
+      bool ok = DecodeTo(run, b, nullptr, true);
+      Arc().outputSuppressed = false;
+      return ok;
+    }
+    // The data go into a fresh file beside the target, which takes its place only when the
+    // entry decoded and checked out: a failure leaves an existing file as it was.
     win::HANDLE out = nullptr;
-    if (!suppressed && !frame::CreateOutputFile(&out, path)) {
+    char temp[frame::kPathSize];
+    std::string folder = path;
+    std::size_t sep = folder.find_last_of('\\');
+    folder = sep == std::string::npos ? std::string() : folder.substr(0, sep);
+    if ((!folder.empty() && !frame::DirectoryExists(folder.c_str()) &&
+         !frame::CreateDirectoryPath(folder.c_str())) ||
+        !frame::MakeUniqueTempName(path, temp, true)) {
       SetStatus(frame::kStatusAccessDenied);
       return false;
     }
-    Arc().outputSuppressed = suppressed;
-    bool ok = DecodeTo(run, b, out, suppressed);
-    Arc().outputSuppressed = false;
-    if (suppressed) return ok;
+    out = frame::ArcOpenFile(temp, "w");
+    if (!frame::IsOpenHandle(out)) {
+      frame::ArcDeleteFile(temp);
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    bool ok = DecodeTo(run, b, out, false);
     if (!ok) {
       frame::ArcCloseFile(out);
-      frame::ArcDeleteFile(path);
+      frame::ArcDeleteFile(temp);
       return false;
     }
     std::uint32_t stamp = b.dosStamp;
     frame::ArcSetFileDosStamp(out, &stamp);
     frame::ArcCloseFile(out);
+    if ((frame::PathExists(path) && !frame::ForceDeleteFile(path)) || !win::MoveFileA(temp, path)) {
+      frame::ArcDeleteFile(temp);
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
     frame::ArcSetAttributes(path, b.attributes);
     return true;
   }

@@ -302,6 +302,16 @@ TEST(AceEngine, FlippedDataByteGivesCrcErrorAndNoFile) {
     EXPECT_EQ(Extract(bad.string(), out, {c.entry}), 9962);
     EXPECT_FALSE(fs::exists(OnDisk(out, c.entry)));
     EXPECT_EQ(TestArchive(bad.string()), 9962);
+    // A file already there stays as it was, and nothing is left beside it.
+    fs::path old = OnDisk(out, c.entry);
+    fs::create_directories(old.parent_path());
+    zktest::WriteFile(old, Bytes{'o', 'l', 'd'});
+    EXPECT_EQ(Extract(bad.string(), out, {c.entry}), 9962);
+    EXPECT_EQ(zktest::ReadFile(old), (Bytes{'o', 'l', 'd'}));
+    int files = 0;
+    for (auto& it : fs::recursive_directory_iterator(out))
+      if (it.is_regular_file()) files++;
+    EXPECT_EQ(files, 1);
   }
 }
 
