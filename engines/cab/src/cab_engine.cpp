@@ -19,7 +19,7 @@ using namespace frame;
 constexpr ArchiveStatus kNotCabinet = 9975;
 constexpr ArchiveStatus kNoDeleteInExe = 9894;
 constexpr ArchiveStatus kNoAddInExe = 9895;
-constexpr ArchiveStatus kExeCopyFailed = 8903;
+constexpr ArchiveStatus kExeCopyFailed = 8903;  // also: extraction into the work folder failed
 constexpr std::uint32_t kExeScan = 122880;
 constexpr std::uint32_t kCopyPiece = 61440;
 constexpr int kOpenWriteNew = 0x8301;  // binary, created, truncated, write only
