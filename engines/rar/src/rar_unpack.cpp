@@ -59,6 +59,8 @@ constexpr int kKeepBytes = 32;
 
 RarUnpacker::RarUnpacker() : window_(new std::uint8_t[kWindowSize]()) {
   std::memset(input_, 0, sizeof input_);
+  // A solid 1.5 series whose first entries were stored starts from the initial model.
+  Rar15InitRankings();
 }
 
 RarUnpacker::~RarUnpacker() = default;

@@ -292,8 +292,16 @@ class ArchiveSink : public rar::PackedSink {
     }
     return true;
   }
-  // Pads the last cipher block.
+  // Pads enciphered data to whole 16-byte blocks.
   bool Finish() {
+    if (w_.cryptVersion == 15 && total % 16) {
+      std::uint8_t zero[16] = {};
+      std::size_t pad = 16 - total % 16;
+      total += pad;
+      w_.cipher.Rar15Crypt(zero, pad);
+      if (!WriteAll(w_.out, zero, static_cast<std::uint32_t>(pad))) failed = true;
+      return !failed;
+    }
     if (w_.cryptVersion == 20 && pending_ > 0) {
       total += 16 - pending_;
       std::memset(block_ + pending_, 0, 16 - pending_);
@@ -386,7 +394,9 @@ int AddFile(Writer& w, const char* source, const std::string& name, std::uint16_
   }
   std::uint32_t dataPos = static_cast<std::uint32_t>(headerPos) + 32 + static_cast<std::uint32_t>(name.size());
   w.Key();
-  ArchiveSink sink(w, static_cast<std::uint32_t>(size));
+  // A 1.5 solid stream keeps every file packed: readers cannot follow a stored file inside it.
+  bool mayStore = !(w.version == 15 && w.solid);
+  ArchiveSink sink(w, mayStore ? static_cast<std::uint32_t>(size) : 0xFFFFFFFFu);
   if (w.version == 20)
     w.p20->StartFile(&sink, !start);
   else
@@ -473,7 +483,8 @@ int AddFolder(Writer& w, const char* source, const std::string& name, bool start
   h.stamp = (static_cast<std::uint32_t>(date) << 16) | time;
   h.attributes = fd.dwFileAttributes | win::FILE_ATTRIBUTE_DIRECTORY;
   h.version = static_cast<std::uint8_t>(w.version);
-  h.method = 0x33;
+  // Stored: a reader of a solid 1.5 stream must not take the folder for a member of it.
+  h.method = 0x30;
   std::string n = name;
   if (n.size() > 3 && n.back() == '\\') n.pop_back();
   if (!WriteHeader(w.out, h, n)) return 0;
@@ -517,6 +528,33 @@ bool NodePaths(const FileMaskNode* node, std::string& source, std::string& store
     return false;
   }
   return true;
+}
+
+// Folders and empty files of a 1.5 solid list go behind the files: other readers lose the
+// stream at such an entry inside it.
+void FoldersLast(frame::AddList& list) {
+  frame::AddListNode* folders = nullptr;
+  frame::AddListNode** ftail = &folders;
+  frame::AddListNode* files = nullptr;
+  frame::AddListNode** tail = &files;
+  for (frame::AddListNode* n = list.head; n;) {
+    frame::AddListNode* next = n->next;
+    n->next = nullptr;
+    win::WIN32_FIND_DATAA fd;
+    bool folder = frame::FileFindData(n->sourcePath, &fd) &&
+                  ((fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) ||
+                   (fd.nFileSizeLow == 0 && fd.nFileSizeHigh == 0));
+    *(folder ? ftail : tail) = n;
+    if (folder)
+      ftail = &n->next;
+    else
+      tail = &n->next;
+    n = next;
+  }
+  *tail = folders;
+  list.head = files;
+  list.tail = nullptr;
+  for (frame::AddListNode* n = list.head; n; n = n->next) list.tail = n;
 }
 
 // Packs an add list in order; solid runs carry the stream from file to file.
@@ -679,6 +717,7 @@ void CreateArchive(FileMaskList* masks) {
     }
   }
   if (ok && solid) frame::SortAddList(&adds.list);
+  if (ok && solid && version == 15) FoldersLast(adds.list);
   ok = ok && w.Alloc() && PackList(w, adds.list, true, false);
   CloseHandle(w.out);
   if (!ok || Status() != 0) {
@@ -849,6 +888,7 @@ bool AppendPair(frame::AddList& list, const char* source, const char* stored) {
 // Writes the archive prefix and the list, then swaps the result in.
 void RepackSolid(frame::AddList& list, int version) {
   frame::SortAddList(&list);
+  if (version == 15) FoldersLast(list);
   Rewrite rw;
   if (!rw.Open()) return;
   CloseHandle(rw.in);

@@ -246,6 +246,76 @@ TEST(Rar20Pack, BadDictionaryRefused) {
   EXPECT_FALSE(p.Init(o));
 }
 
+std::vector<Packed> Pack15(const std::vector<Bytes>& files, int rate, bool solid) {
+  rar::Rar15Packer p;
+  EXPECT_TRUE(p.Init(rate));
+  std::vector<Packed> out;
+  for (std::size_t i = 0; i < files.size(); i++) {
+    VecPacked sink;
+    bool cont = solid && i > 0;
+    p.StartFile(&sink, cont);
+    const Bytes& f = files[i];
+    std::size_t at = 0, piece = 3;
+    while (at < f.size()) {
+      std::size_t k = std::min(piece, f.size() - at);
+      EXPECT_TRUE(p.Write(f.data() + at, k));
+      at += k;
+      piece = piece * 5 + 1;
+      if (piece > 50000) piece = 2;
+    }
+    EXPECT_TRUE(p.FinishFile());
+    p.SaveState();
+    out.push_back({sink.data, cont});
+  }
+  return out;
+}
+
+void Unpack15All(const std::vector<Bytes>& files, const std::vector<Packed>& packed) {
+  rar::RarUnpacker u;
+  for (std::size_t i = 0; i < files.size(); i++) {
+    Src in(packed[i].data);
+    VecOut out;
+    ASSERT_EQ(u.Unpack15(in, out, files[i].size(), packed[i].solid), rar::UnpackResult::kOk)
+        << "file " << i;
+    ASSERT_EQ(out.data, files[i]) << "file " << i;
+  }
+}
+
+TEST(Rar15Pack, RoundTripSizesKindsAndRates) {
+  const std::size_t sizes[] = {1, 2, 3, 16, 17, 40, 255, 4096, 65536, 70001, 200000};
+  for (int kind = 0; kind < 3; kind++)
+    for (std::size_t n : sizes)
+      for (int rate : {1, 4}) {
+        Bytes b = kind == 0 ? RandomBytes(n, static_cast<unsigned>(n))
+                  : kind == 1 ? TextBytes(n, static_cast<unsigned>(n))
+                              : BinaryBytes(n, static_cast<unsigned>(n));
+        SCOPED_TRACE(testing::Message() << "kind " << kind << " size " << n << " rate " << rate);
+        Unpack15All({b}, Pack15({b}, rate, false));
+      }
+}
+
+TEST(Rar15Pack, LongDistancesRepeatsAndSolidSeries) {
+  // Matches beyond 0x8000, runs of one repeated match, literal runs between them.
+  Bytes b = RandomBytes(40000, 5);
+  Bytes t = TextBytes(30000, 6);
+  b.insert(b.end(), t.begin(), t.end());
+  Bytes far(b.end() - 40000, b.end() - 36000);  // distance 40000
+  b.insert(b.end(), far.begin(), far.end());
+  for (int i = 0; i < 50; i++) b.insert(b.end(), {'a', 'b', 'c', 'd', 'e', 'f'});
+  Bytes r = RandomBytes(3000, 7);
+  b.insert(b.end(), r.begin(), r.end());
+  b.insert(b.end(), r.begin(), r.end());
+  auto one = Pack15({b}, 2, false);
+  Unpack15All({b}, one);
+  EXPECT_LT(one[0].data.size(), b.size() * 3 / 4);
+  std::vector<Bytes> files;
+  for (int i = 0; i < 10; i++)
+    files.push_back(i % 2 ? TextBytes(static_cast<std::size_t>(i) * 3000 + 1, static_cast<unsigned>(i))
+                          : BinaryBytes(static_cast<std::size_t>(i) * 5000 + 7, static_cast<unsigned>(i)));
+  files.push_back(files[7]);
+  Unpack15All(files, Pack15(files, 3, true));
+}
+
 TEST(HuffmanLengths, LimitedAndComplete) {
   std::vector<std::uint32_t> f(298);
   for (std::size_t i = 0; i < f.size(); i++) f[i] = static_cast<std::uint32_t>(1u << (i % 31));

@@ -304,15 +304,24 @@ TEST_P(RarCreate, ReadBackByUsUnarAnd7z) {
   EXPECT_GE(packedCount, 4);
   const Block* noise = Find(blocks, "noise.zip");
   ASSERT_NE(noise, nullptr);
-  EXPECT_EQ(noise->b.method, 0x30);
+  // A 1.5 solid stream is never broken by a stored file: other readers cannot follow that.
+  EXPECT_EQ(noise->b.method, c.s.version == 15 && solid ? 0x33 : 0x30);
   const Block* docs = Find(blocks, "docs");
   ASSERT_NE(docs, nullptr);
   EXPECT_TRUE(docs->b.attributes & 0x10);
   if (solid) {
     // Programs first, then texts, packed data, no extension, other kinds.
     EXPECT_EQ(std::string(blocks[0].b.name), "prog.exe");
+    if (c.s.version == 15) {
+      // Folders and empty files after the packed stream.
+      EXPECT_EQ(std::string(blocks[blocks.size() - 1].b.name), "empty.dat");
+      EXPECT_TRUE(blocks[blocks.size() - 2].b.IsDirectory());
+    }
   } else {
     EXPECT_EQ(std::string(blocks[0].b.name), "empty.dat");  // the mask order
+  }
+  if (c.s.version == 15) {
+    for (const auto& b : blocks) EXPECT_EQ(b.b.flags & rar::kFileSolid, 0) << b.b.name;
   }
   if (c.s.version == 20) {
     std::uint16_t dictBits = c.s.dict == 256 ? 0x40 : c.s.dict == 1024 ? 0x80 : 0;
@@ -333,7 +342,9 @@ TEST_P(RarCreate, ReadBackByUsUnarAnd7z) {
       std::string n = b.b.name;
       stored.push_back(n);
     }
-  EXPECT_FALSE(stored.empty());
+  EXPECT_EQ(stored.empty(), c.s.version == 15 && solid);
+  // 7z has no decoder of the 1.5 cipher either.
+  if (c.s.version == 15 && c.s.password) stored.clear();
   CheckPeers(archive, files, c.s.password, tmp.path(), stored);
 }
 
@@ -347,7 +358,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CreateCase{"v20_multimedia", {20, 64, 2, 1, nullptr}},
                     CreateCase{"v20_solid_multimedia", {20, 256, 6, 3, nullptr}},
                     CreateCase{"v20_encrypted", {20, 64, 0, 1, "secret"}},
-                    CreateCase{"v20_solid_encrypted", {20, 64, 4, 1, "secret"}}),
+                    CreateCase{"v20_solid_encrypted", {20, 64, 4, 1, "secret"}},
+                    CreateCase{"v15_rate1", {15, 64, 0, 1, nullptr}},
+                    CreateCase{"v15_rate4", {15, 64, 0, 4, nullptr}},
+                    CreateCase{"v15_solid", {15, 64, 4, 2, nullptr}},
+                    CreateCase{"v15_encrypted", {15, 64, 0, 3, "secret"}},
+                    CreateCase{"v15_solid_encrypted", {15, 64, 4, 1, "secret"}}),
     [](const testing::TestParamInfo<CreateCase>& i) { return std::string(i.param.label); });
 
 namespace {
@@ -417,11 +433,12 @@ void ExpectExtracts(const fs::path& archive, const std::map<std::string, Bytes>&
   auto got = Tree(out);
   EXPECT_EQ(got.size(), files.size());
   for (const auto& [name, data] : files) EXPECT_EQ(got[name], data) << name;
-  if (zktest::HaveTool("lsar"))
+  if (zktest::HaveTool("lsar")) {
     EXPECT_EQ(zktest::Run("lsar -t " + std::string(password ? "-p " : "") +
                           (password ? password : "") + " '" + archive.string() +
                           "' >/dev/null 2>&1"),
               0);
+  }
 }
 
 class RarChange : public testing::Test {
