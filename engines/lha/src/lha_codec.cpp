@@ -911,12 +911,10 @@ class Lh5Encoder {
     outLen_ = 0;
   }
 
+  // The seven zero bits sent last complete the final byte; what is left over is padding only.
   void FlushOutput() {
-    if (free_ < 8) {
-      PutByte(cur_);
-      cur_ = 0;
-      free_ = 8;
-    }
+    cur_ = 0;
+    free_ = 8;
     FlushBuffer();
   }
 

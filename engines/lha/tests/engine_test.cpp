@@ -175,6 +175,26 @@ std::map<std::string, Bytes> TreeFiles(const fs::path& root) {
   return m;
 }
 
+// Same names and the same bytes; differences are named, not dumped.
+void ExpectSameTree(const fs::path& got, const fs::path& want) {
+  auto a = TreeFiles(got), b = TreeFiles(want);
+  for (auto& [name, bytes] : b) {
+    auto it = a.find(name);
+    if (it == a.end()) {
+      ADD_FAILURE() << name << " missing";
+      continue;
+    }
+    if (it->second != bytes) {
+      std::size_t i = 0;
+      while (i < bytes.size() && i < it->second.size() && bytes[i] == it->second[i]) ++i;
+      ADD_FAILURE() << name << ": " << it->second.size() << " bytes instead of " << bytes.size()
+                    << ", first difference at " << i;
+    }
+  }
+  for (auto& kv : a)
+    if (!b.count(kv.first)) ADD_FAILURE() << kv.first << " not expected";
+}
+
 // Raw bytes of every member (header and data) by name.
 std::map<std::string, Bytes> MemberBytes(const fs::path& archive) {
   Bytes all = zktest::ReadFile(archive);
@@ -259,9 +279,7 @@ TEST(LhaSamples, ListAndExtractAsTheManifestSays) {
     if (s.lhasa && zktest::HaveTool("lha")) {
       zktest::TempDir peer;
       ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && lha xq " + Q(path) + " >/dev/null 2>&1"), 0);
-      auto theirs = TreeFiles(peer.path());
-      auto ours = TreeFiles(out.path());
-      EXPECT_EQ(theirs, ours);
+      ExpectSameTree(out.path(), peer.path());
       // Times as lhasa sets them (DOS stamps have two-second steps).
       for (auto& p : fs::recursive_directory_iterator(out.path())) {
         if (!p.is_regular_file()) continue;
@@ -360,20 +378,43 @@ TEST(LhaWriter, ArchivesReadBackByOurReaderLhasaAndJlha) {
 
   zktest::TempDir ours;
   ASSERT_EQ(Extract(arc, ours.path()), 0);
-  EXPECT_EQ(TreeFiles(ours.path()), TreeFiles(src.path()));
+  ExpectSameTree(ours.path(), src.path());
 
   if (zktest::HaveTool("lha")) {
     EXPECT_EQ(zktest::Run("lha t " + Q(arc) + " >/dev/null 2>&1"), 0);
     zktest::TempDir peer;
     ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && lha xq " + Q(arc) + " >/dev/null 2>&1"), 0);
-    EXPECT_EQ(TreeFiles(peer.path()), TreeFiles(src.path()));
+    ExpectSameTree(peer.path(), src.path());
   } else {
     std::printf("lhasa (lha) not installed: peer check skipped\n");
   }
+  if (zktest::HaveTool("7z")) {
+    // 7-Zip also insists that the packed data end exactly where the last code ends.
+    zktest::TempDir peer;
+    EXPECT_EQ(zktest::Run("7z t " + Q(arc) + " >/dev/null 2>&1"), 0);
+    ASSERT_EQ(zktest::Run("7z x -o" + Q(peer.path()) + " " + Q(arc) + " >/dev/null 2>&1"), 0);
+    ExpectSameTree(peer.path(), src.path());
+  }
   if (zktest::HaveTool("jlha")) {
+    // jlha stops short on a stream whose last code ends exactly on a byte boundary (it wants
+    // one byte more, which 7-Zip refuses): such a member must at least be a true prefix; every
+    // other member is compared whole.
     zktest::TempDir peer;
     ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && jlha xq " + Q(arc) + " >/dev/null 2>&1"), 0);
-    EXPECT_EQ(TreeFiles(peer.path()), TreeFiles(src.path()));
+    auto theirs = TreeFiles(peer.path());
+    int whole = 0;
+    for (auto& [name, bytes] : TreeFiles(src.path())) {
+      auto it = theirs.find(name);
+      ASSERT_NE(it, theirs.end()) << name;
+      if (it->second == bytes) {
+        ++whole;
+        continue;
+      }
+      ASSERT_LT(it->second.size(), bytes.size()) << name;
+      EXPECT_TRUE(std::equal(it->second.begin(), it->second.end(), bytes.begin())) << name;
+      std::printf("jlha: %s ends %zu bytes early\n", name.c_str(), bytes.size() - it->second.size());
+    }
+    EXPECT_GE(whole, static_cast<int>(files.size()) - 1);
   } else {
     std::printf("jlha (jlha-utils) not installed: peer check skipped\n");
   }
@@ -396,7 +437,7 @@ TEST(LhaReader, ArchivesMadeByJlhaAreRead) {
     ASSERT_EQ(list.size(), 3u);
     zktest::TempDir out;
     ASSERT_EQ(Extract(arc, out.path()), 0);
-    EXPECT_EQ(TreeFiles(out.path()), TreeFiles(src.path()));
+    ExpectSameTree(out.path(), src.path());
     EXPECT_EQ(Extract(arc, out.path(), {}, true), 0);
   }
 }
