@@ -1003,6 +1003,42 @@ std::vector<std::uint8_t> CommentBlock(const std::string& oem) {
   return b;
 }
 
+class VectorSink : public rar::PackedSink {
+ public:
+  bool Write(const std::uint8_t* d, std::size_t n) override {
+    data.insert(data.end(), d, d + n);
+    return true;
+  }
+  std::vector<std::uint8_t> data;
+};
+
+// The main comment packed with the 1.5 coder; stored when the coder cannot be had.
+std::vector<std::uint8_t> MainCommentBlock(const std::string& oem) {
+  VectorSink sink;
+  bool packed = false;
+  try {
+    rar::Rar15Packer p;
+    if (p.Init(1)) {
+      p.StartFile(&sink, false);
+      packed = p.Write(reinterpret_cast<const std::uint8_t*>(oem.data()), oem.size()) &&
+               p.FinishFile();
+    }
+  } catch (const std::bad_alloc&) {
+    packed = false;
+  }
+  if (!packed) return CommentBlock(oem);
+  std::vector<std::uint8_t> b(13);
+  b[2] = rar::kBlockComment;
+  Put16(&b[5], 13 + static_cast<std::uint32_t>(sink.data.size()));
+  Put16(&b[7], static_cast<std::uint32_t>(oem.size()));
+  b[9] = 15;
+  b[10] = 0x33;
+  Put16(&b[11], TextCrc(oem));
+  Put16(&b[0], rar::HeaderCrc(&b[2], 11));
+  b.insert(b.end(), sink.data.begin(), sink.data.end());
+  return b;
+}
+
 // Rewrites the main header with the comment (empty: none) and copies the rest.
 void RewriteMainComment(const std::string& text) {
   Rewrite rw;
@@ -1013,18 +1049,19 @@ void RewriteMainComment(const std::string& text) {
   std::uint16_t flags = static_cast<std::uint16_t>(Get16(main + 3));
   std::uint32_t oldSize = Get16(main + 5);
   std::string oem = AnsiToOem(text);
-  if (text.empty()) {
-    Put16(main + 3, flags & ~rar::kMainComment);
-    Put16(main + 5, 13);
-  } else {
-    Put16(main + 3, flags | rar::kMainComment);
-    Put16(main + 5, 26 + static_cast<std::uint32_t>(oem.size()));
-  }
-  Put16(main, rar::HeaderCrc(main + 2, 11));
-  if (!WriteAll(rw.out, main, 13)) return;
+  std::int32_t newSize = 13;
+  Put16(main + 3, text.empty() ? (flags & ~rar::kMainComment) : (flags | rar::kMainComment));
+  Put16(main + 5, 13);
   if (!text.empty()) {
-    std::vector<std::uint8_t> c = CommentBlock(oem);
+    std::vector<std::uint8_t> c = MainCommentBlock(oem);
+    Put16(main + 5, 13 + static_cast<std::uint32_t>(c.size()));
+    newSize = 13 + static_cast<std::int32_t>(c.size());
+    Put16(main, rar::HeaderCrc(main + 2, 11));
+    if (!WriteAll(rw.out, main, 13)) return;
     if (!WriteAll(rw.out, c.data(), static_cast<std::uint32_t>(c.size()))) return;
+  } else {
+    Put16(main, rar::HeaderCrc(main + 2, 11));
+    if (!WriteAll(rw.out, main, 13)) return;
   }
   std::uint32_t rest = head + (oldSize > 13 ? oldSize : 13);
   std::int32_t total = frame::ArcGetFileSize(rw.in);
@@ -1036,6 +1073,8 @@ void RewriteMainComment(const std::string& text) {
       !CopyBytes(rw.in, rw.out, static_cast<std::uint32_t>(total) - rest))
     return;
   rw.Finish();
+  // The main header grew or shrank: later rewrites copy the new prefix.
+  if (Status() == 0) Arc().mainHeaderSize = newSize;
 }
 
 bool RewriteEntryWithComment(Rewrite& rw, const ArcEntryRecord* r) {
@@ -1187,9 +1226,7 @@ void SetMainComment(const ArcComment* comment) {
   std::free(Arc().mainComment);
   Arc().mainComment = copy;
   Arc().mainCommentLength = comment->length;
-  Arc().mainCommentPacked = 0;
-  // The main header grew or shrank: later writes copy the new prefix.
-  Arc().mainHeaderSize = 13 + (text.empty() ? 0 : 13 + static_cast<std::int32_t>(text.size()));
+  Arc().mainCommentPacked = 1;
 }
 
 void SetFileComments(FileMaskList* masks, const ArcComment* comment) {

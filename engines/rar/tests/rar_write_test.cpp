@@ -626,7 +626,10 @@ TEST_F(RarChange, FoldersAndComments) {
   };
   EXPECT_EQ(setMain(main, 32769), 9958);
   EXPECT_EQ(setEntry({"a.txt"}, entry, 4097), 9957);
+  auto sizeBefore = fs::file_size(archive_);
   ASSERT_EQ(setMain(main, 32768), 0);
+  // The main comment is packed.
+  EXPECT_LT(fs::file_size(archive_), sizeBefore + 8000);
   ASSERT_EQ(setEntry({"a.txt", "c.bin"}, entry, 4096), 0);
   ASSERT_EQ(setEntry({"c.bin"}, "", 0), 0);
   std::string got;
