@@ -301,4 +301,25 @@ TEST(Deflate, EncryptedOutputDecryptsToTheSameStream) {
   EXPECT_TRUE(enc == plain);
 }
 
+TEST(Deflate, ProgressAndNoGainCountUnsignedPast2GiB) {
+  Packer p;
+  p.mem = Mem{};
+  p.z.ResetPackCounters();
+  p.z.counters.bytesTotal = 4000000000u;
+  p.z.counters.bytesDone = 3000000000u;
+  p.z.ReportCodecProgress();
+  ASSERT_EQ(p.mem.percents.size(), 1u);
+  EXPECT_EQ(p.mem.percents[0], 75);
+  // A packed count above 2^31 but below the source size is no loss.
+  Bytes data = Text(1000, 1);
+  p.mem = Mem{};
+  p.mem.in = &data;
+  p.z.ResetPackCounters();
+  p.z.counters.bytesTotal = 3000000000u;
+  p.z.counters.packedCount = 2500000000u;
+  std::int32_t r = 1;
+  p.z.CompressFile(r);
+  EXPECT_EQ(p.z.counters.outputExceedsInput, 0u);
+}
+
 }  // namespace
