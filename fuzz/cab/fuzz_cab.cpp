@@ -12,10 +12,15 @@ namespace {
 
 const std::uint8_t* g_data;
 std::uint32_t g_size;
+// A second "MSCF" in the input starts the cabinet that every other name opens.
+const std::uint8_t* g_next;
+std::uint32_t g_nextSize;
 struct Handle {
   bool open;
   std::uint32_t pos;
   bool output;
+  const std::uint8_t* data;
+  std::uint32_t size;
 };
 Handle g_h[16];
 std::uint32_t g_written;
@@ -23,10 +28,11 @@ std::uint32_t g_written;
 void* Alloc(std::uint32_t n) { return std::malloc(n ? n : 1); }
 void Free(void* p) { std::free(p); }
 
-int Open(const char*, int flags, int) {
+int Open(const char* name, int flags, int) {
+  bool first = std::strcmp(name, "c.cab") == 0 || std::strcmp(name, "c") == 0;
   for (int i = 1; i < 16; ++i)
     if (!g_h[i].open) {
-      g_h[i] = {true, 0, (flags & 3) != 0};
+      g_h[i] = {true, 0, (flags & 3) != 0, first ? g_data : g_next, first ? g_size : g_nextSize};
       return i;
     }
   return -1;
@@ -34,9 +40,9 @@ int Open(const char*, int flags, int) {
 int Read(int h, void* b, std::uint32_t n) {
   if (h <= 0 || h >= 16 || !g_h[h].open) return -1;
   std::uint32_t pos = g_h[h].pos;
-  std::uint32_t left = pos < g_size ? g_size - pos : 0;
+  std::uint32_t left = pos < g_h[h].size ? g_h[h].size - pos : 0;
   if (n > left) n = left;
-  std::memcpy(b, g_data + pos, n);
+  if (n) std::memcpy(b, g_h[h].data + pos, n);
   g_h[h].pos += n;
   return static_cast<int>(n);
 }
@@ -52,7 +58,7 @@ int Close(int h) {
 }
 std::int32_t Seek(int h, std::int32_t d, int origin) {
   if (h <= 0 || h >= 16 || !g_h[h].open) return -1;
-  std::int64_t base = origin == 0 ? 0 : origin == 1 ? g_h[h].pos : g_size;
+  std::int64_t base = origin == 0 ? 0 : origin == 1 ? g_h[h].pos : g_h[h].size;
   std::int64_t p = base + d;
   if (p < 0 || p > 0x7FFFFFFF) return -1;
   g_h[h].pos = static_cast<std::uint32_t>(p);
@@ -72,6 +78,15 @@ int Notify(int kind, cab::CabNotification* n) {
 
 void RunReader() {
   std::memset(g_h, 0, sizeof g_h);
+  g_next = g_data;
+  g_nextSize = g_size;
+  for (std::uint32_t i = 4; i + 4 <= g_size; ++i)
+    if (std::memcmp(g_data + i, "MSCF", 4) == 0) {
+      g_next = g_data + i;
+      g_nextSize = g_size - i;
+      g_size = i;
+      break;
+    }
   g_written = 0;
   g_nextTries = 0;
   cab::CabinetError err{};

@@ -414,6 +414,10 @@ bool ExtractFile(CabinetReader* r, int handle) {
         return false;
       }
     }
+    if (o < r->blockOffset) {  // a continued record that points back before the data in hand
+      CloseOutput(r);
+      return Fail(r, kErrCorrupt);
+    }
     while (left) {
       std::uint32_t at = o - r->blockOffset;
       std::uint32_t w = r->blockSize - at;
