@@ -802,4 +802,40 @@ TEST_F(ZipWriter, CallbacksTimesAndAttributes) {
   }
 }
 
+TEST_F(ZipWriter, HeadInFrontIsKeptByDeleteAndDroppedByFileComments) {
+  fs::path plain = tmp.path() / "plain.zip";
+  ASSERT_EQ(Add(plain, src, {"text.txt", "one.bin", "sub\\mixed.txt"}), 0);
+  // A head whose bytes the archive's offsets do not count, as a self-extractor has.
+  Bytes head(3000, 0x90);
+  head[0] = 'M';
+  head[1] = 'Z';
+  Bytes sfx = head;
+  Bytes body = zktest::ReadFile(plain);
+  sfx.insert(sfx.end(), body.begin(), body.end());
+  fs::path archive = tmp.path() / "sfx.zip";
+  zktest::WriteFile(archive, sfx);
+  ASSERT_EQ(Delete(archive, {"one.bin"}), 0);
+  Bytes after = zktest::ReadFile(archive);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), after.begin()));
+  EXPECT_EQ(Offsets(archive)["text.txt"], head.size());
+  EXPECT_EQ(zktest::Run("unzip -tq " + Q(archive) + " >/dev/null 2>&1"), 0);
+  auto py = PyRead(archive);
+  EXPECT_TRUE(py["sub/mixed.txt"] == files["sub/mixed.txt"]);
+  EXPECT_EQ(py.count("one.bin"), 0u);
+  ASSERT_EQ(OnArchive(archive, [](Engine& z) {
+              FileMaskList m{};
+              z.InitFileMaskList(&m);
+              z.AppendFileMask("text.txt", &m);
+              ArcComment c{const_cast<char*>("note"), 4, 0, {}};
+              z.SetFileCommentsArc(&m, &c);
+              z.DoneFileMaskList(&m);
+            }),
+            0);
+  after = zktest::ReadFile(archive);
+  EXPECT_EQ(after[0], 'P');
+  EXPECT_EQ(Offsets(archive)["text.txt"], 0u);
+  EXPECT_TRUE(PyRead(archive)["text.txt"] == files["text.txt"]);
+  EXPECT_NE(Capture("zipinfo -v " + Q(archive)).find("note"), std::string::npos);
+}
+
 }  // namespace
