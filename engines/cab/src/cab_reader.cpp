@@ -47,7 +47,7 @@ struct CabinetReader {
   std::uint32_t folderRecordSize;
   std::uint8_t* blockHeader;
   std::uint32_t blockHeaderSize;
-  std::uint8_t header[36];
+  std::uint8_t header[sizeof(CabinetHeader)];
   std::uint32_t fileSize, fileOffset;
   std::uint16_t fileFolder, fileDate, fileTime, fileAttributes;
   char fileName[256];
@@ -190,8 +190,8 @@ bool OpenCabinetFiles(CabinetReader* r, const char* name, int setId, int index) 
   if (r->headerHandle == -1) return Fail(r, kErrOpen);
   r->dataHandle = r->open(r->fullPath, kOpenReadBinary, kPermission);
   if (r->dataHandle == -1) return Fail(r, kErrOpen);
-  std::uint8_t h[36];
-  if (!ReadAll(r, r->headerHandle, h, 36) || U32(h) != 0x4643534D) return Fail(r, kErrNotCabinet);
+  std::uint8_t h[sizeof(CabinetHeader)];
+  if (!ReadAll(r, r->headerHandle, h, sizeof h) || U32(h) != 0x4643534D) return Fail(r, kErrNotCabinet);
   if (U16(h + 24) != 0x0103) return Fail(r, kErrVersion, U16(h + 24));
   if (index != -1 && (U16(h + 32) != setId || U16(h + 34) != index))
     return Fail(r, kErrWrongCabinet);
@@ -215,8 +215,8 @@ bool OpenCabinetFiles(CabinetReader* r, const char* name, int setId, int index) 
       return Fail(r, kErrNotCabinet);
   }
   if (r->folderRecordSize == kUnknown) {
-    r->folderRecordSize = folderReserve + 8;
-    r->blockHeaderSize = dataReserve + 8;
+    r->folderRecordSize = folderReserve + sizeof(FolderRecord);
+    r->blockHeaderSize = dataReserve + sizeof(DataBlockHeader);
     r->folderRecord = static_cast<std::uint8_t*>(r->alloc(r->folderRecordSize));
     r->blockHeader = static_cast<std::uint8_t*>(r->alloc(r->blockHeaderSize));
     if (!r->folderRecord || !r->blockHeader) return Fail(r, kErrNoMemory);
@@ -253,8 +253,8 @@ bool OpenCabinet(CabinetReader* r, const char* name, int setId, int index) {
 }
 
 bool ReadFileRecord(CabinetReader* r) {
-  std::uint8_t rec[16];
-  if (!ReadAll(r, r->headerHandle, rec, 16)) return Fail(r, kErrCorrupt);
+  std::uint8_t rec[sizeof(FileRecord)];
+  if (!ReadAll(r, r->headerHandle, rec, sizeof rec)) return Fail(r, kErrCorrupt);
   if (!ReadName(r, r->headerHandle, r->fileName)) return false;
   r->fileSize = U32(rec);
   r->fileOffset = U32(rec + 4);

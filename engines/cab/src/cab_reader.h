@@ -17,11 +17,52 @@ using SeekFn = std::int32_t (*)(int handle, std::int32_t distance, int origin);
 constexpr int kOpenReadBinary = 0x8000;
 constexpr int kPermission = 0x180;
 
+// The records of a cabinet file, little-endian on disk (the reader and writer go through bytes).
+#pragma pack(push, 1)
+struct CabinetHeader {
+  std::uint32_t signature;  // "MSCF"
+  std::uint32_t reserved1;
+  std::uint32_t cabinetSize;
+  std::uint32_t reserved2;
+  std::uint32_t fileOffset;
+  std::uint32_t reserved3;
+  std::uint16_t version;  // 0x0103
+  std::uint16_t folders;
+  std::uint16_t files;
+  std::uint16_t flags;  // 1 previous, 2 next, 4 reserve sizes present
+  std::uint16_t setId;
+  std::uint16_t index;
+};
+struct FolderRecord {
+  std::uint32_t firstBlock;
+  std::uint16_t blocks;
+  std::uint16_t type;
+};
+struct FileRecord {
+  std::uint32_t size;
+  std::uint32_t folderOffset;
+  std::uint16_t folder;  // 0xFFFD from the previous cabinet, 0xFFFE into the next, 0xFFFF both
+  std::uint16_t date;
+  std::uint16_t time;
+  std::uint16_t attributes;
+};
+struct DataBlockHeader {
+  std::uint32_t checksum;
+  std::uint16_t packed;
+  std::uint16_t unpacked;
+};
+#pragma pack(pop)
+static_assert(sizeof(CabinetHeader) == 36);
+static_assert(sizeof(FolderRecord) == 8);
+static_assert(sizeof(FileRecord) == 16);
+static_assert(sizeof(DataBlockHeader) == 8);
+
 struct CabinetError {
   int code;
   int extra;
   int flag;
 };
+static_assert(sizeof(CabinetError) == 12);
 
 enum ReaderError {
   kErrOpen = 1,
@@ -47,6 +88,7 @@ struct CabinetInfo {
   int hasPrevious;
   int hasNext;
 };
+static_assert(sizeof(CabinetInfo) == 24);
 
 enum NotifyKind {
   cabNotifyCabinetInfo = 0,

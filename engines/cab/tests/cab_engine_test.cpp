@@ -391,8 +391,9 @@ TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
   EXPECT_EQ(names.size(), 3u);
   DoneArcFile();
   ExpectContent({"text.txt", "empty.dat", "random.bin"});
-  if (zktest::HaveTool("cabextract"))
+  if (zktest::HaveTool("cabextract")) {
     EXPECT_EQ(zktest::Run("cabextract -q -t '" + cab_.string() + "' >/dev/null"), 0);
+  }
 
   InitArcFile(Win(cab_).c_str());
   Masks del{"text.txt"};
@@ -400,8 +401,9 @@ TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
   ASSERT_EQ(GetArchiveStatus(), 0);
   DoneArcFile();
   ExpectContent({"empty.dat", "random.bin"});
-  if (zktest::HaveTool("gcab"))
+  if (zktest::HaveTool("gcab")) {
     EXPECT_EQ(zktest::Run("gcab -t '" + cab_.string() + "' >/dev/null"), 0);
+  }
 }
 
 TEST_F(CabWriter, WriteFailureLeavesTheOriginal) {
