@@ -409,14 +409,17 @@ TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
 TEST_F(CabWriter, WriteFailureLeavesTheOriginal) {
   Create({"text.txt"});
   Bytes before = zktest::ReadFile(cab_);
-  for (int nth : {1, 2}) {
+  // text.txt goes out in seven writes when extracted; the eighth write is the new cabinet's.
+  for (int nth : {1, 7, 8, 9}) {
     InitArcFile(Win(cab_).c_str());
     SetInputPath((Win(src_) + "\\").c_str());
     Masks add{"random.bin"};
-    // Writes: the extracted copy first, then the new cabinet.
     platform::ArmFault(platform::Fault::Write, nth);
     CompressFileMaskListArc(&add);
     EXPECT_NE(GetArchiveStatus(), 0) << nth;
+    if (nth == 8) {
+      EXPECT_EQ(GetArchiveStatus(), 101);  // the new cabinet could not be written
+    }
     platform::ClearFaults();
     DoneArcFile();
     EXPECT_EQ(zktest::ReadFile(cab_), before) << nth;
