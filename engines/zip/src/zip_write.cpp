@@ -536,8 +536,7 @@ void ReportName(const std::string& source, const std::string& entry) {
 }
 
 // Adds the files of the masks; kept names are left out. False ends the run (status set).
-bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList& nodes,
-                  bool missingCountsAsSkip) {
+bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList& nodes) {
   for (const FileMaskNode* node = masks->first; node; node = node->next) {
     std::string source, entry;
     if (!NodePaths(node, source, entry)) return false;
@@ -551,7 +550,6 @@ bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList
         SetStatus(frame::kStatusCancelled);
         return false;
       }
-      (void)missingCountsAsSkip;
       continue;
     }
     bool ok = (a & win::FILE_ATTRIBUTE_DIRECTORY)
@@ -592,7 +590,7 @@ void CreateNewArchive(FileMaskList* masks) {
   }
   if (!AllocCompressBuffers()) return discard();
   CentralNodeList nodes;
-  if (!AddMaskFiles(masks, nullptr, nodes, true)) return discard();
+  if (!AddMaskFiles(masks, nullptr, nodes)) return discard();
   FreeCompressBuffers();
   Zip().dir.mainComment.clear();
   if (!WriteCentralDirectory(nullptr, nodes, false)) return discard();
@@ -799,7 +797,7 @@ void UpdateArchive(FileMaskList* masks) {
   CloseHandle(g_w.archive);
   if (!AllocCompressBuffers()) return;
   CentralNodeList nodes;
-  if (!AddMaskFiles(masks, &kept, nodes, false)) return;
+  if (!AddMaskFiles(masks, &kept, nodes)) return;
   FreeCompressBuffers();
   if (!WriteCentralDirectory(&rw.list, nodes, true)) return;
   rw.Swap();
