@@ -126,6 +126,7 @@ HeaderRead ReadLhaHeader(const LhaSource& s, std::uint32_t position, LhaHeader& 
     unsigned sum = 0;
     for (std::uint32_t k = 2; k < size + 2; ++k) sum += b[k];
     if ((sum & 0xFF) != b[1]) return HeaderRead::End;
+    if (size + 2 < 24) return HeaderRead::End;  // no room for the fixed fields
     const std::uint32_t n = b[21];
     h.nameLength = n;
     const std::uint32_t need = 22 + n + (h.level == 0 ? 2 : 5);

@@ -446,7 +446,11 @@ TEST(LhaHeaders, DamagedHeadersEndOrFail) {
   Bytes cut(l2.begin(), l2.begin() + 24);
   Bytes badSum = BuildLhaHeader("-lh5-", 0, 0, 0, 0x20, "a", 0);
   badSum[1] ^= 1;
+  Bytes tinyBase = badSum;
+  tinyBase[0] = 3;  // a level-0 size too small for the fixed fields
+  tinyBase[1] = static_cast<unsigned char>(tinyBase[2] + tinyBase[3] + tinyBase[4]);
   std::vector<Case> cases = {
+      {"base header too small", tinyBase, HeaderRead::End},
       {"total too small", shortTotal, HeaderRead::Error},
       {"extended header too small", tinyExt, HeaderRead::Error},
       {"cut inside the header", cut, HeaderRead::Error},
