@@ -1,9 +1,11 @@
 // The search libraries through their exports: export sets, multi-folder runs against find
 // and grep, callbacks, statuses and single runs.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
+#endif
+
+#include <chrono>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +17,7 @@
 #include "platform/win_module.h"
 #include "search/search_api.h"
 #include "search_test_util.h"
+#include "zk_links.h"
 #include "zk_test.h"
 
 namespace {
@@ -43,13 +46,13 @@ struct Engine {
 };
 
 Engine& Full() {
-  static Engine e("Trawlor.so");
+  static Engine e("Trawlor.dll");
   return e;
 }
 
 TEST(SearchExports, FullHasTwelveSingleRunHasTen) {
-  Engine full("Trawlor.so");
-  Engine single("Trawlet.so");
+  Engine full("Trawlor.dll");
+  Engine single("Trawlet.dll");
   ASSERT_TRUE(full.module && single.module);
   const char* const singleNames[] = {"InitSingleSearchRun", "RunSingleSearchRun", "GetSearchStatus",
                                      "FreeHitList", "DoneSearchRun", "SetSearchResProc",
@@ -177,8 +180,10 @@ win::FILETIME FileTime(std::int64_t unixSeconds) {
 }
 
 void SetMtime(const fs::path& p, std::int64_t unixSeconds) {
-  struct timeval tv[2] = {{static_cast<time_t>(unixSeconds), 0}, {static_cast<time_t>(unixSeconds), 0}};
-  ASSERT_EQ(utimes(p.c_str(), tv), 0);
+  const auto sys = std::chrono::system_clock::time_point(std::chrono::seconds(unixSeconds));
+  std::error_code ec;
+  fs::last_write_time(p, std::chrono::file_clock::from_sys(sys), ec);
+  ASSERT_FALSE(ec) << p << ": " << ec.message();
 }
 
 void Put(const fs::path& p, const std::string& content, std::int64_t mtime = 1600000000) {
@@ -222,9 +227,9 @@ class OracleTree : public ::testing::Test {
     Put(r / "ro.txt", "read only needle\n", 1600000001);
     fs::permissions(r / "ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    fs::create_symlink(r / "sub", r / "loop");
-    fs::create_symlink(r / "readme.txt", r / "link.txt");
-    fs::create_directory_symlink(r, r / "sub" / "deep" / "up");
+    ZK_REQUIRE_LINK(zktest::MakeSymlink(r / "sub", r / "loop"));
+    ZK_REQUIRE_LINK(zktest::MakeSymlink(r / "readme.txt", r / "link.txt"));
+    ZK_REQUIRE_LINK(zktest::MakeDirSymlink(r, r / "sub" / "deep" / "up"));
   }
   std::string Root() const { return dir_.str(); }
   std::set<std::string> Search(RunSpec s) {
@@ -570,11 +575,14 @@ TEST_F(WalkTest, ActivitySignalAfterTenMegabytesSearched) {
 }
 
 TEST_F(WalkTest, PipesLinksAndLoopsDoNotHangTheWalk) {
+#ifdef _WIN32
+  GTEST_SKIP() << "named pipes in the file system (FIFOs) do not exist on Windows";
+#else
   Put(root() / "a.txt", "needle");
   ASSERT_EQ(mkfifo((root() / "pipe.txt").c_str(), 0600), 0);
   fs::create_directory(root() / "sub");
-  fs::create_directory_symlink(root(), root() / "sub" / "back");
-  fs::create_symlink(root() / "pipe.txt", root() / "sub" / "pipelink.txt");
+  ZK_REQUIRE_LINK(zktest::MakeDirSymlink(root(), root() / "sub" / "back"));
+  ZK_REQUIRE_LINK(zktest::MakeSymlink(root() / "pipe.txt", root() / "sub" / "pipelink.txt"));
   RunSpec s;
   s.folders = Folders();
   s.include = List({"*"});
@@ -583,6 +591,7 @@ TEST_F(WalkTest, PipesLinksAndLoopsDoNotHangTheWalk) {
   ASSERT_EQ(RunFull(s, c), 0);
   ASSERT_EQ(c.paths.size(), 1u);
   EXPECT_EQ(fs::path(c.paths[0]).filename(), "a.txt");
+#endif
 }
 
 class SingleRun : public ::testing::Test {
@@ -605,7 +614,7 @@ class SingleRun : public ::testing::Test {
     }
   }
   static Engine& Single() {
-    static Engine e("Trawlet.so");
+    static Engine e("Trawlet.dll");
     return e;
   }
   zktest::TempDir dir_;

@@ -1,14 +1,13 @@
 // The pattern kernels against a naive reference search, on data that ends at a page that
 // cannot be read.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <random>
 
 #include "kernels.h"
 #include "search_test_util.h"
+#include "zk_guard_page.h"
 
 namespace {
 
@@ -19,25 +18,17 @@ using searchtest::Prepare;
 // Data placed flush against an inaccessible page.
 class GuardedBuffer {
  public:
-  GuardedBuffer() {
-    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    base_ = static_cast<unsigned char*>(
-        mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    EXPECT_NE(base_, MAP_FAILED);
-    EXPECT_EQ(mprotect(base_ + 2 * page_, page_, PROT_NONE), 0);
-  }
-  ~GuardedBuffer() { munmap(base_, 3 * page_); }
+  GuardedBuffer() : pages_(2) { EXPECT_TRUE(pages_.ok()) << "guard page not set up"; }
   const unsigned char* Place(const std::string& data) {
-    EXPECT_LE(data.size(), 2 * page_);
-    unsigned char* p = base_ + 2 * page_ - data.size();
+    EXPECT_LE(data.size(), 2 * pages_.PageSize());
+    unsigned char* p = pages_.End() - data.size();
     std::memcpy(p, data.data(), data.size());
     return p;
   }
-  std::size_t Page() const { return page_; }
+  std::size_t Page() const { return pages_.PageSize(); }
 
  private:
-  std::size_t page_;
-  unsigned char* base_;
+  zktest::GuardedPages pages_;
 };
 
 struct Reference {

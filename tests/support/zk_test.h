@@ -79,7 +79,7 @@ inline std::vector<unsigned char> RandomBytes(size_t n, unsigned seed) {
   return v;
 }
 
-// Runs a shell command; returns its exit status.
+// Runs a command through the system's shell (sh; cmd.exe on Windows); returns its exit status.
 inline int Run(const std::string& cmd) {
   int rc = std::system(cmd.c_str());
 #ifdef _WIN32
@@ -89,8 +89,15 @@ inline int Run(const std::string& cmd) {
 #endif
 }
 
+// Whether a peer program is installed. The peers are Linux programs driven by sh command
+// lines, so on Windows there are none.
 inline bool HaveTool(const std::string& tool) {
+#ifdef _WIN32
+  (void)tool;
+  return false;
+#else
   return Run("command -v " + tool + " >/dev/null 2>&1") == 0;
+#endif
 }
 
 }  // namespace zktest

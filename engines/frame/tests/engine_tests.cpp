@@ -42,7 +42,7 @@ Api& Engine(Fam f) {
   static Api apis[3];
   static bool loaded[3];
   if (!loaded[f]) {
-    std::string missing = apis[f].Load(std::string("ZKFrameTest") + kFamilyName[f] + ".so");
+    std::string missing = apis[f].Load(std::string("ZKFrameTest") + kFamilyName[f] + ".dll");
     EXPECT_EQ(missing, "") << "family " << kFamilyName[f];
     loaded[f] = true;
   }
@@ -320,6 +320,8 @@ TEST_F(Engines, ReplacePasswordAnswers) {
     EXPECT_EQ(r.existing.nFileSizeLow, 2u);
     EXPECT_EQ(r.replacement.nFileSizeLow, 5u);
     EXPECT_STREQ(r.replacement.cFileName, "f.txt");
+    // Windows deletes no read-only file.
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
     fs::remove(target);
   }
   // No callback: the read-only file is overwritten without asking.

@@ -13,6 +13,7 @@
 #include "platform/control.h"
 #include "platform/win_crt.h"
 #include "platform/win_time.h"
+#include "zk_links.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -385,9 +386,9 @@ TEST_F(Folders, RemoveTempWorkFolderKeepsLinkTargets) {
   zktest::WriteFile(work / "f.txt", {1});
   zktest::WriteFile(work / "a.b" / "deep" / "g", {2});
   zktest::WriteFile(work / ".cfg" / "h.ini", {3});
-  fs::create_directory_symlink(outside, work / "link");
-  fs::create_directory_symlink(outside, work / "a.b" / "link.dir");
-  fs::create_symlink(outside / "keep.txt", work / "filelink.txt");
+  ZK_REQUIRE_LINK(zktest::MakeDirSymlink(outside, work / "link"));
+  ZK_REQUIRE_LINK(zktest::MakeDirSymlink(outside, work / "a.b" / "link.dir"));
+  ZK_REQUIRE_LINK(zktest::MakeSymlink(outside / "keep.txt", work / "filelink.txt"));
   fs::permissions(work / "f.txt", fs::perms::owner_read);
 
   FileMaskList masks{};
@@ -419,20 +420,20 @@ TEST_F(Folders, ForceDeleteAndWritable) {
   EXPECT_TRUE(frame::ForceDeleteFile("C:\\ro.txt"));
   EXPECT_FALSE(fs::exists(f));
   EXPECT_TRUE(frame::ForceDeleteFile("C:\\missing.txt"));
-  // A link goes, its read-only target stays as it was.
-  zktest::WriteFile(tmp.path() / "target.txt", {7});
-  fs::permissions(tmp.path() / "target.txt", fs::perms::owner_read);
-  fs::create_symlink(tmp.path() / "target.txt", tmp.path() / "link.txt");
-  EXPECT_TRUE(frame::ForceDeleteFile("C:\\link.txt"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.path() / "link.txt")));
-  EXPECT_EQ(fs::status(tmp.path() / "target.txt").permissions() & fs::perms::owner_write,
-            fs::perms::none);
   zktest::WriteFile(f, {1});
   fs::permissions(f, fs::perms::owner_read);
   frame::MakeFileWritable("C:\\ro.txt");
   win::DWORD attrs = 0;
   EXPECT_EQ(frame::ArcGetAttributes("C:\\ro.txt", &attrs), 0u);
   EXPECT_EQ(attrs & win::FILE_ATTRIBUTE_READONLY, 0u);
+  // A link goes, its read-only target stays as it was.
+  zktest::WriteFile(tmp.path() / "target.txt", {7});
+  fs::permissions(tmp.path() / "target.txt", fs::perms::owner_read);
+  ZK_REQUIRE_LINK(zktest::MakeSymlink(tmp.path() / "target.txt", tmp.path() / "link.txt"));
+  EXPECT_TRUE(frame::ForceDeleteFile("C:\\link.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.path() / "link.txt")));
+  EXPECT_EQ(fs::status(tmp.path() / "target.txt").permissions() & fs::perms::owner_write,
+            fs::perms::none);
 }
 
 TEST_F(Folders, FileWrappers) {
@@ -490,7 +491,9 @@ TEST_F(Folders, TempNameNeverOpensAPlantedName) {
     planted.push_back(std::to_string(win::rand()) + ".$SC");
   }
   zktest::WriteFile(tmp.path() / planted[0], {'k', 'e', 'e', 'p'});
-  if (planted[1] != planted[0]) fs::create_symlink(tmp.path() / "victim", tmp.path() / planted[1]);
+  if (planted[1] != planted[0]) {
+    ZK_REQUIRE_LINK(zktest::MakeSymlink(tmp.path() / "victim", tmp.path() / planted[1]));
+  }
   char name[frame::kPathSize];
   ASSERT_TRUE(frame::MakeUniqueTempName("C:\\a.rar", name));
   EXPECT_NE(std::string(name), "C:\\" + planted[0]);

@@ -1,8 +1,8 @@
 // The gzip engine through its exports: files for gzip, files from gzip and python, the
 // trailer checks, naming, delete and write failures.
-#include <sys/stat.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,9 +88,11 @@ TEST_F(GzipEngine, WrittenFilesPassGzip) {
   fs::path gz = tmp_.path() / "packed.GZ";
   Bytes f = zktest::ReadFile(gz);
   ASSERT_GT(f.size(), 30u);
-  struct stat st;
-  ASSERT_EQ(stat((src_ / "data.bin").c_str(), &st), 0);
-  std::uint32_t mtime = static_cast<std::uint32_t>(st.st_mtime);
+  std::error_code ec;
+  const auto written = fs::last_write_time(src_ / "data.bin", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const auto sys = std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(written));
+  std::uint32_t mtime = static_cast<std::uint32_t>(sys.time_since_epoch().count());
   Bytes head = {0x1F, 0x8B, 8, 8, static_cast<unsigned char>(mtime), static_cast<unsigned char>(mtime >> 8),
                 static_cast<unsigned char>(mtime >> 16), static_cast<unsigned char>(mtime >> 24), 0, 14};
   for (char c : std::string("data.bin")) head.push_back(static_cast<unsigned char>(c));

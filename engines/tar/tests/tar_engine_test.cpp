@@ -9,6 +9,7 @@
 
 #include "engine_calls.h"
 #include "tar_format.h"
+#include "zk_links.h"
 #include "zk_test.h"
 
 namespace {
@@ -215,7 +216,7 @@ TEST_F(TarEngine, ArchivesFromGnuTar) {
                                         {".hidden", {'4'}},          {"empty", {}},
                                         {longDir + "/" + longFile + ".txt", {'5'}}};
   MakeFiles(in, files);
-  fs::create_symlink("a.b.c", in / "link");
+  ZK_REQUIRE_LINK(zktest::MakeSymlink("a.b.c", in / "link"));
   for (const char* format : {"gnu", "ustar"}) {
     fs::path archive = tmp_.path() / (std::string(format) + ".tar");
     ASSERT_EQ(zktest::Run("cd '" + in.string() + "' && tar --format=" + format + " -cf '" +
@@ -246,7 +247,7 @@ TEST_F(TarEngine, UpdateAndDeleteKeepTheOtherMembers) {
   MakeFiles(in, {{"keep1.txt", zktest::RandomBytes(1000, 1)},
                  {"dir/keep2.bin", zktest::RandomBytes(513, 2)},
                  {"old.txt", {'o'}}});
-  fs::create_symlink("keep1.txt", in / "link");
+  ZK_REQUIRE_LINK(zktest::MakeSymlink("keep1.txt", in / "link"));
   ASSERT_EQ(zktest::Run("cd '" + in.string() + "' && tar -cf '" + archive_.string() +
                         "' keep1.txt dir link old.txt"),
             0);

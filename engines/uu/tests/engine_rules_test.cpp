@@ -1,13 +1,12 @@
 // Frame rules of the TAR, UU and gzip engines, one row per engine and rule, through the
 // loaded libraries (each with its own state).
-#include <dlfcn.h>
-
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "frame/engine_api.h"
+#include "platform/win_module.h"
 #include "zk_test.h"
 
 namespace {
@@ -15,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Api {
-  void* lib = nullptr;
+  win::HMODULE lib = nullptr;
 #define ZK_API_FIELD(ret, name, params) ret(*name) params = nullptr;
   ZK_ENGINE_EXPORTS(ZK_API_FIELD)
 #undef ZK_API_FIELD
@@ -27,9 +26,9 @@ struct EngineInfo {
   bool familyB;  // gzip: relative path cleared on open, option bit 0x0400 set on open
 };
 
-const EngineInfo kEngines[] = {{"ZKTar32.so", 271, false},
-                               {"ZKUUX32.so", 271, false},
-                               {"ZKGZip32.so", 527, true}};
+const EngineInfo kEngines[] = {{"ZKTar32.dll", 271, false},
+                               {"ZKUUX32.dll", 271, false},
+                               {"ZKGZip32.dll", 527, true}};
 
 std::string Win(const fs::path& p) {
   std::string s = p.string();
@@ -44,15 +43,18 @@ void OnName(void*, const char*, const char* disk) { g_names.push_back(disk); }
 class EngineRules : public ::testing::TestWithParam<EngineInfo> {
  protected:
   void SetUp() override {
-    fs::path so = zktest::EnginesDir() / GetParam().file;
-    if (!fs::exists(so)) GTEST_SKIP() << so << " not built";
-    // A copy of its own for every test, so that each starts from a fresh load.
-    fs::path copy = tmp_.path() / GetParam().file;
-    fs::copy_file(so, copy);
-    api_.lib = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(api_.lib, nullptr) << dlerror();
+    // The file as built: the ".dll" name, or the same base name with ".so".
+    fs::path built = zktest::EnginesDir() / GetParam().file;
+    if (!fs::exists(built)) built.replace_extension(".so");
+    if (!fs::exists(built)) GTEST_SKIP() << built << " not built";
+    // A copy of its own for every test, so that each starts from a fresh load; loaded by
+    // its ".dll" name.
+    fs::copy_file(built, tmp_.path() / built.filename());
+    const std::string load = (tmp_.path() / GetParam().file).string();
+    api_.lib = win::LoadLibraryA(load.c_str());
+    ASSERT_NE(api_.lib, nullptr) << load;
 #define ZK_API_BIND(ret, name, params) \
-  api_.name = reinterpret_cast<ret(*) params>(dlsym(api_.lib, #name)); \
+  api_.name = reinterpret_cast<ret(*) params>(win::GetProcAddress(api_.lib, #name)); \
   ASSERT_NE(api_.name, nullptr) << #name;
     ZK_ENGINE_EXPORTS(ZK_API_BIND)
 #undef ZK_API_BIND
@@ -74,7 +76,7 @@ class EngineRules : public ::testing::TestWithParam<EngineInfo> {
     g_names.clear();
   }
   void TearDown() override {
-    if (api_.lib) dlclose(api_.lib);
+    if (api_.lib) win::FreeLibrary(api_.lib);
   }
   // Extracts everything (names go to g_names); the callback is registered after opening
   // unless told otherwise.
@@ -212,7 +214,7 @@ TEST_P(EngineRules, OutputPathForm) {
 }
 
 TEST_P(EngineRules, RelativePathLifetime) {
-  if (std::string(GetParam().file) == "ZKUUX32.so") GTEST_SKIP() << "a UU name has no folders";
+  if (std::string(GetParam().file) == "ZKUUX32.dll") GTEST_SKIP() << "a UU name has no folders";
   fs::path out = tmp_.path() / "rel";
   fs::create_directories(out);
   api_.SetOutputPath(Win(out).c_str());
