@@ -526,37 +526,47 @@ TEST_F(RarChange, NonSolidDeleteCopiesTheRestByteForByte) {
 
 TEST_F(RarChange, SolidUpdateAndDeleteRepackInKindOrder) {
   REQUIRE_ENGINE();
-  ASSERT_EQ(Make({20, 128, 4, 2, nullptr}), 0);
-  // Programs, then texts.
-  EXPECT_EQ(Names(Blocks(archive_)),
-            (std::vector<std::string>{"b.exe", "c.bin", "a.txt", "sub\\d.txt"}));
-  Rewrite("new.h", Text(3000, 11));
-  Answers a;
-  ASSERT_EQ(Change(archive_, in_, &a, [](Engine& e) { Add(e, {"new.h"}); }), 0);
-  std::uint16_t mainFlags = 0;
-  auto blocks = Blocks(archive_, &mainFlags);
-  EXPECT_TRUE(mainFlags & rar::kMainSolid);
-  EXPECT_EQ(Names(blocks),
-            (std::vector<std::string>{"b.exe", "c.bin", "a.txt", "sub\\d.txt", "new.h"}));
-  // A stored file (c.bin) ends the stream: the next one starts afresh.
-  const int solidBits[] = {0, 0, 0, rar::kFileSolid, rar::kFileSolid};
-  for (int i = 0; i < 5; i++) EXPECT_EQ(blocks[i].b.flags & rar::kFileSolid, solidBits[i]) << i;
-  EXPECT_EQ(blocks[3].b.flags & rar::kFileDictMask, 0x20);
-  auto expect = files_;
-  expect["new.h"] = Text(3000, 11);
-  ExpectExtracts(archive_, expect, tmp_.path());
-  // Deleting the texts repacks the rest; a cancel first leaves everything as it was.
-  Bytes image = zktest::ReadFile(archive_);
-  Answers stop;
-  stop.progressAnswer = 0;
-  EXPECT_EQ(Change(archive_, in_, &stop, [](Engine& e) { Delete(e, {"*.txt"}); }), 2926);
-  EXPECT_EQ(zktest::ReadFile(archive_), image);
-  ASSERT_EQ(Change(archive_, in_, &a, [](Engine& e) { Delete(e, {"a.txt", "new.h"}); }), 0);
-  EXPECT_EQ(Names(Blocks(archive_)), (std::vector<std::string>{"b.exe", "c.bin", "sub\\d.txt"}));
-  ExpectExtracts(archive_,
-                 {{"b.exe", files_["b.exe"]}, {"sub\\d.txt", files_["sub\\d.txt"]},
-                  {"c.bin", files_["c.bin"]}},
-                 tmp_.path());
+  for (int version : {20, 15}) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    fs::remove(archive_);
+    fs::remove(in_ / "new.h");
+    ASSERT_EQ(Make({version, 128, 4, 2, nullptr}), 0);
+    // Programs, then texts.
+    EXPECT_EQ(Names(Blocks(archive_)),
+              (std::vector<std::string>{"b.exe", "c.bin", "a.txt", "sub\\d.txt"}));
+    Rewrite("new.h", Text(3000, 11));
+    Answers a;
+    ASSERT_EQ(Change(archive_, in_, &a, [](Engine& e) { Add(e, {"new.h"}); }), 0);
+    std::uint16_t mainFlags = 0;
+    auto blocks = Blocks(archive_, &mainFlags);
+    EXPECT_TRUE(mainFlags & rar::kMainSolid);
+    ASSERT_EQ(Names(blocks),
+              (std::vector<std::string>{"b.exe", "c.bin", "a.txt", "sub\\d.txt", "new.h"}));
+    for (const auto& b : blocks) EXPECT_EQ(b.b.version, version);
+    if (version == 20) {
+      // A stored file (c.bin) ends the stream: the next one starts afresh.
+      const int solidBits[] = {0, 0, 0, rar::kFileSolid, rar::kFileSolid};
+      for (int i = 0; i < 5; i++)
+        EXPECT_EQ(blocks[i].b.flags & rar::kFileSolid, solidBits[i]) << i;
+      EXPECT_EQ(blocks[3].b.flags & rar::kFileDictMask, 0x20);
+    }
+    auto expect = files_;
+    expect["new.h"] = Text(3000, 11);
+    ExpectExtracts(archive_, expect, tmp_.path());
+    // Deleting the texts repacks the rest; a cancel first leaves everything as it was.
+    Bytes image = zktest::ReadFile(archive_);
+    Answers stop;
+    stop.progressAnswer = 0;
+    EXPECT_EQ(Change(archive_, in_, &stop, [](Engine& e) { Delete(e, {"*.txt"}); }), 2926);
+    EXPECT_EQ(zktest::ReadFile(archive_), image);
+    ASSERT_EQ(Change(archive_, in_, &a, [](Engine& e) { Delete(e, {"a.txt", "new.h"}); }), 0);
+    EXPECT_EQ(Names(Blocks(archive_)),
+              (std::vector<std::string>{"b.exe", "c.bin", "sub\\d.txt"}));
+    ExpectExtracts(archive_,
+                   {{"b.exe", files_["b.exe"]}, {"sub\\d.txt", files_["sub\\d.txt"]},
+                    {"c.bin", files_["c.bin"]}},
+                   tmp_.path());
+  }
 }
 
 TEST_F(RarChange, WriteFailuresLeaveTheArchiveAsItWas) {
