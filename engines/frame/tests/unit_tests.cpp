@@ -334,8 +334,13 @@ TEST_F(Folders, CreateFolderChain) {
   EXPECT_TRUE(fs::is_directory(tmp.path() / "x" / "y"));
   EXPECT_FALSE(frame::CreateFolderChain("\\\\srv\\share\\a"));
   EXPECT_FALSE(frame::CreateFolderChain("Q:\\nodrive\\a"));
-  // A host path written with '/' gets its missing parents too.
+  // A path written with '/' gets its missing parents too: a host path, or on Windows (where
+  // the temporary folder is on drive C, which the test maps to it) a path on drive C.
+#ifdef _WIN32
+  EXPECT_TRUE(frame::CreateFolderChain("C:/s/t\\u"));
+#else
   EXPECT_TRUE(frame::CreateFolderChain((tmp.str() + "/s/t\\u").c_str()));
+#endif
   EXPECT_TRUE(fs::is_directory(tmp.path() / "s" / "t" / "u"));
 
   win::HANDLE h;

@@ -230,7 +230,7 @@ TEST_P(EngineRules, RelativePathLifetime) {
 TEST_P(EngineRules, UpperCasingOfAToZOnly) {
   std::string name = "\xE4x.txt";  // a-umlaut in the ANSI code page
   fs::create_directories(tmp_.path() / "u");
-  zktest::WriteFile(tmp_.path() / "u" / "\xC3\xA4x.txt", {1, 2, 3});
+  zktest::WriteFile(tmp_.path() / "u" / fs::path(u8"\u00E4x.txt"), {1, 2, 3});
   fs::path arc = tmp_.path() / "umlaut.x";
   api_.CreateArcFile(Win(arc).c_str());
   api_.SetInputPath(Win(tmp_.path() / "u").c_str());
