@@ -321,4 +321,18 @@ TEST_F(Win32Layer, EveryModuleSeesTheProcessSettings) {
   FreeLibrary(m);
 }
 
+// The runner gives the program files, not a console: the console calls say so.
+TEST(Win32Console, FilesAreNoConsole) {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE h = GetStdHandle(which);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << which;
+    DWORD mode = 0xDEAD;
+    EXPECT_FALSE(GetConsoleMode(h, &mode)) << which;
+    EXPECT_EQ(mode, 0xDEADu);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    EXPECT_FALSE(GetConsoleScreenBufferInfo(h, &info)) << which;
+  }
+  EXPECT_FALSE(SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), ENABLE_LINE_INPUT));
+}
+
 }  // namespace
