@@ -812,6 +812,7 @@ struct WorkFolder {
   std::string savedOutput;
   std::string savedRelative;
   bool made = false;
+  bool encrypted = false;  // the archive held enciphered entries
   ~WorkFolder() { Remove(); }
   void Remove() {
     if (made) frame::RemoveTempWorkFolder(path, "*.*");
@@ -845,13 +846,12 @@ bool ExtractToWorkFolder(WorkFolder& wf, frame::AddList& files) {
   Settings().options |= arOptKeepPaths;
   frame::SetProgressPhase(-1);
   // A password of our own cannot open entries enciphered with another one.
-  bool refused = false;
-  if (Arc().encryptOn && Arc().password[0]) {
+  {
     EntryList entries;
     if (ListAll(&entries.list))
       for (ArcEntryRecord* r = entries.list.first; r; r = r->next)
-        if (r->isEntry && r->encrypted) refused = true;
-    if (refused) SetStatus(kStatusEncryptedSolid);
+        if (r->isEntry && r->encrypted) wf.encrypted = true;
+    if (wf.encrypted && Arc().encryptOn && Arc().password[0]) SetStatus(kStatusEncryptedSolid);
   }
   if (Status() == 0) {
     MaskList all;
@@ -886,7 +886,7 @@ bool AppendPair(frame::AddList& list, const char* source, const char* stored) {
 }
 
 // Writes the archive prefix and the list, then swaps the result in.
-void RepackSolid(frame::AddList& list, int version) {
+void RepackSolid(frame::AddList& list, int version, bool encrypted) {
   frame::SortAddList(&list);
   if (version == 15) FoldersLast(list);
   Rewrite rw;
@@ -894,6 +894,11 @@ void RepackSolid(frame::AddList& list, int version) {
   CloseHandle(rw.in);
   Writer w;
   Configure(w, version, true, version == 20 ? ArchiveDictionary() : -1);
+  // Entries that were enciphered stay so, with the password they were opened with.
+  if (encrypted && Arc().password[0] && w.cryptVersion == 0) {
+    w.flags |= rar::kFileEncrypted;
+    w.cryptVersion = version == 20 ? 20 : 15;
+  }
   w.out = rw.out;
   if (!w.Alloc()) return;
   frame::SetProgressPhase(-2);
@@ -942,7 +947,7 @@ void AddToSolidArchive(FileMaskList* masks, int version) {
     std::string name;
     if (!ArchiveName(stored, name) || !AppendPair(next.list, source.c_str(), name.c_str())) return;
   }
-  RepackSolid(next.list, version);
+  RepackSolid(next.list, version, wf.encrypted);
 }
 
 void DeleteFromSolidArchive(FileMaskList* masks, int version) {
@@ -962,7 +967,7 @@ void DeleteFromSolidArchive(FileMaskList* masks, int version) {
     }
     if (!AppendPair(next.list, n->sourcePath, n->storedName)) return;
   }
-  RepackSolid(next.list, version);
+  RepackSolid(next.list, version, wf.encrypted);
 }
 
 // ---------------------------------------------------------------------------------------------

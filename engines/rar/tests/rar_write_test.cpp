@@ -707,3 +707,38 @@ TEST_F(RarChange, SkipQuestionNamesAndTooLongNames) {
   EXPECT_EQ(run({Win(in_ / "sub" / "d.txt")}, nullptr, true), 0);
   EXPECT_EQ(Names(Blocks(archive_)), (std::vector<std::string>{"d.txt"}));
 }
+
+namespace {
+int GivePassword(void*, char* buffer, const char*) {
+  std::strcpy(buffer, "pw");
+  return 1;
+}
+}  // namespace
+
+TEST_F(RarChange, EncipheredSolidRebuildStaysEnciphered) {
+  REQUIRE_ENGINE();
+  ASSERT_EQ(Make({20, 64, 4, 1, "pw"}), 0);
+  // The password comes from the question only: the repacked entries keep their cipher.
+  ASSERT_EQ(Change(archive_, in_, nullptr,
+                   [](Engine& e) {
+                     e.SetSetCryptKeyProc(nullptr, GivePassword);
+                     Delete(e, {"b.exe"});
+                   }),
+            0);
+  auto blocks = Blocks(archive_);
+  ASSERT_EQ(Names(blocks), (std::vector<std::string>{"c.bin", "a.txt", "sub\\d.txt"}));
+  for (const auto& b : blocks) EXPECT_TRUE(b.b.flags & rar::kFileEncrypted) << b.b.name;
+  ExpectExtracts(archive_,
+                 {{"a.txt", files_["a.txt"]}, {"c.bin", files_["c.bin"]},
+                  {"sub\\d.txt", files_["sub\\d.txt"]}},
+                 tmp_.path(), "pw");
+  // With a password of our own the enciphered solid archive is refused.
+  Bytes image = zktest::ReadFile(archive_);
+  EXPECT_EQ(Change(archive_, in_, nullptr,
+                   [](Engine& e) {
+                     e.SetCryptKey("pw");
+                     Delete(e, {"a.txt"});
+                   }),
+            9959);
+  EXPECT_EQ(zktest::ReadFile(archive_), image);
+}
