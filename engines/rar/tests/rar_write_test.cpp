@@ -2,6 +2,7 @@
 // unar and 7z byte for byte; update, delete, folders, comments and failures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -278,6 +279,8 @@ TEST_P(RarCreate, ReadBackByUsUnarAnd7z) {
   fs::path in = tmp.path() / "in";
   auto files = SourceFiles();
   MakeSources(in, files);
+  auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(in / "readme.txt", stamp);
   fs::path archive = tmp.path() / "new.rar";
   ASSERT_EQ(Create(archive, in, MaskNames(files), c.s), 0);
 
@@ -330,6 +333,11 @@ TEST_P(RarCreate, ReadBackByUsUnarAnd7z) {
 
   fs::path ours = tmp.path() / "ours";
   ASSERT_EQ(ExtractAll(archive, ours, c.s.password), 0);
+  // The old time survives the round trip (DOS stamps hold even seconds).
+  auto diff = fs::last_write_time(ours / "readme.txt") - stamp;
+  EXPECT_LE(std::chrono::abs(std::chrono::duration_cast<std::chrono::seconds>(diff)).count(), 2);
+  EXPECT_EQ(Find(blocks, "readme.txt")->b.hostOs, 2);
+  EXPECT_TRUE(Find(blocks, "readme.txt")->b.attributes & 0x20);
   for (const auto& [name, data] : files) {
     std::string n = name;
     for (char& ch : n)
