@@ -745,7 +745,7 @@ void AddToArchive(FileMaskList* masks) {
   MaskList kept;
   for (ArcEntryRecord* r = entries.list.first; r && Status() == 0; r = r->next) {
     char arcName[frame::kPathSize], source[frame::kPathSize];
-    if (r->isEntry && !(r->attributes & 0x10) &&
+    if (r->isEntry && r->blockType == rar::kBlockFile &&
         frame::FindMaskPathsForEntry(r->name, masks, arcName, source)) {
       int answer = frame::ConfirmReplaceEntry(r, r->name);
       if (answer == 2) {
