@@ -486,7 +486,10 @@ bool AddFolderFromDisk(const char* path, const char* entryName, std::uint32_t at
   win::WORD date = 0, time = 0;
   if (win::FileTimeToLocalFileTime(&fd.ftLastWriteTime, &local))
     win::FileTimeToDosDateTime(&local, &date, &time);
-  return WriteFolderEntry(entryName, attributes, date, time, nodes);
+  // Readers take an entry as a folder only by its closing '/'.
+  std::string folderName = entryName;
+  if (folderName.empty() || folderName.back() != '\\') folderName += '\\';
+  return WriteFolderEntry(folderName.c_str(), attributes, date, time, nodes);
 }
 
 bool AddFolderEntry(const char* entryName, std::uint32_t attributes, CentralNodeList& nodes) {

@@ -282,18 +282,24 @@ TEST_F(ZipWriter, NewArchivesPassThePeerToolsAtEveryRateAndEncrypted) {
     EXPECT_EQ(raw["random.bin"].size(), 30u + 10u + 70000u + (c.password.empty() ? 0u : 12u));
     EXPECT_EQ(raw["random.bin"][6] & 1, c.password.empty() ? 0 : 1);
     EXPECT_EQ(raw["empty.dat"][6] & 1, 0);
-    // Central headers: made by 23, needed 20; the folder entry has attribute 0x10.
+    // Central headers: made by 23, needed 20; the folder entry ends in '/' and has 0x10.
     Bytes f = zktest::ReadFile(archive);
     std::size_t cd = 0;
+    bool folderSeen = false;
     for (std::size_t p = 0; p + 4 <= f.size(); ++p)
       if (f[p] == 'P' && f[p + 1] == 'K' && f[p + 2] == 1 && f[p + 3] == 2) {
         EXPECT_EQ(f[p + 4], 23);
         EXPECT_EQ(f[p + 6], 20);
         std::string name(f.begin() + p + 46, f.begin() + p + 46 + (f[p + 28] | f[p + 29] << 8));
-        if (name == "sub") EXPECT_EQ(f[p + 38] & 0x10, 0x10);
+        EXPECT_NE(name, "sub");
+        if (name == "sub/") {
+          folderSeen = true;
+          EXPECT_EQ(f[p + 38] & 0x10, 0x10);
+        }
         ++cd;
       }
     EXPECT_EQ(cd, files.size() + 1);
+    EXPECT_TRUE(folderSeen);
   }
 }
 
