@@ -12,8 +12,9 @@ packages=(
   googletest python3
   # peer tools that read what the engines write and write what they read
   zip unzip gzip tar p7zip-full 7zip unar libarchive-tools sharutils uudeview lhasa arj
-  cabextract gcab
+  cabextract gcab jlha-utils
   # Windows cross build, tests under Wine
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
+  mingw-w64 gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 locales
 )
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
