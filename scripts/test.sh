@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests,
-# then builds the fuzz targets with clang and runs each for a fixed number of runs.
+# then the Windows cross build with its tests under Wine, then builds the fuzz targets with clang
+# and runs each for a fixed number of runs.
 # Exits non-zero when the build, a test or a fuzz target fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,14 @@ log="$BUILD/ctest.log"
 (cd "$BUILD" && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$log"
 ctest_rc=${PIPESTATUS[0]}
 
+# The same sources cross-built for Windows, tests under Wine.
+win_rc=0
+rm -f "$BUILD/windows.log"
+if [ "${ZK_SKIP_WINDOWS:-0}" != 1 ]; then
+  bash scripts/windows/build-and-test.sh 2>&1 | tee "$BUILD/windows.log"
+  win_rc=${PIPESTATUS[0]}
+fi
+
 fuzz_rc=0
 if [ "${ZK_SKIP_FUZZ:-0}" != 1 ]; then
   bash scripts/fuzz.sh
@@ -29,5 +38,18 @@ fi
 echo
 summary=$(grep -E 'tests passed|No tests were found' "$log" | tail -1)
 echo "ctest: ${summary:-no summary line (ctest exit $ctest_rc)}"
+[ "${ZK_SKIP_WINDOWS:-0}" = 1 ] || { [ $win_rc -eq 0 ] && echo "windows: passed" || echo "windows: FAILED"; }
 [ "${ZK_SKIP_FUZZ:-0}" = 1 ] || { [ $fuzz_rc -eq 0 ] && echo "fuzz: passed" || echo "fuzz: FAILED"; }
-[ "$ctest_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ]
+# One closing line over both test runs: test programs passed and failed.
+passed=0 failed=0
+for f in "$log" "$BUILD/windows.log"; do
+  [ -f "$f" ] || continue
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -1)
+  [ -n "$line" ] || continue
+  nf=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  nt=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + nt - nf)) failed=$((failed + nf))
+done
+[ "$ctest_rc" -eq 0 ] && [ "$win_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ] || failed=$((failed > 0 ? failed : 1))
+echo "tests: $passed passed, $failed failed"
+[ "$ctest_rc" -eq 0 ] && [ "$win_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ]
