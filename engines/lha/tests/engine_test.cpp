@@ -1,6 +1,5 @@
 // ZKLha32 loaded as a library: the sample archives, archives written and read back by lhasa
 // and jlha, update, delete, damaged data, unsafe names and write failures.
-#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "lha_codec.h"
 #include "lha_header.h"
 #include "platform/control.h"
+#include "zk_engine_lib.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -23,18 +23,8 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Engine {
-  void* lib = nullptr;
-#define ZK_DECLARE(ret, name, params) ret(*name) params = nullptr;
-  ZK_ENGINE_EXPORTS(ZK_DECLARE)
-#undef ZK_DECLARE
-  Engine() {
-    lib = dlopen((zktest::EnginesDir() / "ZKLha32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
-#define ZK_BIND(ret, fn, params) fn = reinterpret_cast<ret(*) params>(dlsym(lib, #fn));
-    ZK_ENGINE_EXPORTS(ZK_BIND)
-#undef ZK_BIND
-  }
+struct Engine : zktest::EngineLib {
+  Engine() : EngineLib("ZKLha32.dll") {}
 };
 
 Engine& Lha() {
@@ -43,7 +33,7 @@ Engine& Lha() {
 }
 
 #define REQUIRE_ENGINE() \
-  if (!Lha().lib) GTEST_SKIP() << "ZKLha32.so not loadable: " << dlerror()
+  if (!Lha().lib) GTEST_SKIP() << "ZKLha32 not loadable: " << platform::LastLoadError()
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 std::string W(const fs::path& p) {

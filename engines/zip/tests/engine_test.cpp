@@ -1,7 +1,5 @@
 // ZKZip32 loaded as a library: listing, extraction and test against archives made by zip,
 // 7zz and python, and the sample archives.
-#include <dlfcn.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 
 #include "frame/engine_api.h"
 #include "platform/control.h"
+#include "zk_engine_lib.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -21,21 +20,8 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Engine {
-  void* lib = nullptr;
-#define ZK_DECLARE(ret, name, params) ret(*name) params = nullptr;
-  ZK_ENGINE_EXPORTS(ZK_DECLARE)
-#undef ZK_DECLARE
-  Engine() {
-    lib = dlopen((zktest::EnginesDir() / "ZKZip32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
-#define ZK_BIND(ret, fn, params) fn = reinterpret_cast<ret(*) params>(dlsym(lib, #fn));
-    ZK_ENGINE_EXPORTS(ZK_BIND)
-#undef ZK_BIND
-  }
-  ~Engine() {
-    if (lib) dlclose(lib);
-  }
+struct Engine : zktest::EngineLib {
+  Engine() : EngineLib("ZKZip32.dll") {}
 };
 
 Engine& Zip() {
@@ -193,7 +179,7 @@ Bytes UnzipP(const fs::path& archive, const std::string& name, const std::string
 class ZipEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Zip().lib) GTEST_SKIP() << "ZKZip32.so not found in " << zktest::EnginesDir();
+    if (!Zip().lib) GTEST_SKIP() << "ZKZip32 not found in " << zktest::EnginesDir();
   }
   zktest::TempDir tmp;
 };
@@ -490,7 +476,7 @@ TEST_F(ZipEngine, ReplacesExistingAndReadOnlyFiles) {
   fs::path out = tmp.path() / "out";
   fs::create_directories(out);
   zktest::WriteFile(out / "r.txt", {'o', 'l', 'd'});
-  chmod((out / "r.txt").c_str(), 0444);
+  fs::permissions(out / "r.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(Extract(archive, out), 0);
   auto got = ReadTree(out);
   ASSERT_EQ(got.size(), 1u);  // no temporary file left behind

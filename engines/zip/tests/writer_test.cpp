@@ -1,6 +1,5 @@
 // ZKZip32 writing, loaded as a library: new archives at every rate and encrypted, update,
 // delete, comments and folders, checked with unzip, 7z, 7zz and python's zipfile.
-#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "frame/engine_api.h"
 #include "platform/control.h"
+#include "zk_engine_lib.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -20,18 +20,8 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Engine {
-  void* lib = nullptr;
-#define ZK_DECLARE(ret, name, params) ret(*name) params = nullptr;
-  ZK_ENGINE_EXPORTS(ZK_DECLARE)
-#undef ZK_DECLARE
-  Engine() {
-    lib = dlopen((zktest::EnginesDir() / "ZKZip32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
-#define ZK_BIND(ret, fn, params) fn = reinterpret_cast<ret(*) params>(dlsym(lib, #fn));
-    ZK_ENGINE_EXPORTS(ZK_BIND)
-#undef ZK_BIND
-  }
+struct Engine : zktest::EngineLib {
+  Engine() : EngineLib("ZKZip32.dll") {}
 };
 
 Engine& Zip() {
@@ -217,7 +207,7 @@ std::vector<std::string> LeftoverTemps(const fs::path& dir) {
 class ZipWriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Zip().lib) GTEST_SKIP() << "ZKZip32.so not found in " << zktest::EnginesDir();
+    if (!Zip().lib) GTEST_SKIP() << "ZKZip32 not found in " << zktest::EnginesDir();
     if (!HaveTools()) GTEST_SKIP() << "unzip, zipinfo, 7z, 7zz or python3 is not installed";
     src = tmp.path() / "src";
     fs::create_directories(src / "sub");

@@ -1,0 +1,32 @@
+// An engine library loaded from the engines' folder by its file name through the platform's
+// loader, with every export bound by name.
+#pragma once
+#include <string>
+
+#include "frame/engine_api.h"
+#include "platform/win_module.h"
+#include "zk_test.h"
+
+namespace zktest {
+
+struct EngineLib {
+  win::HMODULE lib = nullptr;
+#define ZK_DECLARE(ret, name, params) ret(*name) params = nullptr;
+  ZK_ENGINE_EXPORTS(ZK_DECLARE)
+#undef ZK_DECLARE
+  explicit EngineLib(const std::string& fileName) {
+    lib = win::LoadLibraryA((EnginesDir() / fileName).string().c_str());
+    if (!lib) return;
+#define ZK_BIND(ret, fn, params) \
+  fn = reinterpret_cast<ret(*) params>(win::GetProcAddress(lib, #fn));
+    ZK_ENGINE_EXPORTS(ZK_BIND)
+#undef ZK_BIND
+  }
+  ~EngineLib() {
+    if (lib) win::FreeLibrary(lib);
+  }
+  EngineLib(const EngineLib&) = delete;
+  EngineLib& operator=(const EngineLib&) = delete;
+};
+
+}  // namespace zktest
