@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../tests/cab_test_util.h"
-#include "engine_calls.h"
+#include "zk_engine_calls.h"
 #include "frame/frame.h"
 #include "zk_test.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_calls.h"
+#include "zk_engine_calls.h"
 #include "zk_test.h"
 
 extern "C" void InitZipFile(const char* path);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_calls.h"
+#include "zk_engine_calls.h"
 #include "tar_format.h"
 #include "zk_links.h"
 #include "zk_test.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_calls.h"
+#include "zk_engine_calls.h"
 #include "zk_test.h"
 
 namespace {

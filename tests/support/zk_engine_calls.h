@@ -1,4 +1,4 @@
-// The engine's exports called directly (the test links the engine's code), and small helpers.
+// Engine exports called directly by a test that links the engine's code, and small helpers.
 #pragma once
 #include <algorithm>
 #include <filesystem>
