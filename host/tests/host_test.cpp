@@ -334,9 +334,7 @@ TEST(HostTest, AsksForTheNextVolume) {
   // The first volume alone in a folder: the others are found only through the question.
   zktest::TempDir work;
   fs::create_directories(work.path() / "alone");
-  std::error_code ec;
-  fs::create_symlink(first, work.path() / "alone" / "Rar2.multi.rar", ec);
-  if (ec) GTEST_SKIP() << "no symbolic link: " << ec.message();
+  fs::copy_file(first, work.path() / "alone" / "Rar2.multi.rar");
   HostRun unanswered = RunHost(work, "extract -p -o out1 alone/Rar2.multi.rar exe/test.exe");
   EXPECT_EQ(unanswered.code, 1);
   EXPECT_NE(unanswered.err.find("2926"), std::string::npos) << unanswered.err;

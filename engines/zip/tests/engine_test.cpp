@@ -312,7 +312,7 @@ TEST_F(ZipEngine, SampleArchivesExtractPerManifest) {
     SCOPED_TRACE(c.archive);
     auto archive = zktest::Fixture(c.archive);
     if (archive.empty()) {
-      std::printf("skipped: sample file %s not found below %s\n", c.archive, zktest::FixturesDir().c_str());
+      std::printf("skipped: sample file %s not found below %s\n", c.archive, zktest::FixturesDir().string().c_str());
       continue;
     }
     fs::path out = tmp.path() / ("f" + std::to_string(++n));
