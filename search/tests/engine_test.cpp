@@ -129,7 +129,7 @@ int OnSkip(void* user, const char*) {
   return 1;
 }
 
-struct RunSpec {
+struct RunSetup {
   std::uint32_t flags = SO_SUBFOLDERS;
   std::string folders;
   std::string include;
@@ -140,7 +140,7 @@ struct RunSpec {
   std::array<std::int32_t, 6> attrs{2, 2, 2, 2, 2, 2};
 };
 
-std::int32_t RunFull(const RunSpec& s, Collector& c, bool callbacks = true) {
+std::int32_t RunFull(const RunSetup& s, Collector& c, bool callbacks = true) {
   Engine& e = Full();
   e.SetSearchResProc(&c, callbacks ? OnResult : nullptr);
   e.SetSetDirNameProc(&c, callbacks ? OnFolder : nullptr);
@@ -232,7 +232,7 @@ class OracleTree : public ::testing::Test {
     ZK_REQUIRE_LINK(zktest::MakeDirSymlink(r, r / "sub" / "deep" / "up"));
   }
   std::string Root() const { return dir_.str(); }
-  std::set<std::string> Search(RunSpec s) {
+  std::set<std::string> Search(RunSetup s) {
     s.folders = List({Win(dir_.path())});
     Collector c;
     EXPECT_EQ(RunFull(s, c), 0);
@@ -246,43 +246,43 @@ TEST_F(OracleTree, NameSizeDateAndAttributeFiltersAgreeWithFind) {
   const std::string f = "find " + Root() + " -type f";
   struct Case {
     const char* what;
-    RunSpec spec;
+    RunSetup run;
     std::string find;
   };
   std::vector<Case> cases;
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*.txt"});
     cases.push_back({"mask", s, f + " -iname '*.txt'"});
   }
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*"});
     s.exclude = List({"*.txt", "*.md"});
     cases.push_back({"exclude", s, f + " ! -iname '*.txt' ! -iname '*.md'"});
   }
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*"});
     s.flags = 0;
     cases.push_back({"top level", s, f + " -maxdepth 1"});
   }
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*"});
     s.flags |= SO_SIZEBELOW;
     s.sizeHigh = 20;
     cases.push_back({"size below", s, f + " -size -20c"});
   }
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*"});
     s.flags |= SO_SIZEABOVE;
     s.sizeLow = 19;
     cases.push_back({"size above", s, f + " -size +19c"});
   }
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*"});
     s.flags |= SO_SIZEBETWEEN | SO_SIZEBELOW;
     s.sizeLow = 10;
@@ -290,14 +290,14 @@ TEST_F(OracleTree, NameSizeDateAndAttributeFiltersAgreeWithFind) {
     cases.push_back({"size between", s, f + " -size +10c -size -22c"});
   }
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*"});
     s.flags |= SO_DATEFROM | SO_TIMEWRITE;
     s.dateLow = FileTime(1600000000);
     cases.push_back({"date from", s, f + " -newermt @1599999999"});
   }
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*"});
     s.flags |= SO_DATEBETWEEN | SO_TIMEWRITE;
     s.dateLow = FileTime(1550000000);
@@ -305,14 +305,14 @@ TEST_F(OracleTree, NameSizeDateAndAttributeFiltersAgreeWithFind) {
     cases.push_back({"date between", s, f + " -newermt @1549999999 ! -newermt @1640000000"});
   }
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*.txt"});
     s.flags |= SO_ATTRIBUTES;
     s.attrs[1] = 1;  // read-only set
     cases.push_back({"read-only", s, f + " -iname '*.txt' ! -perm -u+w"});
   }
   {
-    RunSpec s;
+    RunSetup s;
     s.include = List({"*"});
     s.flags |= SO_ATTRIBUTES;
     s.attrs[1] = 0;  // read-only clear
@@ -322,7 +322,7 @@ TEST_F(OracleTree, NameSizeDateAndAttributeFiltersAgreeWithFind) {
     SCOPED_TRACE(c.what);
     auto want = Lines(c.find);
     EXPECT_FALSE(want.empty());
-    EXPECT_EQ(Search(c.spec), want);
+    EXPECT_EQ(Search(c.run), want);
   }
 }
 
@@ -362,7 +362,7 @@ TEST_F(OracleTree, ContentSearchAgreesWithGrep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunSpec s;
+    RunSetup s;
     s.flags = c.flags | (std::string(c.what) == "hex" ? SO_BYTESTRING : 0);
     s.include = c.include.empty() ? List({"*"}) : c.include;
     s.text = c.text;
@@ -394,7 +394,7 @@ TEST_F(WalkTest, MasksAsNamesAreSplit) {
       {{"C:\\any\\folder\\read*.*"}, {"*.doc"}, {"README.TXT"}},
   };
   for (const auto& c : cases) {
-    RunSpec s;
+    RunSetup s;
     s.flags = 0;
     s.folders = Folders();
     std::string inc, exc;
@@ -415,7 +415,7 @@ TEST_F(WalkTest, OrderFoldersCallbacksAndCounts) {
   Put(root() / "z" / "f2.txt", "aaaa");
   Put(root() / ".a" / "f3.txt", "nothing");
   Put(root() / "empty.txt", "");
-  RunSpec s;
+  RunSetup s;
   s.folders = Folders();
   s.include = List({"*"});
   s.text = "aa";
@@ -454,7 +454,7 @@ TEST_F(WalkTest, OrderFoldersCallbacksAndCounts) {
 TEST_F(WalkTest, StartFoldersInListOrder) {
   Put(root() / "one" / "a", "x");
   Put(root() / "two" / "b", "x");
-  RunSpec s;
+  RunSetup s;
   s.folders = List({Win(root() / "two"), Win(root() / "missing"), Win(root() / "one") + "\\"});
   s.include = List({"*"});
   Collector c;
@@ -482,7 +482,7 @@ TEST_F(WalkTest, SizeModes) {
       {SO_SIZEBELOW, 0, 0, {}},
   };
   for (const auto& c : cases) {
-    RunSpec s;
+    RunSetup s;
     s.flags = c.flags;
     s.folders = Folders();
     s.include = List({"*"});
@@ -498,7 +498,7 @@ TEST_F(WalkTest, SizeModes) {
 
 TEST_F(WalkTest, CancelAndStatuses) {
   for (int i = 0; i < 5; ++i) Put(root() / ("f" + std::to_string(i)), "x");
-  RunSpec s;
+  RunSetup s;
   s.folders = Folders();
   s.include = List({"*"});
   for (int answer : {0, 2}) {
@@ -551,7 +551,7 @@ TEST_F(WalkTest, CancelAndStatuses) {
 
 TEST_F(WalkTest, ActivitySignalEvery129Entries) {
   for (int i = 0; i < 300; ++i) Put(root() / ("f" + std::to_string(i)), "x");
-  RunSpec s;
+  RunSetup s;
   s.folders = Folders();
   s.include = List({"*"});
   s.flags = 0;
@@ -564,7 +564,7 @@ TEST_F(WalkTest, ActivitySignalEvery129Entries) {
 TEST_F(WalkTest, ActivitySignalAfterTenMegabytesSearched) {
   Put(root() / "big", std::string(10485760, 'x'));
   Put(root() / "small", "x");
-  RunSpec s;
+  RunSetup s;
   s.folders = Folders();
   s.include = List({"*"});
   s.flags = 0;
@@ -583,7 +583,7 @@ TEST_F(WalkTest, PipesLinksAndLoopsDoNotHangTheWalk) {
   fs::create_directory(root() / "sub");
   ZK_REQUIRE_LINK(zktest::MakeDirSymlink(root(), root() / "sub" / "back"));
   ZK_REQUIRE_LINK(zktest::MakeSymlink(root() / "pipe.txt", root() / "sub" / "pipelink.txt"));
-  RunSpec s;
+  RunSetup s;
   s.folders = Folders();
   s.include = List({"*"});
   s.text = "needle";
