@@ -11,6 +11,7 @@ namespace zktest {
 
 struct EngineLib {
   win::HMODULE lib = nullptr;
+  int bound = 0;  // exports found by name
 #define ZK_DECLARE(ret, name, params) ret(*name) params = nullptr;
   ZK_ENGINE_EXPORTS(ZK_DECLARE)
 #undef ZK_DECLARE
@@ -18,7 +19,8 @@ struct EngineLib {
     lib = win::LoadLibraryA((EnginesDir() / fileName).string().c_str());
     if (!lib) return;
 #define ZK_BIND(ret, fn, params) \
-  fn = reinterpret_cast<ret(*) params>(win::GetProcAddress(lib, #fn));
+  fn = reinterpret_cast<ret(*) params>(win::GetProcAddress(lib, #fn));  \
+  if (fn) ++bound;
     ZK_ENGINE_EXPORTS(ZK_BIND)
 #undef ZK_BIND
   }

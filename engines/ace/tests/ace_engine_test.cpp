@@ -17,38 +17,24 @@
 #include "frame/engine_api.h"
 #include "platform/control.h"
 #include "platform/win.h"
+#include "../../../tests/support/zk_engine_lib.h"
 
 namespace fs = std::filesystem;
 using acetest::Bytes;
 
 namespace {
 
-struct Engine {
-#define ZK_BIND_MEMBER(ret, name, params) ret(*name) params = nullptr;
-  ZK_ENGINE_EXPORTS(ZK_BIND_MEMBER)
-#undef ZK_BIND_MEMBER
-  win::HMODULE module = nullptr;
-  int bound = 0;
+struct Engine : zktest::EngineLib {
+  Engine() : EngineLib("ZKAce32.dll") {}
 };
 
 Engine& Ace() {
-  static Engine e = [] {
-    Engine x;
-    std::string path = (zktest::EnginesDir() / "ZKAce32.dll").string();
-    x.module = win::LoadLibraryA(path.c_str());
-    if (!x.module) return x;
-#define ZK_BIND(ret, name, params)                                                 \
-  x.name = reinterpret_cast<ret(*) params>(win::GetProcAddress(x.module, #name)); \
-  if (x.name) x.bound++;
-    ZK_ENGINE_EXPORTS(ZK_BIND)
-#undef ZK_BIND
-    return x;
-  }();
+  static Engine e;
   return e;
 }
 
 #define REQUIRE_ENGINE()                                        \
-  ASSERT_NE(Ace().module, nullptr) << "ZKAce32.so not loaded";  \
+  ASSERT_NE(Ace().lib, nullptr) << "ZKAce32 not loaded";  \
   ASSERT_EQ(Ace().bound, 45)
 
 struct Expected {

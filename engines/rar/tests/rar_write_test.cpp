@@ -14,6 +14,7 @@
 #include "frame/engine_api.h"
 #include "platform/control.h"
 #include "platform/win.h"
+#include "../../../tests/support/zk_engine_lib.h"
 #include "rar_reader.h"
 #include "rar_test_util.h"
 
@@ -22,32 +23,17 @@ using rartest::Bytes;
 
 namespace {
 
-struct Engine {
-#define ZK_BIND_MEMBER(ret, name, params) ret(*name) params = nullptr;
-  ZK_ENGINE_EXPORTS(ZK_BIND_MEMBER)
-#undef ZK_BIND_MEMBER
-  win::HMODULE module = nullptr;
-  int bound = 0;
+struct Engine : zktest::EngineLib {
+  Engine() : EngineLib("ZKRar32.dll") {}
 };
 
 Engine& Rar() {
-  static Engine e = [] {
-    Engine x;
-    std::string path = (zktest::EnginesDir() / "ZKRar32.dll").string();
-    x.module = win::LoadLibraryA(path.c_str());
-    if (!x.module) return x;
-#define ZK_BIND(ret, name, params)                                                   \
-  x.name = reinterpret_cast<ret(*) params>(win::GetProcAddress(x.module, #name));   \
-  if (x.name) x.bound++;
-    ZK_ENGINE_EXPORTS(ZK_BIND)
-#undef ZK_BIND
-    return x;
-  }();
+  static Engine e;
   return e;
 }
 
 #define REQUIRE_ENGINE()                                        \
-  ASSERT_NE(Rar().module, nullptr) << "ZKRar32.so not loaded";  \
+  ASSERT_NE(Rar().lib, nullptr) << "ZKRar32 not loaded";  \
   ASSERT_EQ(Rar().bound, 45)
 
 std::string Win(const fs::path& p) {
