@@ -13,40 +13,17 @@
 #include <random>
 #include <vector>
 
+#include "../support/bench_data.h"
 #include "zip_deflate.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Text-like runs, incompressible noise and long repeats, in blocks of varying size.
 Bytes MixedData(std::size_t size) {
-  static const char* words[] = {"archive ", "entry ", "window ", "the ", "of ", "deflate\n",
+  static const char* const words[10] = {"archive ", "entry ", "window ", "the ", "of ", "deflate\n",
                                 "0x7FFF, ", "return status;\n", "{\n  ", "}\n"};
-  std::mt19937 gen(12345);
-  Bytes v;
-  v.reserve(size);
-  while (v.size() < size) {
-    std::size_t block = 1024 + gen() % 65536;
-    switch (gen() % 4) {
-      case 0:
-      case 1:
-        for (std::size_t i = 0; i < block; ++i)
-          for (const char* w = words[gen() % 10]; *w; ++w) v.push_back(static_cast<std::uint8_t>(*w));
-        break;
-      case 2:
-        for (std::size_t i = 0; i < block; ++i) v.push_back(static_cast<std::uint8_t>(gen()));
-        break;
-      default:
-        if (v.size() > 70000) {
-          std::size_t from = v.size() - 1 - gen() % 60000;
-          for (std::size_t i = 0; i < block; ++i) v.push_back(v[from + i % 3000]);
-        }
-        break;
-    }
-  }
-  v.resize(size);
-  return v;
+  return zkbench::MixedData(size, words, 70000, 60000);
 }
 
 void ZlibDeflate(const Bytes& data, int level, Bytes& out) {
