@@ -329,22 +329,38 @@ TEST(HostTest, ExtractsSampleFiles) {
 }
 
 TEST(HostTest, AsksForTheNextVolume) {
-  fs::path first = zktest::Fixture("rar/Rar2.multi.rar");
-  if (first.empty() || !EngineBuilt("ZKRar32")) GTEST_SKIP() << "sample or ZKRar32 missing";
-  // The first volume alone in a folder: the others are found only through the question.
-  zktest::TempDir work;
-  fs::create_directories(work.path() / "alone");
-  fs::copy_file(first, work.path() / "alone" / "Rar2.multi.rar");
-  HostRun unanswered = RunHost(work, "extract -p -o out1 alone/Rar2.multi.rar exe/test.exe");
-  EXPECT_EQ(unanswered.code, 1);
-  EXPECT_NE(unanswered.err.find("2926"), std::string::npos) << unanswered.err;
+  struct Case {
+    const char* sample;
+    const char* engine;
+    const char* entry;  // with '/'
+    std::size_t size;
+    std::uint32_t crc;
+  } cases[] = {{"rar/Rar2.multi.rar", "ZKRar32", "exe/test.exe", 45056, 0xcfb109c8u},
+               {"cab/split-1.cab", "ZKCab32", "small2.bin", 8000, 0x7ae7cac3u}};
+  int ran = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    fs::path first = zktest::Fixture(c.sample);
+    if (first.empty() || !EngineBuilt(c.engine)) continue;
+    // The first volume alone in a folder: the others are found only through the question.
+    zktest::TempDir work;
+    fs::create_directories(work.path() / "alone");
+    std::string name = first.filename().string();
+    fs::copy_file(first, work.path() / "alone" / name);
+    std::string entry = c.entry;
+    HostRun unanswered = RunHost(work, "extract -p -o out1 alone/" + name + " " + entry);
+    EXPECT_EQ(unanswered.code, 1);
+    EXPECT_NE(unanswered.err.find("2926"), std::string::npos) << unanswered.err;
 
-  HostRun answered = RunHost(work, "--volumes " + Quote(first.parent_path().string()) +
-                                       " extract -p -o out2 alone/Rar2.multi.rar exe/test.exe");
-  EXPECT_EQ(answered.code, 0) << answered.err;
-  auto bytes = zktest::ReadFile(work.path() / "out2" / "exe" / "test.exe");
-  EXPECT_EQ(bytes.size(), 45056u);
-  EXPECT_EQ(Crc32(bytes), 0xcfb109c8u);
+    HostRun answered = RunHost(work, "--volumes " + Quote(first.parent_path().string()) +
+                                         " extract -p -o out2 alone/" + name + " " + entry);
+    EXPECT_EQ(answered.code, 0) << answered.err;
+    auto bytes = zktest::ReadFile(work.path() / "out2" / entry);
+    EXPECT_EQ(bytes.size(), c.size);
+    EXPECT_EQ(Crc32(bytes), c.crc);
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no sample with its engine is present";
 }
 
 TEST(HostTest, ReplaceAnswersDecideOverExistingFiles) {

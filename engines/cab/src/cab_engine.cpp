@@ -127,7 +127,7 @@ const char* CabinetPath() { return g_copyPath[0] ? g_copyPath : Arc().archivePat
 // Splits a path into "drive + folder\" and "name.ext".
 void SplitPath(const char* path, std::string& folder, std::string& name) {
   std::string p = path;
-  std::size_t sep = p.find_last_of("\\:");
+  std::size_t sep = p.find_last_of("\\/:");
   if (sep == std::string::npos) {
     folder.clear();
     name = p;
@@ -204,6 +204,8 @@ void ListCabinet(ArcFileList* list, FileMaskList* masks) {
   CloseAllHandles();
 }
 
+std::string UpperText(const std::string& s);
+
 // ---- extraction
 
 struct ExtractUser {
@@ -219,16 +221,75 @@ const ArcEntryRecord* FindEntry(const ArcFileList* list, const char* name) {
   return nullptr;
 }
 
-int CabExtractNotify(int kind, cab::CabNotification* n) {
-  auto* u = static_cast<ExtractUser*>(n->user);
-  if (kind == cab::cabNotifyNextCabinet) {
-    // A continuation that cannot be opened ends the run.
-    if (n->error != 0) {
-      if (Status() == kStatusOk) SetStatus(kStatusLastVolumeMissing);
-      return -1;
+// The name of a file in folder ("" or ending in '\') that equals name but for the case of a to
+// z: a set names its members as they were on the disk it was made on.
+bool FindNameInFolder(const std::string& folder, const char* name, std::string& found) {
+  std::string exact = folder + name;
+  if (FileExists(exact.c_str())) {
+    found = name;
+    return true;
+  }
+  std::string pattern = folder + "*";
+  if (pattern.size() > kMaxPath) return false;
+  win::WIN32_FIND_DATAA fd;
+  win::HANDLE h = win::FindFirstFileA(pattern.c_str(), &fd);
+  if (h == win::INVALID_HANDLE_VALUE) return false;
+  std::string want = UpperText(name);
+  bool ok = false;
+  do {
+    if (!(fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) && std::strlen(fd.cFileName) < 256 &&
+        UpperText(fd.cFileName) == want) {
+      found = fd.cFileName;
+      ok = true;
     }
+  } while (!ok && win::FindNextFileA(h, &fd));
+  win::FindClose(h);
+  return ok;
+}
+
+// The next cabinet of a set: beside the current one, else in the folder the next-disk callback
+// names (asked again while the cabinet is not there). Rewrites the reader's name and folder.
+int LocateNextCabinet(cab::CabNotification* n) {
+  if (n->error != 0) {
+    // It was found but could not be read as the next cabinet of this set.
+    if (Status() == kStatusOk) SetStatus(MapReaderError(n->error));
+    return -1;
+  }
+  std::string folder = n->text3, found;
+  if (FindNameInFolder(folder, n->text1, found)) {
+    std::strcpy(n->text1, found.c_str());
     return 0;
   }
+  const CallbackSet& c = State().callbacks;
+  if (!c.nextDisk) {
+    SetStatus(kStatusLastVolumeMissing);
+    return -1;
+  }
+  char buffer[kPathSize + 1];
+  std::string ask = folder;
+  if (ask.size() > 1 && ask.back() == '\\' && ask[ask.size() - 2] != ':') ask.pop_back();
+  for (;;) {
+    std::memset(buffer, 0, sizeof buffer);
+    std::memcpy(buffer, ask.c_str(), std::min(ask.size(), kMaxPath - 1));
+    if (c.nextDisk(c.nextDiskUser, buffer, 0, n->index, n->index) != 0) {
+      SetStatus(kStatusCancelled);
+      return -1;
+    }
+    buffer[kMaxPath] = 0;
+    ask = buffer;
+    folder = ask;
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != ':') folder += '\\';
+    if (folder.size() < 256 && FindNameInFolder(folder, n->text1, found)) {
+      std::strcpy(n->text1, found.c_str());
+      std::strcpy(n->text3, folder.c_str());
+      return 0;
+    }
+  }
+}
+
+int CabExtractNotify(int kind, cab::CabNotification* n) {
+  auto* u = static_cast<ExtractUser*>(n->user);
+  if (kind == cab::cabNotifyNextCabinet) return LocateNextCabinet(n);
   if (kind == cab::cabNotifyCopyFile) {
     if (Status() != kStatusOk) return -1;
     const ArcEntryRecord* e = FindEntry(u->list, n->text1);

@@ -115,24 +115,24 @@ TEST_F(CabEngine, SamplesListAndExtractExactly) {
   }
 }
 
-TEST_F(CabEngine, SplitSetExtractsEveryFileFromTheCabinetItStartsIn) {
-  ZK_REQUIRE_FIXTURE(first, "cab/split-1.cab");
-  const std::map<std::string, Expect> want = {
+const std::map<std::string, Expect>& SplitFiles() {
+  static const std::map<std::string, Expect> m = {
       {"small1.bin", {"small1.bin", 2000, 0x12d67cbd}},
       {"small2.bin", {"small2.bin", 8000, 0x7ae7cac3}},
       {"medium1.bin", {"medium1.bin", 40000, 0x6194fa6f}},
       {"medium2.bin", {"medium2.bin", 50000, 0xc761e509}},
       {"small3.bin", {"small3.bin", 128, 0xb224feb2}},
       {"medium3.bin", {"medium3.bin", 40000, 0x18844346}}};
-  // The set refers to its members as "Split-N.CAB": give it those names.
-  fs::path set = tmp_.path() / "set";
-  fs::create_directories(set);
-  for (int i = 1; i <= 5; ++i)
-    fs::copy_file(first.parent_path() / ("split-" + std::to_string(i) + ".cab"),
-                  set / ("Split-" + std::to_string(i) + ".CAB"));
+  return m;
+}
+
+// The set names its members "Split-N.CAB"; on disk they are "split-N.cab".
+TEST_F(CabEngine, SplitSetExtractsEveryFileFromTheCabinetItStartsIn) {
+  ZK_REQUIRE_FIXTURE(first, "cab/split-1.cab");
+  const auto& want = SplitFiles();
   std::map<std::string, int> listed;
   for (int i = 1; i <= 5; ++i) {
-    for (const auto& e : List(set / ("Split-" + std::to_string(i) + ".CAB"))) {
+    for (const auto& e : List(first.parent_path() / ("split-" + std::to_string(i) + ".cab"))) {
       ASSERT_TRUE(want.count(e.name)) << e.name;
       EXPECT_EQ(e.size, want.at(e.name).size);
       listed[e.name]++;
@@ -144,7 +144,7 @@ TEST_F(CabEngine, SplitSetExtractsEveryFileFromTheCabinetItStartsIn) {
   fs::path out = tmp_.path() / "out";
   fs::create_directories(out);
   for (int i = 1; i <= 5; ++i)
-    ASSERT_EQ(Extract(set / ("Split-" + std::to_string(i) + ".CAB"), out), 0) << i;
+    ASSERT_EQ(Extract(first.parent_path() / ("split-" + std::to_string(i) + ".cab"), out), 0) << i;
   for (const auto& [n, w] : want) {
     Bytes b = zktest::ReadFile(out / n);
     EXPECT_EQ(b.size(), w.size) << n;
@@ -152,15 +152,62 @@ TEST_F(CabEngine, SplitSetExtractsEveryFileFromTheCabinetItStartsIn) {
   }
 }
 
-TEST_F(CabEngine, MissingContinuationEndsWithAStatus) {
+struct NextDiskAnswer {
+  std::string folder;  // empty: cancel
+  int asked = 0;
+  int volume = 0;
+  std::string shown;
+};
+int AnswerNextDisk(void* user, char* path, win::DWORD needed, int volume, int) {
+  auto* a = static_cast<NextDiskAnswer*>(user);
+  a->asked++;
+  a->volume = volume;
+  a->shown = path;
+  if (needed != 0 || a->folder.empty() || a->asked > 3) return 1;
+  std::strcpy(path, a->folder.c_str());
+  return 0;
+}
+
+// The first cabinet alone in its folder: the next one comes through the next-disk callback.
+TEST_F(CabEngine, ContinuationIsAskedForThroughTheNextDiskCallback) {
   ZK_REQUIRE_FIXTURE(first, "cab/split-1.cab");
-  fs::path set = tmp_.path() / "set";
-  fs::create_directories(set);
-  fs::copy_file(first, set / "Split-1.CAB");
-  fs::path out = tmp_.path() / "out";
-  fs::create_directories(out);
-  EXPECT_NE(Extract(set / "Split-1.CAB", out), 0);
-  EXPECT_EQ(zktest::ReadFile(out / "small1.bin").size(), 2000u);
+  fs::path alone = tmp_.path() / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(first, alone / "split-1.cab");
+  struct Case {
+    const char* what;
+    bool callback;
+    bool answer;
+    int status;
+  } cases[] = {{"no callback", false, false, 9952},
+               {"cancelled", true, false, 2926},
+               {"answered", true, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path out = tmp_.path() / (std::string("out-") + c.what);
+    fs::create_directories(out);
+    NextDiskAnswer a;
+    if (c.answer) a.folder = Win(first.parent_path());
+    InitArcFile(Win(alone / "split-1.cab").c_str());
+    ASSERT_EQ(GetArchiveStatus(), 0);
+    if (c.callback) SetGetNextDiskProc(&a, AnswerNextDisk);
+    SetOutputPath(Win(out).c_str());
+    Masks all{"*.*"};
+    ExtractFileMaskListArc(&all);
+    EXPECT_EQ(GetArchiveStatus(), c.status);
+    DoneArcFile();
+    EXPECT_EQ(zktest::ReadFile(out / "small1.bin").size(), 2000u);
+    if (c.callback) {
+      EXPECT_EQ(a.volume, 1);
+      EXPECT_EQ(a.shown, Win(alone));
+    }
+    if (c.status == 0) {
+      EXPECT_EQ(a.asked, 1);
+      for (const char* n : {"small1.bin", "small2.bin", "medium1.bin"})
+        EXPECT_EQ(Crc(zktest::ReadFile(out / n)), SplitFiles().at(n).crc) << n;
+      EXPECT_EQ(zkeng::FilesBelow(out).size(), 3u);
+    }
+  }
 }
 
 TEST_F(CabEngine, CabinetInsideExe) {
