@@ -340,6 +340,51 @@ TEST_F(FilesTest, MoveNeverReplaces) {
   EXPECT_EQ(ptest::GetFile(Host("d3/in")), "I");
 }
 
+TEST_F(FilesTest, MoveExReplacesWhatMayBeReplaced) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\dir", nullptr));
+  struct Case {
+    const char* to;
+    const char* setup;  // "file", "readonly", "folder", "open" (held without delete sharing)
+    DWORD flags;
+    bool ok;
+    DWORD error;
+  } cases[] = {
+      {"C:\\t1", "file", MOVEFILE_REPLACE_EXISTING, true, 0},
+      {"C:\\t2", nullptr, MOVEFILE_REPLACE_EXISTING, true, 0},
+      {"C:\\t3", "file", 0, false, ERROR_ALREADY_EXISTS},
+      {"C:\\t4", "readonly", MOVEFILE_REPLACE_EXISTING, false, ERROR_ACCESS_DENIED},
+      {"C:\\dir", "folder", MOVEFILE_REPLACE_EXISTING, false, ERROR_ACCESS_DENIED},
+      {"C:\\t5", "open", MOVEFILE_REPLACE_EXISTING, false, ERROR_SHARING_VIOLATION},
+      {"C:\\t6", "file", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, true, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.to);
+    ptest::PutFile(Host("src"), "new");
+    std::string target = Host(k.to + 3);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (k.setup && std::strcmp(k.setup, "folder") != 0) ptest::PutFile(target, "old");
+    if (k.setup && !std::strcmp(k.setup, "readonly")) chmod(target.c_str(), 0444);
+    if (k.setup && !std::strcmp(k.setup, "open")) held = Open(k.to, R, SR | SW, OPEN_EXISTING);
+    EXPECT_EQ(MoveFileExA("C:\\src", k.to, k.flags), k.ok ? TRUE : FALSE);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    if (k.ok) {
+      EXPECT_EQ(ptest::GetFile(target), "new");
+      EXPECT_FALSE(fs::exists(Host("src")));
+    } else {
+      EXPECT_EQ(GetLastError(), k.error);
+      EXPECT_EQ(ptest::GetFile(Host("src")), "new");
+      if (k.setup && std::strcmp(k.setup, "folder") != 0) {
+        EXPECT_EQ(ptest::GetFile(target), "old");
+      }
+    }
+  }
+  // The armed rename fault counts the replacing move too.
+  ptest::PutFile(Host("src"), "new");
+  platform::ArmFault(platform::Fault::Rename, 1);
+  EXPECT_FALSE(MoveFileExA("C:\\src", "C:\\t1", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ptest::GetFile(Host("src")), "new");
+}
+
 TEST_F(FilesTest, MoveAcrossFileSystems) {
   struct stat here, shm;
   if (stat("/dev/shm", &shm) != 0 || stat(dir_.str().c_str(), &here) != 0 ||
@@ -551,6 +596,25 @@ TEST_F(FilesTest, FaultInjection) {
   h = CreateFileA("C:\\n", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
+}
+
+TEST_F(FilesTest, FaultsArmedFromText) {
+  for (const char* bad : {"write", "write:0", "seek:1", "write:1:x", "write:-2", "open:1,bad:2"})
+    EXPECT_FALSE(platform::ArmFaults(bad)) << bad;
+  ASSERT_TRUE(platform::ArmFaults("write:2:112,open:1"));
+  EXPECT_EQ(CreateFileA("C:\\w", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  HANDLE h = CreateFileA("C:\\w", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "a", 1, &n, nullptr));
+  EXPECT_FALSE(WriteFile(h, "b", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  ASSERT_TRUE(platform::ArmFaults("short:1:1"));
+  EXPECT_TRUE(WriteFile(h, "cd", 2, &n, nullptr));
+  EXPECT_EQ(n, 1u);
+  CloseHandle(h);
+  EXPECT_EQ(ptest::GetFile(Host("w")), "ac");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "../src/common/fault_spec.h"
 #include "internal.h"
 #include "win32.h"
 
@@ -59,6 +61,12 @@ Shared* Create() {
   std::snprintf(text, sizeof text, "%lu:%" PRIxPTR ":%x", ::GetCurrentProcessId(),
                 reinterpret_cast<std::uintptr_t>(s), static_cast<unsigned>(sizeof(Shared)));
   ::SetEnvironmentVariableA(kEnvName, text);
+  // Faults can be given to a whole program through ZK_FAULT.
+  char spec[256];
+  const ::DWORD n = ::GetEnvironmentVariableA("ZK_FAULT", spec, sizeof spec);
+  std::vector<detail::FaultSpec> faults;
+  if (n > 0 && n < sizeof spec && detail::ParseFaultSpec(spec, faults))
+    for (const auto& f : faults) s->faults[static_cast<int>(f.kind)] = Armed{f.nth, 0, f.value};
   return s;
 }
 
@@ -135,6 +143,13 @@ void ArmFault(Fault kind, int nth, std::uint32_t value) {
 void ClearFaults() {
   Locked s;
   for (auto& f : s->faults) f = Armed{0, 0, 0};
+}
+
+bool ArmFaults(const std::string& spec) {
+  std::vector<detail::FaultSpec> faults;
+  if (!detail::ParseFaultSpec(spec, faults)) return false;
+  for (const auto& f : faults) ArmFault(f.kind, f.nth, f.value);
+  return true;
 }
 
 std::string LastLoadError() {

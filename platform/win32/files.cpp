@@ -128,6 +128,21 @@ BOOL MoveFileA(LPCSTR from, LPCSTR to) {
   return ::MoveFileA(MappedPath(from).c_str(), MappedPath(to).c_str());
 }
 
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (((flags & MOVEFILE_REPLACE_EXISTING) || !(flags & MOVEFILE_COPY_ALLOWED)) &&
+      TakeFault(Fault::Rename))
+    return FALSE;
+  // A read-only target is refused as the other side refuses it, whatever the system allows.
+  if (flags & MOVEFILE_REPLACE_EXISTING) {
+    const ::DWORD a = ::GetFileAttributesA(MappedPath(to).c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+  }
+  return ::MoveFileExA(MappedPath(from).c_str(), MappedPath(to).c_str(), flags);
+}
+
 BOOL CreateDirectoryA(LPCSTR path, void* security) {
   return ::CreateDirectoryA(MappedPath(path).c_str(), static_cast<LPSECURITY_ATTRIBUTES>(security));
 }

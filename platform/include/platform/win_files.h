@@ -7,7 +7,8 @@
 //
 // Share modes hold between all handles of the process (the same file by any name): an open
 // that the live handles' share modes do not allow fails with ERROR_SHARING_VIOLATION, and
-// DeleteFileA, MoveFileA and RemoveDirectoryA need FILE_SHARE_DELETE from every handle.
+// DeleteFileA, MoveFileA, MoveFileExA and RemoveDirectoryA need FILE_SHARE_DELETE from every
+// handle (on the target too, when MoveFileExA replaces it).
 // A file without its owner's write bit is read-only: it is not opened for writing, replaced
 // or deleted (ERROR_ACCESS_DENIED), whoever runs the program. A folder is opened only with
 // FILE_FLAG_BACKUP_SEMANTICS (for its times). Objects other than files and folders (devices,
@@ -35,6 +36,11 @@ BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* lastAccess,
 BOOL DeleteFileA(LPCSTR path);
 // Never replaces an existing target (ERROR_ALREADY_EXISTS).
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
+// With MOVEFILE_REPLACE_EXISTING an existing file at `to` is replaced in one step (a reader
+// sees either file, never none); a folder or a read-only file there is not replaced
+// (ERROR_ACCESS_DENIED). Across file systems only with MOVEFILE_COPY_ALLOWED. Without the
+// flag: MoveFileA.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL CreateDirectoryA(LPCSTR path, void* security);
 BOOL RemoveDirectoryA(LPCSTR path);
 // Folder from the type, read-only from the owner's write bit (files only), hidden, system and

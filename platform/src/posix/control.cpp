@@ -2,7 +2,10 @@
 #include "platform/control.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <vector>
 
+#include "../common/fault_spec.h"
 #include "internal.h"
 
 namespace platform {
@@ -47,6 +50,13 @@ void ClearFaults() {
   for (auto& f : State().faults) f = FaultState{};
 }
 
+bool ArmFaults(const std::string& spec) {
+  std::vector<detail::FaultSpec> faults;
+  if (!detail::ParseFaultSpec(spec, faults)) return false;
+  for (const auto& f : faults) ArmFault(f.kind, f.nth, f.value);
+  return true;
+}
+
 std::string LastLoadError() {
   std::lock_guard<std::mutex> g(State().lock);
   return State().lastLoadError;
@@ -59,6 +69,14 @@ std::string DriveFolder(char letter) {
   if (c < 'A' || c > 'Z') return {};
   std::lock_guard<std::mutex> g(State().lock);
   return State().drives[c - 'A'];
+}
+
+void ArmFaultsFromEnvironment(SharedState& s) {
+  const char* text = std::getenv("ZK_FAULT");
+  std::vector<detail::FaultSpec> faults;
+  if (text == nullptr || !detail::ParseFaultSpec(text, faults)) return;
+  for (const auto& f : faults)
+    s.faults[static_cast<int>(f.kind)] = FaultState{f.nth, 0, f.value};
 }
 
 bool FaultHits(FaultKind kind, std::uint32_t* value) {

@@ -190,6 +190,58 @@ BOOL MoveFileA(LPCSTR from, LPCSTR to) {
   return Fail(ErrorFromErrnoPath(e, b));
 }
 
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+    if (!(flags & MOVEFILE_COPY_ALLOWED)) return MoveFileA(from, to);
+  } else if (FaultHits(FaultKind::Rename, nullptr)) {
+    return FALSE;
+  }
+  std::string a, b;
+  if (DWORD e = MapPath(from, a)) return Fail(e);
+  if (DWORD e = MapPath(to, b)) return Fail(e);
+  while (a.size() > 1 && a.back() == '/') a.pop_back();
+  while (b.size() > 1 && b.back() == '/') b.pop_back();
+  struct stat st;
+  if (lstat(a.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, a));
+  if (!DeleteAllowed(st)) return Fail(ERROR_SHARING_VIOLATION);
+  struct stat target;
+  const bool exists = lstat(b.c_str(), &target) == 0;
+  if (exists && !(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+  if (exists) {
+    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) return TRUE;
+    if (S_ISDIR(target.st_mode) || S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (S_ISREG(target.st_mode) && !(target.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
+    if (!DeleteAllowed(target)) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (rename(a.c_str(), b.c_str()) == 0) {
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+      int dir = open(Parent(b).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+      }
+    }
+    return TRUE;
+  }
+  int e = errno;
+  if (e != EXDEV) return Fail(ErrorFromErrnoPath(e, b));
+  if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(st.st_mode)) return Fail(ERROR_NOT_SAME_DEVICE);
+  if (!exists) {
+    DWORD r = MoveAcross(a, b, st);
+    return r == ERROR_SUCCESS ? TRUE : Fail(r);
+  }
+  // The copy goes beside the target first, so that the target is replaced in one step.
+  std::string side = b + ".zkmove";
+  DWORD r = MoveAcross(a, side, st);
+  if (r != ERROR_SUCCESS) return Fail(r);
+  if (rename(side.c_str(), b.c_str()) != 0) {
+    e = errno;
+    unlink(side.c_str());
+    return Fail(ErrorFromErrnoPath(e, b));
+  }
+  return TRUE;
+}
+
 BOOL CreateDirectoryA(LPCSTR path, void* /*security*/) {
   std::string host;
   if (DWORD e = MapPath(path, host)) return Fail(e);

@@ -141,6 +141,8 @@ inline BOOL Fail(DWORD code) {
 // Fault injection: true when this call is the armed one (the error is then set).
 enum class FaultKind { Open = 0, Read, Write, Rename, Delete, ShortWrite };
 bool FaultHits(FaultKind kind, std::uint32_t* value);
+// Arms what ZK_FAULT names, in a state being made.
+void ArmFaultsFromEnvironment(SharedState& s);
 
 // Paths. MapPath turns a Windows text into an absolute, lexically normalised host path;
 // returns 0 or the Windows error. Names with characters that Windows refuses in names

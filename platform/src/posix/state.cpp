@@ -50,6 +50,7 @@ SharedState* CreateState() {
       s->drives[i] = f;
     }
   }
+  ArmFaultsFromEnvironment(*s);
   char text[96];
   std::snprintf(text, sizeof text, "%lld:%" PRIxPTR ":%llx", static_cast<long long>(getpid()),
                 reinterpret_cast<std::uintptr_t>(s),

@@ -188,12 +188,25 @@ TEST_F(Win32Layer, MoveNeverReplacesAndSearchReportsTheFile) {
   WriteText(b, "bbbbb");
   EXPECT_FALSE(MoveFileA(a.c_str(), b.c_str()));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  // The replacing move: a read-only target stays, a writable one is replaced; the armed
+  // rename fault counts it.
+  const std::string c = Join(dir_, "c.dat");
+  WriteText(c, "ccc");
+  ASSERT_TRUE(SetFileAttributesA(b.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(MoveFileExA(c.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(SetFileAttributesA(b.c_str(), FILE_ATTRIBUTE_NORMAL));
+  ASSERT_TRUE(platform::ArmFaults("rename:1"));
+  EXPECT_FALSE(MoveFileExA(c.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
+  ASSERT_TRUE(MoveFileExA(c.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
+  const auto moved = zktest::ReadFile(b);
+  EXPECT_EQ(std::string(moved.begin(), moved.end()), "ccc");
 
   WIN32_FIND_DATAA fd{};
   HANDLE f = FindFirstFileA(Join(dir_, "b.*").c_str(), &fd);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
   EXPECT_STREQ(fd.cFileName, "b.dat");
-  EXPECT_EQ(fd.nFileSizeLow, 5u);
+  EXPECT_EQ(fd.nFileSizeLow, 3u);
   EXPECT_EQ(fd.nFileSizeHigh, 0u);
   EXPECT_EQ(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
   EXPECT_FALSE(FindNextFileA(f, &fd));
