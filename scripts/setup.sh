@@ -5,6 +5,10 @@ set -euo pipefail
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# 32-bit Windows programs run under Wine only with wine32 from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
 $SUDO apt-get update -qq
 packages=(
   # build, tests, fuzzing
@@ -15,6 +19,6 @@ packages=(
   cabextract gcab jlha-utils
   # Windows cross build, tests under Wine
   mingw-w64 gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-  g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 locales
+  g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 wine32:i386 locales
 )
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null

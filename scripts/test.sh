@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests,
-# then the Windows cross build with its tests under Wine, then builds the fuzz targets with clang
-# and runs each for a fixed number of runs.
+# then the 64-bit and the 32-bit Windows cross builds with their tests under Wine, then builds
+# the fuzz targets with clang and runs each for a fixed number of runs.
 # Exits non-zero when the build, a test or a fuzz target fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -37,19 +37,26 @@ fi
 
 echo
 summary=$(grep -E 'tests passed|No tests were found' "$log" | tail -1)
-echo "ctest: ${summary:-no summary line (ctest exit $ctest_rc)}"
-[ "${ZK_SKIP_WINDOWS:-0}" = 1 ] || { [ $win_rc -eq 0 ] && echo "windows: passed" || echo "windows: FAILED"; }
+echo "linux: ${summary:-no summary line (ctest exit $ctest_rc)}"
+if [ "${ZK_SKIP_WINDOWS:-0}" != 1 ]; then
+  grep -E '^win(64|32): ' "$BUILD/windows.log" || echo "windows: no summary lines"
+  [ $win_rc -eq 0 ] && echo "windows: passed" || echo "windows: FAILED"
+fi
 [ "${ZK_SKIP_FUZZ:-0}" = 1 ] || { [ $fuzz_rc -eq 0 ] && echo "fuzz: passed" || echo "fuzz: FAILED"; }
-# One closing line over both test runs: test programs passed and failed.
+# One closing line over the Linux, the 64-bit and the 32-bit Windows test runs: test programs
+# passed and failed.
 passed=0 failed=0
-for f in "$log" "$BUILD/windows.log"; do
-  [ -f "$f" ] || continue
-  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -1)
-  [ -n "$line" ] || continue
+count() {
+  local line=$1 nf nt
   nf=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
   nt=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
   passed=$((passed + nt - nf)) failed=$((failed + nf))
-done
+}
+line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+[ -z "$line" ] || count "$line"
+if [ -f "$BUILD/windows.log" ]; then
+  while read -r line; do count "$line"; done < <(grep -E '^win(64|32): [0-9]+% tests passed' "$BUILD/windows.log")
+fi
 [ "$ctest_rc" -eq 0 ] && [ "$win_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ] || failed=$((failed > 0 ? failed : 1))
 echo "tests: $passed passed, $failed failed"
 [ "$ctest_rc" -eq 0 ] && [ "$win_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ]

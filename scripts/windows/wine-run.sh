@@ -20,8 +20,21 @@ fi
 # Modules that a program links to are found in the engines' folder.
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 export WINEPATH="$(winpath "$build/engines")${WINEPATH:+;$WINEPATH}"
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+# The loader that fits the program: a 32-bit program needs wine32 (package wine32:i386);
+# without it Wine can end at once with exit code 0 and nothing run.
+machine=""
+if [ -f "$1" ]; then
+  pe=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  [ -n "$pe" ] && machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')
+fi
+case $machine in
+  014c) wine=/usr/lib/wine/wine ;;
+  *) wine=/usr/lib/wine/wine64 ;;
+esac
+if [ ! -x "$wine" ]; then
+  echo "wine-run: $wine missing for $1 (run scripts/setup.sh)" >&2
+  exit 1
+fi
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -1,6 +1,7 @@
 // The search engine interface: records, callback types, statuses and the exports that the
 // search libraries offer by name.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win_types.h"
@@ -106,6 +107,17 @@ struct SearchResult {
   char path[272];
   char innerPath[272];
 };
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(SearchOptions) == 348);
+static_assert(offsetof(SearchOptions, ownerWindow) == 52);
+static_assert(offsetof(SearchOptions, startFolders) == 328);
+static_assert(offsetof(SearchOptions, delimiters) == 344);
+static_assert(sizeof(SearchHitList) == 40);
+static_assert(sizeof(SearchResult) == 560);
+static_assert(offsetof(SearchResult, path) == 16);
+static_assert(offsetof(SearchResult, innerPath) == 288);
+#endif
 
 // Callbacks; "user" is the value given at registration. Answer 1 to go on.
 using SearchResProc = int (*)(void* user, SearchResult* result);
