@@ -123,12 +123,17 @@ sample ZKArj32 arj/ARJM1.ARJ - - TEXT.TXT:9bd160fa EXE/TEST.EXE:cfb109c8 JPG/TES
 # compared byte for byte with their sources.
 SRC="$WORK/Rar15.rar.out"
 [ -d "$SRC" ] || SRC="$WORK/Zip.deflate64.zip.out"
+# write_case <engine> <archive> <names> <peer program> <command that reads it back>
 write_case() {
-  local engine=$1 archive=$2 names=$3 verify=$4
+  local engine=$1 archive=$2 names=$3 peer=$4 verify=$5
   echo
   echo "== writing $archive ($engine)"
   if ! engine_built "$engine"; then
     echo "  skipped: $engine is not built yet"; skipped=$((skipped + 1)); return
+  fi
+  # A missing peer is a setup fault (scripts/setup.sh installs every one).
+  if ! command -v "$peer" >/dev/null 2>&1; then
+    echo "  -> peer program $peer not found: FAILED"; failures=$((failures + 1)); return
   fi
   if [ ! -d "$SRC" ]; then
     echo "  skipped: no extracted files to pack"; skipped=$((skipped + 1)); return
@@ -147,15 +152,15 @@ write_case() {
 }
 first_file=$(cd "$SRC" 2>/dev/null && find . -type f | sort | head -1 | sed 's|^\./||')
 top_file=$(cd "$SRC" 2>/dev/null && find . -maxdepth 1 -type f | sort | head -1 | sed 's|^\./||')
-write_case ZKZip32 new.zip "." 'unzip -q new.zip -d zip-out && diff -r "$SRC" zip-out'
-write_case ZKTar32 new.tar "." 'mkdir -p tar-out && tar -xf new.tar -C tar-out && diff -r "$SRC" tar-out'
-write_case ZKGZip32 one.gz "$first_file" 'gzip -dc one.gz | cmp - "$SRC/$first_file"'
-write_case ZKUUX32 one.uue "$first_file" 'uudecode -o uu-out.bin one.uue && cmp uu-out.bin "$SRC/$first_file"'
-write_case ZKRar32 new.rar "." 'unar -q -D -o rar-out new.rar >/dev/null && diff -r "$SRC" rar-out'
-write_case ZKLha32 new.lzh "." 'lha -xqw=lha-out new.lzh && diff -r "$SRC" lha-out'
-write_case ZKCab32 new.cab "." 'cabextract -q -d cab-out new.cab && diff -r "$SRC" cab-out'
+write_case ZKZip32 new.zip "." unzip 'unzip -q new.zip -d zip-out && diff -r "$SRC" zip-out'
+write_case ZKTar32 new.tar "." tar 'mkdir -p tar-out && tar -xf new.tar -C tar-out && diff -r "$SRC" tar-out'
+write_case ZKGZip32 one.gz "$first_file" gzip 'gzip -dc one.gz | cmp - "$SRC/$first_file"'
+write_case ZKUUX32 one.uue "$first_file" uudecode 'uudecode -o uu-out.bin one.uue && cmp uu-out.bin "$SRC/$first_file"'
+write_case ZKRar32 new.rar "." unar 'unar -q -D -o rar-out new.rar >/dev/null && diff -r "$SRC" rar-out'
+write_case ZKLha32 new.lzh "." lhasa 'lhasa -xqw=lha-out new.lzh && diff -r "$SRC" lha-out'
+write_case ZKCab32 new.cab "." cabextract 'cabextract -q -d cab-out new.cab && diff -r "$SRC" cab-out'
 # ARJ names hold '\' between folders, which arj on Linux keeps in the file name: one top file.
-write_case ZKArj32 new.arj "$top_file" 'mkdir -p arj-out && arj x -y new.arj arj-out/ >/dev/null && cmp arj-out/"$top_file" "$SRC/$top_file"'
+write_case ZKArj32 new.arj "$top_file" arj 'mkdir -p arj-out && arj x -y new.arj arj-out/ >/dev/null && cmp arj-out/"$top_file" "$SRC/$top_file"'
 
 echo
 echo "demo: $ran samples ran, $skipped skipped, $failures failures"

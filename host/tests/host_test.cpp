@@ -130,11 +130,11 @@ TEST(HostTest, ReadsArchivesMadeByPeerTools) {
   int ran = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
-    if (!EngineBuilt(c.engine) || !zktest::HaveTool(c.tool)) {
-      std::cout << "[ skipped  ] " << c.archive << ": " << c.engine << " or " << c.tool
-                << " missing\n";
+    if (!EngineBuilt(c.engine)) {
+      std::cout << "[ skipped  ] " << c.archive << ": " << c.engine << " missing\n";
       continue;
     }
+    if (!zktest::NeedTool(c.tool)) continue;
     zktest::TempDir work;
     MakeTree(work.path() / "src");
     ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + " && " + c.make), 0);
@@ -180,7 +180,7 @@ TEST(HostTest, WritesArchivesThatPeerToolsRead) {
        {"data.bin"}},
       {"ZKRar32", "unar", "new.rar", "notes.txt sub", "unar -q -D -o peer new.rar >/dev/null",
        {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
-      {"ZKLha32", "lha", "new.lzh", "notes.txt sub", "lha -xqw=peer new.lzh",
+      {"ZKLha32", "lhasa", "new.lzh", "notes.txt sub", "lhasa -xqw=peer new.lzh",
        {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
       {"ZKCab32", "cabextract", "new.cab", "notes.txt sub", "cabextract -q -d peer new.cab",
        {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
@@ -191,11 +191,11 @@ TEST(HostTest, WritesArchivesThatPeerToolsRead) {
   int ran = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
-    if (!EngineBuilt(c.engine) || !zktest::HaveTool(c.tool)) {
-      std::cout << "[ skipped  ] " << c.archive << ": " << c.engine << " or " << c.tool
-                << " missing\n";
+    if (!EngineBuilt(c.engine)) {
+      std::cout << "[ skipped  ] " << c.archive << ": " << c.engine << " missing\n";
       continue;
     }
+    if (!zktest::NeedTool(c.tool)) continue;
     zktest::TempDir work;
     MakeTree(work.path() / "src");
     HostRun create = RunHost(work, std::string("create -C src ") + c.archive + " " + c.sources);
@@ -219,8 +219,9 @@ TEST(HostTest, WritesArchivesThatPeerToolsRead) {
 }
 
 TEST(HostTest, AddsAndDeletesZipEntries) {
-  if (!EngineBuilt("ZKZip32") || !zktest::HaveTool("zip") || !zktest::HaveTool("unzip"))
-    GTEST_SKIP() << "ZKZip32, zip or unzip missing";
+  if (!EngineBuilt("ZKZip32")) GTEST_SKIP() << "ZKZip32 missing";
+  ZK_REQUIRE_TOOL("zip");
+  ZK_REQUIRE_TOOL("unzip");
   zktest::TempDir work;
   MakeTree(work.path() / "src");
   ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../a.zip notes.txt"), 0);
@@ -235,8 +236,9 @@ TEST(HostTest, AddsAndDeletesZipEntries) {
 }
 
 TEST(HostTest, SetsTheZipCommentAndFolders) {
-  if (!EngineBuilt("ZKZip32") || !zktest::HaveTool("zip") || !zktest::HaveTool("unzip"))
-    GTEST_SKIP() << "ZKZip32, zip or unzip missing";
+  if (!EngineBuilt("ZKZip32")) GTEST_SKIP() << "ZKZip32 missing";
+  ZK_REQUIRE_TOOL("zip");
+  ZK_REQUIRE_TOOL("unzip");
   zktest::TempDir work;
   MakeTree(work.path() / "src");
   ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../a.zip notes.txt"), 0);
@@ -364,7 +366,8 @@ TEST(HostTest, AsksForTheNextVolume) {
 }
 
 TEST(HostTest, ReplaceAnswersDecideOverExistingFiles) {
-  if (!EngineBuilt("ZKZip32") || !zktest::HaveTool("zip")) GTEST_SKIP() << "ZKZip32 or zip missing";
+  if (!EngineBuilt("ZKZip32")) GTEST_SKIP() << "ZKZip32 missing";
+  ZK_REQUIRE_TOOL("zip");
   zktest::TempDir work;
   MakeTree(work.path() / "src");
   ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../a.zip notes.txt"), 0);
@@ -388,10 +391,10 @@ TEST(HostTest, ReplaceAnswersDecideOverExistingFiles) {
 }
 
 TEST(HostTest, AsksAtTheTerminal) {
-  if (!zktest::HaveTool("script") || !zktest::HaveTool("timeout"))
-    GTEST_SKIP() << "script or timeout missing";
+  ZK_REQUIRE_TOOL("script");
+  ZK_REQUIRE_TOOL("timeout");
   int ran = 0;
-  if (EngineBuilt("ZKZip32") && zktest::HaveTool("zip")) {
+  if (EngineBuilt("ZKZip32") && zktest::NeedTool("zip")) {
     zktest::TempDir work;
     MakeTree(work.path() / "src");
     ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../a.zip notes.txt"), 0);
@@ -436,8 +439,8 @@ TEST(HostTest, AsksAtTheTerminal) {
 }
 
 TEST(HostTest, FindsTheEngineByContentOrByName) {
-  if (!EngineBuilt("ZKZip32") || !EngineBuilt("ZKTar32") || !zktest::HaveTool("zip"))
-    GTEST_SKIP() << "ZKZip32, ZKTar32 or zip missing";
+  if (!EngineBuilt("ZKZip32") || !EngineBuilt("ZKTar32")) GTEST_SKIP() << "ZKZip32 or ZKTar32 missing";
+  ZK_REQUIRE_TOOL("zip");
   zktest::TempDir work;
   MakeTree(work.path() / "src");
   ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + "/src && zip -q ../archive.dat notes.txt"), 0);

@@ -48,10 +48,10 @@ class OnTerminal {
 class OnFile {
  public:
   explicit OnFile(int fd) : fd_(fd) {
-    char name[] = "/tmp/zkconsoleXXXXXX";
-    file_ = mkstemp(name);
+    std::string name = dir_.str() + "/console";
+    file_ = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (file_ < 0) return;
-    unlink(name);
+    unlink(name.c_str());
     saved_ = dup(fd_);
     ok_ = saved_ >= 0 && dup2(file_, fd_) == fd_;
   }
@@ -65,6 +65,7 @@ class OnFile {
   bool ok() const { return ok_; }
 
  private:
+  zktest::TempDir dir_;
   int fd_;
   int file_ = -1, saved_ = -1;
   bool ok_ = false;

@@ -211,7 +211,8 @@ std::set<std::string> Set(const std::vector<std::string>& v) { return {v.begin()
 class OracleTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!zktest::HaveTool("find") || !zktest::HaveTool("grep")) GTEST_SKIP() << "find or grep missing";
+    ZK_REQUIRE_TOOL("find");
+    ZK_REQUIRE_TOOL("grep");
     const fs::path r = dir_.path();
     Put(r / "readme.txt", "the needle is here\n", 1500000000);
     Put(r / "notes.TXT", "no match in this one\n", 1700000000);

@@ -89,15 +89,38 @@ inline int Run(const std::string& cmd) {
 #endif
 }
 
-// Whether a peer program is installed. The peers are Linux programs driven by sh command
-// lines, so on Windows there are none.
-inline bool HaveTool(const std::string& tool) {
+// Peer programs are Linux programs driven by sh command lines: a Windows build has none and
+// leaves the peer checks out. On Linux every peer is installed by scripts/setup.sh, so a missing
+// one is a setup fault: NeedTool fails the running test, naming the program, and returns false.
+inline bool PeersRun() {
 #ifdef _WIN32
-  (void)tool;
   return false;
 #else
-  return Run("command -v " + tool + " >/dev/null 2>&1") == 0;
+  return true;
 #endif
 }
 
+inline bool ToolInstalled(const std::string& tool) {
+  return Run("command -v '" + tool + "' >/dev/null 2>&1") == 0;
+}
+
+inline std::string ToolMissing(const std::string& tool) {
+  return "peer program " + tool + " not found (scripts/setup.sh installs it)";
+}
+
+inline bool NeedTool(const std::string& tool) {
+  if (!PeersRun()) return false;
+  if (ToolInstalled(tool)) return true;
+  ADD_FAILURE() << ToolMissing(tool);
+  return false;
+}
+
 }  // namespace zktest
+
+// For a test (or fixture set-up) that is nothing without its peer: a fatal failure when the
+// peer is missing; skipped on Windows.
+#define ZK_REQUIRE_TOOL(tool)                                                              \
+  do {                                                                                     \
+    if (!::zktest::PeersRun()) GTEST_SKIP() << "peer programs run on Linux only";          \
+    if (!::zktest::ToolInstalled(tool)) FAIL() << ::zktest::ToolMissing(tool);             \
+  } while (0)

@@ -274,8 +274,8 @@ TEST(AceCore, EncoderRoundTripsAcrossDictionariesAndLevels) {
     Bytes back = Decode(sink.out, static_cast<std::uint32_t>(c.data.size()), *dec, false, 1, &crc);
     EXPECT_EQ(back, c.data);
     EXPECT_EQ(crc, enc.crc);
-    if (std::string(c.what) == "random") EXPECT_TRUE(enc.storedFallback);
-    if (std::string(c.what) == "runs") EXPECT_LT(sink.out.size(), 4000u);
+    if (std::string(c.what) == "random") { EXPECT_TRUE(enc.storedFallback); }
+    if (std::string(c.what) == "runs") { EXPECT_LT(sink.out.size(), 4000u); }
   }
 }
 

@@ -218,8 +218,7 @@ TEST(AceEngine, MainAndEntryComments) {
 TEST(AceEngine, SamplesExtractByteExactAndMatchUnar) {
   REQUIRE_ENGINE();
   ZK_REQUIRE_FIXTURE(m, "ace/MANIFEST.md");
-  bool unar = zktest::HaveTool("unar");
-  if (!unar) std::cout << "unar missing: comparison with it skipped\n";
+  bool unar = zktest::NeedTool("unar");
   for (const auto& [sample, expected] : Manifest()) {
     SCOPED_TRACE(sample);
     zktest::TempDir dir;
@@ -602,7 +601,7 @@ TEST(AceWriter, NewArchivesReadBackByteExact) {
         EXPECT_EQ(r.method, 1);
         EXPECT_LT(r.packedSize, r.size / 2);
       }
-      if (n != "docs\\") EXPECT_EQ(r.extraLength, expectCode) << n;
+      if (n != "docs\\") { EXPECT_EQ(r.extraLength, expectCode) << n; }
     }
     if (c.s.solid) {
       // Programs first in the stream.
@@ -613,10 +612,7 @@ TEST(AceWriter, NewArchivesReadBackByteExact) {
     ASSERT_EQ(Extract(archive.string(), out), 0);
     for (auto& [n, b] : t.files) EXPECT_EQ(zktest::ReadFile(OnDisk(out, n)), b) << n;
     // unar, where it reads ACE data at all.
-    if (!zktest::HaveTool("unar")) {
-      std::cout << "unar missing: comparison skipped\n";
-      continue;
-    }
+    if (!zktest::NeedTool("unar")) continue;
     fs::path theirs = t.tmp.path() / (std::string(c.what) + "-unar");
     zktest::Run("unar -q -no-directory -o '" + theirs.string() + "' '" + archive.string() +
                 "' >/dev/null 2>&1");
@@ -797,7 +793,7 @@ TEST(AceWriter, CommentsAreSetReadAndRemoved) {
   auto contents = ReadBack(archive, &ok);
   Bytes bigText = Text(20000, 5);
   std::string big(bigText.begin(), bigText.end());
-  for (const std::string& text : {std::string("hello ACE"), std::string("Gr\xFC\xDFe \xE9t\xE9"), big}) {
+  for (const std::string& text : {std::string("hello ACE"), std::string("Gr\xFC\xDF" "e \xE9t\xE9"), big}) {
     ASSERT_EQ(SetMain(archive, text), 0);
     EXPECT_EQ(GetMain(archive), text);
   }

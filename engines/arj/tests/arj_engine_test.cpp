@@ -51,15 +51,15 @@ void Put32(Bytes& b, std::uint32_t v) {
 
 struct Member {
   std::string name;
-  Bytes data;          // stored as is (method 0 unless method is set)
+  Bytes data{};        // stored as is (method 0 unless method is set)
   int method = 0;
   int flags = 0;
   int fileType = 0;
   int host = 0;
   unsigned attributes = 0x20;
-  std::string comment;
+  std::string comment{};
   bool badCrc = false;  // the data CRC in the header is wrong
-  Bytes packed;         // for a method other than 0: the packed bytes
+  Bytes packed{};       // for a method other than 0: the packed bytes
   std::uint32_t size = 0;
 };
 
@@ -311,7 +311,7 @@ TEST(ArjEngine, SamplesListPerManifest) {
       const ArcEntryRecord& r = l.records[i];
       EXPECT_STREQ(r.name, x.name);
       EXPECT_EQ(r.size, x.size) << x.name;
-      if (x.crc) EXPECT_EQ(r.crc32, x.crc) << x.name;
+      if (x.crc) { EXPECT_EQ(r.crc32, x.crc) << x.name; }
       EXPECT_EQ(r.method, x.method) << x.name;
       EXPECT_EQ(r.encrypted, 0);
       EXPECT_EQ(r.isEntry, 1);
@@ -386,8 +386,8 @@ TEST(ArjEngine, SamplesExtractAndTest) {
 // The same bytes as the peer tools extract.
 TEST(ArjEngine, SamplesMatchPeerTools) {
   REQUIRE_ENGINE();
-  bool haveArj = zktest::HaveTool("arj"), have7z = zktest::HaveTool("7z");
-  if (!haveArj && !have7z) GTEST_SKIP() << "neither arj (package arj) nor 7z (p7zip-full) found";
+  ZK_REQUIRE_TOOL("arj");
+  ZK_REQUIRE_TOOL("7z");
   for (const SampleCase& c : Samples()) {
     SCOPED_TRACE(c.file);
     ZK_REQUIRE_FIXTURE(path, std::string("arj/") + c.file);
@@ -396,7 +396,7 @@ TEST(ArjEngine, SamplesMatchPeerTools) {
     o.outDir = ours.str();
     ASSERT_EQ(Extract(path.string(), o), 0);
     auto mine = Lower(Tree(ours.path()));
-    if (haveArj) {
+    {
       zktest::TempDir theirs;
       bool split = std::string(c.file).find("split") != std::string::npos;
       ASSERT_EQ(zktest::Run("cd '" + theirs.str() + "' && arj x -y " + (split ? "-v " : "") +
@@ -405,7 +405,7 @@ TEST(ArjEngine, SamplesMatchPeerTools) {
                 0);
       EXPECT_EQ(Lower(Tree(theirs.path())), mine) << "arj";
     }
-    if (have7z && std::string(c.file).find("split") == std::string::npos) {
+    if (std::string(c.file).find("split") == std::string::npos) {
       zktest::TempDir theirs;
       ASSERT_EQ(zktest::Run("7z x -y -o'" + theirs.str() + "' '" + path.string() +
                             "' >/dev/null 2>&1 </dev/null"),
@@ -767,9 +767,9 @@ std::map<std::string, Bytes> RawEntries(const std::string& archive) {
 
 // arj t passes and arj x gives the files (lower-cased names).
 void CheckWithArj(const std::string& archive, const std::map<std::string, Bytes>& want) {
-  if (!zktest::HaveTool("arj")) return;
+  if (!zktest::NeedTool("arj")) return;
   if (zktest::Run("arj t -y '" + archive + "' >/dev/null 2>&1 </dev/null") != 0) {
-    zktest::Run("arj t -y '" + archive + "' </dev/null | tail -5; cp '" + archive + "' /tmp/arjfail.arj");
+    zktest::Run("arj t -y '" + archive + "' </dev/null | tail -5");
     ADD_FAILURE() << "arj t failed on " << archive;
   }
   zktest::TempDir out;
@@ -799,7 +799,6 @@ std::map<std::string, Bytes> OurExtraction(const std::string& archive) {
 
 TEST(ArjWriter, CreateAtEveryRate) {
   REQUIRE_ENGINE();
-  if (!zktest::HaveTool("arj")) std::cerr << "arj (package arj) not found: peer checks skipped\n";
   SourceTree t;
   std::map<std::string, Bytes> files = {{"A.TXT", TextBytes(70000, 1)},
                                         {"SUB/RAND.BIN", zktest::RandomBytes(20000, 2)},
@@ -897,8 +896,9 @@ TEST(ArjWriter, UpdateDeleteKeepOtherMembers) {
   EXPECT_EQ(none.status, 0);
   EXPECT_TRUE(none.records.empty());
   // The peer tool lists it (and reports "no files" as an error of its own).
-  if (zktest::HaveTool("arj"))
+  if (zktest::NeedTool("arj")) {
     EXPECT_EQ(zktest::Run("arj l -y '" + t.Archive() + "' </dev/null 2>&1 | grep -q ' 0 file(s)'"), 0);
+  }
   // No work files left beside the archive.
   for (auto& p : fs::directory_iterator(t.dir.path()))
     EXPECT_NE(p.path().extension(), ".$SC") << p.path();
@@ -1013,7 +1013,7 @@ TEST(ArjWriter, CommentsAndFolders) {
     e.CreateDirectoryArc(fcase.name);
     EXPECT_EQ(e.GetArchiveStatus(), fcase.status);
     e.DoneArcFile();
-    if (fcase.status != 0) EXPECT_EQ(zktest::ReadFile(t.Archive()), img);
+    if (fcase.status != 0) { EXPECT_EQ(zktest::ReadFile(t.Archive()), img); }
   }
   Listing withDir = List(t.Archive());
   ASSERT_EQ(withDir.records.size(), 3u);
@@ -1023,8 +1023,9 @@ TEST(ArjWriter, CommentsAndFolders) {
   o.outDir = out.str();
   EXPECT_EQ(Extract(t.Archive(), o), 0);
   EXPECT_TRUE(fs::is_directory(out.path() / "NEWDIR"));
-  if (zktest::HaveTool("arj"))
+  if (zktest::NeedTool("arj")) {
     EXPECT_EQ(zktest::Run("arj t -y '" + t.Archive() + "' >/dev/null 2>&1 </dev/null"), 0);
+  }
 }
 
 namespace {

@@ -102,7 +102,7 @@ TEST_F(CabEngine, SamplesListAndExtractExactly) {
       EXPECT_EQ(b.size(), w.size) << w.name;
       EXPECT_EQ(Crc(b), w.crc) << w.name;
     }
-    if (zktest::HaveTool("cabextract")) {
+    if (zktest::NeedTool("cabextract")) {
       fs::path ref = tmp_.path() / ("ref-" + file);
       fs::create_directories(ref);
       ASSERT_EQ(zktest::Run("cabextract -q -d '" + ref.string() + "' '" + cab.string() + "'"), 0);
@@ -397,15 +397,13 @@ class CabWriter : public CabEngine {
 TEST_F(CabWriter, NewCabinetIsReadByEveryTool) {
   Create({"text.txt", "random.bin", "empty.dat", "sub\\run.dat"});
   ExpectContent({"text.txt", "random.bin", "empty.dat", "sub\\run.dat"});
-  if (zktest::HaveTool("cabextract")) {
+  if (zktest::NeedTool("cabextract")) {
     EXPECT_EQ(zktest::Run("cabextract -q -t '" + cab_.string() + "' >/dev/null"), 0);
     fs::path ref = tmp_.path() / "ref";
     ASSERT_EQ(zktest::Run("cabextract -q -d '" + ref.string() + "' '" + cab_.string() + "'"), 0);
     for (const auto& [n, d] : SourceFiles()) EXPECT_EQ(zktest::ReadFile(ref / Slash(n)), d) << n;
-  } else {
-    std::cout << "cabextract not installed: skipped\n";
   }
-  if (zktest::HaveTool("gcab")) {
+  if (zktest::NeedTool("gcab")) {
     EXPECT_EQ(zktest::Run("gcab -t '" + cab_.string() + "' >/dev/null"), 0);
     fs::path ref = tmp_.path() / "gref";
     fs::create_directories(ref);
@@ -438,7 +436,7 @@ TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
   EXPECT_EQ(names.size(), 3u);
   DoneArcFile();
   ExpectContent({"text.txt", "empty.dat", "random.bin"});
-  if (zktest::HaveTool("cabextract")) {
+  if (zktest::NeedTool("cabextract")) {
     EXPECT_EQ(zktest::Run("cabextract -q -t '" + cab_.string() + "' >/dev/null"), 0);
   }
 
@@ -448,7 +446,7 @@ TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
   ASSERT_EQ(GetArchiveStatus(), 0);
   DoneArcFile();
   ExpectContent({"empty.dat", "random.bin"});
-  if (zktest::HaveTool("gcab")) {
+  if (zktest::NeedTool("gcab")) {
     EXPECT_EQ(zktest::Run("gcab -t '" + cab_.string() + "' >/dev/null"), 0);
   }
 }

@@ -98,7 +98,7 @@ TEST_F(GzipEngine, WrittenFilesPassGzip) {
   for (char c : std::string("data.bin")) head.push_back(static_cast<unsigned char>(c));
   head.push_back(0);
   EXPECT_EQ(Bytes(f.begin(), f.begin() + head.size()), head);
-  if (!zktest::HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
+  ZK_REQUIRE_TOOL("gzip");
   EXPECT_EQ(zktest::Run("gzip -t '" + gz.string() + "'"), 0);
   fs::path out = tmp_.path() / "gunzipped";
   ASSERT_EQ(zktest::Run("gzip -dc '" + gz.string() + "' >'" + out.string() + "'"), 0);
@@ -122,8 +122,8 @@ TEST_F(GzipEngine, RateChoosesTheLevel) {
 }
 
 TEST_F(GzipEngine, FilesFromGzipAndPython) {
-  if (!zktest::HaveTool("gzip") || !zktest::HaveTool("python3"))
-    GTEST_SKIP() << "gzip or python3 is not installed";
+  ZK_REQUIRE_TOOL("gzip");
+  ZK_REQUIRE_TOOL("python3");
   fs::path d = tmp_.path();
   std::string src = (src_ / "data.bin").string();
   ASSERT_EQ(zktest::Run("gzip -c '" + src + "' >'" + (d / "named.gz").string() + "'"), 0);

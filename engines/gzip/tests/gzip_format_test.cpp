@@ -99,7 +99,7 @@ TEST(GzipHeader, FieldsAndFlags) {
     gz::MemberHeader h;
     ASSERT_EQ(gz::ReadGzipHeader(in, h), 0) << int(c.flags);
     EXPECT_EQ(h.hasName, c.named);
-    if (c.named) EXPECT_EQ(h.name, "name.txt");
+    if (c.named) { EXPECT_EQ(h.name, "name.txt"); }
     EXPECT_EQ(h.mtime, 0x40302010u);
     EXPECT_EQ(h.os, 3);
     std::size_t expectOffset = 10 + ((c.flags & gz::kFlagExtra) ? 302 : 0) +

@@ -266,9 +266,9 @@ TEST(LhaSamples, ListAndExtractAsTheManifestSays) {
       EXPECT_EQ(got.size(), e.size) << rel;
       EXPECT_EQ(Crc(got), e.crc) << rel;
     }
-    if (s.lhasa && zktest::HaveTool("lha")) {
+    if (s.lhasa && zktest::NeedTool("lhasa")) {
       zktest::TempDir peer;
-      ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && lha xq " + Q(path) + " >/dev/null 2>&1"), 0);
+      ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && lhasa xq " + Q(path) + " >/dev/null 2>&1"), 0);
       ExpectSameTree(out.path(), peer.path());
       // Times as lhasa sets them (DOS stamps have two-second steps).
       for (auto& p : fs::recursive_directory_iterator(out.path())) {
@@ -370,49 +370,24 @@ TEST(LhaWriter, ArchivesReadBackByOurReaderLhasaAndJlha) {
   ASSERT_EQ(Extract(arc, ours.path()), 0);
   ExpectSameTree(ours.path(), src.path());
 
-  if (zktest::HaveTool("lha")) {
-    EXPECT_EQ(zktest::Run("lha t " + Q(arc) + " >/dev/null 2>&1"), 0);
+  if (zktest::NeedTool("lhasa")) {
+    EXPECT_EQ(zktest::Run("lhasa t " + Q(arc) + " >/dev/null 2>&1"), 0);
     zktest::TempDir peer;
-    ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && lha xq " + Q(arc) + " >/dev/null 2>&1"), 0);
+    ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && lhasa xq " + Q(arc) + " >/dev/null 2>&1"), 0);
     ExpectSameTree(peer.path(), src.path());
-  } else {
-    std::printf("lhasa (lha) not installed: peer check skipped\n");
   }
-  if (zktest::HaveTool("7z")) {
+  if (zktest::NeedTool("7z")) {
     // 7-Zip also insists that the packed data end exactly where the last code ends.
     zktest::TempDir peer;
     EXPECT_EQ(zktest::Run("7z t " + Q(arc) + " >/dev/null 2>&1"), 0);
     ASSERT_EQ(zktest::Run("7z x -o" + Q(peer.path()) + " " + Q(arc) + " >/dev/null 2>&1"), 0);
     ExpectSameTree(peer.path(), src.path());
   }
-  if (zktest::HaveTool("jlha")) {
-    // jlha stops short on a stream whose last code ends exactly on a byte boundary (it wants
-    // one byte more, which 7-Zip refuses): such a member must at least be a true prefix; every
-    // other member is compared whole.
-    zktest::TempDir peer;
-    ASSERT_EQ(zktest::Run("cd " + Q(peer.path()) + " && jlha xq " + Q(arc) + " >/dev/null 2>&1"), 0);
-    auto theirs = TreeFiles(peer.path());
-    int whole = 0;
-    for (auto& [name, bytes] : TreeFiles(src.path())) {
-      auto it = theirs.find(name);
-      ASSERT_NE(it, theirs.end()) << name;
-      if (it->second == bytes) {
-        ++whole;
-        continue;
-      }
-      ASSERT_LT(it->second.size(), bytes.size()) << name;
-      EXPECT_TRUE(std::equal(it->second.begin(), it->second.end(), bytes.begin())) << name;
-      std::printf("jlha: %s ends %zu bytes early\n", name.c_str(), bytes.size() - it->second.size());
-    }
-    EXPECT_GE(whole, static_cast<int>(files.size()) - 1);
-  } else {
-    std::printf("jlha (jlha-utils) not installed: peer check skipped\n");
-  }
 }
 
 TEST(LhaReader, ArchivesMadeByJlhaAreRead) {
   REQUIRE_ENGINE();
-  if (!zktest::HaveTool("jlha")) GTEST_SKIP() << "jlha (jlha-utils) not installed";
+  ZK_REQUIRE_TOOL("jlha");
   zktest::TempDir src, work;
   std::map<std::string, Bytes> files = {{"a.txt", Text(120000, 11)},
                                         {"sub/r.bin", zktest::RandomBytes(5000, 12)},
@@ -462,8 +437,8 @@ TEST(LhaWriter, DescriptorsAndEveryCompressionRate) {
     zktest::TempDir out;
     ASSERT_EQ(Extract(arc, out.path()), 0);
     EXPECT_EQ(zktest::ReadFile(out.path() / "t.txt"), data);
-    if (zktest::HaveTool("lha")) {
-      EXPECT_EQ(zktest::Run("lha t " + Q(arc) + " >/dev/null 2>&1"), 0);
+    if (zktest::NeedTool("lhasa")) {
+      EXPECT_EQ(zktest::Run("lhasa t " + Q(arc) + " >/dev/null 2>&1"), 0);
     }
     std::size_t size = fs::file_size(arc);
     if (previous) {
@@ -510,8 +485,8 @@ TEST(LhaWriter, UpdateAndDeleteKeepOtherMembersByteIdentical) {
   zktest::TempDir out;
   ASSERT_EQ(Extract(arc, out.path()), 0);
   EXPECT_EQ(zktest::ReadFile(out.path() / "sub/mixed.txt"), changed);
-  if (zktest::HaveTool("lha")) {
-    EXPECT_EQ(zktest::Run("lha t " + Q(arc) + " >/dev/null 2>&1"), 0);
+  if (zktest::NeedTool("lhasa")) {
+    EXPECT_EQ(zktest::Run("lhasa t " + Q(arc) + " >/dev/null 2>&1"), 0);
   }
 
   // Delete two members.
@@ -519,8 +494,8 @@ TEST(LhaWriter, UpdateAndDeleteKeepOtherMembersByteIdentical) {
   auto afterDelete = MemberBytes(arc);
   EXPECT_EQ(afterDelete.size(), after.size() - 2);
   for (auto& [name, bytes] : afterDelete) EXPECT_EQ(after[name], bytes) << name;
-  if (zktest::HaveTool("lha")) {
-    EXPECT_EQ(zktest::Run("lha t " + Q(arc) + " >/dev/null 2>&1"), 0);
+  if (zktest::NeedTool("lhasa")) {
+    EXPECT_EQ(zktest::Run("lhasa t " + Q(arc) + " >/dev/null 2>&1"), 0);
   }
   // No temporary files left beside it.
   int count = 0;

@@ -324,7 +324,8 @@ TEST_P(RarSample, ListsAsDescribed) {
 // Every header field that lsar reports agrees with the listing.
 TEST_P(RarSample, ListingAgreesWithLsar) {
   REQUIRE_ENGINE();
-  if (!zktest::HaveTool("lsar") || !zktest::HaveTool("python3")) GTEST_SKIP() << "lsar missing";
+  ZK_REQUIRE_TOOL("lsar");
+  ZK_REQUIRE_TOOL("python3");
   const SampleCase& c = GetParam();
   ZK_REQUIRE_FIXTURE(path, std::string("rar/") + c.file);
   if (IsLongSfx(c)) GTEST_SKIP() << "head longer than the searched range";
@@ -423,7 +424,7 @@ TEST_P(RarSample, ExtractsByteExact) {
     EXPECT_EQ(FileCrc(out.path() / rel), x.crc) << rel;
   }
   // Byte comparison with unar where it reads the sample.
-  if (!zktest::HaveTool("unar")) return;
+  if (!zktest::NeedTool("unar")) return;
   zktest::TempDir peer;
   std::string cmd = "unar -q -D -o '" + peer.str() + "' " +
                     (c.password ? std::string("-p ") + c.password + " " : "") + "'" +
@@ -681,7 +682,7 @@ std::vector<fs::path> WriteSet(const fs::path& dir, std::size_t volumeSize) {
 }  // namespace
 
 TEST(RarEngineVolumes, TestWriterSetIsSoundFor7z) {
-  if (!zktest::HaveTool("7z")) GTEST_SKIP() << "7z missing";
+  ZK_REQUIRE_TOOL("7z");
   zktest::TempDir dir;
   auto paths = WriteSet(dir.path(), 30000);
   ASSERT_GE(paths.size(), 4u);

@@ -211,7 +211,7 @@ void CheckPeers(const fs::path& archive, const std::map<std::string, Bytes>& exp
                 const char* password, const fs::path& work,
                 const std::vector<std::string>& stored) {
   std::string pw = password ? password : "";
-  if (zktest::HaveTool("unar") && zktest::HaveTool("lsar")) {
+  if (zktest::NeedTool("unar") && zktest::NeedTool("lsar")) {
     EXPECT_EQ(zktest::Run("lsar -t " + (pw.empty() ? "" : "-p " + pw + " ") + "'" +
                           archive.string() + "' >/dev/null 2>&1"),
               0)
@@ -232,7 +232,7 @@ void CheckPeers(const fs::path& archive, const std::map<std::string, Bytes>& exp
     EXPECT_TRUE(fs::is_directory(out / "docs"));
   }
   // Debian's 7z has no RAR decoder: it reads the headers and extracts the stored entries.
-  if (zktest::HaveTool("7z")) {
+  if (zktest::NeedTool("7z")) {
     EXPECT_EQ(zktest::Run("7z l -p'" + pw + "' '" + archive.string() + "' >/dev/null 2>&1"), 0)
         << "7z l " << archive;
     fs::path out = work / "7z";
@@ -427,7 +427,7 @@ void ExpectExtracts(const fs::path& archive, const std::map<std::string, Bytes>&
   auto got = Tree(out);
   EXPECT_EQ(got.size(), files.size());
   for (const auto& [name, data] : files) EXPECT_EQ(got[name], data) << name;
-  if (zktest::HaveTool("lsar")) {
+  if (zktest::NeedTool("lsar")) {
     EXPECT_EQ(zktest::Run("lsar -t " + std::string(password ? "-p " : "") +
                           (password ? password : "") + " '" + archive.string() +
                           "' >/dev/null 2>&1"),

@@ -183,18 +183,14 @@ TEST_F(TarEngine, ThirdPartyReadersTakeOurArchives) {
     std::string extract;
   } tools[] = {{"tar", "tar -xf '" + a + "' -C "}, {"bsdtar", "bsdtar -xf '" + a + "' -C "},
                {"7zz", "7zz x -y '" + a + "' -o"}};
-  std::string missing;
   for (const auto& t : tools) {
-    if (!zktest::HaveTool(t.name)) {
-      missing += std::string(" ") + t.name;
-      continue;
-    }
+    if (!zktest::NeedTool(t.name)) continue;
     fs::path out = tmp_.path() / (std::string("x-") + t.name);
     fs::create_directories(out);
     ASSERT_EQ(zktest::Run(t.extract + "'" + out.string() + "' >/dev/null 2>&1"), 0) << t.name;
     for (const auto& [name, data] : files) EXPECT_EQ(zktest::ReadFile(out / name), data) << t.name << " " << name;
   }
-  if (zktest::HaveTool("7zz")) {
+  if (zktest::NeedTool("7zz")) {
     fs::path log = tmp_.path() / "7zz.log";
     EXPECT_EQ(zktest::Run("7zz t '" + a + "' >'" + log.string() + "' 2>&1"), 0);
     Bytes text = zktest::ReadFile(log);
@@ -202,14 +198,13 @@ TEST_F(TarEngine, ThirdPartyReadersTakeOurArchives) {
     EXPECT_EQ(s.find("Warning"), std::string::npos) << s;
     EXPECT_NE(s.find("Everything is Ok"), std::string::npos) << s;
   }
-  if (zktest::HaveTool("tar")) {
+  if (zktest::NeedTool("tar")) {
     EXPECT_EQ(zktest::Run("tar -tf '" + a + "' 2>&1 | grep -qi warning"), 1);
   }
-  if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
 }
 
 TEST_F(TarEngine, ArchivesFromGnuTar) {
-  if (!zktest::HaveTool("tar")) GTEST_SKIP() << "GNU tar is not installed";
+  ZK_REQUIRE_TOOL("tar");
   fs::path in = tmp_.path() / "gnu";
   std::string longDir(60, 'd'), longFile(70, 'f');
   std::map<std::string, Bytes> files = {{"dir/file.txt", {'1', '2'}}, {"a.b.c", {'3'}},
@@ -242,7 +237,7 @@ TEST_F(TarEngine, ArchivesFromGnuTar) {
 }
 
 TEST_F(TarEngine, UpdateAndDeleteKeepTheOtherMembers) {
-  if (!zktest::HaveTool("tar")) GTEST_SKIP() << "GNU tar is not installed";
+  ZK_REQUIRE_TOOL("tar");
   fs::path in = tmp_.path() / "gnu";
   MakeFiles(in, {{"keep1.txt", zktest::RandomBytes(1000, 1)},
                  {"dir/keep2.bin", zktest::RandomBytes(513, 2)},
@@ -285,7 +280,7 @@ TEST_F(TarEngine, UpdateAndDeleteKeepTheOtherMembers) {
   EXPECT_FALSE(deleted.count("keep1.txt"));
   for (const char* k : {"dir\\keep2.bin", "#0", "#1", "old.txt", "new.txt"})
     EXPECT_EQ(deleted[k], after[k]) << k;
-  if (zktest::HaveTool("7zz")) {
+  if (zktest::NeedTool("7zz")) {
     EXPECT_EQ(zktest::Run("7zz t '" + archive_.string() + "' >/dev/null 2>&1"), 0);
   }
 

@@ -79,7 +79,7 @@ TEST_F(UuEngine, EncodedFileLayout) {
 }
 
 TEST_F(UuEngine, UudecodeTakesOurOutput) {
-  if (!zktest::HaveTool("uudecode")) GTEST_SKIP() << "uudecode (sharutils) is not installed";
+  ZK_REQUIRE_TOOL("uudecode");
   for (std::size_t size : {0u, 1u, 44u, 45u, 46u, 100000u}) {
     Bytes data = zktest::RandomBytes(size, static_cast<unsigned>(size) + 1);
     fs::path target = tmp_.path() / ("d" + std::to_string(size) + ".uue");
@@ -99,20 +99,15 @@ TEST_F(UuEngine, DecodesUuencodeAndUuenview) {
     std::string cmd;
   } tools[] = {{"uuencode", "uuencode '" + src.string() + "' orig.bin"},
                {"uuenview", "cd '" + tmp_.path().string() + "' && uuenview -x orig.bin"}};
-  std::string missing;
   int n = 0;
   for (const auto& t : tools) {
-    if (!zktest::HaveTool(t.name)) {
-      missing += std::string(" ") + t.name;
-      continue;
-    }
+    if (!zktest::NeedTool(t.name)) continue;
     fs::path enc = tmp_.path() / ("enc" + std::to_string(n) + ".txt");
     fs::path out = tmp_.path() / ("out" + std::to_string(n++));
     ASSERT_EQ(zktest::Run(t.cmd + " >'" + enc.string() + "' 2>/dev/null"), 0) << t.name;
     ASSERT_EQ(Decode(enc, out), 0) << t.name;
     EXPECT_EQ(zktest::ReadFile(out / "orig.bin"), data) << t.name;
   }
-  if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
 }
 
 TEST_F(UuEngine, SampleFiles) {

@@ -234,14 +234,11 @@ TEST_F(ZipEngine, ToolArchivesExtractByteIdentical) {
   const auto sources = SourceSet();
   const fs::path src = tmp.path() / "src";
   WriteSources(src, sources);
-  const bool haveUnzip = zktest::HaveTool("unzip");
+  const bool haveUnzip = zktest::NeedTool("unzip");
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!zktest::HaveTool(c.tool)) {
-      std::printf("skipped %s: %s is not installed\n", c.what, c.tool);
-      continue;
-    }
+    if (!zktest::NeedTool(c.tool)) continue;
     fs::path archive = tmp.path() / ("a" + std::to_string(++n) + ".zip");
     ASSERT_EQ(zktest::Run("cd " + Q(src) + " && (" + Subst(c.command, archive) + ") >/dev/null"), 0);
     fs::path out = tmp.path() / ("out" + std::to_string(n));
@@ -382,7 +379,7 @@ void PyZip(const fs::path& archive, const std::vector<std::tuple<std::string, st
 }
 
 TEST_F(ZipEngine, DamagedEntryFailsTestAndLeavesFilesAlone) {
-  if (!zktest::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  ZK_REQUIRE_TOOL("zip");
   const fs::path src = tmp.path() / "src";
   WriteSources(src, {{"keep.txt", TextBytes(40000, 9)}});
   fs::path archive = tmp.path() / "a.zip";
@@ -406,7 +403,7 @@ TEST_F(ZipEngine, DamagedEntryFailsTestAndLeavesFilesAlone) {
 }
 
 TEST_F(ZipEngine, CrcMismatchIs9962AndWritesNothing) {
-  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZK_REQUIRE_TOOL("python3");
   fs::path archive = tmp.path() / "s.zip";
   PyZip(archive, {{"plain.txt", "stored bytes of a plain entry", 0}});
   Bytes a = zktest::ReadFile(archive);
@@ -420,7 +417,7 @@ TEST_F(ZipEngine, CrcMismatchIs9962AndWritesNothing) {
 }
 
 TEST_F(ZipEngine, TraversalNamesStayInsideTheOutputFolder) {
-  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZK_REQUIRE_TOOL("python3");
   fs::path archive = tmp.path() / "t.zip";
   PyZip(archive, {{"../up.txt", "up", 0},
                   {"../../upup.txt", "upup", 8},
@@ -447,7 +444,7 @@ TEST_F(ZipEngine, TraversalNamesStayInsideTheOutputFolder) {
 }
 
 TEST_F(ZipEngine, UnsupportedMethodIsReportedAsSuch) {
-  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZK_REQUIRE_TOOL("python3");
   fs::path archive = tmp.path() / "bz.zip";
   PyZip(archive, {{"a.txt", "bzip2 packed text", 12}});  // method 12: bzip2
   EXPECT_EQ(TestArchive(archive), 9960);
@@ -457,7 +454,7 @@ TEST_F(ZipEngine, UnsupportedMethodIsReportedAsSuch) {
 }
 
 TEST_F(ZipEngine, EntryNamedLikeTheArchiveIsRefused) {
-  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZK_REQUIRE_TOOL("python3");
   fs::path dir = tmp.path() / "d";
   fs::create_directories(dir);
   fs::path archive = dir / "self.zip";
@@ -470,7 +467,7 @@ TEST_F(ZipEngine, EntryNamedLikeTheArchiveIsRefused) {
 }
 
 TEST_F(ZipEngine, ReplacesExistingAndReadOnlyFiles) {
-  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZK_REQUIRE_TOOL("python3");
   fs::path archive = tmp.path() / "r.zip";
   PyZip(archive, {{"r.txt", "new content", 8}});
   fs::path out = tmp.path() / "out";
@@ -484,7 +481,8 @@ TEST_F(ZipEngine, ReplacesExistingAndReadOnlyFiles) {
 }
 
 TEST_F(ZipEngine, PasswordQuestions) {
-  if (!zktest::HaveTool("zip") || !zktest::HaveTool("7zz")) GTEST_SKIP() << "zip or 7zz is not installed";
+  ZK_REQUIRE_TOOL("zip");
+  ZK_REQUIRE_TOOL("7zz");
   const fs::path src = tmp.path() / "src";
   WriteSources(src, {{"s.txt", TextBytes(5000, 5)}});
   // 7zz writes no data descriptor: the cipher header checks the password.
@@ -525,7 +523,7 @@ TEST_F(ZipEngine, PasswordQuestions) {
 }
 
 TEST_F(ZipEngine, HeadInFrontOfTheArchive) {
-  if (!zktest::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  ZK_REQUIRE_TOOL("zip");
   const auto sources = SourceSet();
   const fs::path src = tmp.path() / "src";
   WriteSources(src, sources);
@@ -561,7 +559,7 @@ TEST_F(ZipEngine, HeadInFrontOfTheArchive) {
 }
 
 TEST_F(ZipEngine, EndRecordSearchAndSummary) {
-  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZK_REQUIRE_TOOL("python3");
   // Only an end record: an empty archive.
   Bytes end = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   fs::path empty = tmp.path() / "empty.zip";
@@ -640,7 +638,7 @@ ArchiveStatus ExtractWithCalls(const fs::path& archive, const fs::path& out, Cal
 }
 
 TEST_F(ZipEngine, CallbacksDecideAndCancel) {
-  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZK_REQUIRE_TOOL("python3");
   fs::path archive = tmp.path() / "c.zip";
   PyZip(archive, {{"d/one.txt", "first entry", 8}, {"two.txt", "second entry", 0}});
   fs::path out = tmp.path() / "out";
@@ -779,7 +777,7 @@ TEST_F(ZipEngine, StoredEntryAbove2GiB) {
 namespace {
 
 TEST_F(ZipEngine, FailedWriteOrRenameKeepsTheOldFile) {
-  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZK_REQUIRE_TOOL("python3");
   fs::path archive = tmp.path() / "f.zip";
   PyZip(archive, {{"r.txt", "new content of the file", 8}});
   fs::path out = tmp.path() / "out";
@@ -816,7 +814,7 @@ TEST_F(ZipEngine, FailedWriteOrRenameKeepsTheOldFile) {
 namespace {
 
 TEST_F(ZipEngine, ListedNamesFoldersAndRecords) {
-  if (!zktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZK_REQUIRE_TOOL("python3");
   fs::path archive = tmp.path() / "n.zip";
   fs::path script = tmp.path() / "n.py";
   std::ofstream(script) << "import zipfile,sys\n"

@@ -192,11 +192,6 @@ std::map<std::string, Bytes> ReadTree(const fs::path& dir) {
   return m;
 }
 
-bool HaveTools() {
-  return zktest::HaveTool("unzip") && zktest::HaveTool("7z") && zktest::HaveTool("7zz") &&
-         zktest::HaveTool("python3") && zktest::HaveTool("zipinfo");
-}
-
 std::vector<std::string> LeftoverTemps(const fs::path& dir) {
   std::vector<std::string> v;
   for (const auto& e : fs::directory_iterator(dir))
@@ -208,7 +203,7 @@ class ZipWriter : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Zip().lib) GTEST_SKIP() << "ZKZip32 not found in " << zktest::EnginesDir();
-    if (!HaveTools()) GTEST_SKIP() << "unzip, zipinfo, 7z, 7zz or python3 is not installed";
+    for (const char* tool : {"unzip", "zipinfo", "7z", "7zz", "python3"}) ZK_REQUIRE_TOOL(tool);
     src = tmp.path() / "src";
     fs::create_directories(src / "sub");
     files["text.txt"] = Text(150000, 1);
@@ -372,7 +367,7 @@ TEST_F(ZipWriter, UpdateKeepsOtherMembersByteIdentical) {
     ReplaceAnswer r{c.answer};
     ArchiveStatus st = Add(archive, src2, {"text.txt", "added.bin"}, {}, c.answer < 0 ? nullptr : ReplaceAnswer::Proc, &r);
     EXPECT_EQ(st, c.status);
-    if (c.answer >= 0) EXPECT_EQ(r.calls, 1);
+    if (c.answer >= 0) { EXPECT_EQ(r.calls, 1); }
     EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
     if (c.status != 0) {
       EXPECT_TRUE(zktest::ReadFile(archive) == baseBytes);
