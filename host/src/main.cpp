@@ -420,7 +420,11 @@ int CmdList(Engine& engine, const Options& o, const std::string& archive) {
       ++entries;
       if (r->encrypted) ++encrypted;
       char line[128];
-      std::snprintf(line, sizeof line, "%10u %10u  %s  %s  %08x  %6d  ", r->size, r->packedSize,
+      // Formats with 64-bit sizes give the high parts as well.
+      unsigned long long size = (static_cast<unsigned long long>(r->sizeHigh) << 32) | r->size;
+      unsigned long long packed =
+          (static_cast<unsigned long long>(r->packedSizeHigh) << 32) | r->packedSize;
+      std::snprintf(line, sizeof line, "%10llu %10llu  %s  %s  %08x  %6d  ", size, packed,
                     FormatDosStamp(r->dosStamp).c_str(), FormatAttributes(r->attributes).c_str(),
                     r->crc32, r->method);
       std::cout << line << DisplayName(r->name) << (r->encrypted ? " *" : "") << "\n";

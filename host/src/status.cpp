@@ -72,6 +72,7 @@ constexpr StatusRow kStatusTable[] = {
     {9974, "not a UUE file, or damaged"},
     {9975, "not a CAB archive, or damaged"},
     {9976, "not an ACE archive, or damaged"},
+    {9977, "a file is too large for this archive type (its size fields hold less than 4 GiB)"},
     {9994, "files cannot be deleted from self-extracting archives of this type"},
     {9995, "files cannot be added to self-extracting archives of this type"},
     {32769, "function not supported"},

@@ -148,21 +148,42 @@ bool DeleteFolderFiles(std::string& folder, const char* pattern) {
 
 }  // namespace
 
-bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve) {
+namespace {
+
+// Draws "<folder of template><number>.$SC" names; with made, the file is created exclusively
+// and its handle (read and write, shared for reading) stored there.
+bool DrawTempName(const char* templatePath, char* out, bool reserve, win::HANDLE* made) {
   if (!templatePath || !out || std::strlen(templatePath) > kMaxPath) return false;
   char drive[kPathSize], dir[kPathSize];
   SplitPath(templatePath, drive, dir, nullptr, nullptr);
   std::string prefix = std::string(drive) + dir;
-  return DrawName(prefix, ".$SC", out, [reserve](const std::string& path) {
+  return DrawName(prefix, ".$SC", out, [reserve, made](const std::string& path) {
     if (!reserve) return PathExists(path.c_str()) ? 0 : 1;
-    win::HANDLE h = win::CreateFileA(path.c_str(), win::GENERIC_WRITE, 0, nullptr,
-                                     win::CREATE_NEW, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    win::DWORD access = made ? win::GENERIC_READ | win::GENERIC_WRITE : win::GENERIC_WRITE;
+    win::HANDLE h = win::CreateFileA(path.c_str(), access, made ? win::FILE_SHARE_READ : 0,
+                                     nullptr, win::CREATE_NEW, win::FILE_ATTRIBUTE_ARCHIVE,
+                                     nullptr);
     if (h != win::INVALID_HANDLE_VALUE) {
-      win::CloseHandle(h);
+      if (made)
+        *made = h;
+      else
+        win::CloseHandle(h);
       return 1;
     }
     return IsExistsError(win::GetLastError()) ? 0 : -1;
   });
+}
+
+}  // namespace
+
+bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve) {
+  return DrawTempName(templatePath, out, reserve, nullptr);
+}
+
+win::HANDLE CreateUniqueTempFile(const char* templatePath, char* out) {
+  win::HANDLE h = win::INVALID_HANDLE_VALUE;
+  if (!DrawTempName(templatePath, out, true, &h)) return win::INVALID_HANDLE_VALUE;
+  return h;
 }
 
 bool MakeUniqueTempFolderName(const char* base, char* out) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/stream_file.h"
 #include "platform/control.h"
 #include "platform/win_crt.h"
 #include "platform/win_time.h"
@@ -380,6 +382,151 @@ TEST_F(Folders, TempNamesAreExclusive) {
   EXPECT_TRUE(frame::DirectoryExists(work));
   EXPECT_TRUE(frame::RemoveTempWorkFolder(work, "*.*"));
   EXPECT_FALSE(frame::MakeTempWorkFolderName(work, 4));
+}
+
+// Names in the folder that are not the given ones (temporary files left beside).
+std::vector<std::string> Others(const fs::path& folder, std::initializer_list<const char*> known) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::string n = e.path().filename().string();
+    if (std::find(known.begin(), known.end(), n) == known.end()) out.push_back(n);
+  }
+  return out;
+}
+
+std::string Text(const fs::path& p) {
+  auto b = zktest::ReadFile(p);
+  return std::string(b.begin(), b.end());
+}
+
+bool WriteText(frame::FileReplacement& r, const std::string& s) {
+  return frame::ArcWriteFile(s.data(), static_cast<std::uint32_t>(s.size()), r.Handle()) ==
+         static_cast<std::int32_t>(s.size());
+}
+
+TEST_F(Folders, ReplacementPutsTheNewFileInPlaceInOneStep) {
+  using frame::ReplaceKind;
+  struct Case {
+    const char* target;
+    ReplaceKind kind;
+    const char* old;       // content before, null: no file
+    bool readOnly;         // the old file is read-only
+    platform::Fault fault;
+    int nth;               // 0: no fault
+    bool discard;          // Discard instead of Commit
+    ArchiveStatus status;  // after Begin and Commit
+    const char* after;     // content after, null: no file
+  } cases[] = {
+      {"C:\\a.txt", ReplaceKind::File, "old", false, platform::Fault::Open, 0, false, 0, "new"},
+      {"C:\\d\\e\\a.txt", ReplaceKind::File, nullptr, false, platform::Fault::Open, 0, false, 0, "new"},
+      {"C:\\a.txt", ReplaceKind::File, "old", true, platform::Fault::Open, 0, false, 0, "new"},
+      {"C:\\a.txt", ReplaceKind::File, "old", false, platform::Fault::Open, 0, true, 0, "old"},
+      {"C:\\a.txt", ReplaceKind::File, "old", true, platform::Fault::Rename, 1, false, 5, "old"},
+      {"C:\\a.txt", ReplaceKind::File, "old", false, platform::Fault::Open, 1, false, 5, "old"},
+      {"C:\\arc.x", ReplaceKind::Archive, "old", false, platform::Fault::Open, 0, false, 0, "new"},
+      {"C:\\arc.x", ReplaceKind::Archive, "old", true, platform::Fault::Open, 0, false, 5, "old"},
+      {"C:\\arc.x", ReplaceKind::Archive, "old", false, platform::Fault::Rename, 1, false, 5, "old"},
+      {"C:\\arc.x", ReplaceKind::Archive, nullptr, false, platform::Fault::Open, 0, false, 2, nullptr},
+      {"C:\\new.x", ReplaceKind::NewArchive, nullptr, false, platform::Fault::Open, 0, false, 0, "new"},
+      {"C:\\new.x", ReplaceKind::NewArchive, "old", false, platform::Fault::Open, 0, false, 5, "old"},
+      // The open archive is never the output of its own extraction.
+      {"C:\\open.arc", ReplaceKind::File, "old", false, platform::Fault::Open, 0, false, 9963, "old"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << i++ << " " << c.target);
+    fs::remove_all(tmp.path());
+    fs::create_directories(tmp.path());
+    std::string rel = std::string(c.target + 3);
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    fs::path host = tmp.path() / rel;
+    if (c.old) {
+      zktest::WriteFile(host, {c.old[0], c.old[1], c.old[2]});
+      if (c.readOnly) frame::ArcSetAttributes(c.target, win::FILE_ATTRIBUTE_READONLY);
+    }
+    std::strcpy(frame::Arc().archivePath, "C:\\open.arc");
+    frame::SetStatus(0);
+    if (c.nth) platform::ArmFault(c.fault, c.nth);
+    {
+      frame::FileReplacement r;
+      if (r.Begin(c.target, c.kind)) {
+        EXPECT_TRUE(WriteText(r, "new"));
+        if (c.old) EXPECT_EQ(Text(host), c.old);
+        if (c.discard)
+          r.Discard();
+        else
+          r.Commit();
+      }
+    }
+    platform::ClearFaults();
+    EXPECT_EQ(frame::Status(), c.status);
+    if (c.after) {
+      EXPECT_EQ(Text(host), c.after);
+    } else {
+      EXPECT_FALSE(fs::exists(host));
+    }
+    // Nothing beside it; a read-only file that stays keeps its attribute.
+    EXPECT_TRUE(Others(host.parent_path(), {host.filename().c_str()}).empty());
+    if (c.readOnly && c.after && std::strcmp(c.after, "old") == 0) {
+      win::DWORD a = 0;
+      frame::ArcGetAttributes(c.target, &a);
+      EXPECT_NE(a & win::FILE_ATTRIBUTE_READONLY, 0u);
+    }
+    if (fs::exists(host)) frame::ArcSetAttributes(c.target, win::FILE_ATTRIBUTE_ARCHIVE);
+  }
+  frame::Arc().archivePath[0] = '\0';
+}
+
+TEST_F(Folders, ReplacementOfAnArchiveKeepsItsAttributes) {
+  zktest::WriteFile(tmp.path() / "h.arc", {1});
+  frame::ArcSetAttributes("C:\\h.arc", win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_ARCHIVE);
+  frame::FileReplacement r;
+  ASSERT_TRUE(r.Begin("C:\\h.arc", frame::ReplaceKind::Archive));
+  EXPECT_TRUE(WriteText(r, "new"));
+  EXPECT_TRUE(r.Commit());
+  win::DWORD a = 0;
+  EXPECT_EQ(frame::ArcGetAttributes("C:\\h.arc", &a), 0u);
+  EXPECT_NE(a & win::FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(Text(tmp.path() / "h.arc"), "new");
+}
+
+TEST_F(Folders, StreamFileReadsWritesAndReportsShortWrites) {
+  {
+    frame::FileReplacement r;
+    ASSERT_TRUE(r.Begin("C:\\s.txt", frame::ReplaceKind::NewArchive));
+    frame::StreamFile out;
+    out.Attach(r.Handle(), true);
+    EXPECT_TRUE(out.Write("ab\ncd"));
+    EXPECT_EQ(out.Tell(), 6);
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(out.WriteStatus(), 0);
+    EXPECT_TRUE(r.Commit());
+  }
+  EXPECT_EQ(Text(tmp.path() / "s.txt"), "ab\r\ncd");
+  frame::StreamFile in;
+  ASSERT_TRUE(in.OpenRead("C:\\s.txt"));
+  EXPECT_EQ(in.Get(), 'a');
+  char buf[8] = {};
+  EXPECT_EQ(in.Read(buf, 3), 3);
+  EXPECT_STREQ(buf, "b\r\n");
+  EXPECT_EQ(in.Tell(), 4);
+  EXPECT_EQ(in.Consumed(), 4);
+  ASSERT_TRUE(in.Seek(1));
+  EXPECT_EQ(in.Get(), 'b');
+  EXPECT_EQ(in.Size(), 6);
+  in.Close();
+
+  // A short write is a failure of the stream, status 101.
+  frame::FileReplacement r;
+  ASSERT_TRUE(r.Begin("C:\\t.txt", frame::ReplaceKind::NewArchive));
+  frame::StreamFile out;
+  out.Attach(r.Handle());
+  platform::ArmFault(platform::Fault::ShortWrite, 1);
+  EXPECT_TRUE(out.Write("abc"));
+  EXPECT_FALSE(out.Close());
+  platform::ClearFaults();
+  EXPECT_EQ(out.WriteStatus(), 101);
+  EXPECT_FALSE(out.Write("x"));
 }
 
 TEST_F(Folders, RemoveTempWorkFolderKeepsLinkTargets) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/frame.h"
+#include "frame/stream_file.h"
 #include "gzip_format.h"
 #include "platform/win.h"
 
@@ -16,69 +17,7 @@ constexpr ArchiveStatus kNothingToAdd = 9967;
 constexpr ArchiveStatus kNotGzip = 9973;
 constexpr std::uint16_t kOptionGzipOpened = 0x0400;
 
-// A file through the Win32 calls, with 64-bit positions.
-class File : public gz::Source, public gz::Sink {
- public:
-  File() = default;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() override { Close(); }
-
-  bool OpenRead(const char* path) {
-    Close();
-    h_ = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
-    return IsOpen();
-  }
-  bool Create(const char* path) {
-    Close();
-    h_ = win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
-                          nullptr, win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
-    return IsOpen();
-  }
-  bool IsOpen() const { return IsOpenHandle(h_); }
-  win::HANDLE Handle() const { return h_; }
-  void Close() {
-    if (IsOpen()) win::CloseHandle(h_);
-    h_ = win::INVALID_HANDLE_VALUE;
-  }
-
-  std::int64_t Read(void* buffer, std::int64_t count) override {
-    std::int64_t total = 0;
-    auto* p = static_cast<unsigned char*>(buffer);
-    while (total < count) {
-      std::int64_t want = count - total;
-      win::DWORD piece = want > (1 << 30) ? (1u << 30) : static_cast<win::DWORD>(want);
-      win::DWORD done = 0;
-      if (!win::ReadFile(h_, p + total, piece, &done, nullptr)) return -1;
-      if (done == 0) break;
-      total += done;
-    }
-    return total;
-  }
-  bool Write(const void* buffer, std::size_t count) override {
-    win::DWORD done = 0;
-    return win::WriteFile(h_, buffer, static_cast<win::DWORD>(count), &done, nullptr) &&
-           done == count;
-  }
-  bool Seek(std::int64_t position) override {
-    win::LARGE_INTEGER d;
-    d.QuadPart = position;
-    return position >= 0 && win::SetFilePointerEx(h_, d, nullptr, win::FILE_BEGIN);
-  }
-  std::int64_t Tell() override {
-    win::LARGE_INTEGER d, pos;
-    d.QuadPart = 0;
-    return win::SetFilePointerEx(h_, d, &pos, win::FILE_CURRENT) ? pos.QuadPart : -1;
-  }
-  std::int64_t Size() override {
-    win::LARGE_INTEGER s;
-    return win::GetFileSizeEx(h_, &s) ? s.QuadPart : -1;
-  }
-
- private:
-  win::HANDLE h_ = win::INVALID_HANDLE_VALUE;
-};
+using File = frame::StreamFile;
 
 struct GzipListNode {
   std::int32_t reserved;
@@ -196,25 +135,6 @@ int ConfirmGzipReplace(const GzipListNode& node, const char* target) {
   return answer;
 }
 
-// Creates the output; with kept paths the missing folders are made one level at a time.
-bool CreateOutput(File& out, const char* path) {
-  if (out.Create(path)) return true;
-  if (!OptionOn(arOptKeepPaths)) return false;
-  std::string folder = path;
-  std::size_t sep = folder.find_last_of('\\');
-  if (sep == std::string::npos) return false;
-  folder.resize(sep);
-  char levels[64][kPathSize];
-  int n = FolderChainPrefixes(folder.c_str(), levels, 64);
-  for (int i = 0; i < n && i < 64; ++i) {
-    std::size_t len = std::strlen(levels[i]);
-    if (len == 0 || levels[i][len - 1] == ':') continue;
-    if (!DirectoryExists(levels[i]) && !win::CreateDirectoryA(levels[i], nullptr)) return false;
-    if (out.Create(path)) return true;
-  }
-  return false;
-}
-
 void ExtractGzipMember(const GzipListNode& node) {
   File in;
   if (!in.OpenRead(Arc().archivePath)) {
@@ -230,27 +150,29 @@ void ExtractGzipMember(const GzipListNode& node) {
     SetStatus(kStatusCancelled);
     return;
   }
-  File out;
-  if (!in.Seek(node.dataOffset) || !CreateOutput(out, target)) {
+  if (!in.Seek(node.dataOffset)) {
     SetStatus(kStatusAccessDenied);
     return;
   }
+  // The member goes into a file beside the target, which takes its place when complete.
+  FileReplacement output;
+  if (!output.Begin(target, ReplaceKind::File)) return;
+  File out;
+  out.Attach(output.Handle());
   Progress progress;
   progress.total = node.size;
   int rc = gz::InflateMember(in, node.packedSize, out, [&](std::size_t n) {
     return progress.Add(static_cast<std::int64_t>(n));
   });
-  if (rc == kStatusOk) {
-    win::FILETIME ft = UnixToFileTime(node.mtime);
-    win::SetFileTime(out.Handle(), nullptr, &ft, &ft);
-  }
-  out.Close();
+  if (!out.Close() && rc == kStatusOk) rc = kStatusDiskFull;
   in.Close();
-  SetStatus(static_cast<ArchiveStatus>(rc));
   if (rc != kStatusOk) {
-    win::DeleteFileA(target);
+    SetStatus(static_cast<ArchiveStatus>(rc));
     return;
   }
+  win::FILETIME ft = UnixToFileTime(node.mtime);
+  win::SetFileTime(output.Handle(), nullptr, &ft, &ft);
+  if (!output.Commit()) return;
   win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
 }
 
@@ -273,15 +195,18 @@ void CompressToGzip(FileMaskList* masks) {
     SetStatus(kCannotAdd);
     return;
   }
+  // The member is written beside the empty file that CreateArcFile made and takes its place
+  // when complete; a failed compression leaves no archive.
   const char* archive = Arc().archivePath;
+  FileReplacement replacement;
+  ReplaceKind kind = PathExists(archive) ? ReplaceKind::Archive : ReplaceKind::NewArchive;
+  if (!replacement.Begin(archive, kind)) return;
   File out;
-  if (!out.Create(archive)) {
-    SetStatus(kStatusAccessDenied);
-    return;
-  }
+  out.Attach(replacement.Handle());
   auto fail = [&](ArchiveStatus status) {
     SetStatus(status);
     out.Close();
+    replacement.Discard();
     win::DeleteFileA(archive);
   };
   char path[kPathSize];
@@ -312,9 +237,13 @@ void CompressToGzip(FileMaskList* masks) {
   });
   if (rc != 0) return fail(static_cast<ArchiveStatus>(rc));
   src.Close();
+  if (!out.Close()) return fail(kStatusDiskFull);
   win::FILETIME ft = UnixToFileTime(mtime);
-  win::SetFileTime(out.Handle(), nullptr, &ft, &ft);
-  out.Close();
+  win::SetFileTime(replacement.Handle(), nullptr, &ft, &ft);
+  if (!replacement.Commit()) {
+    win::DeleteFileA(archive);
+    return;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,28 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "frame/byte_stream.h"
+
 namespace gz {
 
 constexpr std::uint8_t kFlagText = 0x01, kFlagHeaderCrc = 0x02, kFlagExtra = 0x04,
                        kFlagName = 0x08, kFlagComment = 0x10;
 constexpr std::size_t kNameMax = 255;
 
-// Random-access input; reads past the end answer 0.
-class Source {
- public:
-  virtual ~Source() = default;
-  virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;  // bytes, -1 on error
-  virtual bool Seek(std::int64_t position) = 0;
-  virtual std::int64_t Tell() = 0;
-  virtual std::int64_t Size() = 0;
-};
-
-// Output of the codecs; false when the bytes could not all be written.
-class Sink {
- public:
-  virtual ~Sink() = default;
-  virtual bool Write(const void* data, std::size_t count) = 0;
-};
+// Random-access input (reads past the end answer 0) and output of the codecs.
+using Source = frame::ByteSource;
+using Sink = frame::ByteSink;
 
 struct MemberHeader {
   std::uint8_t flags = 0;

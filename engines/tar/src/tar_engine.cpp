@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/stream_file.h"
 #include "platform/win.h"
 #include "tar_format.h"
 
@@ -18,69 +19,7 @@ constexpr ArchiveStatus kNothingToAdd = 9967;
 constexpr std::size_t kCopyPiece = 65536;
 constexpr std::size_t kUpdateCopyPiece = 16000;
 
-// A file through the Win32 calls, with 64-bit positions.
-class File : public tar::Source {
- public:
-  File() = default;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() override { Close(); }
-
-  bool OpenRead(const char* path) {
-    Close();
-    h_ = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
-    return IsOpen();
-  }
-  bool Create(const char* path) {
-    Close();
-    h_ = win::CreateFileA(path, win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr,
-                          win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
-    return IsOpen();
-  }
-  bool IsOpen() const { return IsOpenHandle(h_); }
-  win::HANDLE Handle() const { return h_; }
-  void Close() {
-    if (IsOpen()) win::CloseHandle(h_);
-    h_ = win::INVALID_HANDLE_VALUE;
-  }
-
-  std::int64_t Read(void* buffer, std::int64_t count) override {
-    std::int64_t total = 0;
-    auto* p = static_cast<unsigned char*>(buffer);
-    while (total < count) {
-      std::int64_t want = count - total;
-      win::DWORD piece = want > (1 << 30) ? (1u << 30) : static_cast<win::DWORD>(want);
-      win::DWORD done = 0;
-      if (!win::ReadFile(h_, p + total, piece, &done, nullptr)) return -1;
-      if (done == 0) break;
-      total += done;
-    }
-    return total;
-  }
-  bool Write(const void* buffer, std::size_t count) {
-    win::DWORD done = 0;
-    return win::WriteFile(h_, buffer, static_cast<win::DWORD>(count), &done, nullptr) &&
-           done == count;
-  }
-  bool Seek(std::int64_t position) override {
-    win::LARGE_INTEGER d;
-    d.QuadPart = position;
-    return position >= 0 && win::SetFilePointerEx(h_, d, nullptr, win::FILE_BEGIN);
-  }
-  std::int64_t Tell() override {
-    win::LARGE_INTEGER d, pos;
-    d.QuadPart = 0;
-    return win::SetFilePointerEx(h_, d, &pos, win::FILE_CURRENT) ? pos.QuadPart : -1;
-  }
-  std::int64_t Size() override {
-    win::LARGE_INTEGER s;
-    return win::GetFileSizeEx(h_, &s) ? s.QuadPart : -1;
-  }
-
- private:
-  win::HANDLE h_ = win::INVALID_HANDLE_VALUE;
-};
+using File = frame::StreamFile;
 
 // One block group of the archive as the walk found it.
 struct TarNode {
@@ -211,6 +150,7 @@ int ConfirmTarReplace(const TarNode& node, const char* target) {
   win::FILETIME ft = UnixToFileTime(node.info.mtime);
   replacement.ftCreationTime = replacement.ftLastAccessTime = replacement.ftLastWriteTime = ft;
   replacement.nFileSizeLow = static_cast<win::DWORD>(node.info.size);
+  replacement.nFileSizeHigh = static_cast<win::DWORD>(node.info.size >> 32);
   std::strncpy(replacement.cFileName, node.name, sizeof replacement.cFileName - 1);
   int answer = c.replace(c.replaceUser, &existing, &replacement);
   if (answer == 0 && PathExists(target)) win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
@@ -227,29 +167,12 @@ int ConfirmTarEntryReplace(const TarNode& node) {
   win::FILETIME ft = UnixToFileTime(node.info.mtime);
   existing.ftCreationTime = existing.ftLastAccessTime = existing.ftLastWriteTime = ft;
   existing.nFileSizeLow = static_cast<win::DWORD>(node.info.size);
+  existing.nFileSizeHigh = static_cast<win::DWORD>(node.info.size >> 32);
   std::strncpy(existing.cFileName, node.name, sizeof existing.cFileName - 1);
   FileFindData(source, &replacement);
   int answer = c.replace(c.replaceUser, &existing, &replacement);
   if (answer == 0) win::SetFileAttributesA(source, win::FILE_ATTRIBUTE_ARCHIVE);
   return answer;
-}
-
-// Opens the output, creating missing folders one level at a time.
-bool CreateOutput(File& out, const char* path) {
-  if (out.Create(path)) return true;
-  std::string folder = path;
-  std::size_t sep = folder.find_last_of('\\');
-  if (sep == std::string::npos) return false;
-  folder.resize(sep);
-  char levels[64][kPathSize];
-  int n = FolderChainPrefixes(folder.c_str(), levels, 64);
-  for (int i = 0; i < n; ++i) {
-    std::size_t len = std::strlen(levels[i]);
-    if (len == 0 || levels[i][len - 1] == ':') continue;
-    if (!DirectoryExists(levels[i]) && !win::CreateDirectoryA(levels[i], nullptr)) return false;
-    if (out.Create(path)) return true;
-  }
-  return out.Create(path);
 }
 
 // Writes size bytes of the archive from its current position to out.
@@ -262,6 +185,23 @@ ArchiveStatus CopyData(File& in, File& out, std::int64_t size, Progress& progres
     size -= want;
     if (!progress.Add(want)) return kStatusCancelled;
   }
+  return kStatusOk;
+}
+
+// One entry into the file beside the target, which takes the target's place when complete.
+ArchiveStatus ExtractTarEntry(File& in, const TarNode& node, FileReplacement& output) {
+  const char* target = output.Target();
+  File out;
+  out.Attach(output.Handle());
+  Progress progress;
+  progress.Start(node.info.size);
+  ArchiveStatus rc = CopyData(in, out, node.info.size, progress);
+  if (!out.Close() && rc == kStatusOk) rc = kStatusDiskFull;
+  if (rc != kStatusOk) return rc;
+  win::FILETIME ft = UnixToFileTime(node.info.mtime);
+  win::SetFileTime(output.Handle(), nullptr, &ft, &ft);
+  if (!output.Commit()) return Status();
+  win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
   return kStatusOk;
 }
 
@@ -293,31 +233,16 @@ void ExtractTarEntries(const TarList& list) {
       if (kept == kStatusOk) kept = kStatusAccessDenied;
       continue;
     }
-    File out;
-    if (!CreateOutput(out, target)) {
-      SetStatus(kStatusAccessDenied);
+    FileReplacement output;
+    if (!output.Begin(target, ReplaceKind::File)) return;
+    // A file that did not come out whole leaves the target as it was.
+    ArchiveStatus rc = ExtractTarEntry(in, node, output);
+    SetStatus(kStatusOk);
+    if (rc == kStatusCancelled) {
+      SetStatus(kStatusCancelled);
       return;
     }
-    Progress progress;
-    progress.Start(node.info.size);
-    ArchiveStatus rc = CopyData(in, out, node.info.size, progress);
-    if (rc == kStatusOk) {
-      win::FILETIME ft = UnixToFileTime(node.info.mtime);
-      win::SetFileTime(out.Handle(), nullptr, &ft, &ft);
-    }
-    out.Close();
-    if (rc != kStatusOk) {
-      // A file that did not come out whole is not left behind.
-      win::DeleteFileA(target);
-      if (rc == kStatusCancelled) {
-        SetStatus(kStatusCancelled);
-        return;
-      }
-      if (kept == kStatusOk) kept = rc;
-      SetStatus(kStatusOk);
-      continue;
-    }
-    win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
+    if (rc != kStatusOk && kept == kStatusOk) kept = rc;
   }
   SetStatus(kept);
 }
@@ -403,6 +328,10 @@ bool AddTarFile(const std::string& source, const std::string& stored, File& out)
     SetStatus(kStatusAccessDenied);
     return false;
   }
+  if (static_cast<std::uint64_t>(length) > tar::kMaxSize) {
+    SetStatus(kStatusTooLarge);
+    return false;
+  }
   char name[tar::kNameMax + 1];
   unsigned char block[tar::kBlock];
   if (!StoredHeaderName(stored, name) ||
@@ -456,12 +385,10 @@ void WriteNewTar(FileMaskList* masks) {
     SetStatus(kNothingToAdd);
     return;
   }
-  const char* path = Arc().archivePath;
+  FileReplacement archive;
+  if (!archive.Begin(Arc().archivePath, ReplaceKind::NewArchive)) return;
   File out;
-  if (!out.Create(path)) {
-    SetStatus(kStatusAccessDenied);
-    return;
-  }
+  out.Attach(archive.Handle());
   bool ok = true;
   for (const FileMaskNode* n = masks->first; n && ok; n = n->next) {
     std::string source, stored;
@@ -470,11 +397,15 @@ void WriteNewTar(FileMaskList* masks) {
     ok = AddTarFile(source, stored, out);
   }
   if (ok) ok = WriteEndBlocks(out);
-  out.Close();
+  if (!out.Close() && ok) {
+    SetStatus(kStatusDiskFull);
+    ok = false;
+  }
   if (!ok) {
     if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
-    win::DeleteFileA(path);
+    return;
   }
+  archive.Commit();
 }
 
 // Copies a block group unchanged; a group cut short by the end of the file is padded.
@@ -502,35 +433,14 @@ bool CopyGroup(File& in, File& out, const TarNode& node) {
   return true;
 }
 
-// Puts the finished temporary file in the archive's place; the archive stays on failure.
-void SwapInTemp(const char* temp) {
-  const char* path = Arc().archivePath;
-  char backup[kPathSize];
-  if (!MakeUniqueTempName(path, backup, false) || !win::MoveFileA(path, backup)) {
-    SetStatus(kStatusAccessDenied);
-    win::DeleteFileA(temp);
+// Closes the new archive's stream and puts it in the old one's place; the old one stays on
+// any failure.
+void FinishRewrite(File& out, FileReplacement& archive) {
+  if (!out.Close()) {
+    SetStatus(kStatusDiskFull);
     return;
   }
-  if (!win::MoveFileA(temp, path)) {
-    SetStatus(kStatusAccessDenied);
-    win::DeleteFileA(temp);
-    win::MoveFileA(backup, path);
-    return;
-  }
-  win::DeleteFileA(backup);
-}
-
-// A temporary file beside the archive, open for writing.
-bool OpenTemp(File& out, char* temp) {
-  if (!MakeUniqueTempName(Arc().archivePath, temp, true)) return false;
-  if (out.Create(temp)) return true;
-  win::DeleteFileA(temp);
-  return false;
-}
-
-void Discard(File& out, const char* temp) {
-  out.Close();
-  win::DeleteFileA(temp);
+  archive.Commit();
 }
 
 void UpdateTar(FileMaskList* masks) {
@@ -542,16 +452,14 @@ void UpdateTar(FileMaskList* masks) {
     return;
   }
   if (Status() == kStatusOk && !list.complete) SetStatus(kNotTar);
-  char temp[kPathSize];
+  if (Status() != kStatusOk) return;
+  FileReplacement archive;
+  if (!archive.Begin(Arc().archivePath, ReplaceKind::Archive)) return;
   File out;
-  if (!OpenTemp(out, temp)) {
-    if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
-    return;
-  }
+  out.Attach(archive.Handle());
   File in;
-  if (Status() != kStatusOk || !in.OpenRead(Arc().archivePath)) {
-    if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
-    Discard(out, temp);
+  if (!in.OpenRead(Arc().archivePath)) {
+    SetStatus(kStatusAccessDenied);
     return;
   }
   std::vector<std::string> keptNames;  // upper-cased names whose old entry stays
@@ -575,16 +483,12 @@ void UpdateTar(FileMaskList* masks) {
       int answer = ConfirmTarEntryReplace(node);
       if (answer == 2) {
         SetStatus(kStatusCancelled);
-        Discard(out, temp);
         return;
       }
       if (answer != 1) continue;  // the new file takes its place
       keptNames.push_back(candidate);
     }
-    if (!CopyGroup(in, out, node)) {
-      Discard(out, temp);
-      return;
-    }
+    if (!CopyGroup(in, out, node)) return;
   }
   in.Close();
   for (const FileMaskNode* n = masks->first; n; n = n->next) {
@@ -599,16 +503,11 @@ void UpdateTar(FileMaskList* masks) {
     ReportAdd(source, stored);
     if (!AddTarFile(source, stored, out)) {
       if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
-      Discard(out, temp);
       return;
     }
   }
-  if (!WriteEndBlocks(out)) {
-    Discard(out, temp);
-    return;
-  }
-  out.Close();
-  SwapInTemp(temp);
+  if (!WriteEndBlocks(out)) return;
+  FinishRewrite(out, archive);
 }
 
 void DeleteTarEntries(FileMaskList* masks) {
@@ -616,49 +515,45 @@ void DeleteTarEntries(FileMaskList* masks) {
   ListTarEntries(list, masks);
   if (Status() == kStatusOk && !list.complete) SetStatus(kNotTar);
   if (Status() != kStatusOk) return;
-  char temp[kPathSize];
-  File out;
-  if (!OpenTemp(out, temp)) {
-    SetStatus(kStatusAccessDenied);
+  const CallbackSet& c = State().callbacks;
+  bool anyKept = false;
+  for (const TarNode& node : list.nodes) anyKept = anyKept || (!node.info.zero && !node.matched);
+  if (!anyKept) {
+    // An archive left without any entry is removed.
+    for (const TarNode& node : list.nodes)
+      if (node.matched && c.fileName) {
+        std::string n = std::string("\\") + node.name;
+        c.fileName(c.fileNameUser, n.c_str(), n.c_str());
+      }
+    win::DWORD a = win::GetFileAttributesA(Arc().archivePath);
+    if ((a != win::INVALID_FILE_ATTRIBUTES && (a & win::FILE_ATTRIBUTE_READONLY)) ||
+        !win::DeleteFileA(Arc().archivePath))
+      SetStatus(kStatusAccessDenied);
     return;
   }
+  FileReplacement archive;
+  if (!archive.Begin(Arc().archivePath, ReplaceKind::Archive)) return;
+  File out;
+  out.Attach(archive.Handle());
   File in;
   if (!in.OpenRead(Arc().archivePath)) {
     SetStatus(kStatusAccessDenied);
-    Discard(out, temp);
     return;
   }
-  bool anyKept = false;
   for (const TarNode& node : list.nodes) {
     if (node.info.zero) continue;
     if (node.matched) {
-      const CallbackSet& c = State().callbacks;
       if (c.fileName) {
         std::string n = std::string("\\") + node.name;
         c.fileName(c.fileNameUser, n.c_str(), n.c_str());
       }
       continue;
     }
-    if (!CopyGroup(in, out, node)) {
-      Discard(out, temp);
-      return;
-    }
-    anyKept = true;
+    if (!CopyGroup(in, out, node)) return;
   }
   in.Close();
-  if (anyKept && !WriteEndBlocks(out)) {
-    Discard(out, temp);
-    return;
-  }
-  out.Close();
-  SwapInTemp(temp);
-  if (Status() != kStatusOk) return;
-  // An archive left without any entry is removed.
-  File check;
-  if (check.OpenRead(Arc().archivePath) && check.Size() == 0) {
-    check.Close();
-    win::DeleteFileA(Arc().archivePath);
-  }
+  if (!WriteEndBlocks(out)) return;
+  FinishRewrite(out, archive);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -701,12 +596,14 @@ void BuildTarList(ArcFileList* list, FileMaskList* masks) {
     }
     r->isEntry = 1;
     std::strncpy(r->name, node.name, sizeof r->name - 1);
+    // Sizes of 4 GiB and more keep their high part.
     r->packedSize = r->size = static_cast<std::uint32_t>(node.info.size);
+    r->packedSizeHigh = r->sizeHigh = static_cast<std::uint32_t>(node.info.size >> 32);
     r->dosStamp = UnixToDosStamp(node.info.mtime);
     r->attributes = kEntryAttributes;
     r->version = 12;
-    packed += r->packedSize;
-    unpacked += r->size;
+    packed += static_cast<std::uint64_t>(node.info.size);
+    unpacked += static_cast<std::uint64_t>(node.info.size);
     ++count;
   }
   ArcExtraInfo& s = Arc().summary;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/byte_stream.h"
+
 namespace tar {
 
 constexpr int kBlock = 512;
@@ -35,15 +37,8 @@ static_assert(offsetof(TarHeader, mode) == 100 && offsetof(TarHeader, size) == 1
               offsetof(TarHeader, typeflag) == 156 && offsetof(TarHeader, magic) == 257 &&
               offsetof(TarHeader, devmajor) == 329 && offsetof(TarHeader, prefix) == 345);
 
-// Random-access input. Seeking past the end is allowed; reads there answer 0.
-class Source {
- public:
-  virtual ~Source() = default;
-  virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;  // bytes read, -1 on error
-  virtual bool Seek(std::int64_t position) = 0;
-  virtual std::int64_t Tell() = 0;
-  virtual std::int64_t Size() = 0;
-};
+// Random-access input.
+using Source = frame::ByteSource;
 
 // A source over bytes in memory.
 class MemorySource : public Source {

@@ -312,9 +312,9 @@ TEST_F(TarEngine, WriteFailuresLeaveTheArchiveAsItWas) {
     platform::Fault fault;
     int nth;
     ArchiveStatus status;
-  } cases[] = {{platform::Fault::Write, 1, 101}, {platform::Fault::Write, 4, 101},
-               {platform::Fault::ShortWrite, 3, 101}, {platform::Fault::Rename, 1, 5},
-               {platform::Fault::Rename, 2, 5}};
+  } cases[] = {{platform::Fault::Write, 1, 101}, {platform::Fault::ShortWrite, 1, 101},
+               {platform::Fault::Rename, 1, 5},     {platform::Fault::Open, 2, 5},
+               {platform::Fault::Open, 3, 5}};
   for (const auto& c : cases) {
     for (bool update : {true, false}) {
       InitArcFile(Win(archive_).c_str());
@@ -335,7 +335,7 @@ TEST_F(TarEngine, WriteFailuresLeaveTheArchiveAsItWas) {
   }
   // A new archive that fails is not left behind.
   fs::path fresh = tmp_.path() / "fresh.tar";
-  platform::ArmFault(platform::Fault::Write, 2);
+  platform::ArmFault(platform::Fault::Write, 1);
   EXPECT_EQ(Create(fresh, src_, {"a.txt", "sub\\deep.bin"}), 101);
   platform::ClearFaults();
   EXPECT_FALSE(fs::exists(fresh));

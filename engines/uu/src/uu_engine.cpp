@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/stream_file.h"
 #include "platform/win.h"
 #include "uu_codec.h"
 
@@ -18,111 +19,7 @@ constexpr ArchiveStatus kCannotAdd = 9901;
 constexpr ArchiveStatus kCannotDelete = 9902;
 constexpr ArchiveStatus kNotUue = 9974;
 
-// A file through the Win32 calls with buffered reading and writing. Text mode writes every
-// line end as CR LF.
-class File {
- public:
-  File() = default;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { Close(); }
-
-  bool OpenRead(const char* path) {
-    Close();
-    h_ = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
-    return IsOpen();
-  }
-  bool Create(const char* path, bool text) {
-    Close();
-    text_ = text;
-    h_ = win::CreateFileA(path, win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr,
-                          win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
-    return IsOpen();
-  }
-  bool IsOpen() const { return IsOpenHandle(h_); }
-  win::HANDLE Handle() const { return h_; }
-  // False when buffered bytes could not be written.
-  bool Close() {
-    bool ok = Flush();
-    if (IsOpen()) win::CloseHandle(h_);
-    h_ = win::INVALID_HANDLE_VALUE;
-    out_.clear();
-    inPos_ = inEnd_ = 0;
-    return ok;
-  }
-
-  std::int64_t Size() {
-    win::LARGE_INTEGER s;
-    return win::GetFileSizeEx(h_, &s) ? s.QuadPart : -1;
-  }
-  // Bytes taken from the file so far by Get and Read.
-  std::int64_t Position() const { return consumed_; }
-
-  int Get() {
-    if (inPos_ == inEnd_ && !Fill()) return -1;
-    ++consumed_;
-    return in_[inPos_++];
-  }
-  // Bytes read, -1 on a read error.
-  std::int64_t Read(void* buffer, std::size_t count) {
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t total = 0;
-    while (total < count) {
-      if (inPos_ == inEnd_ && !Fill()) return error_ ? -1 : static_cast<std::int64_t>(total);
-      std::size_t n = std::min(count - total, inEnd_ - inPos_);
-      std::memcpy(p + total, in_ + inPos_, n);
-      inPos_ += n;
-      total += n;
-    }
-    consumed_ += static_cast<std::int64_t>(total);
-    return static_cast<std::int64_t>(total);
-  }
-
-  bool Write(const void* data, std::size_t count) {
-    if (failed_) return false;
-    auto* p = static_cast<const char*>(data);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (text_ && p[i] == '\n') out_.push_back('\r');
-      out_.push_back(p[i]);
-    }
-    return out_.size() < kBuffer || Flush();
-  }
-  bool Write(const std::string& s) { return Write(s.data(), s.size()); }
-  bool Flush() {
-    if (failed_) return false;
-    if (out_.empty() || !IsOpen()) return true;
-    win::DWORD done = 0;
-    bool ok = win::WriteFile(h_, out_.data(), static_cast<win::DWORD>(out_.size()), &done,
-                             nullptr) &&
-              done == out_.size();
-    out_.clear();
-    failed_ = !ok;
-    return ok;
-  }
-
- private:
-  static constexpr std::size_t kBuffer = 16384;
-  bool Fill() {
-    win::DWORD done = 0;
-    if (!win::ReadFile(h_, in_, sizeof in_, &done, nullptr)) {
-      error_ = true;
-      return false;
-    }
-    inPos_ = 0;
-    inEnd_ = done;
-    return done > 0;
-  }
-
-  win::HANDLE h_ = win::INVALID_HANDLE_VALUE;
-  bool text_ = false;
-  bool failed_ = false;
-  bool error_ = false;
-  unsigned char in_[kBuffer];
-  std::size_t inPos_ = 0, inEnd_ = 0;
-  std::int64_t consumed_ = 0;
-  std::string out_;
-};
+using File = frame::StreamFile;
 
 class FileLines : public uu::LineReader {
  public:
@@ -173,22 +70,12 @@ int ConfirmUuReplace(const char* target, std::int64_t estimate) {
   return answer;
 }
 
-// Creates the output, making missing folders one level at a time.
-bool CreateTarget(File& out, const char* path, bool text) {
-  if (out.Create(path, text)) return true;
-  std::string folder = path;
-  std::size_t sep = folder.find_last_of('\\');
-  if (sep == std::string::npos) return false;
-  folder.resize(sep);
-  char levels[64][kPathSize];
-  int n = FolderChainPrefixes(folder.c_str(), levels, 64);
-  for (int i = 0; i < n && i < 64; ++i) {
-    std::size_t len = std::strlen(levels[i]);
-    if (len == 0 || levels[i][len - 1] == ':') continue;
-    if (!DirectoryExists(levels[i]) && !win::CreateDirectoryA(levels[i], nullptr)) return false;
-    if (out.Create(path, text)) return true;
-  }
-  return false;
+// The output beside its target; an existing target is replaced only by a complete file.
+bool BeginTarget(FileReplacement& output, File& out, const char* path, ReplaceKind kind,
+                 bool text) {
+  if (!output.Begin(path, kind)) return false;
+  out.Attach(output.Handle(), text);
+  return true;
 }
 
 void ReportName(const char* first, const std::string& second) {
@@ -210,7 +97,7 @@ class TargetSink : public uu::DecodeSink {
     return out_.Write(data, count);
   }
   void Progress() override {
-    std::int64_t pos = in_.Position();
+    std::int64_t pos = in_.Consumed();
     if (pos > threshold_ && length_ > 0) {
       ::Progress(static_cast<int>(pos * 100 / length_), 0);
       threshold_ += step_;
@@ -245,14 +132,15 @@ void DecodeUuFile(const char* encoded, const char* target) {
     SetStatus(kStatusCancelled);
     return;
   }
+  FileReplacement output;
   File out;
-  if (!CreateTarget(out, target, false)) {
-    SetStatus(kStatusAccessDenied);
-    return;
-  }
+  if (!BeginTarget(output, out, target, ReplaceKind::File, false)) return;
   TargetSink sink(out, in, length);
   ArchiveStatus rc = uu::DecodeBody(lines, g_codec, sink);
   if (!out.Close() && rc == kStatusOk) rc = kStatusDiskFull;
+  if (rc == kStatusOk && in.ReadFailed()) rc = kStatusAccessDenied;
+  // A file decoded in part leaves the target as it was.
+  if (rc == kStatusOk && !output.Commit()) return;
   SetStatus(rc);
 }
 
@@ -316,18 +204,19 @@ void EncodeUuFile(const char* source, const char* target) {
     SetStatus(kStatusCancelled);
     return;
   }
+  FileReplacement output;
   File out;
-  if (!CreateTarget(out, target, true)) {
-    SetStatus(kStatusAccessDenied);
-    return;
-  }
+  // The encoded file is the archive: a new one, or one without a "begin " line.
+  ReplaceKind kind = PathExists(target) ? ReplaceKind::Archive : ReplaceKind::NewArchive;
+  if (!BeginTarget(output, out, target, kind, true)) return;
   char name[kPathSize];
   ExtractFileName(source, name);
   char oem[kPathSize];
   win::CharToOemA(name, oem);
   ArchiveStatus rc = EncodeBody(src, out, oem, size);
   if (!out.Close() && rc == kStatusOk) rc = kStatusDiskFull;
-  if (rc != kStatusOk) win::DeleteFileA(target);  // no half-written encoded file stays
+  // No half-written encoded file is ever seen under the target's name.
+  if (rc == kStatusOk && !output.Commit()) return;
   SetStatus(rc);
 }
 

@@ -40,10 +40,10 @@ struct ArcEntryRecord {
   std::int32_t extraLength;
   std::int32_t commentLength;
   std::int32_t blockType;
-  std::int32_t reserved340;
+  std::uint32_t sizeHigh;  // high 32 bits of size where the format holds more (else 0)
   char* extra;
   char* comment;
-  std::int32_t reserved352;
+  std::uint32_t packedSizeHigh;  // high 32 bits of packedSize, likewise
   ArcEntryRecord* next;
 };
 

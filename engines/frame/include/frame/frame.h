@@ -37,6 +37,10 @@ constexpr ArchiveStatus kStatusCannotCreate = 9963;  // also: a name or path too
 constexpr ArchiveStatus kStatusBadData = 9964;
 constexpr ArchiveStatus kStatusLastVolumeMissing = 9952;
 constexpr ArchiveStatus kStatusNotSupported = 32770;
+// A file to add is larger than the archive type's size fields can hold (4 GiB and more in
+// the 32-bit formats); it is refused before any of it is written.
+constexpr ArchiveStatus kStatusTooLarge = 9977;
+constexpr std::uint64_t kMax32BitSize = 0xFFFFFFFFull;
 
 // The three builds of the frame.
 //  A: reference build (RAR, ZIP, LHA, ACE): ANSI upper-casing, settings cleared by DoneArcFile,
@@ -323,6 +327,9 @@ char* BuildOutputPath(const char* entryName, char* out);
 // exclusively (for writing into it); otherwise only a name nothing exists at (a move target:
 // MoveFileA never replaces). False when no name can be made.
 bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve = true);
+// The same name, created exclusively and left open for reading and writing (shared for
+// reading); INVALID_HANDLE_VALUE when no name can be made.
+win::HANDLE CreateUniqueTempFile(const char* templatePath, char* out);
 // base\<number>, created exclusively as a folder: it exists afterwards (CreateDirectoryPath on
 // it answers TRUE; CreateDirectoryA would fail). False when it cannot be made.
 bool MakeUniqueTempFolderName(const char* base, char* out);
@@ -335,6 +342,49 @@ bool RemoveTempWorkFolder(const char* folder, const char* pattern);
 
 // The folder prefixes CreateFolderChain creates one after the other.
 int FolderChainPrefixes(const char* folder, char (*out)[kPathSize], int max);
+
+// ---------------------------------------------------------------------------------------------
+// Replacing a file in one step
+
+// True when both texts name the same file (after the full-path rule).
+bool SamePath(const char* a, const char* b);
+
+enum class ReplaceKind : std::uint8_t {
+  File,        // an extracted file: its folders are made; an existing file is replaced
+  Archive,     // a rewritten archive: a read-only one is refused; its attributes are kept
+  NewArchive,  // a new archive: nothing may stand at its name
+};
+
+// A new file written beside its final name: Begin creates an exclusive temporary file
+// ("<number>.$SC") in the target's folder, the caller writes and checks it, and Commit puts
+// it in the target's place in one step (MoveFileExA replacing the target), so that the target
+// is always either the old file or the complete new one. Discard, the destructor and every
+// failure remove the temporary file and leave the target as it was. Begin and Commit set the
+// status when they fail (5; 9963 for a target that is no file or is the open archive; 101 when
+// the data cannot be flushed).
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  ~FileReplacement() { Discard(); }
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  bool Begin(const char* target, ReplaceKind kind);
+  win::HANDLE Handle() const { return handle_; }
+  bool Active() const { return temp_[0] != '\0'; }
+  const char* TempPath() const { return temp_; }
+  const char* Target() const { return target_; }
+  // Closes the file and puts it in place (the handle is gone afterwards).
+  bool Commit();
+  void Discard();
+
+ private:
+  void Close();
+  ReplaceKind kind_ = ReplaceKind::File;
+  win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
+  char target_[kPathSize] = {};
+  char temp_[kPathSize] = {};
+};
 
 // ---------------------------------------------------------------------------------------------
 // Checksums and bytes

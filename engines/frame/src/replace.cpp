@@ -1,0 +1,142 @@
+// A new file written beside its final name and put in place in one step.
+#include <cstring>
+#include <string>
+
+#include "frame/frame.h"
+#include "frame_internal.h"
+#include "platform/win_files.h"
+
+namespace frame {
+
+namespace {
+
+std::string FullPath(const char* path) {
+  char full[kPathSize * 2];
+  win::DWORD n = win::GetFullPathNameA(path, sizeof full, full, nullptr);
+  std::string s = n > 0 && n < sizeof full ? std::string(full, n) : std::string(path);
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+constexpr win::DWORD kKeptAttributes =
+    win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM | win::FILE_ATTRIBUTE_ARCHIVE;
+
+}  // namespace
+
+bool SamePath(const char* a, const char* b) {
+  if (!a || !b || !a[0] || !b[0]) return false;
+  return FullPath(a) == FullPath(b);
+}
+
+bool FileReplacement::Begin(const char* target, ReplaceKind kind) {
+  Discard();
+  kind_ = kind;
+  target_[0] = temp_[0] = '\0';
+  if (!target || !CopyText(target_, sizeof target_, target) || !target[0]) {
+    SetStatus(kStatusCannotCreate);
+    return false;
+  }
+  win::DWORD attributes = win::GetFileAttributesA(target);
+  const bool exists = attributes != win::INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & win::FILE_ATTRIBUTE_DIRECTORY)) {
+    SetStatus(kind == ReplaceKind::File ? kStatusCannotCreate : kStatusAccessDenied);
+    return false;
+  }
+  switch (kind) {
+    case ReplaceKind::File: {
+      // The archive being read is never the output.
+      if (SamePath(target, Arc().archivePath)) {
+        SetStatus(kStatusCannotCreate);
+        return false;
+      }
+      char drive[kPathSize], dir[kPathSize];
+      SplitPath(target, drive, dir, nullptr, nullptr);
+      std::string folder = std::string(drive) + dir;
+      if (!folder.empty() && !CreateDirectoryPath(folder.c_str())) {
+        SetStatus(kStatusAccessDenied);
+        return false;
+      }
+      break;
+    }
+    case ReplaceKind::Archive:
+      // A read-only archive stays as it is; nothing is written beside it.
+      if (!exists || (attributes & win::FILE_ATTRIBUTE_READONLY)) {
+        SetStatus(exists ? kStatusAccessDenied : kStatusNotFound);
+        return false;
+      }
+      break;
+    case ReplaceKind::NewArchive:
+      if (exists) {
+        SetStatus(kStatusAccessDenied);
+        return false;
+      }
+      break;
+  }
+  handle_ = CreateUniqueTempFile(target, temp_);
+  if (!IsOpenHandle(handle_)) {
+    handle_ = win::INVALID_HANDLE_VALUE;
+    temp_[0] = '\0';
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  return true;
+}
+
+void FileReplacement::Close() {
+  if (IsOpenHandle(handle_)) win::CloseHandle(handle_);
+  handle_ = win::INVALID_HANDLE_VALUE;
+}
+
+void FileReplacement::Discard() {
+  Close();
+  if (temp_[0]) win::DeleteFileA(temp_);
+  temp_[0] = '\0';
+}
+
+bool FileReplacement::Commit() {
+  if (!temp_[0]) {
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  bool ok = true;
+  if (kind_ != ReplaceKind::File && IsOpenHandle(handle_)) ok = win::FlushFileBuffers(handle_) != 0;
+  Close();
+  if (!ok) {
+    Discard();
+    SetStatus(kStatusDiskFull);
+    return false;
+  }
+  win::DWORD old = win::GetFileAttributesA(target_);
+  const bool exists = old != win::INVALID_FILE_ATTRIBUTES;
+  bool madeWritable = false;
+  switch (kind_) {
+    case ReplaceKind::File:
+      // Overwriting was agreed: a read-only file is replaced too, and keeps its attribute
+      // when the new one cannot take its place.
+      if (exists && (old & win::FILE_ATTRIBUTE_READONLY)) {
+        madeWritable = win::SetFileAttributesA(target_, old & ~win::FILE_ATTRIBUTE_READONLY) != 0;
+      }
+      ok = win::MoveFileExA(temp_, target_, win::MOVEFILE_REPLACE_EXISTING) != 0;
+      break;
+    case ReplaceKind::Archive:
+      // The archive keeps its hidden, system and archive bits.
+      if (exists) win::SetFileAttributesA(temp_, old & kKeptAttributes);
+      ok = win::MoveFileExA(temp_, target_,
+                            win::MOVEFILE_REPLACE_EXISTING | win::MOVEFILE_WRITE_THROUGH) != 0;
+      break;
+    case ReplaceKind::NewArchive:
+      ok = win::MoveFileA(temp_, target_) != 0;
+      break;
+  }
+  if (!ok) {
+    if (madeWritable) win::SetFileAttributesA(target_, old);
+    Discard();
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  temp_[0] = '\0';
+  return true;
+}
+
+}  // namespace frame
