@@ -167,6 +167,8 @@ class BitReader {
     return static_cast<std::uint32_t>((acc_ >> (bits_ - n)) & ((1ull << n) - 1));
   }
   void Skip(int n) { bits_ -= n; }
+  // More bits were taken than the packed data hold: the data end too early.
+  bool Overrun() const { return padding_ * 8 > static_cast<std::uint64_t>(bits_); }
   std::uint32_t Get(int n) {
     if (n == 0) return 0;
     std::uint32_t v = Peek(n);
@@ -178,13 +180,17 @@ class BitReader {
  private:
   std::uint32_t NextByte() {
     if (pos_ == len_) {
-      // Behind the packed data only zero bits.
-      if (left_ == 0 || readError) return 0;
+      // Behind the packed data only zero bits (counted, so that taking them shows).
+      if (left_ == 0 || readError) {
+        ++padding_;
+        return 0;
+      }
       int want = left_ < buf_.size() ? static_cast<int>(left_) : static_cast<int>(buf_.size());
       int n = src_.Read(buf_.data(), want);
       if (n <= 0) {
         if (n < 0) readError = true;
         left_ = 0;
+        ++padding_;
         return 0;
       }
       left_ -= static_cast<std::uint32_t>(n);
@@ -200,6 +206,7 @@ class BitReader {
   std::size_t pos_ = 0, len_ = 0;
   std::uint64_t acc_ = 0;
   int bits_ = 0;
+  std::uint64_t padding_ = 0;
 };
 
 // Canonical prefix code decoded bit by bit; a single-symbol code takes no bits.
@@ -334,6 +341,7 @@ DecodeResult DecodeHuffman(BitReader& in, Window& w, std::uint32_t size) {
     blockLeft--;
     int c = lit.Decode(in);
     if (c < 0) return DecodeResult::kBadTable;
+    if (in.Overrun()) return DecodeResult::kTruncated;
     if (c < 256) {
       if (!w.Put(static_cast<std::uint8_t>(c))) return DecodeResult::kStopped;
       done++;
@@ -343,6 +351,7 @@ DecodeResult DecodeHuffman(BitReader& in, Window& w, std::uint32_t size) {
     int p = pos.Decode(in);
     if (p < 0) return DecodeResult::kBadTable;
     std::uint32_t distance = p == 0 ? 0 : (1u << (p - 1)) + in.Get(p - 1);
+    if (in.Overrun()) return DecodeResult::kTruncated;
     if (length > size - done) length = size - done;
     if (!w.Copy(distance, length)) return DecodeResult::kStopped;
     done += length;
@@ -362,7 +371,9 @@ DecodeResult DecodeFast(BitReader& in, Window& w, std::uint32_t size) {
     }
     c += in.Get(width);
     if (c == 0) {
-      if (!w.Put(static_cast<std::uint8_t>(in.Get(8)))) return DecodeResult::kStopped;
+      std::uint8_t literal = static_cast<std::uint8_t>(in.Get(8));
+      if (in.Overrun()) return DecodeResult::kTruncated;
+      if (!w.Put(literal)) return DecodeResult::kStopped;
       done++;
       continue;
     }
@@ -376,6 +387,7 @@ DecodeResult DecodeFast(BitReader& in, Window& w, std::uint32_t size) {
       width++;
     }
     d += in.Get(width);
+    if (in.Overrun()) return DecodeResult::kTruncated;
     if (length > size - done) length = size - done;
     if (!w.Copy(d, length)) return DecodeResult::kStopped;
     done += length;
@@ -394,6 +406,7 @@ DecodeResult Decode(int method, ByteSource& src, std::uint32_t packedSize, ByteS
   // What was decoded is written even after bad tables: the CRC test decides.
   if (!w.Finish()) return DecodeResult::kStopped;
   if (in.readError) return DecodeResult::kReadError;
+  if (r == DecodeResult::kOk && in.Overrun()) return DecodeResult::kTruncated;
   return r;
 }
 

@@ -94,10 +94,12 @@ class ByteSink {
   virtual bool Write(const std::uint8_t* data, std::size_t count, bool report) = 0;
 };
 
-enum class DecodeResult { kOk, kBadTable, kStopped, kReadError };
+// kTruncated: the packed data ended before size bytes were decoded.
+enum class DecodeResult { kOk, kBadTable, kStopped, kReadError, kTruncated };
 
 // Methods 1 to 3 (static Huffman blocks) and 4 (fast), over packed bytes read from src,
-// producing exactly size bytes unless stopped. The window is flushed every 26,624 bytes.
+// producing at most size bytes, and never more than the packed data hold. The window is
+// flushed every 26,624 bytes.
 DecodeResult Decode(int method, ByteSource& src, std::uint32_t packedSize, ByteSink& out,
                     std::uint32_t size);
 

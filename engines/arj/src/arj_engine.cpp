@@ -371,7 +371,7 @@ class OutputSink : public arj::ByteSink {
     if (!test) {
       std::int32_t n = frame::ArcWriteFile(data, static_cast<std::uint32_t>(count), handle);
       if (n != static_cast<std::int32_t>(count)) {
-        SetStatus(n < 0 ? frame::kStatusAccessDenied : frame::kStatusDiskFull);
+        SetStatus(frame::kStatusDiskFull);
         return false;
       }
     }
@@ -424,6 +424,11 @@ bool DecodePart(const Part& part, OutputSink& sink) {
     return false;
   }
   sink.crc = 0xFFFFFFFFu;
+  if (h.method == 0 && h.packedSize != h.size) {
+    // Stored data are the file itself: other sizes are damage.
+    SetStatus(frame::kStatusBadData);
+    return false;
+  }
   if (h.method == 0) {
     std::vector<std::uint8_t> buf(kStoredPiece);
     std::uint32_t left = h.packedSize;
@@ -449,7 +454,7 @@ bool DecodePart(const Part& part, OutputSink& sink) {
       SetStatus(frame::kStatusAccessDenied);
       return false;
     }
-    if (r == arj::DecodeResult::kBadTable) {
+    if (r == arj::DecodeResult::kBadTable || r == arj::DecodeResult::kTruncated) {
       SetStatus(frame::kStatusBadData);
       return false;
     }
@@ -508,9 +513,11 @@ bool ExtractItem(const Item& it, bool test) {
   sink.test = test;
   sink.total = it.size;
   frame::StartProgressItem();
-  if (!test && !frame::CreateOutputFile(&sink.handle, path)) {
-    SetStatus(frame::kStatusAccessDenied);
-    return false;
+  // The data go into a file beside the target, which takes its place when they are whole.
+  frame::FileReplacement output;
+  if (!test) {
+    if (!output.Begin(path, frame::ReplaceKind::File)) return false;
+    sink.handle = output.Handle();
   }
   bool ok = true;
   // The volume with the rest of the file is missing.
@@ -525,15 +532,10 @@ bool ExtractItem(const Item& it, bool test) {
       break;
     }
   }
-  if (test) return ok;
-  if (!ok) {
-    frame::ArcCloseFile(sink.handle);
-    frame::ArcDeleteFile(path);
-    return false;
-  }
+  if (test || !ok) return ok;
   std::uint32_t stamp = h.dosStamp;
   frame::ArcSetFileDosStamp(sink.handle, &stamp);
-  frame::ArcCloseFile(sink.handle);
+  if (!output.Commit()) return false;
   frame::ArcSetAttributes(path, OutputAttributes(h));
   return true;
 }
@@ -708,7 +710,7 @@ std::uint8_t HostForName(const std::string& oem) {
 bool WriteAll(win::HANDLE h, const void* data, std::size_t n) {
   std::int32_t w = frame::ArcWriteFile(data, static_cast<std::uint32_t>(n), h);
   if (w == static_cast<std::int32_t>(n)) return true;
-  SetStatus(w < 0 ? frame::kStatusAccessDenied : frame::kStatusDiskFull);
+  SetStatus(frame::kStatusDiskFull);
   return false;
 }
 
@@ -829,12 +831,8 @@ bool AddPath(win::HANDLE out, const std::string& source, const std::string& stor
   win::DWORD attrs = 0x20;
   frame::ArcGetAttributes(source.c_str(), &attrs);
   h.attributes = static_cast<std::uint16_t>(attrs);
-  std::int32_t size = frame::ArcGetFileSize(in);
-  if (size < 0) {
-    SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  h.size = static_cast<std::uint32_t>(size);
+  if (!frame::SourceSize32(in, &h.size)) return false;
+  const std::uint32_t size = h.size;
   frame::StartProgressItem();
   if (size == 0) {
     std::string bytes = HeaderBytes(h);
@@ -902,12 +900,7 @@ void ReportAdd(const std::string& source, const std::string& stored) {
 
 bool WriteEndMarker(win::HANDLE out) {
   static const std::uint8_t end[4] = {0x60, 0xEA, 0, 0};
-  std::int32_t w = frame::ArcWriteFile(end, 4, out);
-  if (w != 4) {
-    SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  return true;
+  return WriteAll(out, end, 4);
 }
 
 std::string FileNamePart(const char* path) {
@@ -938,11 +931,9 @@ void CreateNew(FileMaskList* masks) {
     return;
   }
   const char* path = Arc().archivePath;
-  win::HANDLE out = frame::ArcOpenFile(path, "w");
-  if (!frame::IsOpenHandle(out)) {
-    SetStatus(frame::kStatusAccessDenied);
-    return;
-  }
+  frame::FileReplacement archive;
+  if (!archive.Begin(path, frame::ReplaceKind::NewArchive)) return;
+  win::HANDLE out = archive.Handle();
   NewHeader mh;
   mh.main = true;
   mh.hostOs = 10;
@@ -961,37 +952,22 @@ void CreateNew(FileMaskList* masks) {
     ok = AddPath(out, source, stored);
   }
   if (ok) ok = WriteEndMarker(out);
-  frame::ArcCloseFile(out);
-  if (!ok) {
-    frame::ArcDeleteFile(path);
-    return;
-  }
+  if (!ok || !archive.Commit()) return;
   Reopen();
 }
 
-// A work file beside the archive, open for writing.
+// The new archive, written beside the old one; Finish puts it in the old one's place.
 struct WorkFile {
-  char path[frame::kPathSize] = {};
+  frame::FileReplacement file;
   win::HANDLE h = nullptr;
   bool Create() {
-    if (!frame::MakeUniqueTempName(Arc().archivePath, path, true)) {
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-    h = frame::ArcOpenFile(path, "w");
-    if (!frame::IsOpenHandle(h)) {
-      frame::ArcDeleteFile(path);
-      path[0] = '\0';
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
+    if (!file.Begin(Arc().archivePath, frame::ReplaceKind::Archive)) return false;
+    h = file.Handle();
     return true;
   }
   void Discard() {
-    if (frame::IsOpenHandle(h)) frame::ArcCloseFile(h);
+    file.Discard();
     h = nullptr;
-    if (path[0]) frame::ArcDeleteFile(path);
-    path[0] = '\0';
   }
   // End marker, then the work file in the archive's place; the archive is read again.
   bool Finish(bool marker = true) {
@@ -999,24 +975,8 @@ struct WorkFile {
       Discard();
       return false;
     }
-    frame::ArcCloseFile(h);
     h = nullptr;
-    std::string archive = Arc().archivePath;
-    char backup[frame::kPathSize];
-    if (!frame::MakeUniqueTempName(archive.c_str(), backup, false) ||
-        !win::MoveFileA(archive.c_str(), backup)) {
-      SetStatus(frame::kStatusAccessDenied);
-      Discard();
-      return false;
-    }
-    if (!win::MoveFileA(path, archive.c_str())) {
-      SetStatus(frame::kStatusAccessDenied);
-      Discard();
-      win::MoveFileA(backup, archive.c_str());
-      return false;
-    }
-    path[0] = '\0';
-    frame::ArcDeleteFile(backup);
+    if (!file.Commit()) return false;
     Reopen();
     return Status() == 0;
   }

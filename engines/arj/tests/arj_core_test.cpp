@@ -117,17 +117,22 @@ TEST(ArjCore, RandomDataGrowsLarger) {
 }
 
 TEST(ArjCore, DecoderOnBadInput) {
-  // Zero bits: a block of 65,536 tokens with single-symbol codes, output bounded by the size.
+  // Nothing to decode: the decoder stops at the end of the packed data, whatever the size.
   arj::DecodeResult r;
   Bytes out = Unpack(Bytes(), 1000, 1, &r);
-  EXPECT_EQ(out.size(), 1000u);
+  EXPECT_EQ(r, arj::DecodeResult::kTruncated);
+  EXPECT_TRUE(out.empty());
   // Code lengths that over-fill the code space.
   Bytes bad = {0x00, 0x10, 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   Unpack(bad, 1000, 1, &r);
   EXPECT_EQ(r, arj::DecodeResult::kBadTable);
-  // Method 4 on noise ends at the size.
+  // Method 4 on noise ends with the packed data, far below a declared size of 1 GiB (a match
+  // takes at least 2 bits and gives at most 258 bytes); a smaller size ends at the size.
   Bytes noise = Random(5000, 11);
-  EXPECT_EQ(Unpack(noise, 70000, 4).size(), 70000u);
+  Bytes o4 = Unpack(noise, 1u << 30, 4, &r);
+  EXPECT_EQ(r, arj::DecodeResult::kTruncated);
+  EXPECT_LT(o4.size(), 5000u * 8 * 256);
+  EXPECT_EQ(Unpack(noise, 700, 4).size(), 700u);
   for (unsigned seed = 0; seed < 200; seed++) {
     Bytes n = Random(300, seed);
     Bytes o = Unpack(n, 100000, 1, &r);

@@ -917,7 +917,7 @@ TEST(ArjWriter, FailuresLeaveTheArchiveAsItWas) {
   };
   for (Case c : {Case{platform::Fault::Write, 1}, Case{platform::Fault::Write, 3},
                  Case{platform::Fault::ShortWrite, 2}, Case{platform::Fault::Rename, 1},
-                 Case{platform::Fault::Rename, 2}, Case{platform::Fault::Read, 2}}) {
+                 Case{platform::Fault::Open, 2}, Case{platform::Fault::Read, 2}}) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.fault) << "/" << c.nth);
     platform::ArmFault(c.fault, c.nth);
     ArchiveStatus st = Compress(t.Archive(), t.src().string(), {"B.TXT"}, false);

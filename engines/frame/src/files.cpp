@@ -66,6 +66,20 @@ std::int32_t ArcGetFileSize(win::HANDLE h) {
   return static_cast<std::int32_t>(size);
 }
 
+bool SourceSize32(win::HANDLE h, std::uint32_t* size) {
+  win::LARGE_INTEGER s;
+  if (!win::GetFileSizeEx(h, &s) || s.QuadPart < 0) {
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(s.QuadPart) > kMax32BitSize) {
+    SetStatus(kStatusTooLarge);
+    return false;
+  }
+  if (size) *size = static_cast<std::uint32_t>(s.QuadPart);
+  return true;
+}
+
 win::BOOL ArcDeleteFile(const char* path) { return win::DeleteFileA(path); }
 
 static win::DWORD LastErrorOr(win::DWORD fallback) {

@@ -385,7 +385,7 @@ TEST_F(Folders, TempNamesAreExclusive) {
 }
 
 // Names in the folder that are not the given ones (temporary files left beside).
-std::vector<std::string> Others(const fs::path& folder, std::initializer_list<const char*> known) {
+std::vector<std::string> Others(const fs::path& folder, const std::vector<std::string>& known) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(folder)) {
     std::string n = e.path().filename().string();
@@ -466,7 +466,7 @@ TEST_F(Folders, ReplacementPutsTheNewFileInPlaceInOneStep) {
       EXPECT_FALSE(fs::exists(host));
     }
     // Nothing beside it; a read-only file that stays keeps its attribute.
-    EXPECT_TRUE(Others(host.parent_path(), {host.filename().c_str()}).empty());
+    EXPECT_TRUE(Others(host.parent_path(), {host.filename().string()}).empty());
     if (c.readOnly && c.after && std::strcmp(c.after, "old") == 0) {
       win::DWORD a = 0;
       frame::ArcGetAttributes(c.target, &a);

@@ -296,6 +296,9 @@ std::int32_t ArcWriteFile(const void* buffer, std::uint32_t count, win::HANDLE h
 std::int32_t ArcSeekFile(win::HANDLE h, std::int32_t distance, int method);
 std::int32_t ArcTellFile(win::HANDLE h);
 std::int32_t ArcGetFileSize(win::HANDLE h);
+// Size of an open file to add to a format with 32-bit size fields. False with status 9977 when
+// it is 4 GiB or more (nothing of it may be written then), 5 when it cannot be read.
+bool SourceSize32(win::HANDLE h, std::uint32_t* size);
 win::BOOL ArcDeleteFile(const char* path);
 win::DWORD ArcSetAttributes(const char* path, win::DWORD attributes);
 win::DWORD ArcGetAttributes(const char* path, win::DWORD* attributes);
