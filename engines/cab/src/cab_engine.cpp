@@ -79,12 +79,20 @@ int CabFileRead(int h, void* buffer, std::uint32_t count) {
   return ArcReadFile(buffer, count, Lookup(h));
 }
 int CabFileWrite(int h, const void* buffer, std::uint32_t count) {
-  return ArcWriteFile(buffer, count, Lookup(h));
+  std::int32_t n = ArcWriteFile(buffer, count, Lookup(h));
+  if (n != static_cast<std::int32_t>(count) && Status() == kStatusOk) SetStatus(kStatusDiskFull);
+  return n;
 }
+// The extracted file being written, beside its target.
+FileReplacement g_output;
 int CabFileClose(int h) {
   win::HANDLE w = Lookup(h);
   if (!IsOpenHandle(w)) return -1;
   g_handles[h - kHandleBase] = nullptr;
+  if (w == g_output.Handle()) {
+    g_output.Close();
+    return 0;
+  }
   return ArcCloseFile(w) ? 0 : -1;
 }
 std::int32_t CabFileSeek(int h, std::int32_t distance, int origin) {
@@ -94,7 +102,10 @@ std::int32_t CabFileSeek(int h, std::int32_t distance, int origin) {
 void CloseAllHandles() {
   for (auto& h : g_handles)
     if (h) {
-      ArcCloseFile(h);
+      if (h == g_output.Handle())
+        g_output.Close();
+      else
+        ArcCloseFile(h);
       h = nullptr;
     }
 }
@@ -304,18 +315,15 @@ int CabExtractNotify(int kind, cab::CabNotification* n) {
       SetStatus(kStatusCancelled);
       return -1;
     }
-    MakeFileWritable(u->target);
-    int h = CabFileOpen(u->target, kOpenWriteNew, 0x180);
-    return h == -1 ? -1 : h;
+    // The data go beside the target, which they replace only when complete.
+    if (!g_output.Begin(u->target, ReplaceKind::File)) return -1;
+    return Register(g_output.Handle());
   }
   if (kind == cab::cabNotifyCloseFileInfo) {
+    if (Lookup(n->handle) == g_output.Handle()) ArcSetFileDosTime(g_output.Handle(), n->date, n->time);
     CabFileClose(n->handle);
+    if (!g_output.Commit()) return -1;
     ArcSetAttributes(u->target, n->attributes);
-    win::HANDLE h = ArcOpenFile(u->target, "v");
-    if (IsOpenHandle(h)) {
-      ArcSetFileDosTime(h, n->date, n->time);
-      ArcCloseFile(h);
-    }
     const CallbackSet& c = State().callbacks;
     if (c.progress && c.progress(c.progressUser, 100, 100) == 0) {
       SetStatus(kStatusCancelled);
@@ -351,6 +359,7 @@ void ExtractCabinet(FileMaskList* masks) {
     }
   }
   CloseAllHandles();
+  g_output.Discard();
   FreeEntryList(&list);
 }
 
@@ -646,6 +655,11 @@ bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, co
     }
     cab::Bytes data;
     win::WORD date = 0, time = 0;
+    // A cabinet holds files of less than 4 GiB.
+    if (!SourceSize32(h, nullptr)) {
+      ArcCloseFile(h);
+      return false;
+    }
     bool ok = ReadWholeFile(h, data);
     ArcGetFileDosTime(h, &date, &time);
     ArcCloseFile(h);
@@ -721,38 +735,15 @@ bool NodeSource(const FileMaskNode* node, std::string& source, std::string& give
 
 // Writes the sources beside the archive and puts the result in its place.
 void ReplaceArchive(const std::vector<Source>& sources, std::uint16_t type, const char* tempFolder) {
-  char fresh[kPathSize], old[kPathSize];
   const char* archive = Arc().archivePath;
-  if (!MakeUniqueTempName(archive, fresh, true)) {
-    if (tempFolder) RemoveTempWorkFolder(tempFolder, "*.*");
-    SetStatus(kStatusAccessDenied);
-    return;
+  FileReplacement fresh;
+  bool ok = fresh.Begin(archive, FileExists(archive) ? ReplaceKind::Archive : ReplaceKind::NewArchive);
+  if (ok) {
+    fresh.Close();
+    ok = WriteCabinetFile(sources, type, fresh.TempPath());
   }
-  bool ok = WriteCabinetFile(sources, type, fresh);
   if (tempFolder) RemoveTempWorkFolder(tempFolder, "*.*");
-  if (!ok) {
-    ArcDeleteFile(fresh);
-    return;
-  }
-  if (!FileExists(archive)) {
-    if (!win::MoveFileA(fresh, archive)) {
-      ArcDeleteFile(fresh);
-      SetStatus(kStatusAccessDenied);
-    }
-    return;
-  }
-  if (!MakeUniqueTempName(archive, old, false) || !win::MoveFileA(archive, old)) {
-    ArcDeleteFile(fresh);
-    SetStatus(kStatusAccessDenied);
-    return;
-  }
-  if (!win::MoveFileA(fresh, archive)) {
-    ArcDeleteFile(fresh);
-    win::MoveFileA(old, archive);
-    SetStatus(kStatusAccessDenied);
-    return;
-  }
-  ArcDeleteFile(old);
+  if (ok) fresh.Commit();
 }
 
 void CreateCabinet(FileMaskList* masks) {

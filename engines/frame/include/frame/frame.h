@@ -380,9 +380,11 @@ class FileReplacement {
   // Closes the file and puts it in place (the handle is gone afterwards).
   bool Commit();
   void Discard();
+  // Lets go of the handle; the temporary file stays for Commit or Discard (for a writer that
+  // opens the temporary file by its name).
+  void Close();
 
  private:
-  void Close();
   ReplaceKind kind_ = ReplaceKind::File;
   win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
   char target_[kPathSize] = {};
