@@ -132,7 +132,7 @@ bool FileReplacement::Commit() {
   if (!ok) {
     if (madeWritable) win::SetFileAttributesA(target_, old);
     Discard();
-    SetStatus(kStatusAccessDenied);
+    SetStatus(kind_ == ReplaceKind::File ? kStatusCannotCreate : kStatusAccessDenied);
     return false;
   }
   temp_[0] = '\0';

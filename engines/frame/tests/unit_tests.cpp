@@ -421,7 +421,7 @@ TEST_F(Folders, ReplacementPutsTheNewFileInPlaceInOneStep) {
       {"C:\\d\\e\\a.txt", ReplaceKind::File, nullptr, false, platform::Fault::Open, 0, false, 0, "new"},
       {"C:\\a.txt", ReplaceKind::File, "old", true, platform::Fault::Open, 0, false, 0, "new"},
       {"C:\\a.txt", ReplaceKind::File, "old", false, platform::Fault::Open, 0, true, 0, "old"},
-      {"C:\\a.txt", ReplaceKind::File, "old", true, platform::Fault::Rename, 1, false, 5, "old"},
+      {"C:\\a.txt", ReplaceKind::File, "old", true, platform::Fault::Rename, 1, false, 9963, "old"},
       {"C:\\a.txt", ReplaceKind::File, "old", false, platform::Fault::Open, 1, false, 5, "old"},
       {"C:\\arc.x", ReplaceKind::Archive, "old", false, platform::Fault::Open, 0, false, 0, "new"},
       {"C:\\arc.x", ReplaceKind::Archive, "old", true, platform::Fault::Open, 0, false, 5, "old"},

@@ -84,6 +84,7 @@ int ZipCodec::ExplodeLoop(const HuffmanTable* lit, int bLit, const HuffmanTable&
   };
   while (s > 0) {
     if (Overrun()) return 1;  // truncated or damaged: no more data to decode
+    if (status != kStatusOk) return 0;
     if (GetBits(1)) {
       std::uint8_t b;
       if (lit) {

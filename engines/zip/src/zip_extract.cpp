@@ -26,15 +26,6 @@ int IoProgress(void*, int percent, int bytes) {
   return cb.progress ? cb.progress(cb.progressUser, percent, bytes) : 1;
 }
 
-std::string FullPath(const char* path) {
-  char full[frame::kPathSize * 2];
-  win::DWORD n = win::GetFullPathNameA(path, sizeof full, full, nullptr);
-  std::string s = n > 0 && n < sizeof full ? std::string(full, n) : std::string(path);
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
-
 // Obtains a password that passes the cipher header of the entry; the keys then stand ready.
 bool AskPasswordForEntry(const char* entryName) {
   std::string name = entryName;
@@ -78,11 +69,10 @@ void ExtractFolder(const ArcEntryRecord* r, const char* path) {
 void ExtractOneEntry(const ArcEntryRecord* r, const char* path) {
   const bool test = frame::Arc().testMode;
   ZipCodec& codec = Zip().codec;
-  char temp[frame::kPathSize] = "";
+  frame::FileReplacement output;
   auto discard = [&] {
-    if (frame::IsOpenHandle(g_io.output)) frame::ArcCloseFile(g_io.output);
+    output.Discard();
     g_io.output = nullptr;
-    if (temp[0]) frame::ArcDeleteFile(temp);
   };
 
   if (!SeekTo(g_io.archive, r->headerOffset)) {
@@ -90,30 +80,8 @@ void ExtractOneEntry(const ArcEntryRecord* r, const char* path) {
     return;
   }
   if (!test) {
-    if (FullPath(path) == FullPath(frame::Arc().archivePath)) {
-      frame::SetStatus(frame::kStatusCannotCreate);  // would overwrite the archive being read
-      return;
-    }
-    char folder[frame::kPathSize];
-    std::strcpy(folder, path);
-    char* sep = std::strrchr(folder, '\\');
-    if (sep && sep > folder) {
-      *sep = '\0';
-      if (!frame::CreateFolderChain(folder)) {
-        frame::SetStatus(frame::kStatusAccessDenied);
-        return;
-      }
-    }
-    if (!frame::MakeUniqueTempName(path, temp, true)) {
-      frame::SetStatus(frame::kStatusAccessDenied);
-      return;
-    }
-    g_io.output = frame::ArcOpenFile(temp, "w");
-    if (!frame::IsOpenHandle(g_io.output)) {
-      discard();
-      frame::SetStatus(frame::kStatusAccessDenied);
-      return;
-    }
+    if (!output.Begin(path, frame::ReplaceKind::File)) return;
+    g_io.output = output.Handle();
   }
 
   ZipLocalHeader local;
@@ -155,6 +123,8 @@ void ExtractOneEntry(const ArcEntryRecord* r, const char* path) {
     case 9: codec.InflateEntry(true); break;
     default: codec.status = kStatusUnsupportedMethod; break;
   }
+  // Fewer bytes than declared are damage as well.
+  if (codec.status == 0 && codec.counters.bytesDone != r->size) codec.status = kStatusBadData;
   if (codec.status != 0) {
     discard();
     // Without a header check, undecodable data mean a wrong password.
@@ -171,27 +141,8 @@ void ExtractOneEntry(const ArcEntryRecord* r, const char* path) {
 
   frame::ArcSetFileDosTime(g_io.output, static_cast<win::WORD>(r->dosStamp >> 16),
                            static_cast<win::WORD>(r->dosStamp & 0xFFFF));
-  frame::ArcCloseFile(g_io.output);
   g_io.output = nullptr;
-  // An existing file steps aside first and comes back when the new one cannot take its place.
-  char backup[frame::kPathSize] = "";
-  if (frame::FileExists(path)) {
-    std::strcpy(backup, temp);
-    backup[std::strlen(backup) - 1] = 'B';
-    if ((frame::FileExists(backup) && !frame::MakeUniqueTempName(path, backup, false)) ||
-        !win::MoveFileA(path, backup)) {
-      discard();
-      frame::SetStatus(frame::kStatusCannotCreate);
-      return;
-    }
-  }
-  if (!win::MoveFileA(temp, path)) {
-    if (backup[0]) win::MoveFileA(backup, path);
-    discard();
-    frame::SetStatus(frame::kStatusCannotCreate);
-    return;
-  }
-  if (backup[0]) frame::ForceDeleteFile(backup);
+  if (!output.Commit()) return;
   frame::ArcSetAttributes(path, r->attributes);
 }
 

@@ -211,7 +211,7 @@ int ZipCodec::Inflate() {
     bool last = false;
     int err = DecodeDeflateBlock(last);
     if (err != 0) {
-      if (status == kStatusOk || status == kStatusCancelled) status = kStatusBadData;
+      if (status == kStatusOk) status = kStatusBadData;
       return err;
     }
     if (last) break;
@@ -231,7 +231,8 @@ int ZipCodec::DecodeDeflateBlock(bool& last) {
     default: err = 2; break;
   }
   if (err == 0 && Overrun()) err = 4;
-  if (err == 0 && status == kStatusCancelled) last = true;
+  // Cancelled, a write failed or more than the declared size came out: no further block.
+  if (err == 0 && status != kStatusOk) last = true;
   return err;
 }
 
@@ -243,6 +244,7 @@ int ZipCodec::CopyStoredBlock() {
   while (len--) {
     PutWindowByte(static_cast<std::uint8_t>(GetBits(8)));
     if (Overrun()) return 4;
+    if (status != kStatusOk) return 0;
   }
   return 0;
 }
@@ -327,6 +329,7 @@ int ZipCodec::DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td,
   const HuffmanEntry* root = tl.entries.data();
   for (;;) {
     if (Overrun()) return 1;
+    if (status != kStatusOk) return 0;
     // Literals found in the first-level table take the short way.
     NeedBits(bl);
     const HuffmanEntry* e = &root[PeekBits(bl)];

@@ -149,6 +149,12 @@ void ZipCodec::ReportCodecProgress() {
 }
 
 void ZipCodec::WriteDecodedBytes(const std::uint8_t* buf, std::uint32_t count) {
+  // Once stopped nothing more goes out; more than the declared size is damage.
+  if (status != kStatusOk) return;
+  if (count > counters.bytesTotal - counters.bytesDone) {
+    status = kStatusBadData;
+    return;
+  }
   counters.crc = Crc32Update(counters.crc, buf, count);
   if (!testMode && count > 0) {
     int put = io.write ? io.write(io.user, buf, count) : -1;
@@ -173,8 +179,14 @@ void ZipCodec::CopyStoredEntry() {
     status = kStatusNoMemory;
     return;
   }
+  // Stored data are the file itself: any other packed size is damage, and nothing is read
+  // beyond the entry's data.
+  if (counters.packedCount != counters.bytesTotal) {
+    status = kStatusBadData;
+    return;
+  }
   std::uint32_t remaining = counters.bytesTotal;
-  while (remaining > 0) {
+  while (remaining > 0 && status == kStatusOk) {
     std::uint32_t want = remaining < kWindowSize ? remaining : kWindowSize;
     int got = io.read ? io.read(io.user, buf.get(), want) : -1;
     if (got == 0) break;
@@ -191,11 +203,7 @@ void ZipCodec::CopyStoredEntry() {
     if (status == kStatusOk) ReportCodecProgress();
     if (!testMode) {
       int put = io.write ? io.write(io.user, buf.get(), n) : -1;
-      if (put < 0) {
-        status = kStatusAccess;
-        break;
-      }
-      if (static_cast<std::uint32_t>(put) != n) {
+      if (put < 0 || static_cast<std::uint32_t>(put) != n) {
         status = kStatusDiskFull;
         break;
       }

@@ -88,6 +88,7 @@ void ZipCodec::UnshrinkEntry() {
   st->out[outFill++] = firstByte;
 
   for (;;) {
+    if (status != kStatusOk) break;
     int code = readCode();
     if (code < 0) break;
     while (code == 256) {

@@ -793,8 +793,8 @@ TEST_F(ZipEngine, FailedWriteOrRenameKeepsTheOldFile) {
   } cases[] = {
       {"short write", platform::Fault::ShortWrite, 1, 101},
       {"failed write", platform::Fault::Write, 1, 101},
-      {"old file cannot step aside", platform::Fault::Rename, 1, 9963},
-      {"new file cannot take its place", platform::Fault::Rename, 2, 9963},
+      {"new file cannot take its place", platform::Fault::Rename, 1, 9963},
+      {"no file beside the target", platform::Fault::Open, 2, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

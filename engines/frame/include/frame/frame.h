@@ -363,8 +363,8 @@ enum class ReplaceKind : std::uint8_t {
 // it in the target's place in one step (MoveFileExA replacing the target), so that the target
 // is always either the old file or the complete new one. Discard, the destructor and every
 // failure remove the temporary file and leave the target as it was. Begin and Commit set the
-// status when they fail (5; 9963 for a target that is no file or is the open archive; 101 when
-// the data cannot be flushed).
+// status when they fail: 5; 9963 for an extracted file whose target is no file or the open
+// archive, or that cannot take the target's place; 101 when the data cannot be flushed.
 class FileReplacement {
  public:
   FileReplacement() = default;
