@@ -53,30 +53,36 @@ struct Sink {
   }
 };
 
-// Byte input of the decoders through an 8,000-byte read buffer. Limited: at most `left`
-// bytes, zeros after them; unlimited: zeros after the end of the input.
+// Byte input of the decoders through an 8,000-byte read buffer: at most the packed size,
+// zeros after it (counted in padding, so that a decoder can tell when it has taken bits
+// beyond its data).
 struct ByteInput {
   LhaIo& io;
-  bool limited;
   std::uint32_t left;
   std::uint8_t buf[8000];
   std::uint32_t pos = 0, len = 0;
   bool end = false;
+  std::uint64_t padding = 0;
 
-  ByteInput(LhaIo& i, bool lim, std::uint32_t packed) : io(i), limited(lim), left(packed) {}
+  ByteInput(LhaIo& i, std::uint32_t packed) : io(i), left(packed) {}
 
   std::uint8_t Next() {
-    if (limited) {
-      if (left == 0) return 0;
-      --left;
+    if (left == 0) {
+      ++padding;
+      return 0;
     }
+    --left;
     if (pos == len) {
-      if (end) return 0;
+      if (end) {
+        ++padding;
+        return 0;
+      }
       std::uint32_t want = sizeof buf;
-      if (limited && left + 1 < want) want = left + 1;
+      if (left + 1 < want) want = left + 1;
       std::int32_t n = io.read ? io.read(io.user, buf, want) : -1;
       if (n <= 0) {
         end = true;
+        ++padding;
         return 0;
       }
       len = static_cast<std::uint32_t>(n);
@@ -96,11 +102,16 @@ constexpr int kMaxPt = 19;
 class StaticDecoder {
  public:
   StaticDecoder(LhaIo& io, std::uint32_t packed, int np, int pbit)
-      : in_(io, true, packed), np_(np), pbit_(pbit) {
+      : in_(io, packed), np_(np), pbit_(pbit) {
     FillBits(16);
   }
 
   std::uint16_t status = kStatusOk;
+
+  // More bits were taken than the packed data hold (16 + bitcount_ bits are read ahead).
+  bool Overrun() const {
+    return in_.padding * 8 > static_cast<std::uint64_t>(16 + bitcount_);
+  }
 
   // Next c symbol (literal or length code); status set on a bad table.
   int DecodeC() {
@@ -303,6 +314,7 @@ void DecodeWindowed(LhaIo& io, std::uint32_t packed, Sink& out, std::uint32_t wi
   };
   while (produced < out.total) {
     int c = dec->DecodeC();
+    if (dec->status == kStatusOk && dec->Overrun()) dec->status = kStatusBadTable;
     if (dec->status != kStatusOk) {
       out.status = dec->status;
       return;
@@ -314,6 +326,7 @@ void DecodeWindowed(LhaIo& io, std::uint32_t packed, Sink& out, std::uint32_t wi
     } else {
       std::uint32_t length = static_cast<std::uint32_t>(c) - 253;
       std::uint32_t distance = dec->DecodeP();
+      if (dec->status == kStatusOk && dec->Overrun()) dec->status = kStatusBadTable;
       if (dec->status != kStatusOk) {
         out.status = dec->status;
         return;
@@ -340,7 +353,7 @@ class Lh1Decoder {
   static constexpr int kRoot = kNodes - 1;
   static constexpr unsigned kMaxFreq = 0x8000;
 
-  Lh1Decoder(LhaIo& io) : in_(io, false, 0) {
+  Lh1Decoder(LhaIo& io, std::uint32_t packed) : in_(io, packed) {
     for (int i = 0; i < kChars; ++i) {
       freq_[i] = 1;
       son_[i] = static_cast<std::int16_t>(i + kNodes);
@@ -366,6 +379,9 @@ class Lh1Decoder {
     Update(c);
     return c;
   }
+
+  // More bits were taken than the packed data hold.
+  bool Overrun() const { return in_.padding * 8 > static_cast<std::uint64_t>(bits_); }
 
   unsigned DecodePosition() {
     unsigned i = 0;
@@ -461,8 +477,8 @@ class Lh1Decoder {
   std::uint8_t length_[256] = {};
 };
 
-void DecodeLh1(LhaIo& io, Sink& out) {
-  auto dec = std::make_unique<Lh1Decoder>(io);
+void DecodeLh1(LhaIo& io, std::uint32_t packed, Sink& out) {
+  auto dec = std::make_unique<Lh1Decoder>(io, packed);
   std::uint8_t window[4096];
   std::memset(window, ' ', 4036);
   std::memset(window + 4036, 0, 60);
@@ -485,10 +501,19 @@ void DecodeLh1(LhaIo& io, Sink& out) {
   };
   while (produced < out.total) {
     int c = dec->DecodeChar();
+    if (dec->Overrun()) {
+      out.status = kStatusBadTable;
+      return;
+    }
     if (c < 256) {
       if (!put(static_cast<std::uint8_t>(c))) return;
     } else {
-      unsigned from = (r - dec->DecodePosition() - 1) & 4095;
+      unsigned position = dec->DecodePosition();
+      if (dec->Overrun()) {
+        out.status = kStatusBadTable;
+        return;
+      }
+      unsigned from = (r - position - 1) & 4095;
       for (int n = c - 253; n > 0 && produced < out.total; --n) {
         std::uint8_t b = window[from];
         from = (from + 1) & 4095;
@@ -974,10 +999,6 @@ DecodeResult CopyLhaData(LhaIo& io, std::uint32_t size, std::uint32_t piece, boo
     r.crc = Crc16(r.crc, buffer.data(), got);
     if (!test) {
       std::int32_t w = io.write ? io.write(io.user, buffer.data(), got) : -1;
-      if (w < 0) {
-        r.status = kStatusReadError;
-        break;
-      }
       if (w != n) {
         r.status = kStatusShortWrite;
         break;
@@ -995,11 +1016,19 @@ DecodeResult CopyLhaData(LhaIo& io, std::uint32_t size, std::uint32_t piece, boo
 
 DecodeResult DecodeLhaEntry(int method, LhaIo& io, std::uint32_t packed, std::uint32_t unpacked,
                             bool test) {
-  if (method == 0) return CopyLhaData(io, unpacked, 65536, test, true);
+  if (method == 0) {
+    // Stored data are the file itself: another size is damage.
+    if (packed != unpacked) {
+      DecodeResult r;
+      r.status = kStatusBadTable;
+      return r;
+    }
+    return CopyLhaData(io, unpacked, 65536, test, true);
+  }
   Sink out(io, test, unpacked);
   switch (method) {
     case 1:
-      DecodeLh1(io, out);
+      DecodeLh1(io, packed, out);
       break;
     case 4:
     case 5:

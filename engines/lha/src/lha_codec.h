@@ -34,7 +34,9 @@ struct DecodeResult {
 };
 
 // Decodes one entry of the given method digit (0, 1, 4, 5, 6; others: 9960). packed bounds the
-// bytes the static decoders read; test: nothing is written, the CRC is still computed.
+// bytes the decoders read: data that end before `unpacked` bytes came out are damage (9964),
+// as is a stored entry of another packed size; test: nothing is written, the CRC is still
+// computed.
 DecodeResult DecodeLhaEntry(int method, LhaIo& io, std::uint32_t packed, std::uint32_t unpacked,
                             bool test);
 

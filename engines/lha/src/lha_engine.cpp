@@ -271,48 +271,6 @@ void ExtractLhaEntry(const ArcEntryRecord* r, CodecIo& io, std::uint16_t& crc) {
   }
 }
 
-// Creates the folders of `path` and a fresh file beside it.
-bool OpenOutputBeside(const char* path, char* temp, win::HANDLE& out) {
-  char folder[frame::kPathSize];
-  std::strcpy(folder, path);
-  char* sep = std::strrchr(folder, '\\');
-  if (sep && sep > folder) {
-    *sep = '\0';
-    if (!frame::CreateFolderChain(folder)) {
-      frame::SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-  }
-  if (!frame::MakeUniqueTempName(path, temp, true)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  if (!frame::CreateOutputFile(&out, temp)) {
-    frame::ArcDeleteFile(temp);
-    return false;
-  }
-  return true;
-}
-
-// The finished file takes the target's place; an existing target comes back on failure.
-bool ReplaceWithTemp(const char* temp, const char* path) {
-  char backup[frame::kPathSize] = "";
-  if (frame::FileExists(path) &&
-      (!frame::MakeUniqueTempName(path, backup, false) || !win::MoveFileA(path, backup))) {
-    frame::ArcDeleteFile(temp);
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  if (!win::MoveFileA(temp, path)) {
-    if (backup[0]) win::MoveFileA(backup, path);
-    frame::ArcDeleteFile(temp);
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  if (backup[0]) frame::ForceDeleteFile(backup);
-  return true;
-}
-
 void ExtractLhaEntries(ArcFileList* list) {
   CodecIo io;
   io.in = frame::ArcOpenFile(frame::Arc().archivePath, "r");
@@ -338,27 +296,26 @@ void ExtractLhaEntries(ArcFileList* list) {
     if (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY) continue;
     // The data go into a fresh file beside the target, which takes the target's place only
     // when they are complete and their CRC fits.
-    char temp[frame::kPathSize] = "";
-    if (!test && !OpenOutputBeside(path, temp, io.out)) break;
+    frame::FileReplacement output;
+    if (!test) {
+      if (!output.Begin(path, frame::ReplaceKind::File)) break;
+      io.out = output.Handle();
+    }
     std::uint16_t crc = 0;
     ExtractLhaEntry(r, io, crc);
     if (frame::Status() == frame::kStatusOk && crc == static_cast<std::uint16_t>(r->crc32)) {
       if (!test) {
         frame::ArcSetFileDosStamp(io.out, &r->dosStamp);
-        Close(io.out);
-        if (!ReplaceWithTemp(temp, path)) break;
+        io.out = win::INVALID_HANDLE_VALUE;
+        if (!output.Commit()) break;
         frame::ArcSetAttributes(path, r->attributes & 0xFF);
       }
       continue;
     }
+    io.out = win::INVALID_HANDLE_VALUE;
     if (frame::Status() == frame::kStatusOk) frame::SetStatus(kStatusCrc);
-    if (!test) {
-      Close(io.out);
-      frame::ArcDeleteFile(temp);
-    }
     break;
   }
-  Close(io.out);
   Close(io.in);
 }
 
@@ -434,9 +391,8 @@ bool AddLhaFile(win::HANDLE out, const char* source, const char* stored, win::DW
   };
   std::uint32_t stamp = 0;
   if (frame::ArcGetFileDosStamp(io.in, &stamp) != 0) return fail(frame::kStatusAccessDenied);
-  std::int32_t fileSize = frame::ArcGetFileSize(io.in);
-  if (fileSize < 0) return fail(frame::kStatusAccessDenied);
-  const std::uint32_t size = static_cast<std::uint32_t>(fileSize);
+  std::uint32_t size = 0;
+  if (!frame::SourceSize32(io.in, &size)) return fail(0);
   const std::string name = AnsiToOem(HeaderName(stored));
   const std::uint8_t attr = static_cast<std::uint8_t>(attributes & 0xFF);
   if (size == 0) {
@@ -543,22 +499,15 @@ void WriteNewLha(FileMaskList* masks) {
     frame::SetStatus(kStatusEmptyList);
     return;
   }
-  const char* path = frame::Arc().archivePath;
-  win::HANDLE out = frame::ArcOpenFile(path, "w");
-  if (!frame::IsOpenHandle(out)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return;
-  }
+  frame::FileReplacement archive;
+  if (!archive.Begin(frame::Arc().archivePath, frame::ReplaceKind::NewArchive)) return;
+  win::HANDLE out = archive.Handle();
   bool ok = AddNodes(out, masks, {});
   if (ok && !WriteEndByte(out)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
+    frame::SetStatus(frame::kStatusDiskFull);
     ok = false;
   }
-  Close(out);
-  if (!ok) {
-    frame::ArcDeleteFile(path);
-    return;
-  }
+  if (!ok || !archive.Commit()) return;
   frame::Arc().newArchive = false;
   g_lha.firstHeader = 0;
 }
@@ -589,64 +538,28 @@ std::uint32_t EntryBytes(const ArcEntryRecord* r) {
   return static_cast<std::uint32_t>(r->headerSize) + r->packedSize;
 }
 
-// The new archive in `temp` takes the place of the old one; on failure the old one stays.
-void SwapInTemp(const char* temp) {
-  const char* path = frame::Arc().archivePath;
-  char backup[frame::kPathSize];
-  if (!frame::MakeUniqueTempName(path, backup, false) || !win::MoveFileA(path, backup)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    frame::ArcDeleteFile(temp);
-    return;
-  }
-  if (!win::MoveFileA(temp, path)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    frame::ArcDeleteFile(temp);
-    win::MoveFileA(backup, path);
-    return;
-  }
-  frame::ArcDeleteFile(backup);
-}
-
-// Opens the temporary file beside the archive; false (status 5) when it cannot be made.
-bool OpenTemp(char* temp, win::HANDLE& out) {
-  if (!frame::MakeUniqueTempName(frame::Arc().archivePath, temp, true)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  out = frame::ArcOpenFile(temp, "w");
-  if (!frame::IsOpenHandle(out)) {
-    frame::ArcDeleteFile(temp);
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  return true;
-}
-
 void UpdateLha(FileMaskList* masks) {
   ArcFileList list{};
   ListLhaEntries(&list, nullptr);
-  char temp[frame::kPathSize];
-  win::HANDLE out = win::INVALID_HANDLE_VALUE, in = win::INVALID_HANDLE_VALUE;
-  auto abandon = [&]() {
-    Close(in);
-    Close(out);
-    frame::ArcDeleteFile(temp);
-    frame::FreeEntryList(&list);
-  };
-  if (frame::Status() != frame::kStatusOk) {
-    frame::FreeEntryList(&list);
-    return;
-  }
-  if (!OpenTemp(temp, out)) {
-    frame::FreeEntryList(&list);
-    return;
-  }
-  in = frame::ArcOpenFile(frame::Arc().archivePath, "r");
+  struct ListFree {
+    ArcFileList& l;
+    ~ListFree() { frame::FreeEntryList(&l); }
+  } freeList{list};
+  if (frame::Status() != frame::kStatusOk) return;
+  // The new archive is written beside the old one and takes its place when complete.
+  frame::FileReplacement archive;
+  if (!archive.Begin(frame::Arc().archivePath, frame::ReplaceKind::Archive)) return;
+  win::HANDLE out = archive.Handle();
+  win::HANDLE in = frame::ArcOpenFile(frame::Arc().archivePath, "r");
+  struct Closer {
+    win::HANDLE& h;
+    ~Closer() { Close(h); }
+  } closeIn{in};
   if (!frame::IsOpenHandle(in)) {
     frame::SetStatus(frame::kStatusAccessDenied);
-    return abandon();
+    return;
   }
-  if (!CopyBytes(in, out, 0, g_lha.firstHeader, 6000)) return abandon();
+  if (!CopyBytes(in, out, 0, g_lha.firstHeader, 6000)) return;
   std::set<std::string> kept;
   for (ArcEntryRecord* r = list.first; r && frame::Status() == frame::kStatusOk; r = r->next) {
     char arcName[frame::kPathSize], source[frame::kPathSize];
@@ -654,7 +567,7 @@ void UpdateLha(FileMaskList* masks) {
       int answer = frame::ConfirmReplaceEntry(r, r->name);
       if (answer == 2) {
         frame::SetStatus(frame::kStatusCancelled);
-        return abandon();
+        return;
       }
       if (answer == 0) {
         MakeLhaFileWritable(source);
@@ -662,18 +575,16 @@ void UpdateLha(FileMaskList* masks) {
       }
       kept.insert(Upper(r->name));
     }
-    if (!CopyBytes(in, out, r->headerOffset, EntryBytes(r), 32768)) return abandon();
+    if (!CopyBytes(in, out, r->headerOffset, EntryBytes(r), 32768)) return;
   }
   Close(in);
-  if (frame::Status() != frame::kStatusOk) return abandon();
-  if (!AddNodes(out, masks, kept)) return abandon();
+  if (frame::Status() != frame::kStatusOk) return;
+  if (!AddNodes(out, masks, kept)) return;
   if (!WriteEndByte(out)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return abandon();
+    frame::SetStatus(frame::kStatusDiskFull);
+    return;
   }
-  Close(out);
-  frame::FreeEntryList(&list);
-  SwapInTemp(temp);
+  archive.Commit();
 }
 
 void DeleteLhaEntries(FileMaskList* masks) {
@@ -683,53 +594,63 @@ void DeleteLhaEntries(FileMaskList* masks) {
   std::set<std::uint32_t> doomed;
   for (ArcEntryRecord* r = matching.first; r; r = r->next) doomed.insert(r->headerOffset);
   frame::FreeEntryList(&matching);
-  if (frame::Status() != frame::kStatusOk || doomed.empty()) {
-    frame::FreeEntryList(&all);
-    return;
-  }
-  char temp[frame::kPathSize];
-  win::HANDLE out = win::INVALID_HANDLE_VALUE, in = win::INVALID_HANDLE_VALUE;
-  auto abandon = [&]() {
-    Close(in);
-    Close(out);
-    frame::ArcDeleteFile(temp);
-    frame::FreeEntryList(&all);
-  };
-  if (!OpenTemp(temp, out)) {
-    frame::FreeEntryList(&all);
-    return;
-  }
-  in = frame::ArcOpenFile(frame::Arc().archivePath, "r");
-  if (!frame::IsOpenHandle(in)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return abandon();
-  }
-  if (!CopyBytes(in, out, 0, g_lha.firstHeader, 6000)) return abandon();
+  struct ListFree {
+    ArcFileList& l;
+    ~ListFree() { frame::FreeEntryList(&l); }
+  } freeList{all};
+  if (frame::Status() != frame::kStatusOk || doomed.empty()) return;
   const frame::CallbackSet& cb = frame::State().callbacks;
-  for (ArcEntryRecord* r = all.first; r && frame::Status() == frame::kStatusOk; r = r->next) {
-    if (!doomed.count(r->headerOffset)) {
-      if (!CopyBytes(in, out, r->headerOffset, EntryBytes(r), 32768)) return abandon();
-      continue;
-    }
+  auto report = [&](const ArcEntryRecord* r) {
     std::string shown = std::string("\\") + r->name;
     if (cb.fileName) cb.fileName(cb.fileNameUser, shown.c_str(), shown.c_str());
     if (cb.progress && cb.progress(cb.progressUser, 100, 100) == 0) {
       frame::SetStatus(frame::kStatusCancelled);
-      return abandon();
+      return false;
     }
-  }
-  if (!WriteEndByte(out)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return abandon();
-  }
-  Close(in);
-  Close(out);
-  frame::FreeEntryList(&all);
-  if (frame::Status() != frame::kStatusOk) {
-    frame::ArcDeleteFile(temp);
+    return true;
+  };
+  bool anyKept = false;
+  for (ArcEntryRecord* r = all.first; r; r = r->next) anyKept = anyKept || !doomed.count(r->headerOffset);
+  if (!anyKept) {
+    // Nothing would be left: the archive file itself goes.
+    for (ArcEntryRecord* r = all.first; r; r = r->next)
+      if (!report(r)) return;
+    win::DWORD a = win::GetFileAttributesA(frame::Arc().archivePath);
+    if ((a != win::INVALID_FILE_ATTRIBUTES && (a & win::FILE_ATTRIBUTE_READONLY)) ||
+        !frame::ArcDeleteFile(frame::Arc().archivePath)) {
+      frame::SetStatus(frame::kStatusAccessDenied);
+      return;
+    }
+    frame::SetStatus(kStatusLastDeleted);
     return;
   }
-  SwapInTemp(temp);
+  frame::FileReplacement archive;
+  if (!archive.Begin(frame::Arc().archivePath, frame::ReplaceKind::Archive)) return;
+  win::HANDLE out = archive.Handle();
+  win::HANDLE in = frame::ArcOpenFile(frame::Arc().archivePath, "r");
+  struct Closer {
+    win::HANDLE& h;
+    ~Closer() { Close(h); }
+  } closeIn{in};
+  if (!frame::IsOpenHandle(in)) {
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  if (!CopyBytes(in, out, 0, g_lha.firstHeader, 6000)) return;
+  for (ArcEntryRecord* r = all.first; r && frame::Status() == frame::kStatusOk; r = r->next) {
+    if (!doomed.count(r->headerOffset)) {
+      if (!CopyBytes(in, out, r->headerOffset, EntryBytes(r), 32768)) return;
+      continue;
+    }
+    if (!report(r)) return;
+  }
+  if (!WriteEndByte(out)) {
+    frame::SetStatus(frame::kStatusDiskFull);
+    return;
+  }
+  Close(in);
+  if (frame::Status() != frame::kStatusOk) return;
+  archive.Commit();
 }
 
 void CompressLha(FileMaskList* masks) {
@@ -742,6 +663,7 @@ void CompressLha(FileMaskList* masks) {
 
 void DeleteLha(FileMaskList* masks) {
   DeleteLhaEntries(masks);
+  if (frame::Status() != frame::kStatusOk) return;
   win::HANDLE h = frame::ArcOpenFile(frame::Arc().archivePath, "r");
   if (!frame::IsOpenHandle(h)) {
     frame::SetStatus(frame::kStatusAccessDenied);

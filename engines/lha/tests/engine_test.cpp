@@ -543,7 +543,7 @@ TEST(LhaWriter, WriteFailuresLeaveTheArchiveAsItWas) {
       {"first write of an update", platform::Fault::Write, 1, true},
       {"a later write of an update", platform::Fault::Write, 6, true},
       {"short write of an update", platform::Fault::ShortWrite, 3, true},
-      {"rename into place", platform::Fault::Rename, 2, true},
+      {"rename into place", platform::Fault::Rename, 1, true},
       {"first write of a delete", platform::Fault::Write, 1, false},
       {"rename of a delete", platform::Fault::Rename, 1, false},
   };
