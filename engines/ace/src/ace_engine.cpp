@@ -148,7 +148,7 @@ void OpenArchive(const char* path) {
     g_ace.hasFirstBlock = true;
     if (a.solid && dict >= 7 && dict <= 10) a.dictionaryKb = 1 << dict;
   }
-  std::strcpy(a.archivePath, path);
+  frame::StoreArchivePath(path);
 }
 
 // ---------------------------------------------------------------------------------------------

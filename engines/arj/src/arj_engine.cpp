@@ -278,7 +278,7 @@ void OpenArchive(const char* path) {
     a.mainComment = HeapText(text);
     a.mainCommentLength = a.mainComment ? static_cast<std::int32_t>(text.size()) : 0;
   }
-  std::strcpy(a.archivePath, path);
+  frame::StoreArchivePath(path);
 }
 
 void BuildEntryList(ArcFileList* list, FileMaskList* masks) {

@@ -466,7 +466,7 @@ void OpenCabinet(const char* path) {
     SetReaderFailure(err);
     return;
   }
-  if (CheckCabinet(r, path, err)) std::strcpy(Arc().archivePath, path);
+  if (CheckCabinet(r, path, err)) StoreArchivePath(path);
   cab::CabReaderDestroy(r);
   CloseAllHandles();
 }

@@ -35,7 +35,7 @@ void DefaultOpen(const char* path) {
     Arc().newArchive = true;
     return;
   }
-  CopyText(Arc().archivePath, kPathSize, path);
+  StoreArchivePath(path);
 }
 
 void StubStatus() { SetStatus(kStatusNotSupported); }
@@ -63,7 +63,7 @@ void FrameInitArcFile(const char* path) {
     if (d.openArchive)
       d.openArchive(path);
     else
-      CopyText(Arc().archivePath, kPathSize, path);
+      StoreArchivePath(path);
     return;
   }
   if (d.openArchive)
@@ -103,7 +103,7 @@ void FrameCreateArcFile(const char* path) {
     return;
   }
   SetStatus(kStatusOk);
-  CopyText(Arc().archivePath, kPathSize, path);
+  StoreArchivePath(path);
   Arc().newArchive = true;
   if (d.createArchive) d.createArchive(path);
 }

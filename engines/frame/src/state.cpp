@@ -83,6 +83,13 @@ void UseEngineDef(const EngineDef* def) {
 ArchiveStatus Status() { return g_state.arc.status; }
 void SetStatus(ArchiveStatus status) { g_state.arc.status = status; }
 
+bool StoreArchivePath(const char* path) {
+  if (CopyText(g_state.arc.archivePath, kPathSize, path ? path : "")) return true;
+  g_state.arc.archivePath[0] = '\0';
+  SetStatus(kStatusCannotCreate);
+  return false;
+}
+
 bool OptionOn(std::uint16_t bits) { return (g_state.settings.options & bits) == bits; }
 
 void ResetCallbacks() { std::memset(&g_state.callbacks, 0, sizeof g_state.callbacks); }

@@ -265,8 +265,7 @@ void OpenGzip(const char* path) {
     SetStatus(kNotGzip);
     return;
   }
-  std::strcpy(Arc().archivePath, path);
-  Arc().newArchive = false;
+  if (StoreArchivePath(path)) Arc().newArchive = false;
 }
 
 // Callbacks and the relative path stay; a path without extension gets ".GZ".
@@ -291,7 +290,7 @@ void CreateGzip(const char* path) {
     return;
   }
   win::CloseHandle(h);
-  std::strcpy(Arc().archivePath, name.c_str());
+  StoreArchivePath(name.c_str());
   Arc().newArchive = true;
 }
 
@@ -354,15 +353,15 @@ ZK_EXPORT void InitZipFile(const char* path) {
   Settings().relativePath[0] = 0;
   Settings().options |= kOptionGzipOpened;
   if (!path) path = "";
+  if (!StoreArchivePath(path)) return;
   win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
                                    win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!IsOpenHandle(h) || std::strlen(path) > kMaxPath) {
-    if (IsOpenHandle(h)) win::CloseHandle(h);
+  if (!IsOpenHandle(h)) {
+    Arc().archivePath[0] = 0;
     SetStatus(kStatusAccessDenied);
     return;
   }
   g_zipHandle = h;
-  std::strcpy(Arc().archivePath, path);
   Arc().newArchive = false;
 }
 

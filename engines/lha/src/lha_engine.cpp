@@ -129,8 +129,7 @@ void OpenLha(const char* path) {
   g_lha.firstHeader = static_cast<std::uint32_t>(at);
   frame::Arc().firstFileHeaderOffset = static_cast<std::int32_t>(at);
   frame::Arc().sfxHeadSize = static_cast<std::int32_t>(at);
-  std::strncpy(frame::Arc().archivePath, path, frame::kMaxPath);
-  frame::Arc().archivePath[frame::kMaxPath] = '\0';
+  frame::StoreArchivePath(path);
 }
 
 int VersionOf(const LhaHeader& h) {

@@ -144,7 +144,7 @@ void OpenArchive(const char* path) {
       a.dictionaryKb = (bits >= 1 && bits <= 4) ? static_cast<std::int32_t>(64u << bits) : 0;
     }
   }
-  std::strcpy(a.archivePath, path);
+  frame::StoreArchivePath(path);
 }
 
 // ---------------------------------------------------------------------------------------------

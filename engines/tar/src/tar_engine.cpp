@@ -577,7 +577,7 @@ void OpenTar(const char* path) {
     SetStatus(kNotTar);
     return;
   }
-  std::strcpy(Arc().archivePath, path);
+  StoreArchivePath(path);
 }
 
 void BuildTarList(ArcFileList* list, FileMaskList* masks) {

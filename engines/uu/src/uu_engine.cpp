@@ -235,10 +235,7 @@ void OpenUu(const char* path) {
   ArchiveStatus rc = ProbeUuFile(path, name, size);
   if (rc == kStatusBadData) rc = kNotUue;
   SetStatus(rc);
-  if (rc == kStatusOk) {
-    std::strcpy(Arc().archivePath, path);
-    Arc().newArchive = false;
-  }
+  if (rc == kStatusOk && StoreArchivePath(path)) Arc().newArchive = false;
 }
 
 // CreateArcFile runs the whole InitArcFile first (callbacks and summary go too).
@@ -250,13 +247,8 @@ void CreateUu(const char* path) {
     SetStatus(kStatusAccessDenied);
     return;
   }
-  if (std::strlen(path) > kMaxPath) {
-    SetStatus(kStatusCannotCreate);
-    return;
-  }
   SetStatus(kStatusOk);
-  std::strcpy(Arc().archivePath, path);
-  Arc().newArchive = true;
+  if (StoreArchivePath(path)) Arc().newArchive = true;
 }
 
 void BuildUuList(ArcFileList* list, FileMaskList*) {

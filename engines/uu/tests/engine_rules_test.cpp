@@ -199,6 +199,12 @@ TEST_P(EngineRules, CallbacksForgottenByOpening) {
 }
 
 TEST_P(EngineRules, OutputPathForm) {
+  // An empty output path and "C:" write into the current folder: the test's own.
+  struct Cwd {
+    fs::path saved = fs::current_path();
+    explicit Cwd(const fs::path& to) { fs::current_path(to); }
+    ~Cwd() { fs::current_path(saved); }
+  } cwd(tmp_.path());
   struct Case {
     std::string set, prefix;
   } cases[] = {{"C:", "C:"}, {"", ""}, {Win(tmp_.path()) + "\\o\\", Win(tmp_.path()) + "\\o\\"},
@@ -210,7 +216,6 @@ TEST_P(EngineRules, OutputPathForm) {
     ASSERT_FALSE(g_names.empty()) << c.set;
     EXPECT_EQ(g_names.back(), c.prefix + "data.bin") << c.set;
   }
-  fs::remove(fs::current_path() / "data.bin");
 }
 
 TEST_P(EngineRules, RelativePathLifetime) {

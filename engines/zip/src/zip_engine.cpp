@@ -119,8 +119,7 @@ void OpenZip(const char* path) {
     TakeDirectoryStatus();
     return;
   }
-  std::strncpy(frame::Arc().archivePath, path, frame::kMaxPath);
-  frame::Arc().archivePath[frame::kMaxPath] = '\0';
+  frame::StoreArchivePath(path);
 }
 
 void ResetZipState() {

@@ -134,6 +134,10 @@ inline EngineSettings& Settings() { return State().settings; }
 ArchiveStatus Status();
 void SetStatus(ArchiveStatus status);
 bool OptionOn(std::uint16_t bits);  // every given bit set
+// The one place a caller's path becomes the archive path. InitArcFile and CreateArcFile refuse
+// a path of more than 260 characters (9963) before any hook runs; here the same check guards
+// the engines' own open and create overrides: false, status 9963, the archive path cleared.
+bool StoreArchivePath(const char* path);
 
 inline bool IsOpenHandle(win::HANDLE h) { return h != nullptr && h != win::INVALID_HANDLE_VALUE; }
 
