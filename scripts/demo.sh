@@ -104,8 +104,9 @@ sample() {
 }
 
 sample ZKRar32 rar/Rar15.rar - - EXE/TEST.EXE:cfb109c8 JPG/TEST.JPG:088814e3 TECT.TXT:9bd160fa
-# The third file of the multi-volume set has a name outside the ANSI code page: it is left out.
-sample ZKRar32 rar/Rar2.multi.rar - "exe/test.exe jpg/test.jpg" exe/test.exe:cfb109c8 jpg/test.jpg:088814e3
+# The third file of the multi-volume set has a name outside the ANSI code page, stored as
+# "????.txt": it comes out as "____.txt".
+sample ZKRar32 rar/Rar2.multi.rar - - exe/test.exe:cfb109c8 jpg/test.jpg:088814e3 ____.txt:9bd160fa
 sample ZKRar32 rar/rar20-password-stored.rar "--password password" - SECRET.TXT:967e05a2
 sample ZKZip32 zip/Zip.deflate64.zip - - exe/test.exe:cfb109c8 jpg/test.jpg:088814e3
 sample ZKZip32 zip/test_compat_zip_1.zip - - META-INF/MANIFEST.MF:149fd368 tmp.class:36a6200b

@@ -145,6 +145,9 @@ char* BuildOutputPath(const char* entryName, char* out) {
     std::string part = name.substr(start, end - start);
     // No drive may lead the name.
     while (clean.empty() && part.size() >= 2 && part[1] == ':') part.erase(0, 2);
+    // A character no Windows file name may hold is written as '_'.
+    for (char& c : part)
+      if (static_cast<unsigned char>(c) < 0x20 || std::strchr(":*?\"<>|", c)) c = '_';
     // Dots and spaces alone may name the folder itself or its parent on Windows.
     if (part.find_first_not_of(". ") != std::string::npos) {
       if (!clean.empty()) clean += '\\';
@@ -157,8 +160,9 @@ char* BuildOutputPath(const char* entryName, char* out) {
     SetStatus(kStatusCannotCreate);
     return nullptr;
   }
+  // Windows takes paths of fewer than 260 characters.
   std::string result = std::string(s.outputPath) + clean;
-  if (result.size() > kMaxPath) {
+  if (result.size() >= kMaxPath) {
     SetStatus(kStatusCannotCreate);
     return nullptr;
   }

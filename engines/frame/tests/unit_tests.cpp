@@ -258,6 +258,11 @@ TEST_F(Frame, BuildOutputPath) {
       {true, "", "...\\. .\\x", "D:\\out\\x"},
       {true, "", "sub\\", "D:\\out\\sub\\"},
       {false, "", "sub\\", "D:\\out\\"},
+      // Characters no Windows file name holds become '_', in folders and names alike.
+      {true, "", "q?\\a*b\"c<d>e|f:g.txt", "D:\\out\\q_\\a_b_c_d_e_f_g.txt"},
+      {true, "", "d\\x:y\\\x01\x1b[1m.txt", "D:\\out\\d\\x_y\\__[1m.txt"},
+      {false, "", "dir\\????.txt", "D:\\out\\____.txt"},
+      {true, "", "?\\..\\*", "D:\\out\\_\\_"},
   };
   ::SetOutputPath("D:\\out");
   for (const Case& c : cases) {
@@ -282,10 +287,10 @@ TEST_F(Frame, PathLengthLimits) {
   ::SetRelativePath("");
   std::string folder = "D:\\" + std::string(240, 'o');  // 243 characters
   ::SetOutputPath(folder.c_str());
-  EXPECT_STREQ(frame::BuildOutputPath(std::string(16, 'n').c_str(), out),
-               (folder + "\\" + std::string(16, 'n')).c_str());  // 260
+  EXPECT_STREQ(frame::BuildOutputPath(std::string(15, 'n').c_str(), out),
+               (folder + "\\" + std::string(15, 'n')).c_str());  // 259
   frame::SetStatus(0);
-  EXPECT_EQ(frame::BuildOutputPath(std::string(17, 'n').c_str(), out), nullptr);
+  EXPECT_EQ(frame::BuildOutputPath(std::string(16, 'n').c_str(), out), nullptr);
   EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
 
   // An output folder too long for its field is refused and nothing is built below it.

@@ -397,17 +397,17 @@ TEST_P(RarSample, ExtractsByteExact) {
   o.outDir = out.str();
   o.cryptKey = c.password;
   // The last entry of the volume set is named "????.txt" in the archive's OEM name (its real
-  // name is only in a later writer's Unicode field): no such file can be created.
-  bool unnamable = std::string(c.file) == "Rar2.multi.rar";
-  ASSERT_EQ(Extract(path.string(), o), unnamable ? 5 : 0);
+  // name is only in a later writer's Unicode field): it comes out as "____.txt".
+  ASSERT_EQ(Extract(path.string(), o), 0);
   Listing l = List(path.string());
   for (const ArcEntryRecord* r : EntriesOf(l)) {
     std::string rel = r->name;
-    for (char& ch : rel)
+    for (char& ch : rel) {
       if (ch == '\\') ch = '/';
+      if (ch == '?') ch = '_';
+    }
     fs::path p = out.path() / rel;
     SCOPED_TRACE(rel);
-    if (rel.find('?') != std::string::npos) continue;
     if (r->attributes & 0x10) {
       EXPECT_TRUE(fs::is_directory(p));
       continue;
