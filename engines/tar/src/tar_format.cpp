@@ -1,7 +1,9 @@
 #include "tar_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace tar {
 
@@ -85,28 +87,35 @@ bool IsZeroBlock(const unsigned char* block) {
   return true;
 }
 
-void TarNameToLocal(const char* stored, char* out) {
-  char work[kNameMax + 1];
-  std::size_t n = BoundedLength(stored, kNameMax);
-  std::memcpy(work, stored, n);
-  work[n] = 0;
-  int dots = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (work[i] == '/') work[i] = '\\';
-    if (work[i] == '.') ++dots;
+bool TarNameToLocal(const char* stored, char* out) {
+  std::string work;
+  // Parts that are "." or ".." name no file of their own: they go before the dot rule.
+  for (std::size_t start = 0;;) {
+    std::size_t end = start;
+    while (stored[end] != 0 && stored[end] != '/' && stored[end] != '\\') ++end;
+    std::string part(stored + start, end - start);
+    bool last = stored[end] == 0;
+    if (part != "." && part != "..") {
+      work += part;
+      if (!last) work += '\\';
+    }
+    if (last) break;
+    start = end + 1;
   }
-  if (dots > 1) {
-    for (std::size_t i = 0; i < n && dots > 1; ++i)
-      if (work[i] == '.') {
-        work[i] = '_';
-        --dots;
-      }
-  }
-  const char* p = work;
-  if (*p == '\\') ++p;
-  if (p[0] != 0 && p[1] == ':') p += BoundedLength(p, 3);
-  if (p[0] == '.' && p[1] == '.') p += BoundedLength(p, 3);
-  std::memmove(out, p, std::strlen(p) + 1);
+  std::size_t dots = 0;
+  for (char c : work) dots += c == '.';
+  for (std::size_t i = 0; i < work.size() && dots > 1; ++i)
+    if (work[i] == '.') {
+      work[i] = '_';
+      --dots;
+    }
+  std::size_t from = 0;
+  if (from < work.size() && work[from] == '\\') ++from;
+  if (from + 1 < work.size() && work[from + 1] == ':') from += std::min<std::size_t>(3, work.size() - from);
+  std::size_t n = std::min<std::size_t>(work.size() - from, kNameMax);
+  std::memcpy(out, work.data() + from, n);
+  out[n] = 0;
+  return work.size() - from <= kNameMax;
 }
 
 bool IsFileType(char t) { return t == 0 || t == '0' || t == '7'; }
@@ -119,8 +128,10 @@ int ReadTarHeader(Source& in, TarBlockInfo& out) {
   std::memset(&out, 0, sizeof out);
   out.headerOffset = in.Tell();
   if (out.headerOffset < 0) return 0;
-  char longName[kNameMax + 2];
-  bool haveLong = false, longTooLong = false;
+  // A long name beyond this many bytes makes a local name too long for any entry field.
+  constexpr std::int64_t kLongNameMax = 1024;
+  char longName[kLongNameMax + 1];
+  bool haveLong = false, longCut = false;
   unsigned char block[kBlock];
   const char* h = reinterpret_cast<const char*>(block);
   for (;;) {
@@ -141,18 +152,18 @@ int ReadTarHeader(Source& in, TarBlockInfo& out) {
     if (out.typeflag != 'L' && out.typeflag != 'K') break;
     // GNU long-name records belong to the header behind them.
     if (out.typeflag == 'L') {
-      std::int64_t want = out.size < kNameMax + 1 ? out.size : kNameMax + 1;
+      std::int64_t want = std::min(out.size, kLongNameMax);
       std::memset(longName, 0, sizeof longName);
       if (in.Read(longName, want) != want) return 0;
       haveLong = true;
-      longTooLong = BoundedLength(longName, kNameMax + 1) > kNameMax;
+      longCut = BoundedLength(longName, kLongNameMax) == kLongNameMax;
     }
     if (!in.Seek(out.end)) return 0;
   }
 
-  char stored[2 * kNameMax + 2] = {};
+  char stored[kLongNameMax + 1] = {};
   if (haveLong) {
-    if (!longTooLong) std::strcpy(stored, longName);
+    std::memcpy(stored, longName, sizeof stored);
   } else {
     std::size_t n = 0;
     // POSIX ustar keeps the leading folders of a long name in the prefix field.
@@ -164,28 +175,49 @@ int ReadTarHeader(Source& in, TarBlockInfo& out) {
     std::size_t m = BoundedLength(h + kNameOff, 100);
     std::memcpy(stored + n, h + kNameOff, m);
     stored[n + m] = 0;
-    if (n + m > kNameMax) stored[0] = 0;
   }
-  if (IsListedType(out.typeflag)) TarNameToLocal(stored, out.name);
+  std::size_t length = BoundedLength(stored, kLongNameMax);
+  // Old archives mark a folder by the '/' that ends its name alone.
+  out.folder = out.typeflag == '5' ||
+               (IsFileType(out.typeflag) && length > 0 && stored[length - 1] == '/');
+  if (IsListedType(out.typeflag)) out.nameCut = !TarNameToLocal(stored, out.name) || longCut;
   if (!in.Seek(out.end)) return 0;
   return 1;
+}
+
+int UstarSplit(const char* name) {
+  std::size_t n = BoundedLength(name, kNameMax + 1);
+  if (n <= 100) return -1;
+  if (n > kNameMax) return -2;
+  // The longest prefix that leaves a name part of 1 to 100 characters.
+  for (std::size_t i = std::min<std::size_t>(n - 2, 155);; --i) {
+    if (name[i] == '/' && n - i - 1 <= 100) return i > 0 ? static_cast<int>(i) : -2;
+    if (i == 0 || n - i > 100) return -2;
+  }
 }
 
 bool BuildTarHeader(unsigned char* block, const char* storedName, std::uint32_t mode,
                     std::uint32_t uid, std::uint32_t gid, std::uint64_t size,
                     std::int64_t mtime) {
-  std::size_t n = BoundedLength(storedName, 101);
-  if (n > 100 || size > kMaxSize) return false;
+  int split = UstarSplit(storedName);
+  if (split == -2 || size > kMaxSize) return false;
   std::memset(block, 0, kBlock);
   char* h = reinterpret_cast<char*>(block);
-  std::memcpy(h + kNameOff, storedName, n);
+  if (split < 0) {
+    std::memcpy(h + kNameOff, storedName, BoundedLength(storedName, 100));
+  } else {
+    std::memcpy(h + kPrefixOff, storedName, static_cast<std::size_t>(split));
+    const char* rest = storedName + split + 1;
+    std::memcpy(h + kNameOff, rest, BoundedLength(rest, 100));
+  }
   WriteOctalField(mode, 8, h + kModeOff);
   WriteOctalField(uid, 8, h + kUidOff);
   WriteOctalField(gid, 8, h + kGidOff);
   WriteOctalField(size, 13, h + kSizeOff);
   WriteOctalField(mtime < 0 ? 0 : static_cast<std::uint64_t>(mtime), 13, h + kMtimeOff);
   h[kTypeOff] = '0';
-  std::memcpy(h + kMagicOff, "ustar  ", 8);
+  // A prefix is read only behind the POSIX magic "ustar" NUL "00".
+  std::memcpy(h + kMagicOff, split < 0 ? "ustar  " : "ustar\0" "00", 8);
   std::memcpy(h + kDevMajorOff, "000000 ", 8);
   std::memcpy(h + kDevMinorOff, "000000 ", 8);
   WriteOctalField(TarHeaderSum(block), 8, h + kSumOff);

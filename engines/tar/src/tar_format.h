@@ -66,6 +66,8 @@ struct TarBlockInfo {
   std::int64_t mode;          // -1 when the field is unreadable
   char typeflag;
   bool zero;           // an all-zero block (end-of-archive marker)
+  bool folder;         // a folder entry: type '5', or an old-style one (no type, name ending '/')
+  bool nameCut;        // the local name is longer than 255 characters: name holds the first 255
   char name[256];      // local form of the stored name; empty when the entry is not listed
 };
 
@@ -77,8 +79,9 @@ void WriteOctalField(std::uint64_t value, int width, char* field);
 std::uint32_t TarHeaderSum(unsigned char* block);
 bool TarChecksumOk(const unsigned char* block);
 bool IsZeroBlock(const unsigned char* block);
-// '/' to '\', surplus dots to '_', no leading '\', drive or "..".
-void TarNameToLocal(const char* stored, char* out);
+// '/' to '\', no "." or ".." parts, surplus dots to '_', no leading '\' or drive. out holds
+// 256 bytes; false when the local name is longer than 255 characters (out holds the first 255).
+bool TarNameToLocal(const char* stored, char* out);
 // Regular-file entries hold data that extraction writes out.
 bool IsFileType(char typeflag);
 // Entries that are listed (files, fifos, devices).
@@ -88,8 +91,13 @@ bool IsListedType(char typeflag);
 // read, checksum failure, unreadable size).
 int ReadTarHeader(Source& in, TarBlockInfo& out);
 
-// A file header in the older GNU form. False when the name does not fit the 100-byte field
-// or the size does not fit 11 octal digits.
+// Names of up to 100 characters go into the name field. A longer one of up to 255 characters is
+// split at a '/' into the ustar prefix (up to 155) and name (up to 100): the position of that
+// '/'; -1 for a name that fits the name field, -2 for one that fits neither form.
+int UstarSplit(const char* name);
+
+// A file header: in the older GNU form, or in the POSIX ustar form with a prefix when the name
+// needs one. False when the name fits neither form or the size does not fit 11 octal digits.
 bool BuildTarHeader(unsigned char* block, const char* storedName, std::uint32_t mode,
                     std::uint32_t uid, std::uint32_t gid, std::uint64_t size, std::int64_t mtime);
 

@@ -99,10 +99,47 @@ TEST(TarHeader, NameLengthLimits) {
   auto entries = Walk(b);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(std::string(entries[0].name), n100);
-  // Longer names are refused rather than cut; so are sizes beyond 11 octal digits.
+  // A longer name with no '/' to split it is refused rather than cut; so are sizes beyond
+  // 11 octal digits.
   EXPECT_FALSE(tar::BuildTarHeader(b.data(), n101.c_str(), 0644, 0, 0, 0, 0));
   EXPECT_FALSE(tar::BuildTarHeader(b.data(), "a", 0644, 0, 0, tar::kMaxSize + 1, 0));
   EXPECT_TRUE(tar::BuildTarHeader(b.data(), "a", 0644, 0, 0, tar::kMaxSize, 0));
+}
+
+// Names of 101 to 255 characters go into the ustar prefix and name fields, split at a '/'.
+TEST(TarHeader, UstarPrefixForLongNames) {
+  std::string d150(150, 'd'), d60(60, 'd'), f99(99, 'f'), f100(100, 'f'), f101(101, 'f');
+  struct Case {
+    std::string name;
+    int split;  // -1: name field alone, -2: refused
+  } cases[] = {
+      {d150 + "/" + f99, 150},
+      {d60 + "/" + d60 + "/" + f99, 121},   // the longest prefix that leaves the name room
+      {std::string(155, 'p') + "/" + f99, 155},
+      {std::string(156, 'p') + "/" + f99, -2},  // prefix field holds 155
+      {d60 + "/" + f101, -2},                   // name field holds 100
+      {"/" + f100, -2},                         // no prefix left
+      {d150 + "/" + f100 + "x", -2},            // 256 characters
+      {f100, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tar::UstarSplit(c.name.c_str()), c.split);
+    Block b(512);
+    bool built = tar::BuildTarHeader(b.data(), c.name.c_str(), 0644, 0, 0, 3, 0);
+    EXPECT_EQ(built, c.split != -2);
+    if (!built) continue;
+    const char* magic = reinterpret_cast<const char*>(b.data() + 257);
+    EXPECT_EQ(std::memcmp(magic, c.split < 0 ? "ustar  \0" : "ustar\0" "00", 8), 0);
+    EXPECT_TRUE(tar::TarChecksumOk(b.data()));
+    auto entries = Walk(b);
+    ASSERT_EQ(entries.size(), 1u);
+    std::string local = c.name;
+    for (char& ch : local)
+      if (ch == '/') ch = '\\';
+    EXPECT_EQ(std::string(entries[0].name), local);
+    EXPECT_FALSE(entries[0].nameCut);
+  }
 }
 
 TEST(TarNames, LocalForm) {
@@ -112,7 +149,9 @@ TEST(TarNames, LocalForm) {
   } cases[] = {
       {"docs/readme.txt", "docs\\readme.txt"}, {"a.b.c", "a_b.c"},
       {"/etc/x", "etc\\x"},                    {"C:\\x\\y", "x\\y"},
-      {"../x", "_.\\x"},                       {"..", "_."},
+      {"../x", "x"},                           {"..", ""},
+      {"./sub/a.txt", "sub\\a.txt"},           {"a/./b/../c.d.e", "a\\b\\c_d.e"},
+      {"./.profile", ".profile"},              {"dir/", "dir\\"},
       {".profile", ".profile"},                {"d.d/f", "d.d\\f"},
       {"", ""},                                {"C:", ""},
   };
@@ -130,13 +169,18 @@ TEST(TarWalk, EntriesTypesAndEndBlocks) {
   Append(a, Header("link", 0, '2'), "");
   Append(a, Header("fifo", 0, '6'), "");
   Append(a, Header("two", 600), std::string(600, 'y'));
+  Append(a, Header("old/", 0, '\0'), "");  // a folder as archives before ustar mark it
   Block withEnd = a;
   withEnd.resize(withEnd.size() + 1024, 0);
   auto plain = Walk(a);
   auto ended = Walk(withEnd);
-  ASSERT_EQ(plain.size(), 5u);
-  ASSERT_EQ(ended.size(), 7u);
-  EXPECT_TRUE(ended[5].zero && ended[6].zero);
+  ASSERT_EQ(plain.size(), 6u);
+  ASSERT_EQ(ended.size(), 8u);
+  EXPECT_TRUE(ended[6].zero && ended[7].zero);
+  EXPECT_STREQ(plain[5].name, "old\\");
+  EXPECT_TRUE(plain[5].folder);
+  EXPECT_TRUE(plain[1].folder);
+  EXPECT_FALSE(plain[0].folder || plain[3].folder || plain[4].folder);
   EXPECT_STREQ(plain[0].name, "one.txt");
   EXPECT_EQ(plain[0].size, 1);
   EXPECT_EQ(plain[0].end, 1024);
@@ -188,7 +232,10 @@ TEST(TarWalk, LongNameRecordsAndPrefix) {
   EXPECT_EQ(std::string(e[0].name), longName);
   EXPECT_EQ(e[0].headerOffset, 0);
   EXPECT_EQ(e[0].dataOffset, 1024 + 512);
-  EXPECT_STREQ(e[1].name, "");  // too long for a name field: not listed
+  // Too long for an entry's name: listed with its first 255 characters, marked as cut.
+  EXPECT_EQ(std::string(e[1].name), std::string(255, 'z'));
+  EXPECT_TRUE(e[1].nameCut);
+  EXPECT_FALSE(e[0].nameCut);
   EXPECT_STREQ(e[2].name, "some\\dir\\file.c");
 }
 
