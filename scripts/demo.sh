@@ -152,7 +152,6 @@ write_case() {
   ran=$((ran + 1))
 }
 first_file=$(cd "$SRC" 2>/dev/null && find . -type f | sort | head -1 | sed 's|^\./||')
-top_file=$(cd "$SRC" 2>/dev/null && find . -maxdepth 1 -type f | sort | head -1 | sed 's|^\./||')
 write_case ZKZip32 new.zip "." unzip 'unzip -q new.zip -d zip-out && diff -r "$SRC" zip-out'
 write_case ZKTar32 new.tar "." tar 'mkdir -p tar-out && tar -xf new.tar -C tar-out && diff -r "$SRC" tar-out'
 write_case ZKGZip32 one.gz "$first_file" gzip 'gzip -dc one.gz | cmp - "$SRC/$first_file"'
@@ -160,8 +159,7 @@ write_case ZKUUX32 one.uue "$first_file" uudecode 'uudecode -o uu-out.bin one.uu
 write_case ZKRar32 new.rar "." unar 'unar -q -D -o rar-out new.rar >/dev/null && diff -r "$SRC" rar-out'
 write_case ZKLha32 new.lzh "." lhasa 'lhasa -xqw=lha-out new.lzh && diff -r "$SRC" lha-out'
 write_case ZKCab32 new.cab "." cabextract 'cabextract -q -d cab-out new.cab && diff -r "$SRC" cab-out'
-# ARJ names hold '\' between folders, which arj on Linux keeps in the file name: one top file.
-write_case ZKArj32 new.arj "$top_file" arj 'mkdir -p arj-out && arj x -y new.arj arj-out/ >/dev/null && cmp arj-out/"$top_file" "$SRC/$top_file"'
+write_case ZKArj32 new.arj "." arj 'mkdir -p arj-out && arj x -y new.arj arj-out/ >/dev/null && diff -r "$SRC" arj-out'
 
 echo
 echo "demo: $ran samples ran, $skipped skipped, $failures failures"

@@ -184,9 +184,8 @@ TEST(HostTest, WritesArchivesThatPeerToolsRead) {
        {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
       {"ZKCab32", "cabextract", "new.cab", "notes.txt sub", "cabextract -q -d peer new.cab",
        {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
-      // Stored names hold '\' between folders, which arj on Linux keeps in the file name.
-      {"ZKArj32", "arj", "new.arj", "notes.txt", "arj x -y new.arj peer/ >/dev/null",
-       {"notes.txt"}},
+      {"ZKArj32", "arj", "new.arj", "notes.txt sub", "arj x -y new.arj peer/ >/dev/null",
+       {"notes.txt", "sub/data.bin", "sub/deeper/small.dat"}},
   };
   int ran = 0;
   for (const auto& c : cases) {

@@ -217,8 +217,8 @@ class Encoder {
     r.read = read_;
     r.readError = readError_;
     if (!Stop()) {
+      // The data end with the last code's byte: a byte more is damage to 7-Zip.
       SendBlock();
-      bw_.Put(7, 0);
       bw_.Finish();
     }
     r.packed = bw_.written;

@@ -605,12 +605,20 @@ struct NewHeader {
 
 // Marker, basic size, basic header, its CRC and an empty extended-header chain.
 std::string HeaderBytes(const NewHeader& h) {
+  // Folders are separated by '/' with the flag that says so, as ARJ itself writes them.
+  std::string name = h.name;
+  std::uint8_t flags = h.flags;
+  if (!h.main && name.find('\\') != std::string::npos) {
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    flags |= arj::kFlagPathSym;
+  }
   std::string basic;
   basic += static_cast<char>(30);
   basic += static_cast<char>(2);
   basic += static_cast<char>(2);
   basic += static_cast<char>(h.hostOs);
-  basic += static_cast<char>(h.flags);
+  basic += static_cast<char>(flags);
   basic += static_cast<char>(h.main ? 2 : h.method);
   basic += static_cast<char>(h.main ? arj::kTypeMain : h.fileType);
   basic += '\0';
@@ -631,7 +639,7 @@ std::string HeaderBytes(const NewHeader& h) {
     Put16(basic, h.attributes);
     Put16(basic, 0);
   }
-  basic += h.name;
+  basic += name;
   basic += '\0';
   basic += h.comment;
   basic += '\0';

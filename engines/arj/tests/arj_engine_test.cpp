@@ -765,8 +765,20 @@ std::map<std::string, Bytes> RawEntries(const std::string& archive) {
   return out;
 }
 
-// arj t passes and arj x gives the files (lower-cased names).
+// 7zz t finds no error (it takes a byte behind the last code for damage) and 7zz x gives the
+// files; arj t passes and arj x gives the files (lower-cased names).
 void CheckWithArj(const std::string& archive, const std::map<std::string, Bytes>& want) {
+  if (zktest::NeedTool("7zz")) {
+    zktest::TempDir out;
+    fs::path log = out.path() / "7zz.log";
+    EXPECT_EQ(zktest::Run("7zz t '" + archive + "' >'" + log.string() + "' 2>&1"), 0);
+    Bytes text = zktest::ReadFile(log);
+    std::string s(text.begin(), text.end());
+    EXPECT_NE(s.find("Everything is Ok"), std::string::npos) << s;
+    fs::path files = out.path() / "x";
+    ASSERT_EQ(zktest::Run("7zz x -y -o'" + files.string() + "' '" + archive + "' >/dev/null 2>&1"), 0);
+    EXPECT_EQ(Lower(Tree(files)), Lower(want)) << "7zz";
+  }
   if (!zktest::NeedTool("arj")) return;
   if (zktest::Run("arj t -y '" + archive + "' >/dev/null 2>&1 </dev/null") != 0) {
     zktest::Run("arj t -y '" + archive + "' </dev/null | tail -5");
@@ -776,15 +788,8 @@ void CheckWithArj(const std::string& archive, const std::map<std::string, Bytes>
   ASSERT_EQ(zktest::Run("cd '" + out.str() + "' && arj x -y '" + archive +
                         "' >/dev/null 2>&1 </dev/null"),
             0);
-  // Stored names keep '\' between folders, which the peer tool on this system takes as part
-  // of the file name.
-  std::map<std::string, Bytes> got;
-  for (auto& [k, v] : Lower(Tree(out.path()))) {
-    std::string n = k;
-    std::replace(n.begin(), n.end(), '\\', '/');
-    got[n] = v;
-  }
-  EXPECT_EQ(got, Lower(want));
+  // Folders come out as folders: the names hold '/' with the path-separator flag.
+  EXPECT_EQ(Lower(Tree(out.path())), Lower(want));
 }
 
 std::map<std::string, Bytes> OurExtraction(const std::string& archive) {
