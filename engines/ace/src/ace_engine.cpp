@@ -405,37 +405,12 @@ bool ExtractOne(Run& run, const Entry& e, bool selected) {
     }
     // The data go into a fresh file beside the target, which takes its place only when the
     // entry decoded and checked out: a failure leaves an existing file as it was.
-    win::HANDLE out = nullptr;
-    char temp[frame::kPathSize];
-    std::string folder = path;
-    std::size_t sep = folder.find_last_of('\\');
-    folder = sep == std::string::npos ? std::string() : folder.substr(0, sep);
-    if ((!folder.empty() && !frame::DirectoryExists(folder.c_str()) &&
-         !frame::CreateDirectoryPath(folder.c_str())) ||
-        !frame::MakeUniqueTempName(path, temp, true)) {
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-    out = frame::ArcOpenFile(temp, "w");
-    if (!frame::IsOpenHandle(out)) {
-      frame::ArcDeleteFile(temp);
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-    bool ok = DecodeTo(run, b, out, false);
-    if (!ok) {
-      frame::ArcCloseFile(out);
-      frame::ArcDeleteFile(temp);
-      return false;
-    }
+    frame::FileReplacement output;
+    if (!output.Begin(path, frame::ReplaceKind::File)) return false;
+    if (!DecodeTo(run, b, output.Handle(), false)) return false;
     std::uint32_t stamp = b.dosStamp;
-    frame::ArcSetFileDosStamp(out, &stamp);
-    frame::ArcCloseFile(out);
-    if ((frame::PathExists(path) && !frame::ForceDeleteFile(path)) || !win::MoveFileA(temp, path)) {
-      frame::ArcDeleteFile(temp);
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
+    frame::ArcSetFileDosStamp(output.Handle(), &stamp);
+    if (!output.Commit()) return false;
     frame::ArcSetAttributes(path, b.attributes);
     return true;
   }
@@ -708,8 +683,12 @@ struct Writer {
       SetStatus(frame::kStatusAccessDenied);
       return restart;
     }
-    std::int32_t size = frame::ArcGetFileSize(h);
-    if (size <= 0) {
+    std::uint32_t size = 0;
+    if (!frame::SourceSize32(h, &size)) {
+      frame::ArcCloseFile(h);
+      return restart;
+    }
+    if (size == 0) {
       frame::ArcCloseFile(h);
       out.WriteAll(EntryHeaderBytes(f, oemName));
       return restart;
@@ -911,45 +890,22 @@ void SortByKind(std::vector<PackItem>& items) {
   });
 }
 
-// The rewrite of an existing archive: temporary file beside it, then the swap.
+// The rewrite of an existing archive: the new one beside it, then in its place in one step.
 struct Rewrite {
-  char temp[frame::kPathSize] = {};
-  bool created = false;
+  frame::FileReplacement file;
 
   bool Begin(Writer& w) {
-    if (!frame::MakeUniqueTempName(Arc().archivePath, temp, true) || !w.out.Create(temp)) {
-      if (temp[0]) frame::ArcDeleteFile(temp);
-      temp[0] = '\0';
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-    created = true;
+    if (!file.Begin(Arc().archivePath, frame::ReplaceKind::Archive)) return false;
+    w.out.h = file.Handle();
     return true;
   }
   void Abort(Writer& w) {
-    w.out.Close();
-    if (created) frame::ArcDeleteFile(temp);
-    created = false;
+    w.out.h = nullptr;
+    file.Discard();
   }
   bool Commit(Writer& w) {
-    w.out.Close();
-    char backup[frame::kPathSize];
-    if (!frame::MakeUniqueTempName(Arc().archivePath, backup, false) ||
-        !win::MoveFileA(Arc().archivePath, backup)) {
-      Abort(w);
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-    if (!win::MoveFileA(temp, Arc().archivePath)) {
-      Abort(w);
-      win::MoveFileA(backup, Arc().archivePath);
-      frame::ArcDeleteFile(backup);
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-    created = false;
-    frame::ArcDeleteFile(backup);
-    return true;
+    w.out.h = nullptr;
+    return file.Commit();
   }
 };
 
@@ -992,10 +948,9 @@ void CreateNewArchive(FileMaskList* masks) {
   PackSettings s = TakeSettings();
   Writer w;
   const char* path = Arc().archivePath;
-  if (!w.out.Create(path)) {
-    SetStatus(frame::kStatusAccessDenied);
-    return;
-  }
+  frame::FileReplacement archive;
+  if (!archive.Begin(path, frame::ReplaceKind::NewArchive)) return;
+  w.out.h = archive.Handle();
   Arc().solid = s.solid;
   bool ok = w.out.WriteAll(MainHeaderBytes(s.solid ? ace::kMainSolid : 0, !s.solid)) &&
             w.Start(s.dictionaryKb, s.level);
@@ -1008,11 +963,8 @@ void CreateNewArchive(FileMaskList* masks) {
     if (s.solid) SortByKind(items);
     PackItems(w, items, s.solid, false);
   }
-  w.out.Close();
-  if (Status() != 0) {
-    frame::ArcDeleteFile(path);
-    return;
-  }
+  w.out.h = nullptr;
+  if (Status() != 0 || !archive.Commit()) return;
   Arc().newArchive = false;
   std::string reopen = path;
   ResetAceState();

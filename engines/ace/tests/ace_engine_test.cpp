@@ -705,8 +705,8 @@ TEST(AceWriter, FailuresLeaveTheArchiveAsItWas) {
     } cases[] = {
         {"short write", platform::Fault::ShortWrite, 1, 101},
         {"failed write late", platform::Fault::Write, 3, 101},
-        {"archive cannot step aside", platform::Fault::Rename, 1, 5},
-        {"new file cannot take its place", platform::Fault::Rename, 2, 5},
+        {"new file cannot take its place", platform::Fault::Rename, 1, 5},
+        {"no file beside the archive", platform::Fault::Open, 2, 5},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
@@ -717,8 +717,8 @@ TEST(AceWriter, FailuresLeaveTheArchiveAsItWas) {
                            : op == 1 ? Delete(archive, {"text.txt"})
                                      : MakeFolder(archive, "New");
         platform::ClearFaults();
-        if (solid && c.fault != platform::Fault::Rename) {
-          // The solid rebuild also writes its work files: any failure status will do.
+        if (solid) {
+          // The solid rebuild also writes and moves its work files: any failure will do.
           EXPECT_NE(st, 0) << "operation " << op;
         } else {
           EXPECT_EQ(st, c.status) << "operation " << op;

@@ -401,6 +401,11 @@ struct Pass;
 class OutputSink : public rar::UnpackedSink {
  public:
   bool Write(const std::uint8_t* data, std::size_t count) override {
+    // More than the declared size is damage; nothing of it is written.
+    if (count > total - done) {
+      SetStatus(frame::kStatusBadData);
+      return false;
+    }
     if (!suppressed) {
       std::int32_t n = frame::ArcWriteFile(data, static_cast<std::uint32_t>(count), handle);
       if (n != static_cast<std::int32_t>(count)) {
@@ -447,10 +452,8 @@ struct Pass {
   Entry current;          // header of the current entry's latest part
   OutputSink sink;
   VolumeInput input;
-  // Output being written: temporary file beside the target.
-  char target[frame::kPathSize] = {};
-  char temp[frame::kPathSize] = {};
-  bool writing = false;
+  // Output being written: a file beside the target that takes its place when complete.
+  frame::FileReplacement output;
 
   bool OpenVolume(const std::string& path, int index, bool allWanted);
   void DiscardOutput();
@@ -475,32 +478,18 @@ bool Pass::OpenVolume(const std::string& path, int index, bool allWanted) {
 }
 
 void Pass::DiscardOutput() {
-  if (!writing) return;
-  if (frame::IsOpenHandle(sink.handle)) frame::ArcCloseFile(sink.handle);
+  output.Discard();
   sink.handle = nullptr;
-  frame::ArcDeleteFile(temp);
-  writing = false;
 }
 
 // Time, then the new file in the target's place, then the attributes.
 bool Pass::FinishOutput(const rar::RarBlock& b) {
-  if (!writing) return true;
+  if (!output.Active()) return true;
   std::uint32_t stamp = b.dosStamp;
   frame::ArcSetFileDosStamp(sink.handle, &stamp);
-  frame::ArcCloseFile(sink.handle);
   sink.handle = nullptr;
-  writing = false;
-  if (frame::PathExists(target) && !frame::ForceDeleteFile(target)) {
-    frame::ArcDeleteFile(temp);
-    SetStatus(frame::kStatusCannotCreate);
-    return false;
-  }
-  if (!win::MoveFileA(temp, target)) {
-    frame::ArcDeleteFile(temp);
-    SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  frame::ArcSetAttributes(target, DosAttributes(b));
+  if (!output.Commit()) return false;
+  frame::ArcSetAttributes(output.Target(), DosAttributes(b));
   return true;
 }
 
@@ -606,23 +595,8 @@ bool ExtractEntry(Pass& p, Entry entry) {
         frame::ArcSetAttributes(folder, DosAttributes(b0));
         return true;
       } else {
-        std::strcpy(p.target, path);
-        char dir[frame::kPathSize];
-        std::strcpy(dir, path);
-        char* slash = std::strrchr(dir, '\\');
-        if (slash) *slash = '\0';
-        if ((slash && !frame::DirectoryExists(dir) && !frame::CreateFolderChain(dir)) ||
-            !frame::MakeUniqueTempName(path, p.temp, true)) {
-          SetStatus(frame::kStatusAccessDenied);
-          return false;
-        }
-        p.sink.handle = frame::ArcOpenFile(p.temp, "w");
-        if (!frame::IsOpenHandle(p.sink.handle)) {
-          frame::ArcDeleteFile(p.temp);
-          SetStatus(frame::kStatusAccessDenied);
-          return false;
-        }
-        p.writing = true;
+        if (!p.output.Begin(path, frame::ReplaceKind::File)) return false;
+        p.sink.handle = p.output.Handle();
         p.sink.suppressed = false;
       }
     } else {

@@ -372,8 +372,12 @@ int AddFile(Writer& w, const char* source, const std::string& name, std::uint16_
   FileHeader h;
   h.version = static_cast<std::uint8_t>(w.version);
   h.attributes = attributes;
-  std::int32_t size = frame::ArcGetFileSize(src);
-  if (frame::ArcGetFileDosStamp(src, &h.stamp) != 0 || size < 0) {
+  std::uint32_t size = 0;
+  if (!frame::SourceSize32(src, &size)) {
+    CloseHandle(src);
+    return 0;
+  }
+  if (frame::ArcGetFileDosStamp(src, &h.stamp) != 0) {
     CloseHandle(src);
     SetStatus(frame::kStatusAccessDenied);
     return 0;
@@ -591,40 +595,18 @@ std::uint32_t PrefixSize() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Swapping a finished temporary file in
+// The new archive beside the old one, with the archive's prefix copied into it
 
-void ReplaceArchiveFile(const char* newPath) {
-  const char* archive = Arc().archivePath;
-  char backup[frame::kPathSize];
-  if (!frame::MakeUniqueTempName(archive, backup, false) || !win::MoveFileA(archive, backup)) {
-    SetStatus(frame::kStatusAccessDenied);
-    frame::ArcDeleteFile(newPath);
-    return;
-  }
-  if (!win::MoveFileA(newPath, archive)) {
-    SetStatus(frame::kStatusAccessDenied);
-    frame::ArcDeleteFile(newPath);
-    win::MoveFileA(backup, archive);
-    return;
-  }
-  frame::ArcDeleteFile(backup);
-}
-
-// A temporary file beside the archive with the archive's prefix copied into it.
 struct Rewrite {
-  char temp[frame::kPathSize] = {};
+  frame::FileReplacement file;
   win::HANDLE out = nullptr;
   win::HANDLE in = nullptr;
 
   bool Open(bool copyPrefix = true) {
-    if (!frame::MakeUniqueTempName(Arc().archivePath, temp, true)) {
-      temp[0] = '\0';
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-    out = frame::ArcOpenFile(temp, "w");
+    if (!file.Begin(Arc().archivePath, frame::ReplaceKind::Archive)) return false;
+    out = file.Handle();
     in = frame::ArcOpenFile(Arc().archivePath, "r");
-    if (!frame::IsOpenHandle(out) || !frame::IsOpenHandle(in)) {
+    if (!frame::IsOpenHandle(in)) {
       SetStatus(frame::kStatusAccessDenied);
       return false;
     }
@@ -635,22 +617,16 @@ struct Rewrite {
     return Seek(in, r->headerOffset) &&
            CopyBytes(in, out, static_cast<std::uint32_t>(r->headerSize) + r->packedSize);
   }
-  // Swaps in on success, else removes the temporary file.
+  // Puts the new archive in place on success, else removes it.
   void Finish() {
     CloseHandle(in);
-    CloseHandle(out);
-    if (!temp[0]) return;
+    out = nullptr;
     if (Status() == 0)
-      ReplaceArchiveFile(temp);
+      file.Commit();
     else
-      frame::ArcDeleteFile(temp);
-    temp[0] = '\0';
+      file.Discard();
   }
-  ~Rewrite() {
-    CloseHandle(in);
-    CloseHandle(out);
-    if (temp[0]) frame::ArcDeleteFile(temp);
-  }
+  ~Rewrite() { CloseHandle(in); }
 };
 
 // Every block of the archive; 9906 (nothing listed) counts as success.
@@ -693,12 +669,9 @@ void CreateArchive(FileMaskList* masks) {
   Writer w;
   Configure(w, version, solid, -1);
 
-  const char* path = Arc().archivePath;
-  w.out = frame::ArcOpenFile(path, "w");
-  if (!frame::IsOpenHandle(w.out)) {
-    SetStatus(frame::kStatusAccessDenied);
-    return;
-  }
+  frame::FileReplacement archive;
+  if (!archive.Begin(Arc().archivePath, frame::ReplaceKind::NewArchive)) return;
+  w.out = archive.Handle();
   Adds adds;
   bool ok = WriteMarkerAndMain(w.out, solid);
   if (ok) {
@@ -719,11 +692,12 @@ void CreateArchive(FileMaskList* masks) {
   if (ok && solid) frame::SortAddList(&adds.list);
   if (ok && solid && version == 15) FoldersLast(adds.list);
   ok = ok && w.Alloc() && PackList(w, adds.list, true, false);
-  CloseHandle(w.out);
+  w.out = nullptr;
   if (!ok || Status() != 0) {
     if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
-    frame::ArcDeleteFile(path);
+    return;
   }
+  archive.Commit();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -574,7 +574,7 @@ TEST_F(RarChange, WriteFailuresLeaveTheArchiveAsItWas) {
     ArchiveStatus status;
   } cases[] = {{platform::Fault::Write, 1, 101}, {platform::Fault::Write, 3, 101},
                {platform::Fault::ShortWrite, 3, 101}, {platform::Fault::Rename, 1, 5},
-               {platform::Fault::Rename, 2, 5}};
+               {platform::Fault::Open, 1, 5}};
   for (const auto& c : cases)
     for (int op = 0; op < 3; op++) {
       SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(c.fault) << " nth "

@@ -370,11 +370,10 @@ bool CompressOneFile(const char* sourcePath, const char* entryName, std::uint32_
   };
   win::WORD date = 0, time = 0;
   frame::ArcGetFileDosTime(g_w.source, &date, &time);
+  // Sizes of 4 GiB and more need zip64 records, which this writer does not make.
   win::LARGE_INTEGER size{};
-  if (!win::GetFileSizeEx(g_w.source, &size) || size.QuadPart > 0xFFFFFFFFll) {
-    SetStatus(frame::kStatusAccessDenied);
-    return fail();
-  }
+  if (!frame::SourceSize32(g_w.source, nullptr)) return fail();
+  win::GetFileSizeEx(g_w.source, &size);
   z.ResetPackCounters();
   z.status = 0;
   z.counters.crc = 0xFFFFFFFFu;
@@ -574,35 +573,22 @@ void CreateNewArchive(FileMaskList* masks) {
   }
   // Written beside the target and moved into place: a failure leaves nothing behind, and a
   // file that appeared meanwhile is never replaced.
-  const char* path = Arc().archivePath;
-  char temp[frame::kPathSize];
-  if (!frame::MakeUniqueTempName(path, temp, true)) {
-    SetStatus(frame::kStatusAccessDenied);
-    return;
-  }
-  g_w.out = frame::ArcOpenFile(temp, "w");
+  frame::FileReplacement archive;
+  if (!archive.Begin(Arc().archivePath, frame::ReplaceKind::NewArchive)) return;
+  g_w.out = archive.Handle();
   auto discard = [&] {
     FreeCompressBuffers();
-    CloseHandle(g_w.out);
-    frame::ArcDeleteFile(temp);
-  };
-  if (!frame::IsOpenHandle(g_w.out)) {
     g_w.out = nullptr;
-    SetStatus(frame::kStatusAccessDenied);
-    return discard();
-  }
+    archive.Discard();
+  };
   if (!AllocCompressBuffers()) return discard();
   CentralNodeList nodes;
   if (!AddMaskFiles(masks, nullptr, nodes)) return discard();
   FreeCompressBuffers();
   Zip().dir.mainComment.clear();
   if (!WriteCentralDirectory(nullptr, nodes, false)) return discard();
-  CloseHandle(g_w.out);
-  if (!win::MoveFileA(temp, path)) {
-    SetStatus(frame::kStatusAccessDenied);
-    frame::ArcDeleteFile(temp);
-    return;
-  }
+  g_w.out = nullptr;
+  if (!archive.Commit()) return;
   Arc().newArchive = false;
   AfterRewrite(false);
 }
@@ -611,25 +597,15 @@ void CreateNewArchive(FileMaskList* masks) {
 // Rewrites of an existing archive
 
 struct Rewrite {
-  char temp[frame::kPathSize] = {};
-  bool tempMade = false;
+  frame::FileReplacement file;
   ArcFileList list{};
   bool haveList = false;
 
   ~Rewrite() { Abort(); }
 
   bool CreateTemp() {
-    if (!frame::MakeUniqueTempName(Arc().archivePath, temp, true)) {
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-    tempMade = true;
-    g_w.out = frame::ArcOpenFile(temp, "w");
-    if (!frame::IsOpenHandle(g_w.out)) {
-      g_w.out = nullptr;
-      SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
+    if (!file.Begin(Arc().archivePath, frame::ReplaceKind::Archive)) return false;
+    g_w.out = file.Handle();
     return true;
   }
   bool OpenArchive() {
@@ -728,38 +704,22 @@ struct Rewrite {
     return true;
   }
   void Abort() {
+    if (g_w.out == file.Handle()) g_w.out = nullptr;
     CloseHandle(g_w.out);
     CloseHandle(g_w.archive);
     CloseHandle(g_w.source);
     FreeCompressBuffers();
-    if (tempMade) frame::ArcDeleteFile(temp);
-    tempMade = false;
+    file.Discard();
     if (haveList) frame::FreeEntryList(&list);
     haveList = false;
   }
   // The new file takes the archive's place; on failure the archive stays as it was.
   void Swap() {
-    CloseHandle(g_w.out);
+    g_w.out = nullptr;
     CloseHandle(g_w.archive);
     if (haveList) frame::FreeEntryList(&list);
     haveList = false;
-    const char* path = Arc().archivePath;
-    char backup[frame::kPathSize];
-    if (!frame::MakeUniqueTempName(path, backup, false) || !win::MoveFileA(path, backup)) {
-      SetStatus(frame::kStatusAccessDenied);
-      Abort();
-      return;
-    }
-    if (!win::MoveFileA(temp, path)) {
-      SetStatus(frame::kStatusAccessDenied);
-      frame::ArcDeleteFile(temp);
-      tempMade = false;
-      win::MoveFileA(backup, path);
-      return;
-    }
-    tempMade = false;
-    frame::ArcDeleteFile(backup);
-    Zip().dir.Reset();
+    if (file.Commit()) Zip().dir.Reset();
   }
 };
 
@@ -1367,23 +1327,18 @@ void RebuildDamagedArchive(const char* target, ArcFileList* kept, ArcFileList* l
   ScanRecoveryRecords(g_w.archive, infoPos, nodes);
   // Written beside the target and moved into place at the end, so that a failure leaves a
   // file of that name (even the damaged archive itself) as it was.
-  char temp[frame::kPathSize];
-  if (!frame::MakeUniqueTempName(target, temp, true)) {
+  frame::FileReplacement repaired;
+  if (!repaired.Begin(target, frame::PathExists(target) ? frame::ReplaceKind::Archive
+                                                        : frame::ReplaceKind::NewArchive)) {
     CloseHandle(g_w.archive);
-    SetStatus(frame::kStatusAccessDenied);
     return;
   }
-  g_w.out = frame::ArcOpenFile(temp, "b");
+  g_w.out = repaired.Handle();
   auto end = [&] {
-    CloseHandle(g_w.out);
-    CloseHandle(g_w.archive);
-    frame::ArcDeleteFile(temp);
-  };
-  if (!frame::IsOpenHandle(g_w.out)) {
     g_w.out = nullptr;
-    SetStatus(frame::kStatusAccessDenied);
-    return end();
-  }
+    CloseHandle(g_w.archive);
+    repaired.Discard();
+  };
   const frame::CallbackSet& cb = frame::State().callbacks;
   std::size_t i = 0;
   for (const RecoveryNode& node : nodes) {
@@ -1414,29 +1369,11 @@ void RebuildDamagedArchive(const char* target, ArcFileList* kept, ArcFileList* l
   }
   Zip().dir.mainComment.clear();
   if (!WriteCentralDirectory(kept, {}, false)) return end();
-  CloseHandle(g_w.out);
+  g_w.out = nullptr;
   CloseHandle(g_w.archive);
   NamesToAnsi(lost);
   // The repaired archive takes the target's place.
-  if (frame::PathExists(target)) {
-    char backup[frame::kPathSize];
-    if (!frame::MakeUniqueTempName(target, backup, false) || !win::MoveFileA(target, backup)) {
-      SetStatus(frame::kStatusAccessDenied);
-      frame::ArcDeleteFile(temp);
-      return;
-    }
-    if (!win::MoveFileA(temp, target)) {
-      SetStatus(frame::kStatusAccessDenied);
-      frame::ArcDeleteFile(temp);
-      win::MoveFileA(backup, target);
-      return;
-    }
-    frame::ArcDeleteFile(backup);
-  } else if (!win::MoveFileA(temp, target)) {
-    SetStatus(frame::kStatusAccessDenied);
-    frame::ArcDeleteFile(temp);
-    return;
-  }
+  if (!repaired.Commit()) return;
   char saved[frame::kPathSize];
   std::strcpy(saved, Arc().archivePath);
   std::strcpy(Arc().archivePath, target);

@@ -496,8 +496,8 @@ TEST_F(ZipWriter, WriteFailuresKeepTheArchive) {
       {"short write", platform::Fault::ShortWrite, 1, 101},
       {"short write late", platform::Fault::ShortWrite, 6, 101},
       {"failed write", platform::Fault::Write, 2, 101},
-      {"archive cannot step aside", platform::Fault::Rename, 1, 5},
-      {"new file cannot take its place", platform::Fault::Rename, 2, 5},
+      {"new file cannot take its place", platform::Fault::Rename, 1, 5},
+      {"no file beside the archive", platform::Fault::Open, 1, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
