@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "cab_codecs.h"
 #include "cab_encoders.h"
@@ -134,29 +135,13 @@ void RunDecoder(int method, const std::uint8_t* d, std::size_t n) {
 
 // Encodes the bytes with MSZIP or LZX and decodes them again: the result must be the input.
 void RoundTrip(bool lzx, const std::uint8_t* d, std::size_t n) {
-  cab::EncodedFolder folder;
-  if (cab::EncodeFolder(lzx ? 0x0F03 : 1, d, n, folder, nullptr) != 0) __builtin_trap();
-  std::uint32_t max = 0, in = 0;
-  void* h = nullptr;
-  int rc = lzx ? cab::LzxCreate(&max, 1u << 15, Alloc, Free, &in, &h)
-               : cab::MszipCreate(&max, Alloc, Free, &in, &h);
-  if (rc != 0) return;
-  static std::uint8_t out[32768];
-  std::size_t at = 0;
-  for (const auto& b : folder.blocks) {
-    std::uint32_t want = b.unpacked ? b.unpacked : 32768;
-    std::uint32_t got = lzx ? want : 32768;
-    if (b.packed.size() > in) __builtin_trap();
-    rc = lzx ? cab::LzxDecode(h, b.packed.data(), static_cast<std::uint32_t>(b.packed.size()), out, &got)
-             : cab::MszipDecode(h, b.packed.data(), static_cast<std::uint32_t>(b.packed.size()), out, &got);
-    if (rc != 0 || got != want || at + got > n || std::memcmp(out, d + at, got) != 0) __builtin_trap();
-    at += got;
-  }
-  if (at != n) __builtin_trap();
-  if (lzx)
-    cab::LzxDestroy(h);
-  else
-    cab::MszipDestroy(h);
+  std::uint16_t type = lzx ? 0x0F03 : 1;
+  std::vector<cab::EncodedBlock> blocks;
+  if (cab::EncodeFolder(type, d, n, blocks) != 0) __builtin_trap();
+  std::vector<std::uint8_t> back;
+  if (!cab::DecodeFolder(type, blocks, back) || back.size() != n ||
+      (n && std::memcmp(back.data(), d, n) != 0))
+    __builtin_trap();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cab_encoders.h"
+#include "cab_writer.h"
 
 #include "cab_reader.h"
 #include "frame/frame.h"
@@ -611,6 +611,118 @@ std::string MakeStoredName(const std::string& text) {
   return s;
 }
 
+void ReportNames(const std::string& diskPath, const std::string& shown) {
+  const CallbackSet& c = State().callbacks;
+  if (c.fileName) c.fileName(c.fileNameUser, diskPath.c_str(), ("\\" + shown).c_str());
+}
+
+// ---- the cabinet writer's callbacks
+
+int WriterOpen(const char* path, int flags, int, int* err, void*) {
+  win::DWORD access = win::GENERIC_READ, disposition = win::OPEN_EXISTING, share = win::FILE_SHARE_READ;
+  if (flags & 3) {
+    access |= win::GENERIC_WRITE;
+    share = 0;
+    disposition = (flags & 0x0400) ? win::CREATE_NEW : win::CREATE_ALWAYS;
+  }
+  win::HANDLE h = win::CreateFileA(path, access, share, nullptr, disposition,
+                                   win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+  if (!IsOpenHandle(h)) {
+    *err = static_cast<int>(win::GetLastError());
+    return -1;
+  }
+  int r = Register(h);
+  if (r == -1) *err = 24;  // too many open files
+  return r;
+}
+int WriterRead(int h, void* buffer, std::uint32_t count, int* err, void*) {
+  int n = CabFileRead(h, buffer, count);
+  if (n < 0) *err = static_cast<int>(win::GetLastError());
+  return n;
+}
+int WriterWrite(int h, const void* buffer, std::uint32_t count, int* err, void*) {
+  int n = CabFileWrite(h, buffer, count);
+  if (n != static_cast<int>(count)) *err = static_cast<int>(win::GetLastError());
+  return n;
+}
+int WriterClose(int h, int* err, void*) {
+  int r = CabFileClose(h);
+  if (r != 0) *err = static_cast<int>(win::GetLastError());
+  return r;
+}
+std::int32_t WriterSeek(int h, std::int32_t distance, int origin, int* err, void*) {
+  std::int32_t r = CabFileSeek(h, distance, origin);
+  if (r < 0) *err = static_cast<int>(win::GetLastError());
+  return r;
+}
+int WriterDelete(const char* path, int* err, void*) {
+  if (ArcDeleteFile(path)) return 0;
+  *err = static_cast<int>(win::GetLastError());
+  return -1;
+}
+// A name "xx" + number + ".tmp" in the system's temporary folder; the writer creates the file
+// exclusively and asks again when the name is taken.
+bool WriterTempName(char* buffer, int size, void*) {
+  static std::uint32_t next = 0;
+  if (next == 0) {
+    win::FILETIME ft;
+    win::GetSystemTimeAsFileTime(&ft);
+    next = (ft.dwLowDateTime ^ (ft.dwHighDateTime << 7) ^ win::GetTickCount()) | 1;
+  }
+  next = next * 1103515245u + 12345u;
+  char folder[kPathSize];
+  win::DWORD n = win::GetTempPathA(kPathSize, folder);
+  if (n == 0 || n + 3 >= kPathSize) return false;
+  AddBackslash(folder, folder);
+  char name[kPathSize + 16];
+  std::snprintf(name, sizeof name, "%sxx%06X.tmp", folder, (next >> 8) & 0xFFFFFF);
+  if (std::strlen(name) + 1 > static_cast<std::size_t>(size) || std::strlen(name) > kMaxPath)
+    return false;
+  std::strcpy(buffer, name);
+  return true;
+}
+int WriterFilePlaced(const cab::CabinetParams* params, const char* name, std::int32_t size,
+                     bool continued, void*) {
+  std::printf("   placed file '%s' (size %d) on cabinet '%s'\n", name, size, params->cabinetName);
+  if (continued) std::printf("      (Above file is a later segment of a continued file)\n");
+  return 0;
+}
+int WriterNextCabinet(cab::CabinetParams* next, std::uint32_t, void*) {
+  std::snprintf(next->cabinetName, sizeof next->cabinetName, "VEXO%d.CAB", next->cabinetNumber);
+  return 1;
+}
+
+// Progress of the file being added: its size and the bytes compressed so far.
+struct AddProgress {
+  std::uint32_t size;
+  std::uint32_t done;
+};
+AddProgress g_add;
+
+std::int32_t WriterStatus(int kind, std::uint32_t, std::uint32_t uncompressed, void*) {
+  if (kind != 0) return 0;
+  g_add.done += uncompressed;
+  return ReportProgress(std::min(g_add.done, g_add.size), g_add.size) ? 0 : -1;
+}
+int WriterOpenInfo(const char* path, std::uint16_t* date, std::uint16_t* time,
+                   std::uint16_t* attributes, int* err, void*) {
+  win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                   win::OPEN_EXISTING, win::FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (!IsOpenHandle(h)) {
+    *err = static_cast<int>(win::GetLastError());
+    return -1;
+  }
+  win::WORD d = 0, t = 0;
+  ArcGetFileDosTime(h, &d, &t);
+  *date = d;
+  *time = t;
+  win::DWORD a = 0;
+  *attributes = ArcGetAttributes(path, &a) == 0 ? static_cast<std::uint16_t>(a & 0x27) : 0;
+  int r = Register(h);
+  if (r == -1) *err = 24;
+  return r;
+}
+
 ArchiveStatus MapWriterError(int code) {
   switch (code) {
     case 1: case 2: case 4: case 6: case 8: return kStatusAccessDenied;
@@ -621,107 +733,91 @@ ArchiveStatus MapWriterError(int code) {
   }
 }
 
-bool ReadWholeFile(win::HANDLE h, cab::Bytes& out) {
-  std::int32_t size = ArcGetFileSize(h);
-  if (size < 0) return false;
-  out.resize(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    std::uint32_t piece = static_cast<std::uint32_t>(std::min<std::size_t>(1 << 20, out.size() - got));
-    std::int32_t n = ArcReadFile(out.data() + got, piece, h);
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
+void SetWriterFailure(const cab::CabinetError& err) {
+  if (Status() == kStatusOk) SetStatus(MapWriterError(err.code));
 }
 
-void ReportNames(const std::string& diskPath, const std::string& shown) {
-  const CallbackSet& c = State().callbacks;
-  if (c.fileName) c.fileName(c.fileNameUser, diskPath.c_str(), ("\\" + shown).c_str());
+void SetupParams(cab::CabinetParams& p, const char* target) {
+  std::memset(&p, 0, sizeof p);
+  p.maxCabinetSize = 0x80000000u;
+  p.folderThreshold = 900000;
+  p.cabinetNumber = 1;
+  p.setId = kSetId;
+  std::strcpy(p.diskName, "VEXO IV");
+  std::string folder, name;
+  SplitPath(target, folder, name);
+  std::strncpy(p.cabinetName, name.c_str(), 255);
+  std::strncpy(p.cabinetPath, folder.c_str(), 255);
 }
 
-// Writes a new cabinet of the sources to target, one folder per file. False with the status set;
-// a partly written target is deleted.
+// Size of a source: -1 when it cannot be opened, -2 (status set) when a cabinet cannot hold it
+// (4 GiB or more).
+std::int64_t SourceSize(const char* path) {
+  win::HANDLE h = ArcOpenFile(path, "r");
+  if (!IsOpenHandle(h)) return -1;
+  std::uint32_t size = 0;
+  bool fits = SourceSize32(h, &size);
+  ArcCloseFile(h);
+  return fits ? size : -2;
+}
+
+// Writes a new cabinet of the sources to target, one folder per file; an empty file joins the
+// folder of a file with data. False with the status set; a partly written target is deleted.
 bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, const char* target) {
-  std::vector<cab::EncodedFolder> folders;
-  std::vector<cab::CabFileEntry> files;
-  for (const Source& src : sources) {
-    ReportNames(src.reportPath, src.storedName);
-    win::HANDLE h = ArcOpenFile(src.diskPath.c_str(), "r");
-    if (!IsOpenHandle(h)) {
-      if (AskSkipFile(src.diskPath.c_str())) continue;
-      if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
-      return false;
-    }
-    cab::Bytes data;
-    win::WORD date = 0, time = 0;
-    // A cabinet holds files of less than 4 GiB.
-    if (!SourceSize32(h, nullptr)) {
-      ArcCloseFile(h);
-      return false;
-    }
-    bool ok = ReadWholeFile(h, data);
-    ArcGetFileDosTime(h, &date, &time);
-    ArcCloseFile(h);
-    if (!ok) {
-      SetStatus(kStatusAccessDenied);
-      return false;
-    }
-    win::DWORD attributes = 0;
-    if (ArcGetAttributes(src.diskPath.c_str(), &attributes) != 0) attributes = 0;
-    if (src.storedName.empty() || src.storedName.size() > 255 || data.size() > 0x7FFF0000u) {
-      SetStatus(kStatusCannotCreate);
-      return false;
-    }
-    StartProgressItem();
-    std::uint32_t total = static_cast<std::uint32_t>(data.size());
-    cab::EncodedFolder folder;
-    int rc = cab::EncodeFolder(type, data.data(), data.size(), folder,
-                               [&](std::uint64_t done) {
-                                 return ReportProgress(static_cast<std::uint32_t>(done), total);
-                               });
-    if (rc != 0) {
-      if (Status() == kStatusOk) SetStatus(MapWriterError(rc));
-      return false;
-    }
-    cab::CabFileEntry e;
-    e.name = src.storedName;
-    e.size = total;
-    e.offset = 0;
-    e.folder = static_cast<std::uint16_t>(folders.size());
-    e.date = date;
-    e.time = time;
-    e.attributes = static_cast<std::uint16_t>(attributes & 0x27);
-    files.push_back(e);
-    folders.push_back(std::move(folder));
-  }
-  cab::Bytes image;
-  if (!cab::AssembleCabinet(folders, files, kSetId, image)) {
-    SetStatus(153);
+  cab::CabinetParams params;
+  SetupParams(params, target);
+  if (std::strlen(target) > 255) {
+    SetStatus(kStatusCannotCreate);
     return false;
   }
-  std::string archive = Arc().archivePath;
-  std::string cabinetName = archive.substr(archive.find_last_of("\\:") + 1);
-  for (const auto& f : files)
-    std::printf("   placed file '%s' (size %d) on cabinet '%s'\n", f.name.c_str(),
-                static_cast<int>(f.size), cabinetName.c_str());
-  win::HANDLE out = ArcOpenFile(target, "w");
-  if (!IsOpenHandle(out)) {
-    SetStatus(kStatusAccessDenied);
+  cab::CabinetError err{};
+  cab::CabWriter* w = cab::CabWriterCreate(&err, WriterFilePlaced, CabMemAlloc, CabMemFree,
+                                           WriterOpen, WriterRead, WriterWrite, WriterClose,
+                                           WriterSeek, WriterDelete, WriterTempName, &params,
+                                           nullptr);
+  if (!w) {
+    SetWriterFailure(err);
+    CloseAllHandles();
     return false;
   }
   bool ok = true;
-  for (std::size_t at = 0; at < image.size() && ok; at += 32768) {
-    std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(32768, image.size() - at));
-    ok = ArcWriteFile(image.data() + at, n, out) == static_cast<std::int32_t>(n);
+  for (const Source& src : sources) {
+    ReportNames(src.reportPath, src.storedName);
+    if (src.storedName.empty() || src.storedName.size() > 255) {
+      SetStatus(kStatusCannotCreate);
+      ok = false;
+      break;
+    }
+    std::int64_t size = SourceSize(src.diskPath.c_str());
+    if (size == -2) {
+      ok = false;
+      break;
+    }
+    if (size < 0) {
+      if (AskSkipFile(src.diskPath.c_str())) continue;
+      if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
+      ok = false;
+      break;
+    }
+    if (size > 0 && cab::CabWriterFolderBytes(w) > 0 &&
+        !cab::CabWriterFlushFolder(w, WriterNextCabinet, WriterStatus)) {
+      ok = false;
+      break;
+    }
+    g_add = {static_cast<std::uint32_t>(size), 0};
+    StartProgressItem();
+    if (!cab::CabWriterAddFile(w, src.diskPath.c_str(), src.storedName.c_str(), false,
+                               WriterNextCabinet, WriterStatus, WriterOpenInfo, type)) {
+      ok = false;
+      break;
+    }
   }
-  if (!ArcCloseFile(out)) ok = false;
-  if (!ok) {
-    ArcDeleteFile(target);
-    SetStatus(kStatusDiskFull);
-    return false;
-  }
-  return true;
+  if (ok) ok = cab::CabWriterFlushCabinet(w, false, WriterNextCabinet, WriterStatus);
+  if (!ok) SetWriterFailure(err);
+  cab::CabWriterDestroy(w);
+  CloseAllHandles();
+  if (!ok) ArcDeleteFile(target);
+  return ok;
 }
 
 // Source path of a mask node and its text as given ("folder + name + .ext").
@@ -756,7 +852,9 @@ void CreateCabinet(FileMaskList* masks) {
     }
     sources.push_back({source, MakeStoredName(given), source});
   }
-  ReplaceArchive(sources, kTypeLzx20, nullptr);
+  // The format version of the settings chooses the method: 10 MSZIP, else LZX.
+  std::uint16_t type = State().arcerSettings[0].word[6] == 10 ? kTypeMszip : kTypeLzx20;
+  ReplaceArchive(sources, type, nullptr);
   if (Status() == kStatusOk) Arc().newArchive = false;
 }
 

@@ -1,6 +1,7 @@
 // The block decoders on their own: tags, size limits, hand-made streams and damaged input.
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "cab_codecs.h"
@@ -112,75 +113,91 @@ TEST(CabCodecs, RandomInputIsRefusedOrDecodedWithinBounds) {
 
 namespace {
 
-// Decodes an encoded folder with the matching decoder.
-Bytes DecodeFolder(const cab::EncodedFolder& f) {
-  std::uint32_t max = 0, in = 0;
-  void* h = nullptr;
-  int method = f.type & 0x0F;
-  int rc = method == 1 ? cab::MszipCreate(&max, Alloc, Free, &in, &h)
-                       : cab::LzxCreate(&max, 1u << ((f.type >> 8) & 0x1F), Alloc, Free, &in, &h);
-  EXPECT_EQ(rc, 0);
-  Bytes all, out(32768);
-  for (const auto& b : f.blocks) {
-    std::uint32_t want = b.unpacked ? b.unpacked : 32768;
-    std::uint32_t got = method == 1 ? 32768 : want;
-    EXPECT_LE(b.packed.size(), in);
-    rc = method == 1 ? cab::MszipDecode(h, b.packed.data(), static_cast<std::uint32_t>(b.packed.size()),
-                                        out.data(), &got)
-                     : cab::LzxDecode(h, b.packed.data(), static_cast<std::uint32_t>(b.packed.size()),
-                                      out.data(), &got);
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(got, want);
-    all.insert(all.end(), out.begin(), out.begin() + got);
-  }
-  if (method == 1) cab::MszipDestroy(h);
-  else cab::LzxDestroy(h);
-  return all;
+using Blocks = std::vector<cab::EncodedBlock>;
+
+Bytes TextLike(std::size_t n, unsigned seed) {
+  static const char* words[] = {"folder ", "cabinet ", "the ", "block ", "of ", "data\n",
+                                "return 0;\n", "window ", "match ", "frame "};
+  std::mt19937 gen(seed);
+  Bytes v;
+  while (v.size() < n)
+    for (const char* w = words[gen() % 10]; *w && v.size() < n; ++w) v.push_back(static_cast<unsigned char>(*w));
+  return v;
+}
+
+// Inputs that reach the encoders' paths: incompressible data, long runs, exactly one frame,
+// one byte, call bytes everywhere (also in the last bytes of a frame), text, and text that
+// turns into noise halfway through a frame.
+std::vector<Bytes> Inputs() {
+  std::vector<Bytes> in;
+  in.push_back(zktest::RandomBytes(70001, 5));
+  in.push_back(Bytes(100000, 0));
+  in.push_back(Bytes(32768, 'x'));
+  in.push_back(Bytes{42});
+  Bytes calls;
+  for (int i = 0; i < 40000; ++i) calls.push_back(i % 7 == 0 ? 0xE8 : static_cast<unsigned char>(i * 13));
+  for (std::size_t f = 32768 - 12; f < 32768; ++f) calls[f] = 0xE8;
+  in.push_back(calls);
+  in.push_back(TextLike(300000, 1));
+  Bytes mixed = TextLike(50000, 2);
+  Bytes noise = zktest::RandomBytes(50000, 9);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  in.push_back(mixed);
+  return in;
 }
 
 TEST(CabEncoders, RoundTripThroughTheDecoders) {
-  std::vector<Bytes> inputs;
-  inputs.push_back(zktest::RandomBytes(70001, 5));  // incompressible: stored / uncompressed blocks
-  inputs.push_back(Bytes(100000, 0));               // long runs
-  inputs.push_back(Bytes(32768, 'x'));              // exactly one block
-  inputs.push_back(Bytes{42});
-  Bytes calls;  // call bytes everywhere, also in the last bytes of every frame
-  for (int i = 0; i < 40000; ++i) calls.push_back(i % 7 == 0 ? 0xE8 : static_cast<unsigned char>(i * 13));
-  for (std::size_t f = 32768 - 12; f < 32768; ++f) calls[f] = 0xE8;
-  inputs.push_back(calls);
-  for (std::uint16_t type : {std::uint16_t{1}, std::uint16_t{0x0F03}, std::uint16_t{0x1403},
-                             std::uint16_t{0x1503}}) {
+  const auto inputs = Inputs();
+  for (std::uint16_t type : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{0x0F03},
+                             std::uint16_t{0x1003}, std::uint16_t{0x1403}, std::uint16_t{0x1503}}) {
     for (const auto& in : inputs) {
-      cab::EncodedFolder f;
-      ASSERT_EQ(cab::EncodeFolder(type, in.data(), in.size(), f, nullptr), 0);
-      EXPECT_EQ(DecodeFolder(f), in) << std::hex << type << " size " << std::dec << in.size();
-      for (std::size_t i = 0; i + 1 < f.blocks.size(); ++i) EXPECT_EQ(f.blocks[i].unpacked, 0x8000);
+      SCOPED_TRACE(testing::Message() << std::hex << "type " << type << std::dec << " size " << in.size());
+      Blocks f;
+      ASSERT_EQ(cab::EncodeFolder(type, in.data(), in.size(), f), 0);
+      Bytes back;
+      EXPECT_TRUE(cab::DecodeFolder(type, f, back));
+      EXPECT_EQ(back, in);
+      for (std::size_t i = 0; i + 1 < f.size(); ++i) EXPECT_EQ(f[i].unpacked, 32768u);
     }
   }
-  cab::EncodedFolder f;
-  EXPECT_EQ(cab::EncodeFolder(2, inputs[3].data(), 1, f, nullptr), 5);  // Quantum is read only
-  EXPECT_EQ(cab::EncodeFolder(0x0E03, inputs[3].data(), 1, f, nullptr), 8);  // window below 2^15
+  Blocks f;
+  EXPECT_EQ(cab::EncodeFolder(2, inputs[3].data(), 1, f), 5);  // Quantum is read only
+  EXPECT_EQ(cab::EncodeFolder(0x0E03, inputs[3].data(), 1, f), 8);  // window below 2^15
+}
+
+int KeepFrame(void* user, const std::uint8_t* data, std::uint32_t n, std::uint32_t) {
+  auto* out = static_cast<Bytes*>(user);
+  out->insert(out->end(), data, data + n);
+  return 0;
 }
 
 TEST(CabEncoders, HandlesCarryTheirTag) {
   void *m = nullptr, *l = nullptr;
-  ASSERT_EQ(cab::MszipEncCreate(&m), 0);
-  ASSERT_EQ(cab::LzxEncCreate(1u << 16, 12000000, &l), 0);
+  std::uint32_t max = 0, outSize = 0;
+  ASSERT_EQ(cab::MszipEncCreate(&max, Alloc, Free, &outSize, &m), 0);
+  EXPECT_EQ(outSize, 32780u);
+  Bytes frames;
+  ASSERT_EQ(cab::LzxEncCreate(&max, {1u << 16, 0x10000}, Alloc, Free, &outSize, &l, KeepFrame, &frames), 0);
+  EXPECT_EQ(outSize, 38912u);
   unsigned char in[4] = {1, 2, 3, 4}, out[40000];
   std::uint32_t n = 0;
-  EXPECT_EQ(cab::MszipEncCompress(l, in, 4, out, &n), 2);
-  EXPECT_EQ(cab::LzxEncCompress(m, in, 4, out, &n), 2);
+  EXPECT_EQ(cab::MszipEncCompress(l, in, 4, out, sizeof out, &n), 2);
+  EXPECT_EQ(cab::LzxEncCompress(m, in, 4, &n), 2);
   EXPECT_EQ(cab::LzxEncReset(m), 2);
-  EXPECT_EQ(cab::MszipEncCompress(m, in, 40000, out, &n), 2);
+  EXPECT_EQ(cab::MszipEncCompress(m, in, 40000, out, sizeof out, &n), 2);
+  EXPECT_EQ(cab::MszipEncCompress(m, in, 4, out, 100, &n), 2);  // room below maximum + 12
   // The first LZX frame starts with the call-translation bit and 12,000,000 in two halves.
-  ASSERT_EQ(cab::LzxEncCompress(l, in, 4, out, &n), 0);
-  std::uint32_t w0 = out[0] | (out[1] << 8), w1 = out[2] | (out[3] << 8), w2 = out[4] | (out[5] << 8);
+  ASSERT_EQ(cab::LzxEncCompress(l, in, 4, &n), 0);
+  EXPECT_EQ(cab::LzxEncCompress(l, in, 4, &n), 2);  // a short chunk was the last one
+  ASSERT_EQ(cab::LzxEncFlush(l), 0);
+  ASSERT_GE(frames.size(), 6u);
+  std::uint32_t w0 = frames[0] | (frames[1] << 8), w1 = frames[2] | (frames[3] << 8), w2 = frames[4] | (frames[5] << 8);
   std::uint64_t bits = (static_cast<std::uint64_t>(w0) << 32) | (w1 << 16) | w2;
   EXPECT_EQ(bits >> 47, 1u);
   EXPECT_EQ((bits >> 15) & 0xFFFFFFFF, 12000000u);
   EXPECT_EQ(cab::LzxEncDestroy(l), 0);
   void* small = nullptr;
-  EXPECT_EQ(cab::LzxEncCreate(1u << 14, 0, &small), 1);
+  EXPECT_EQ(cab::LzxEncCreate(&max, {1u << 14, 0x10000}, Alloc, Free, &outSize, &small, KeepFrame, &frames), 1);
   EXPECT_EQ(cab::MszipEncDestroy(m), 0);
 }
 

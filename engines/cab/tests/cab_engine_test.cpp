@@ -461,10 +461,8 @@ TEST_F(CabWriter, WriteFailureLeavesTheOriginal) {
     Masks add{"random.bin"};
     platform::ArmFault(platform::Fault::Write, nth);
     CompressFileMaskListArc(&add);
-    EXPECT_NE(GetArchiveStatus(), 0) << nth;
-    if (nth == 8) {
-      EXPECT_EQ(GetArchiveStatus(), 101);  // the new cabinet could not be written
-    }
+    // An extracted file that cannot be written gives 9963, the writer's temporary files 5.
+    EXPECT_EQ(GetArchiveStatus(), nth <= 7 ? 9963 : 5) << nth;
     platform::ClearFaults();
     DoneArcFile();
     EXPECT_EQ(zktest::ReadFile(cab_), before) << nth;
