@@ -1,13 +1,17 @@
-// The cabinet reader over arbitrary bytes (as a cabinet and its next cabinet in a set), and the
-// MSZIP, Quantum and LZX decoders over arbitrary frames.
+// The cabinet reader over arbitrary bytes (as a cabinet and its next cabinet in a set), the
+// MSZIP, Quantum and LZX decoders over arbitrary frames, the encoders' round trips, and sets
+// of cabinets written with a small maximum size and read back, all in memory.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "cab_codecs.h"
 #include "cab_encoders.h"
 #include "cab_reader.h"
+#include "cab_writer.h"
 
 namespace {
 
@@ -144,6 +148,167 @@ void RoundTrip(bool lzx, const std::uint8_t* d, std::size_t n) {
     __builtin_trap();
 }
 
+// ---- sets written and read back through files in memory
+
+struct MemFile {
+  std::vector<std::uint8_t> bytes;
+};
+std::map<std::string, MemFile> g_fs;
+struct MemHandle {
+  std::string name;
+  std::uint32_t pos;
+};
+std::map<int, MemHandle> g_open;
+int g_nextHandle;
+int g_tempCount;
+
+int MemOpen(const char* path, int flags, int = 0) {
+  std::string p = path;
+  bool write = (flags & 3) != 0;
+  if (!write && !g_fs.count(p)) return -1;
+  if (write && (flags & 0x0400) && g_fs.count(p)) return -1;
+  if (write && (flags & 0x0200)) g_fs[p].bytes.clear();
+  g_fs[p];
+  int h = ++g_nextHandle;
+  g_open[h] = {p, 0};
+  return h;
+}
+int MemRead(int h, void* b, std::uint32_t n) {
+  auto it = g_open.find(h);
+  if (it == g_open.end()) return -1;
+  auto& f = g_fs[it->second.name].bytes;
+  std::uint32_t pos = it->second.pos;
+  std::uint32_t left = pos < f.size() ? static_cast<std::uint32_t>(f.size()) - pos : 0;
+  if (n > left) n = left;
+  if (n) std::memcpy(b, f.data() + pos, n);
+  it->second.pos += n;
+  return static_cast<int>(n);
+}
+int MemWrite(int h, const void* b, std::uint32_t n) {
+  auto it = g_open.find(h);
+  if (it == g_open.end()) return -1;
+  auto& f = g_fs[it->second.name].bytes;
+  std::uint32_t pos = it->second.pos;
+  if (f.size() < pos + n) f.resize(pos + n);
+  std::memcpy(f.data() + pos, b, n);
+  it->second.pos += n;
+  return static_cast<int>(n);
+}
+int MemClose(int h) { return g_open.erase(h) ? 0 : -1; }
+std::int32_t MemSeek(int h, std::int32_t d, int origin) {
+  auto it = g_open.find(h);
+  if (it == g_open.end()) return -1;
+  std::int64_t base = origin == 0 ? 0 : origin == 1 ? it->second.pos : static_cast<std::int64_t>(g_fs[it->second.name].bytes.size());
+  if (base + d < 0) return -1;
+  it->second.pos = static_cast<std::uint32_t>(base + d);
+  return static_cast<std::int32_t>(it->second.pos);
+}
+
+int ROpen(const char* p, int f, int) { return MemOpen(p, f); }
+int WOpen(const char* p, int f, int, int*, void*) { return MemOpen(p, f); }
+int WRead(int h, void* b, std::uint32_t n, int*, void*) { return MemRead(h, b, n); }
+int WWrite(int h, const void* b, std::uint32_t n, int*, void*) { return MemWrite(h, b, n); }
+int WClose(int h, int*, void*) { return MemClose(h); }
+std::int32_t WSeek(int h, std::int32_t d, int o, int*, void*) { return MemSeek(h, d, o); }
+int WDelete(const char* p, int*, void*) { return g_fs.erase(p) ? 0 : -1; }
+bool WTemp(char* b, int size, void*) {
+  std::snprintf(b, static_cast<std::size_t>(size), "tmp%d", ++g_tempCount);
+  return true;
+}
+int WNext(cab::CabinetParams* next, std::uint32_t, void*) {
+  std::snprintf(next->cabinetName, sizeof next->cabinetName, "s%d.cab", next->cabinetNumber);
+  return 1;
+}
+int WOpenInfo(const char* p, std::uint16_t* date, std::uint16_t* time, std::uint16_t* attributes,
+              int*, void*) {
+  *date = *time = *attributes = 0;
+  return MemOpen(p, 0);
+}
+
+// Extracted files by name, from every cabinet of the set in turn.
+std::map<std::string, std::vector<std::uint8_t>> g_got;
+std::map<int, std::string> g_target;
+int SetNotify(int kind, cab::CabNotification* n) {
+  if (kind == cab::cabNotifyCopyFile) {
+    std::string name = "out/" + std::string(n->text1);
+    g_fs[name].bytes.clear();
+    int h = MemOpen(name.c_str(), 0x0301);
+    g_target[h] = n->text1;
+    return h;
+  }
+  if (kind == cab::cabNotifyCloseFileInfo) {
+    g_got[g_target[n->handle]] = g_fs["out/" + g_target[n->handle]].bytes;
+    MemClose(n->handle);
+    return 1;
+  }
+  if (kind == cab::cabNotifyNextCabinet) return n->error ? -1 : 0;
+  return 0;
+}
+
+void SetRoundTrip(const std::uint8_t* d, std::size_t n) {
+  if (n < 4) return;
+  static const std::uint16_t kTypes[] = {0, 1, 0x0F03, 0x1003};
+  std::uint16_t type = kTypes[d[0] & 3];
+  std::uint32_t maxSize = 600 + d[1] * 256u;
+  cab::CabinetParams params{};
+  params.maxCabinetSize = maxSize;
+  params.folderThreshold = 200 + d[2] * 64u;
+  params.cabinetNumber = 1;
+  if (d[3] & 1) {
+    params.headerReserve = d[3];
+    params.folderReserve = d[3] >> 2;
+    params.dataReserve = d[3] >> 4;
+  }
+  std::strcpy(params.cabinetName, "s1.cab");
+  g_fs.clear();
+  g_open.clear();
+  g_got.clear();
+  g_target.clear();
+  g_nextHandle = g_tempCount = 0;
+  // The rest makes files: a length byte pair, then that many bytes, repeated to four times the
+  // length.
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  for (std::size_t at = 4; at + 2 <= n && files.size() < 8;) {
+    std::size_t len = (d[at] | (d[at + 1] << 8)) % 2000;
+    at += 2;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < len * 4; ++i) bytes.push_back(at + i % (len + 1) < n ? d[at + i % (len + 1)] : 0);
+    at += len;
+    std::string name = "f" + std::to_string(files.size());
+    g_fs["src/" + name].bytes = bytes;
+    files.push_back({name, bytes});
+  }
+  cab::CabinetError err{};
+  cab::CabWriter* w = cab::CabWriterCreate(&err, nullptr, Alloc, Free, WOpen, WRead, WWrite, WClose,
+                                           WSeek, WDelete, WTemp, &params, nullptr);
+  if (!w) __builtin_trap();
+  bool ok = true;
+  for (const auto& f : files)
+    ok = ok && cab::CabWriterAddFile(w, ("src/" + f.first).c_str(), f.first.c_str(), false, WNext,
+                                     nullptr, WOpenInfo, type);
+  ok = ok && cab::CabWriterFlushCabinet(w, false, WNext, nullptr);
+  cab::CabWriterDestroy(w);
+  // A maximum smaller than a cabinet's own records may be refused; nothing else may fail.
+  if (!ok) {
+    if (err.code != cab::kWErrCabinetFile) __builtin_trap();
+    return;
+  }
+  if (!g_open.empty()) __builtin_trap();
+  for (int i = 1; g_fs.count("s" + std::to_string(i) + ".cab"); ++i) {
+    std::string name = "s" + std::to_string(i) + ".cab";
+    if (g_fs[name].bytes.size() > maxSize) __builtin_trap();
+    cab::CabinetError rerr{};
+    cab::CabinetReader* r = cab::CabReaderCreate(Alloc, Free, ROpen, MemRead, MemWrite, MemClose,
+                                                 MemSeek, 1, &rerr);
+    if (!r) __builtin_trap();
+    bool read = cab::CabReaderCopy(r, name.c_str(), "", 0, SetNotify, nullptr, nullptr);
+    cab::CabReaderDestroy(r);
+    if (!read) __builtin_trap();
+  }
+  for (const auto& f : files)
+    if (!g_got.count(f.first) || g_got[f.first] != f.second) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -152,6 +317,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_data = data;
     g_size = static_cast<std::uint32_t>(size);
     RunReader();
+    return 0;
+  }
+  if ((data[0] & 0xF0) == 0xB0) {
+    // 0xB0-0xBF: a set of cabinets written and read back
+    SetRoundTrip(data + 1, size - 1);
     return 0;
   }
   if ((data[0] & 0xF0) == 0xA0) {

@@ -350,7 +350,9 @@ bool NextDataBlock(CabinetReader* r) {
   r->blocksLeft--;
   std::uint32_t packed = 0, unpacked = 0;
   if (!ReadDataBlock(r, 0, &packed, &unpacked)) return false;
-  if (unpacked == 0) {
+  // A block cut at the end of a cabinet goes on in the next one (a cabinet smaller than a
+  // block holds only a piece of it); the pieces must fit the input buffer together.
+  while (unpacked == 0) {
     if (!OpenNextCabinet(r)) return false;
     if (r->blocksLeft == 0) return Fail(r, kErrCorrupt);
     r->blocksLeft--;

@@ -327,7 +327,9 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
     };
     std::int64_t room = static_cast<std::int64_t>(w->current.maxCabinetSize) - sum;
     if (w->folderFileCount > 0xFFFF) return Fail(w, kWErrCabinetFile);
-    bool ends = room < 0 || askNext || w->folderBlocks > 0xFFFF ||
+    // Blocks are placed while they end strictly below the room, so without room to spare the
+    // last one would not fit: the cabinet ends then too.
+    bool ends = room <= 0 || askNext || w->folderBlocks > 0xFFFF ||
                 w->files + w->folderFileCount > 0xFFFF;
     if (ends) {
       if (!BeginNextCabinet(w, nextCabinet, sum)) {
@@ -449,6 +451,7 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
     }
     if (!ends) {
       dropOver();
+      if (over) return Fail(w, kWErrCabinetFile);  // nothing may be left over here
       w->folderIndex++;
       return CloseTemp(w, w->folderData) && CloseTemp(w, w->folderFiles) &&
              OpenTemp(w, w->folderData) && OpenTemp(w, w->folderFiles) &&

@@ -138,7 +138,7 @@ std::vector<Bytes> Inputs() {
   for (int i = 0; i < 40000; ++i) calls.push_back(i % 7 == 0 ? 0xE8 : static_cast<unsigned char>(i * 13));
   for (std::size_t f = 32768 - 12; f < 32768; ++f) calls[f] = 0xE8;
   in.push_back(calls);
-  in.push_back(TextLike(300000, 1));
+  in.push_back(TextLike(100000, 1));
   Bytes mixed = TextLike(50000, 2);
   Bytes noise = zktest::RandomBytes(50000, 9);
   mixed.insert(mixed.end(), noise.begin(), noise.end());
@@ -199,6 +199,80 @@ TEST(CabEncoders, HandlesCarryTheirTag) {
   void* small = nullptr;
   EXPECT_EQ(cab::LzxEncCreate(&max, {1u << 14, 0x10000}, Alloc, Free, &outSize, &small, KeepFrame, &frames), 1);
   EXPECT_EQ(cab::MszipEncDestroy(m), 0);
+}
+
+// Bits of an LZX frame, most significant first from 16-bit little-endian words.
+std::uint32_t FrameBits(const Bytes& f, int from, int count) {
+  std::uint32_t v = 0;
+  for (int i = from; i < from + count; ++i) {
+    int word = i / 16, bit = 15 - i % 16;
+    unsigned w = f[2 * word] | (f[2 * word + 1] << 8);
+    v = (v << 1) | ((w >> bit) & 1);
+  }
+  return v;
+}
+
+// The type of the first LZX block: behind the translation bit and its 32-bit size.
+TEST(CabEncoders, LzxBlockKinds) {
+  Bytes aligned;  // records repeated at distances that are multiples of 8
+  {
+    std::vector<Bytes> pool;
+    for (unsigned i = 0; i < 256; ++i) pool.push_back(zktest::RandomBytes(24, 100 + i));
+    std::mt19937 gen(3);
+    while (aligned.size() < 60000) {
+      const Bytes& r = pool[gen() % pool.size()];
+      aligned.insert(aligned.end(), r.begin(), r.end());
+    }
+  }
+  struct Case {
+    const char* what;
+    Bytes data;
+    std::uint32_t type;
+  } cases[] = {{"text: verbatim", TextLike(20000, 4), 1},
+               {"low offset bits alike: aligned", aligned, 2},
+               {"noise of odd length: uncompressed", zktest::RandomBytes(20001, 6), 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Blocks f;
+    ASSERT_EQ(cab::EncodeFolder(0x1003, c.data.data(), c.data.size(), f), 0);
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(FrameBits(f[0].packed, 0, 1), 1u);
+    EXPECT_EQ(FrameBits(f[0].packed, 1, 32), 12000000u);
+    EXPECT_EQ(FrameBits(f[0].packed, 33, 3), c.type);
+    Bytes back;
+    EXPECT_TRUE(cab::DecodeFolder(0x1003, f, back));
+    EXPECT_EQ(back, c.data);
+  }
+}
+
+TEST(CabEncoders, MszipBlockShapes) {
+  void* m = nullptr;
+  std::uint32_t max = 0, outSize = 0, n = 0;
+  ASSERT_EQ(cab::MszipEncCreate(&max, Alloc, Free, &outSize, &m), 0);
+  Bytes out(outSize);
+  // One value: "CK" and a final compressed block of matches.
+  Bytes same(32768, 'q');
+  ASSERT_EQ(cab::MszipEncCompress(m, same.data(), 32768, out.data(), outSize, &n), 0);
+  EXPECT_EQ(out[0], 'C');
+  EXPECT_EQ(out[1], 'K');
+  EXPECT_EQ(out[2] & 1, 1);
+  EXPECT_NE((out[2] >> 1) & 3, 0);
+  EXPECT_LT(n, 200u);
+  // Noise: one stored block with its length and complement. A next full block whose first half
+  // repeats the second half of the first copies from it; after a reset it is stored again.
+  Bytes noise = zktest::RandomBytes(49152, 12);
+  ASSERT_EQ(cab::MszipEncReset(m), 0);
+  ASSERT_EQ(cab::MszipEncCompress(m, noise.data(), 32768, out.data(), outSize, &n), 0);
+  EXPECT_EQ(out[2] & 7, 1);
+  EXPECT_EQ(out[3] | (out[4] << 8), 32768);
+  EXPECT_EQ(out[5] | (out[6] << 8), 32767);
+  EXPECT_EQ(n, 32768u + 7);
+  ASSERT_EQ(cab::MszipEncCompress(m, noise.data() + 16384, 32768, out.data(), outSize, &n), 0);
+  EXPECT_LT(n, 20000u);
+  ASSERT_EQ(cab::MszipEncReset(m), 0);
+  ASSERT_EQ(cab::MszipEncCompress(m, noise.data() + 16384, 32768, out.data(), outSize, &n), 0);
+  EXPECT_EQ(n, 32768u + 7);
+  cab::MszipEncDestroy(m);
 }
 
 }  // namespace

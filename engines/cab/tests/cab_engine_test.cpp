@@ -357,9 +357,27 @@ std::map<std::string, Bytes> SourceFiles() {
   return m;
 }
 
+// The system's temporary folder of the engine pointed into the test's own folder.
+void SetTempFolder(const std::string& folder) {
+#ifdef _WIN32
+  _putenv_s("TMP", folder.c_str());
+  _putenv_s("TEMP", folder.c_str());
+#else
+  if (folder.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", folder.c_str(), 1);
+#endif
+}
+
 class CabWriter : public CabEngine {
  protected:
   void SetUp() override {
+    const char* old = std::getenv(kTempVariable);
+    oldTemp_ = old ? old : "";
+    systemTemp_ = tmp_.path() / "system-temp";
+    fs::create_directories(systemTemp_);
+    SetTempFolder(systemTemp_.string());
     src_ = tmp_.path() / "src";
     for (const auto& [name, data] : SourceFiles()) {
       fs::path p = src_ / Slash(name);
@@ -390,28 +408,119 @@ class CabWriter : public CabEngine {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(zkeng::FilesBelow(out), want);
   }
+  void TearDown() override {
+    CabEngine::TearDown();
+    SetTempFolder(oldTemp_);
+    EXPECT_TRUE(fs::is_empty(systemTemp_)) << "temporary files left behind";
+  }
+#ifdef _WIN32
+  static constexpr const char* kTempVariable = "TMP";
+#else
+  static constexpr const char* kTempVariable = "TMPDIR";
+#endif
+  std::string oldTemp_;
+  fs::path systemTemp_;
   fs::path src_, cab_;
   int checks_ = 0;
 };
 
+// New cabinets in both formats, an empty file first (it joins the next file's folder, since a
+// folder without data blocks is refused by some readers), read by every peer.
 TEST_F(CabWriter, NewCabinetIsReadByEveryTool) {
-  Create({"text.txt", "random.bin", "empty.dat", "sub\\run.dat"});
-  ExpectContent({"text.txt", "random.bin", "empty.dat", "sub\\run.dat"});
-  if (zktest::NeedTool("cabextract")) {
-    EXPECT_EQ(zktest::Run("cabextract -q -t '" + cab_.string() + "' >/dev/null"), 0);
-    fs::path ref = tmp_.path() / "ref";
-    ASSERT_EQ(zktest::Run("cabextract -q -d '" + ref.string() + "' '" + cab_.string() + "'"), 0);
-    for (const auto& [n, d] : SourceFiles()) EXPECT_EQ(zktest::ReadFile(ref / Slash(n)), d) << n;
+  const std::vector<std::string> names = {"empty.dat", "text.txt", "random.bin", "sub\\run.dat"};
+  struct PeerRead {
+    const char* tool;
+    const char* extract;  // %c the cabinet, %d the folder
+  } peers[] = {{"cabextract", "cabextract -q -d %d %c"},
+               {"gcab", "cd %d && gcab -x %c"},
+               {"7zz", "7zz x -y -o%d %c"},
+               {"bsdtar", "bsdtar -x -f %c -C %d"}};
+  for (int version : {20, 10}) {
+    SCOPED_TRACE(version);
+    fs::remove(cab_);
+    CreateArcFile(Win(cab_).c_str());
+    ASSERT_EQ(GetArchiveStatus(), 0);
+    ArcerDesc desc{};
+    GetArcerDesc(&desc);
+    desc.word[6] = version;
+    SetArcerStats(&desc);
+    SetInputPath((Win(src_) + "\\").c_str());
+    Masks m{"empty.dat", "text.txt", "random.bin", "sub\\run.dat"};
+    CompressFileMaskListArc(&m);
+    ASSERT_EQ(GetArchiveStatus(), 0);
+    DoneArcFile();
+    ExpectContent(names);
+    Bytes image = zktest::ReadFile(cab_);
+    ASSERT_GT(image.size(), 44u);
+    EXPECT_EQ(image[36 + 6], version == 10 ? 1 : 3);  // method of the first folder
+    EXPECT_EQ(image[26], 3);  // folders: the empty file has none of its own
+    for (const auto& p : peers) {
+      if (!zktest::NeedTool(p.tool)) continue;
+      SCOPED_TRACE(p.tool);
+      fs::path dir = tmp_.path() / (std::string(p.tool) + std::to_string(version));
+      fs::create_directories(dir);
+      std::string cmd = p.extract;
+      cmd.replace(cmd.find("%d"), 2, "'" + dir.string() + "'");
+      cmd.replace(cmd.find("%c"), 2, "'" + cab_.string() + "'");
+      EXPECT_EQ(zktest::Run(cmd + " >/dev/null"), 0) << cmd;
+      for (const auto& n : names) EXPECT_EQ(zktest::ReadFile(dir / Slash(n)), SourceFiles().at(n)) << n;
+    }
+    if (zktest::NeedTool("bsdtar")) {
+      fs::path listing = tmp_.path() / "listing.txt";
+      ASSERT_EQ(zktest::Run("bsdtar -t -f '" + cab_.string() + "' > '" + listing.string() + "'"), 0);
+      Bytes l = zktest::ReadFile(listing);
+      EXPECT_EQ(std::string(l.begin(), l.end()), "empty.dat\ntext.txt\nrandom.bin\nsub/run.dat\n");
+    }
   }
-  if (zktest::NeedTool("gcab")) {
-    EXPECT_EQ(zktest::Run("gcab -t '" + cab_.string() + "' >/dev/null"), 0);
-    fs::path ref = tmp_.path() / "gref";
-    fs::create_directories(ref);
-    ASSERT_EQ(zktest::Run("cd '" + ref.string() + "' && gcab -x '" + cab_.string() + "' >/dev/null"), 0);
-    for (const auto& [n, d] : SourceFiles()) EXPECT_EQ(zktest::ReadFile(ref / Slash(n)), d) << n;
-  } else {
-    std::cout << "gcab not installed: skipped\n";
+}
+
+// Decompressed documentation of the installed packages, every "*.gz" below /usr/share/doc in
+// path order from 16 KB to 768 KB, until 1.5 MB: a cabinet of them with the default settings
+// takes at most 95 % of what gzip -9 makes of each file.
+TEST_F(CabWriter, TextPacksBelowGzipOfEachFile) {
+  ZK_REQUIRE_TOOL("gzip");
+  std::vector<fs::path> docs;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->path().extension() == ".gz" && it->is_regular_file(ec)) docs.push_back(it->path());
+  std::sort(docs.begin(), docs.end());
+  fs::path text = tmp_.path() / "text";
+  fs::create_directories(text);
+  std::vector<std::string> names;
+  std::size_t total = 0;
+  for (const auto& d : docs) {
+    gzFile g = gzopen(d.string().c_str(), "rb");
+    if (!g) continue;
+    Bytes b;
+    unsigned char buf[65536];
+    for (int n; (n = gzread(g, buf, sizeof buf)) > 0;) b.insert(b.end(), buf, buf + n);
+    gzclose(g);
+    if (b.size() < 16384 || b.size() > 786432 || total + b.size() > 1572864) continue;
+    names.push_back("t" + std::to_string(names.size()) + ".txt");
+    zktest::WriteFile(text / names.back(), b);
+    total += b.size();
   }
+  ASSERT_GE(total, 524288u) << "too little documentation below /usr/share/doc";
+  CreateArcFile(Win(cab_).c_str());
+  SetInputPath((Win(text) + "\\").c_str());
+  FileMaskList masks{};
+  InitFileMaskList(&masks);
+  for (const auto& n : names) AppendFileMask(n.c_str(), &masks);
+  CompressFileMaskListArc(&masks);
+  DoneFileMaskList(&masks);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  std::uintmax_t gz = 0;
+  fs::path one = tmp_.path() / "one.gz";
+  for (const auto& n : names) {
+    ASSERT_EQ(zktest::Run("gzip -9 -c '" + (text / n).string() + "' > '" + one.string() + "'"), 0);
+    gz += fs::file_size(one);
+  }
+  std::uintmax_t cab = fs::file_size(cab_);
+  std::cout << names.size() << " files, " << total << " bytes: cabinet " << cab << ", gzip -9 " << gz
+            << " (" << cab * 1000 / gz / 10.0 << " %)\n";
+  EXPECT_LE(cab * 100, gz * 95);
 }
 
 int g_replaceAsked;
