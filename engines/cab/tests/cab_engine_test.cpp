@@ -563,15 +563,16 @@ TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
 TEST_F(CabWriter, WriteFailureLeavesTheOriginal) {
   Create({"text.txt"});
   Bytes before = zktest::ReadFile(cab_);
-  // text.txt goes out in seven writes when extracted; the eighth write is the new cabinet's.
+  // text.txt goes out in seven writes when extracted; the writes from the eighth on are the
+  // new cabinet's (its temporary files first).
   for (int nth : {1, 7, 8, 9}) {
     InitArcFile(Win(cab_).c_str());
     SetInputPath((Win(src_) + "\\").c_str());
     Masks add{"random.bin"};
     platform::ArmFault(platform::Fault::Write, nth);
     CompressFileMaskListArc(&add);
-    // An extracted file that cannot be written gives 9963, the writer's temporary files 5.
-    EXPECT_EQ(GetArchiveStatus(), nth <= 7 ? 9963 : 5) << nth;
+    // Extraction into the work folder fails with 8903, a write of the new cabinet with 101.
+    EXPECT_EQ(GetArchiveStatus(), nth <= 7 ? 8903 : 101) << nth;
     platform::ClearFaults();
     DoneArcFile();
     EXPECT_EQ(zktest::ReadFile(cab_), before) << nth;
