@@ -20,5 +20,8 @@ packages=(
   # Windows cross build, tests under Wine
   mingw-w64 gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 wine32:i386 locales
+  # Windows UI side: widl and the system IDL files for the COM interfaces, a display and
+  # PNG conversion for screenshots
+  mingw-w64-tools libwine-dev xvfb xauth x11-utils imagemagick
 )
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null

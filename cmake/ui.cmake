@@ -1,0 +1,54 @@
+# Helpers for the Windows programs and libraries with windows (framework, class library,
+# stand-in host and their tests).
+#
+# On 32-bit Windows the C++ exceptions that cross module boundaries (the framework's
+# exceptions, thrown in zkfw.dll and caught in the library or the host) need one unwinder for
+# the whole process: these modules use the compiler's shared libgcc, which is copied beside
+# them. The 64-bit build unwinds through the system and stays fully static.
+# Included in each folder of such modules: the link flags below hold for the folder.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # The toolchain's "-static" would take the static libgcc.
+  foreach(kind SHARED EXE MODULE)
+    string(REPLACE "-static" "" CMAKE_${kind}_LINKER_FLAGS "${CMAKE_${kind}_LINKER_FLAGS}")
+  endforeach()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_dw2-1.dll
+                  OUTPUT_VARIABLE ZK_UI_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(ZK_UI_WINPTHREAD "/usr/${ZK_MINGW_TRIPLE}/lib/libwinpthread-1.dll")
+  set(ZK_UI_RUNTIME_DLLS "${ZK_UI_LIBGCC}" "${ZK_UI_WINPTHREAD}")
+  foreach(dll IN LISTS ZK_UI_RUNTIME_DLLS)
+    if(NOT EXISTS "${dll}")
+      message(FATAL_ERROR "runtime library ${dll} missing (mingw-w64 packages)")
+    endif()
+    file(COPY "${dll}" DESTINATION "${ZK_OUTPUT_DIR}")
+  endforeach()
+endif()
+
+# The link options of a module with windows.
+function(zk_ui_link target)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${target} PRIVATE -static-libstdc++ -shared-libgcc)
+  endif()
+endfunction()
+
+# zk_ui_library(<target> <output name> sources...): a DLL in the output folder.
+function(zk_ui_library target outname)
+  add_library(${target} SHARED ${ARGN})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "${outname}"
+    RUNTIME_OUTPUT_DIRECTORY "${ZK_OUTPUT_DIR}" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  zk_ui_link(${target})
+endfunction()
+
+# zk_ui_program(<target> <output name> sources...): a program in the output folder.
+function(zk_ui_program target outname)
+  add_executable(${target} ${ARGN})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME "${outname}"
+    RUNTIME_OUTPUT_DIRECTORY "${ZK_OUTPUT_DIR}")
+  zk_ui_link(${target})
+endfunction()
+
+# zk_ui_test(<name> sources... LIBS libs...): a GoogleTest program with windows, run under Wine.
+function(zk_ui_test name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  zk_test(${name} ${T_UNPARSED_ARGUMENTS} LIBS ${T_LIBS})
+  zk_ui_link(${name})
+endfunction()
