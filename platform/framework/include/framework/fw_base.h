@@ -8,6 +8,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <commctrl.h>
+// Function-like macros of the system headers that would take the members of the same name.
+#undef GetNextWindow
 #if defined(ZK_FRAMEWORK_STATIC)
 #define FW_API
 #elif defined(ZK_FRAMEWORK_BUILD)
