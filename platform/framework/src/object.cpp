@@ -8,8 +8,8 @@
 namespace {
 
 std::mutex& RegistryLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;  // lives as long as the process: modules unload late
+  return *lock;
 }
 CRuntimeClass* g_firstClass = nullptr;
 

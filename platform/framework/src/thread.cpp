@@ -4,6 +4,8 @@
 #include "framework/fw_except.h"
 #include "framework/fw_thread.h"
 
+void FwEndThreadTemps();
+
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 IMPLEMENT_DYNAMIC(CSyncObject, CObject)
@@ -37,7 +39,7 @@ DWORD WINAPI CWinThread::ThreadEntry(LPVOID self) {
   } else {
     code = static_cast<DWORD>(thread->ExitInstance());
   }
-  AfxDeleteTempMaps();
+  FwEndThreadTemps();
   AfxGetThreadState()->m_pCurrentWinThread = nullptr;
   thread->Delete();
   return code;
@@ -129,7 +131,7 @@ CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority, UINT stackS
 void AfxEndThread(UINT exitCode, BOOL deleteThread) {
   AFX_THREAD_STATE* ts = AfxGetThreadState();
   CWinThread* thread = ts->m_pCurrentWinThread;
-  AfxDeleteTempMaps();
+  FwEndThreadTemps();
   ts->m_pCurrentWinThread = nullptr;
   if (thread && deleteThread) thread->Delete();
   ::ExitThread(exitCode);

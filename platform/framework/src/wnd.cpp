@@ -56,13 +56,14 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, FwMsg* msg) {
 
 namespace {
 
+// Both live as long as the process: windows may still go away while the program ends.
 std::mutex& MapLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 std::unordered_map<HWND, CWnd*>& PermanentMap() {
-  static std::unordered_map<HWND, CWnd*> map;
-  return map;
+  static auto* map = new std::unordered_map<HWND, CWnd*>;
+  return *map;
 }
 
 struct TempMaps {
@@ -95,14 +96,25 @@ struct TempMaps {
   }
 };
 
+// A plain pointer a thread: thread-local objects with destructors would run them in the
+// thread's exit under the loader lock.
+thread_local TempMaps* t_temps = nullptr;
+
 TempMaps& Temps() {
-  static thread_local TempMaps maps;
-  return maps;
+  if (!t_temps) t_temps = new TempMaps;
+  return *t_temps;
 }
 
 }  // namespace
 
-void AfxDeleteTempMaps() { Temps().Clear(); }
+void AfxDeleteTempMaps() {
+  if (t_temps) t_temps->Clear();
+}
+
+void FwEndThreadTemps() {
+  delete t_temps;
+  t_temps = nullptr;
+}
 
 CGdiObject* FwTempGdiObject(HGDIOBJ object) {
   if (!object) return nullptr;
@@ -258,7 +270,7 @@ LPCSTR CWnd::GetFrameworkClassName() {
   static std::once_flag once;
   std::call_once(once, [] {
     WNDCLASSA wc = {};
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS;
     wc.lpfnWndProc = ::DefWindowProcA;
     wc.hInstance = AfxGetFrameworkHandle();
     wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);

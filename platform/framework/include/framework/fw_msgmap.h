@@ -59,7 +59,7 @@ BOOL FwCallVoid(CCmdTarget* t, FwMsg& m) {
   return TRUE;
 }
 template <auto F>
-BOOL FwCallBoolDone(CCmdTarget* t, FwMsg& m) {  // BOOL fn(): FALSE lets the search go on
+BOOL FwCallBoolDone(CCmdTarget* t, FwMsg&) {  // BOOL fn(): FALSE lets the search go on
   return (FwTarget<F>(t)->*F)() ? TRUE : FALSE;
 }
 template <auto F>
