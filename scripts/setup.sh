@@ -17,6 +17,8 @@ packages=(
   # peer tools that read what the engines write and write what they read
   zip unzip gzip tar p7zip-full 7zip unar libarchive-tools sharutils uudeview lhasa arj
   cabextract gcab jlha-utils
+  # the benchmark's system-call count
+  strace
   # Windows cross build, tests under Wine
   mingw-w64 gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 wine32:i386 locales

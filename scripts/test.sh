@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests,
-# then the 64-bit and the 32-bit Windows cross builds with their tests under Wine, then builds
-# the fuzz targets with clang and runs each for a fixed number of runs.
+# Builds everything (the benchmarks too, which it does not run) under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the tests, then the 64-bit and the 32-bit Windows cross
+# builds with their tests under Wine, then builds the fuzz targets with clang and runs each for
+# a fixed number of runs.
 # Exits non-zero when the build, a test or a fuzz target fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ BUILD=${BUILD:-build-asan}
 FIXTURES=${ZK_FIXTURES:-$(pwd)/../shared/fixtures}
 [ -d "$FIXTURES" ] || echo "test: no sample folder $FIXTURES (set ZK_FIXTURES); sample tests will skip"
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=ON -DZK_BENCH=OFF \
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=ON -DZK_BENCH=ON \
   -DZK_FUZZ=OFF "-DZK_FIXTURES=$FIXTURES" || { echo "test: configure failed"; exit 1; }
 cmake --build "$BUILD" -j "$JOBS" || { echo "test: build failed"; exit 1; }
 

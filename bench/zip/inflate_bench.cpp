@@ -5,8 +5,6 @@
 // time of a few runs as MB/s of output and as a ratio to the reference.
 //
 //   bench_zip_inflate [MiB of data, default 32] [runs, default 3]
-#include <zlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +15,7 @@
 #include <vector>
 
 #include "../support/bench_data.h"
-#include "zip_codec.h"
+#include "../support/inflate_harness.h"
 
 namespace {
 
@@ -29,74 +27,11 @@ Bytes MixedData(std::size_t size) {
   return zkbench::MixedData(size, words, 70000, 60000);
 }
 
-Bytes RawDeflate(const Bytes& data, int level) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, data.size()));
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // Both contenders produce the output bytes and their CRC-32, as an entry extraction does.
 struct Result {
   Bytes out;
   std::uint32_t crc = 0;
 };
-
-void ZlibInflate(const Bytes& packed, std::size_t size, Result& r) {
-  r.out.resize(size);
-  z_stream z{};
-  inflateInit2(&z, -15);
-  z.next_in = const_cast<Bytef*>(packed.data());
-  z.avail_in = static_cast<uInt>(packed.size());
-  z.next_out = r.out.data();
-  z.avail_out = static_cast<uInt>(r.out.size());
-  if (inflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
-  r.out.resize(z.total_out);
-  inflateEnd(&z);
-  r.crc = static_cast<std::uint32_t>(crc32(0, r.out.data(), static_cast<uInt>(r.out.size())));
-}
-
-struct MemIo {
-  const Bytes* in;
-  std::size_t pos;
-  Bytes* out;
-};
-
-void ZipInflate(const Bytes& packed, std::size_t size, Result& r) {
-  static zkzip::ZipCodec codec;
-  static bool ready = codec.AllocInputBuffer();
-  (void)ready;
-  r.out.clear();
-  r.out.reserve(size);
-  MemIo io{&packed, 0, &r.out};
-  codec.io.user = &io;
-  codec.io.read = [](void* u, void* b, std::uint32_t n) {
-    auto* m = static_cast<MemIo*>(u);
-    std::size_t k = std::min<std::size_t>(n, m->in->size() - m->pos);
-    std::memcpy(b, m->in->data() + m->pos, k);
-    m->pos += k;
-    return static_cast<int>(k);
-  };
-  codec.io.write = [](void* u, const void* b, std::uint32_t n) {
-    auto* m = static_cast<MemIo*>(u);
-    auto* p = static_cast<const std::uint8_t*>(b);
-    m->out->insert(m->out->end(), p, p + n);
-    return static_cast<int>(n);
-  };
-  codec.io.progress = nullptr;
-  codec.status = 0;
-  codec.BeginEntry(static_cast<std::uint32_t>(packed.size()), static_cast<std::uint32_t>(size), false);
-  codec.InflateEntry(false);
-  if (codec.status != 0) std::abort();
-  r.crc = ~codec.counters.crc;
-}
 
 struct Contender {
   const char* name;
@@ -109,13 +44,13 @@ int main(int argc, char** argv) {
   const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 32;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   const Bytes data = MixedData(mib << 20);
-  const Bytes packed = RawDeflate(data, 6);
+  const Bytes packed = zkbench::RawDeflate(data, 6);
   std::printf("input: %zu MiB mixed text/binary, zlib level 6 raw deflate: %zu bytes (%.1f%%)\n", mib,
               packed.size(), 100.0 * static_cast<double>(packed.size()) / static_cast<double>(data.size()));
 
   const Contender contenders[] = {
-      {"zlib inflate", [&](Result& r) { ZlibInflate(packed, data.size(), r); }},
-      {"ZIP engine inflate", [&](Result& r) { ZipInflate(packed, data.size(), r); }},
+      {"zlib inflate", [&](Result& r) { r.crc = zkbench::ZlibInflate(packed, data.size(), r.out); }},
+      {"ZIP engine inflate", [&](Result& r) { r.crc = zkbench::EngineInflate(packed, data.size(), r.out); }},
   };
   const std::uint32_t wantCrc = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
   double reference = 0;

@@ -1,0 +1,625 @@
+// Side-by-side benchmark of the components against their peer tools on a generated corpus.
+//
+// Every row runs our side and the peer's side on the same input, first once to check that
+// both produce the same output (extracted trees compared byte for byte with the corpus,
+// created archives read back by the peer, search hits compared as sets), then several times
+// in alternating order. Printed per row: median times and the ratio ours/peer as
+// min/median/max over the runs (below 1.0 we are faster), against the goal where one is set.
+//
+//   zkbench [--runs N] [--only TEXT] [--engines DIR] [--work DIR] [--scale F] [--keep]
+//
+// --only runs the rows whose name contains TEXT (repeatable); --scale multiplies the corpus
+// sizes (1.0: about 100 MB in 4,000 files, and 50,000 small files); --keep leaves the work
+// folder in place. Exit status 1 when a row's outputs differ or a tool fails.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/bench_data.h"
+#include "../support/inflate_harness.h"
+#include "platform/win_module.h"
+#include "search/search_api.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Args = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs a program; stdout goes to `out` (or /dev/null), stderr to /dev/null unless verbose.
+// Seconds of wall time, or -1 when it could not run or exited with a failure.
+bool g_verbose = false;
+double Spawn(const Args& argv, const fs::path& cwd = {}, const fs::path& out = {}) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  double t0 = Now();
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+    int fd = open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(127);
+    dup2(fd, 1);
+    if (!g_verbose) dup2(open("/dev/null", O_WRONLY), 2);
+    dup2(open("/dev/null", O_RDONLY), 0);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  double t = Now() - t0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string line;
+    for (const auto& a : argv) line += a + " ";
+    std::fprintf(stderr, "  command failed (status %d): %s\n", WEXITSTATUS(status), line.c_str());
+    return -1;
+  }
+  return t;
+}
+
+void Fresh(const fs::path& p) {
+  std::error_code ec;
+  fs::remove_all(p, ec);
+  fs::create_directories(p);
+}
+
+void Remove(const fs::path& p) {
+  std::error_code ec;
+  fs::remove_all(p, ec);
+}
+
+Bytes ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& p, const std::uint8_t* data, std::size_t n) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+}
+
+// Regular files below root, relative names.
+std::vector<std::string> FilesBelow(const fs::path& root) {
+  std::vector<std::string> v;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file()) v.push_back(fs::relative(it->path(), root).string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Empty when both trees hold the same files with the same bytes, else what differs.
+std::string CompareTrees(const fs::path& want, const fs::path& got) {
+  auto a = FilesBelow(want), b = FilesBelow(got);
+  if (a != b) {
+    std::vector<std::string> missing, extra;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(missing));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(extra));
+    std::ostringstream s;
+    s << a.size() << " files wanted, " << b.size() << " found";
+    if (!missing.empty()) s << "; missing " << missing.front();
+    if (!extra.empty()) s << "; extra " << extra.front();
+    return s.str();
+  }
+  for (const auto& name : a)
+    if (ReadAll(want / name) != ReadAll(got / name)) return "content differs: " + name;
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The corpus
+
+const char* const kWords[10] = {"archive ", "entry ", "window ", "the ", "of ", "folder\n",
+                                "0x7FFF, ", "return status;\n", "{\n  ", "}\n"};
+
+// Files of log-spread sizes (100 B .. 2 MB) cut from one pool of mixed data, in nested folders.
+void MakeMixed(const fs::path& root, std::size_t total, int files) {
+  const Bytes pool = zkbench::MixedData(24u << 20, kWords, 70000, 60000);
+  std::mt19937 gen(7);
+  std::vector<double> raw(static_cast<std::size_t>(files));
+  double sum = 0;
+  for (auto& r : raw) sum += r = std::exp(std::log(100.0) + (std::log(2e6) - std::log(100.0)) * (gen() / 4294967296.0));
+  for (int i = 0; i < files; ++i) {
+    std::size_t size = static_cast<std::size_t>(raw[static_cast<std::size_t>(i)] * static_cast<double>(total) / sum);
+    size = std::min<std::size_t>(size, pool.size() / 2);
+    std::size_t from = gen() % (pool.size() - size);
+    fs::path dir = root / ("set" + std::to_string(i % 8)) / ("part" + std::to_string(i % 5));
+    if (i % 3 == 0) dir /= "deep" + std::to_string(i % 7);
+    static const char* const exts[] = {".txt", ".bin", ".dat", ".log", ".c"};
+    WriteAll(dir / ("file" + std::to_string(i) + exts[i % 5]), pool.data() + from, size);
+  }
+}
+
+// Text files of 0.5 to 4 KB in 500 folders; every tenth holds "needle42".
+void MakeSmall(const fs::path& root, int files) {
+  std::mt19937 gen(42);
+  static const char* const words[] = {"alpha", "beta", "gamma", "delta", "search", "engine",
+                                      "folder", "file", "text", "haystack", "needle", "noodle"};
+  static const char* const exts[] = {".txt", ".log", ".dat"};
+  for (int i = 0; i < files; ++i) {
+    fs::path dir = root / ("d" + std::to_string(i % 10)) / ("e" + std::to_string(i % 50));
+    std::string content;
+    std::size_t size = 512 + gen() % 3584;
+    while (content.size() < size) {
+      content += words[gen() % 12];
+      content += gen() % 8 ? ' ' : '\n';
+    }
+    if (i % 10 == 3) content.insert(gen() % content.size(), " needle42 ");
+    WriteAll(dir / ("f" + std::to_string(i) + exts[i % 3]),
+             reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The search engine, loaded as a module
+
+struct SearchEngine {
+#define ZK_DECLARE(ret, name, args) ret(*name) args = nullptr;
+  ZK_SEARCH_SINGLE_EXPORTS(ZK_DECLARE)
+  ZK_SEARCH_MULTI_EXPORTS(ZK_DECLARE)
+#undef ZK_DECLARE
+  win::HMODULE module = nullptr;
+  bool Load(const fs::path& file) {
+    module = win::LoadLibraryA(file.string().c_str());
+    if (!module) return false;
+#define ZK_BIND(ret, name, args) name = reinterpret_cast<ret(*) args>(win::GetProcAddress(module, #name));
+    ZK_SEARCH_SINGLE_EXPORTS(ZK_BIND)
+    ZK_SEARCH_MULTI_EXPORTS(ZK_BIND)
+#undef ZK_BIND
+    return InitSearchRun && RunSearchRun;
+  }
+
+  // Paths of the hits, with '/'; false when the run reported a failure.
+  bool Run(const fs::path& root, const char* include, const char* text, std::uint32_t flags,
+           std::set<std::string>& found) {
+    found.clear();
+    std::string folders = root.string();
+    std::replace(folders.begin(), folders.end(), '/', '\\');
+    folders += std::string(2, '\0');
+    std::string masks = std::string(include) + std::string(2, '\0');
+    SearchOptions o{};
+    o.flags = flags | SO_SUBFOLDERS;
+    o.startFolders = folders.c_str();
+    o.includeMasks = masks.c_str();
+    o.searchText = text;
+    SetSearchResProc(&found, [](void* user, SearchResult* r) {
+      std::string p = r->path;
+      std::replace(p.begin(), p.end(), '\\', '/');
+      static_cast<std::set<std::string>*>(user)->insert(p);
+      return 1;
+    });
+    InitSearchRun(&o);
+    if (GetSearchStatus() == 0) RunSearchRun();
+    int status = GetSearchStatus();
+    DoneSearchRun();
+    return status == 0;
+  }
+};
+
+std::set<std::string> Lines(const fs::path& file) {
+  std::set<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+struct Side {
+  std::function<void()> reset;  // untimed, before every run
+  std::function<bool()> run;    // the timed part
+};
+
+struct Row {
+  std::string name;
+  std::string peer;
+  Side ours, theirs;
+  std::function<std::string()> verify;  // after one run of each side; empty when equal
+  double goal = 0;                       // 0: no goal
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+struct Outcome {
+  bool ok = true;
+  int goalsMissed = 0;
+};
+
+void Measure(const Row& row, int runs, Outcome& outcome) {
+  std::printf("%-34s ", row.name.c_str());
+  std::fflush(stdout);
+  auto once = [](const Side& s) -> double {
+    if (s.reset) s.reset();
+    double t0 = Now();
+    bool ok = s.run();
+    return ok ? Now() - t0 : -1;
+  };
+  if (once(row.ours) < 0 || (row.theirs.run && once(row.theirs) < 0)) {
+    std::printf("FAILED to run\n");
+    outcome.ok = false;
+    return;
+  }
+  if (row.verify) {
+    std::string why = row.verify();
+    if (!why.empty()) {
+      std::printf("OUTPUTS DIFFER: %s\n", why.c_str());
+      outcome.ok = false;
+      return;
+    }
+  }
+  std::vector<double> a, b, ratio;
+  for (int i = 0; i < runs; ++i) {
+    double x, y = 0;
+    if (i % 2 == 0 || !row.theirs.run) {
+      x = once(row.ours);
+      if (row.theirs.run) y = once(row.theirs);
+    } else {
+      y = once(row.theirs);
+      x = once(row.ours);
+    }
+    if (x < 0 || y < 0) {
+      std::printf("FAILED to run\n");
+      outcome.ok = false;
+      return;
+    }
+    a.push_back(x);
+    if (row.theirs.run) {
+      b.push_back(y);
+      ratio.push_back(x / y);
+    }
+  }
+  if (!row.theirs.run) {
+    std::printf("%9.1f ms  (no peer: %s)\n", Median(a) * 1e3, row.peer.c_str());
+    return;
+  }
+  double med = Median(ratio);
+  std::printf("%9.1f ms %9.1f ms  %5.2f %5.2f %5.2f", Median(a) * 1e3, Median(b) * 1e3,
+              *std::min_element(ratio.begin(), ratio.end()), med,
+              *std::max_element(ratio.begin(), ratio.end()));
+  if (row.goal > 0) {
+    bool met = med <= row.goal;
+    if (!met) ++outcome.goalsMissed;
+    std::printf("  <= %.2f %s", row.goal, met ? "met" : "MISSED");
+  }
+  std::printf("  vs %s\n", row.peer.c_str());
+}
+
+// Top-level names of a folder, for the create commands.
+Args TopNames(const fs::path& root) {
+  Args v;
+  for (const auto& e : fs::directory_iterator(root)) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+Args Join(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// System calls per file of one command under strace -f -c, or -1.
+double CallsPerFile(const Args& argv, const fs::path& work, std::size_t files) {
+  fs::path log = work / "strace.txt";
+  if (Spawn(Join({"strace", "-f", "-c", "-o", log.string()}, argv)) < 0) return -1;
+  std::ifstream in(log);
+  double calls = -1;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" total") == std::string::npos) continue;
+    std::istringstream s(line);
+    double pct, seconds, usecs, count;
+    if (s >> pct >> seconds >> usecs >> count) calls = count;
+  }
+  return calls < 0 ? -1 : calls / static_cast<double>(files);
+}
+
+bool Wanted(const std::vector<std::string>& only, const std::string& name) {
+  if (only.empty()) return true;
+  for (const auto& o : only)
+    if (name.find(o) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  double scale = 1.0;
+  bool keep = false;
+  std::vector<std::string> only;
+  fs::path engines = ZK_ENGINES_DIR_DEFAULT;
+  fs::path base = fs::temp_directory_path();
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "zkbench: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--runs") runs = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--only") only.push_back(next());
+    else if (a == "--engines") engines = next();
+    else if (a == "--work") base = next();
+    else if (a == "--scale") scale = std::atof(next().c_str());
+    else if (a == "--keep") keep = true;
+    else if (a == "--verbose") g_verbose = true;
+    else {
+      std::fprintf(stderr, "usage: zkbench [--runs N] [--only TEXT] [--engines DIR] [--work DIR] [--scale F] [--keep]\n");
+      return 2;
+    }
+  }
+  engines = fs::absolute(engines);
+  const std::string host = (engines / "zkhost").string();
+  const fs::path work = fs::absolute(base) / ("zkbench-" + std::to_string(getpid()));
+  Fresh(work);
+  const fs::path mixed = work / "mixed", small = work / "small", single = work / "single";
+  const int mixedFiles = std::max(40, static_cast<int>(4000 * scale));
+  const int smallFiles = std::max(100, static_cast<int>(50000 * scale));
+  double t0 = Now();
+  MakeMixed(mixed, static_cast<std::size_t>(100e6 * scale), mixedFiles);
+  MakeSmall(small, smallFiles);
+  const Bytes one = zkbench::MixedData(static_cast<std::size_t>(32e6 * std::min(1.0, scale)) + 1000, kWords, 70000, 60000);
+  WriteAll(single / "big.bin", one.data(), one.size());
+  std::printf("corpus: %d mixed files (%.0f MB), %d small files, one file of %.0f MB; made in %.1f s\n",
+              mixedFiles, 100 * scale, smallFiles, static_cast<double>(one.size()) / 1e6, Now() - t0);
+  std::printf("engines: %s; %d runs per row\n\n", engines.c_str(), runs);
+  std::printf("%-34s %12s %12s  %-17s\n", "row", "ours", "peer", "ratio min/med/max");
+
+  const Args mixedTops = TopNames(mixed);
+  const Args smallTops = TopNames(small);
+  const fs::path outOurs = work / "out-ours", outPeer = work / "out-peer", check = work / "check";
+  auto ok = [](double t) { return t >= 0; };
+  auto zk = [&](Args a) { return Join({host, "-q", "-y"}, a); };
+  std::vector<Row> rows;
+
+  // Search.
+  SearchEngine trawlor;
+  const bool haveSearch = trawlor.Load(engines / "Trawlor.so");
+  if (!haveSearch) std::fprintf(stderr, "cannot load %s: search rows left out\n", (engines / "Trawlor.so").c_str());
+  std::set<std::string> hitsOurs, hitsPeer;
+  const fs::path toolOut = work / "tool.out";
+  if (haveSearch) {
+    rows.push_back({"search by name *.txt", "find -type f -name",
+                    {nullptr, [&] { return trawlor.Run(small, "*.txt", nullptr, 0, hitsOurs); }},
+                    {nullptr, [&] { return ok(Spawn({"find", small.string(), "-type", "f", "-name", "*.txt"}, {}, toolOut)); }},
+                    [&]() -> std::string {
+                      hitsPeer = Lines(toolOut);
+                      if (hitsOurs.empty() || hitsOurs != hitsPeer)
+                        return std::to_string(hitsOurs.size()) + " hits, find " + std::to_string(hitsPeer.size());
+                      return {};
+                    },
+                    1.5});
+    rows.push_back({"search by content", "grep -rlF",
+                    {nullptr, [&] { return trawlor.Run(small, "*", "needle42", SO_CASESENSITIVE, hitsOurs); }},
+                    {nullptr, [&] { return ok(Spawn({"grep", "-rlF", "needle42", small.string()}, {}, toolOut)); }},
+                    [&]() -> std::string {
+                      hitsPeer = Lines(toolOut);
+                      if (hitsOurs.empty() || hitsOurs != hitsPeer)
+                        return std::to_string(hitsOurs.size()) + " hits, grep " + std::to_string(hitsPeer.size());
+                      return {};
+                    },
+                    1.0});
+  }
+
+  // Archives of the corpus: made once by the peer (or by us where no peer writes the format),
+  // then extracted by both sides.
+  struct Format {
+    const char* name;
+    const char* ext;
+    Args peerCreate;  // run in the corpus folder, names appended; empty: no peer writes it
+    Args peerNames;   // what the peer's create takes in place of the top-level names
+    // The peer's extract command; null: no peer reads the format.
+    std::function<Args(const fs::path& archive, const fs::path& out)> extract;
+    const char* peerCreateName;
+    const char* peerExtractName;
+    double extractGoal, createGoal;
+  };
+  auto arg = [](const fs::path& p) { return p.string(); };
+  const std::vector<Format> formats = {
+      {"TAR", "tar", {"tar", "-cf"}, {},
+       [&](const fs::path& a, const fs::path& o) { return Args{"tar", "-xf", arg(a), "-C", arg(o)}; },
+       "tar -cf", "tar -xf", 1.05, 1.05},
+      {"ZIP", "zip", {"zip", "-q", "-r"}, {},
+       [&](const fs::path& a, const fs::path& o) { return Args{"7zz", "x", "-y", "-bd", "-o" + arg(o), arg(a)}; },
+       "zip -r", "7zz x", 1.0, 0},
+      {"RAR", "rar", {}, {},
+       [&](const fs::path& a, const fs::path& o) { return Args{"unar", "-q", "-f", "-D", "-o", arg(o), arg(a)}; },
+       "none", "unar", 0, 0},
+      {"LHA", "lzh", {"jlha", "aq"}, {},
+       [&](const fs::path& a, const fs::path& o) { return Args{"lhasa", "-xqfw=" + arg(o), arg(a)}; },
+       "jlha a", "lhasa x", 0, 0},
+      {"ARJ", "arj", {"arj", "a", "-r", "-y", "-i"}, {"*"},
+       [&](const fs::path& a, const fs::path& o) { return Args{"arj", "x", "-y", "-i", arg(a), arg(o) + "/"}; },
+       "arj a", "arj x", 0, 0},
+      {"CAB", "cab", {}, {},
+       [&](const fs::path& a, const fs::path& o) { return Args{"cabextract", "-q", "-d", arg(o), arg(a)}; },
+       "gcab -c -z", "cabextract", 0, 0},
+      {"ACE", "ace", {}, {}, nullptr, "none", "none", 0, 0},
+  };
+  std::vector<std::string> mixedList = FilesBelow(mixed);
+  for (const auto& f : formats) {
+    const fs::path peerArchive = work / (std::string("peer.") + f.ext);
+    const fs::path ourArchive = work / (std::string("ours.") + f.ext);
+    std::string fmt = f.name;
+    Args peerCreate;
+    if (std::string(f.name) == "CAB") {
+      peerCreate = Join({"gcab", "-c", "-z", arg(peerArchive)}, mixedList);
+    } else if (!f.peerCreate.empty()) {
+      peerCreate = Join(Join(f.peerCreate, {arg(peerArchive)}), f.peerNames.empty() ? mixedTops : f.peerNames);
+    }
+    const Args ourCreate = zk({"create", "-C", arg(mixed), arg(ourArchive)});
+    // Without a peer reader our archive is read back by ourselves.
+    auto reader = [=](const fs::path& a, const fs::path& o) {
+      return f.extract ? f.extract(a, o) : zk({"-p", "-o", arg(o), "extract", arg(a)});
+    };
+    rows.push_back({fmt + " create", f.peerCreateName,
+                    {[=] { Remove(ourArchive); }, [=] { return ok(Spawn(Join(ourCreate, mixedTops))); }},
+                    {peerCreate.empty() ? std::function<void()>() : [=] { Remove(peerArchive); },
+                     peerCreate.empty() ? std::function<bool()>() : [=] { return ok(Spawn(peerCreate, mixed)); }},
+                    [=]() -> std::string {
+                      Fresh(check);
+                      if (!ok(Spawn(reader(ourArchive, check)))) return "our archive cannot be read back";
+                      return CompareTrees(mixed, check);
+                    },
+                    f.createGoal});
+    // Extraction reads the peer's archive where there is one, else ours.
+    const fs::path source = peerCreate.empty() ? ourArchive : peerArchive;
+    rows.push_back({fmt + " extract", f.peerExtractName,
+                    {[=] { Fresh(outOurs); }, [=] { return ok(Spawn(zk({"-p", "-o", arg(outOurs), "extract", arg(source)}))); }},
+                    {f.extract ? std::function<void()>([=] { Fresh(outPeer); }) : nullptr,
+                     f.extract ? std::function<bool()>([=] { return ok(Spawn(f.extract(source, outPeer))); }) : nullptr},
+                    [=]() -> std::string {
+                      std::string why = CompareTrees(mixed, outOurs);
+                      if (!why.empty() || !f.extract) return why.empty() ? why : "ours: " + why;
+                      return CompareTrees(mixed, outPeer);
+                    },
+                    f.extractGoal});
+    if (fmt == "ZIP") {
+      const fs::path stored = work / "stored.zip";
+      rows.push_back({"ZIP stored extract", "cp -r",
+                      {[=] {
+                         Fresh(outOurs);
+                         if (!fs::exists(stored)) Spawn(Join({"zip", "-q", "-r", "-0", arg(stored)}, mixedTops), mixed);
+                       },
+                       [=] { return ok(Spawn(zk({"-p", "-o", arg(outOurs), "extract", arg(stored)}))); }},
+                      {[=] { Remove(outPeer); }, [=] { return ok(Spawn({"cp", "-r", arg(mixed), arg(outPeer)})); }},
+                      [=]() -> std::string {
+                        std::string why = CompareTrees(mixed, outOurs);
+                        return why.empty() ? CompareTrees(mixed, outPeer) : "ours: " + why;
+                      },
+                      1.2});
+    }
+    if (fmt == "TAR") {
+      const fs::path smallTar = work / "small.tar";
+      rows.push_back({"TAR extract, small files", "tar -xf",
+                      {[=] {
+                         Fresh(outOurs);
+                         if (!fs::exists(smallTar)) Spawn(Join({"tar", "-cf", arg(smallTar)}, smallTops), small);
+                       },
+                       [=] { return ok(Spawn(zk({"-p", "-o", arg(outOurs), "extract", arg(smallTar)}))); }},
+                      {[=] { Fresh(outPeer); }, [=] { return ok(Spawn({"tar", "-xf", arg(smallTar), "-C", arg(outPeer)})); }},
+                      [=]() -> std::string {
+                        std::string why = CompareTrees(small, outOurs);
+                        return why.empty() ? CompareTrees(small, outPeer) : "ours: " + why;
+                      },
+                      0});
+    }
+  }
+
+  // One-file formats on one large file.
+  const fs::path big = single / "big.bin";
+  {
+    const fs::path peerGz = work / "peer.gz", ourGz = work / "ours.gz";
+    rows.push_back({"GZIP create", "gzip -c",
+                    {[=] { Remove(ourGz); }, [=] { return ok(Spawn(zk({"create", "-C", arg(single), arg(ourGz), "big.bin"}))); }},
+                    {[=] { Remove(peerGz); }, [=] { return ok(Spawn({"gzip", "-c", "-6", arg(big)}, {}, peerGz)); }},
+                    [=]() -> std::string {
+                      Fresh(check);
+                      if (!ok(Spawn({"gzip", "-dc", arg(ourGz)}, {}, check / "big.bin"))) return "gzip cannot read ours";
+                      return CompareTrees(single, check);
+                    },
+                    0});
+    rows.push_back({"GZIP extract", "gzip -dc",
+                    {[=] { Fresh(outOurs); }, [=] { return ok(Spawn(zk({"-o", arg(outOurs), "extract", arg(peerGz)}))); }},
+                    {[=] { Fresh(outPeer); }, [=] { return ok(Spawn({"gzip", "-dc", arg(peerGz)}, {}, outPeer / "big.bin")); }},
+                    [=]() -> std::string {
+                      std::string why = CompareTrees(single, outOurs);
+                      return why.empty() ? CompareTrees(single, outPeer) : "ours: " + why;
+                    },
+                    0});
+    const fs::path peerUu = work / "peer.uue", ourUu = work / "ours.uue";
+    rows.push_back({"UU encode", "uuencode",
+                    {[=] { Remove(ourUu); }, [=] { return ok(Spawn(zk({"create", "-C", arg(single), arg(ourUu), "big.bin"}))); }},
+                    {[=] { Remove(peerUu); }, [=] { return ok(Spawn({"uuencode", arg(big), "big.bin"}, {}, peerUu)); }},
+                    [=]() -> std::string {
+                      Fresh(check);
+                      if (!ok(Spawn({"uudecode", "-o", arg(check / "big.bin"), arg(ourUu)}))) return "uudecode cannot read ours";
+                      return CompareTrees(single, check);
+                    },
+                    0});
+    rows.push_back({"UU decode", "uudecode",
+                    {[=] { Fresh(outOurs); }, [=] { return ok(Spawn(zk({"-o", arg(outOurs), "extract", arg(peerUu)}))); }},
+                    {[=] { Fresh(outPeer); }, [=] { return ok(Spawn({"uudecode", "-o", arg(outPeer / "big.bin"), arg(peerUu)})); }},
+                    [=]() -> std::string {
+                      std::string why = CompareTrees(single, outOurs);
+                      return why.empty() ? CompareTrees(single, outPeer) : "ours: " + why;
+                    },
+                    1.0});
+  }
+
+  // Inflate in process over one stream.
+  const Bytes packed = zkbench::RawDeflate(one, 6);
+  Bytes inflatedOurs, inflatedPeer;
+  std::uint32_t crcOurs = 0, crcPeer = 0;
+  rows.push_back({"inflate, one stream", "zlib inflate",
+                  {nullptr, [&] { crcOurs = zkbench::EngineInflate(packed, one.size(), inflatedOurs); return true; }},
+                  {nullptr, [&] { crcPeer = zkbench::ZlibInflate(packed, one.size(), inflatedPeer); return true; }},
+                  [&]() -> std::string {
+                    if (inflatedOurs != one) return "ours differs from the source";
+                    if (inflatedPeer != one || crcOurs != crcPeer) return "zlib differs from ours";
+                    return {};
+                  },
+                  1.0});
+
+  Outcome outcome;
+  for (const auto& row : rows)
+    if (Wanted(only, row.name)) Measure(row, runs, outcome);
+
+  // System calls per file of extracting the corpus's TAR.
+  if (Wanted(only, "syscalls")) {
+    const fs::path tarFile = work / "peer.tar";
+    if (!fs::exists(tarFile)) Spawn(Join({"tar", "-cf", arg(tarFile)}, mixedTops), mixed);
+    Fresh(outOurs);
+    Fresh(outPeer);
+    double ours = CallsPerFile(zk({"-p", "-o", arg(outOurs), "extract", arg(tarFile)}), work, mixedList.size());
+    double peer = CallsPerFile({"tar", "-xf", arg(tarFile), "-C", arg(outPeer)}, work, mixedList.size());
+    if (ours < 0 || peer < 0) {
+      std::printf("%-34s strace failed\n", "TAR extract system calls/file");
+      outcome.ok = false;
+    } else {
+      bool met = ours <= peer + 2;
+      if (!met) ++outcome.goalsMissed;
+      std::printf("%-34s %9.1f    %9.1f     difference %.1f  <= 2 %s  vs tar -xf\n",
+                  "TAR extract system calls/file", ours, peer, ours - peer, met ? "met" : "MISSED");
+    }
+  }
+
+  win::FreeLibrary(trawlor.module);
+  if (keep)
+    std::printf("\nwork folder kept: %s\n", work.c_str());
+  else
+    Remove(work);
+  std::printf("\n%s; %d goal(s) missed\n", outcome.ok ? "all outputs compared equal" : "SOME ROWS FAILED",
+              outcome.goalsMissed);
+  return outcome.ok ? 0 : 1;
+}
