@@ -76,6 +76,55 @@ TEST_F(FilesTest, DispositionsAsWindows) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// What an open finds decides it: folders only with backup semantics and an opening
+// disposition, pipes and devices never (and without blocking), read-only files not for
+// writing or truncating, whoever runs the test.
+TEST_F(FilesTest, OpensOnlyWhatTheRequestAllows) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\d", nullptr));
+  ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", Host("device").c_str()), 0);
+  ptest::PutFile(Host("ro"), "kept");
+  ASSERT_EQ(chmod(Host("ro").c_str(), 0444), 0);
+  constexpr DWORD B = FILE_FLAG_BACKUP_SEMANTICS;
+  struct Case {
+    const char* path;
+    DWORD access, disposition, flags;
+    DWORD error;  // 0: opens
+  } cases[] = {
+      {"C:\\d", R, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+      {"C:\\d", R, OPEN_EXISTING, B, 0},
+      {"C:\\d", R | W, OPEN_EXISTING, B, 0},
+      {"C:\\d", R | W, OPEN_ALWAYS, B, ERROR_ALREADY_EXISTS},
+      {"C:\\d", R | W, CREATE_ALWAYS, B, ERROR_ACCESS_DENIED},
+      {"C:\\d", W, TRUNCATE_EXISTING, B, ERROR_ACCESS_DENIED},
+      {"C:\\d", R | W, CREATE_NEW, B, ERROR_FILE_EXISTS},
+      {"C:\\pipe", R, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+      {"C:\\pipe", W, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+      {"C:\\pipe", R | W, OPEN_ALWAYS, 0, ERROR_ACCESS_DENIED},
+      {"C:\\device", R, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+      {"C:\\device", W, CREATE_ALWAYS, 0, ERROR_ACCESS_DENIED},
+      {"C:\\ro", R, OPEN_EXISTING, 0, 0},
+      {"C:\\ro", W, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+      {"C:\\ro", R, CREATE_ALWAYS, 0, ERROR_ACCESS_DENIED},
+      {"C:\\ro", W, TRUNCATE_EXISTING, 0, ERROR_ACCESS_DENIED},
+      {"C:\\ro", R | W, OPEN_ALWAYS, 0, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.path << " access " << std::hex << k.access << " disposition "
+                                    << k.disposition << " flags " << k.flags);
+    SetLastError(12345);
+    HANDLE h = Open(k.path, k.access, SR | SW, k.disposition, k.flags);
+    bool opens = k.error == 0 || k.error == ERROR_ALREADY_EXISTS;
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, opens);
+    EXPECT_EQ(GetLastError(), k.error);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  EXPECT_EQ(ptest::GetFile(Host("ro")), "kept");
+  struct stat st;
+  ASSERT_EQ(lstat(Host("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(FilesTest, CreateNewIsExclusiveAndTemporaryFilesArePrivate) {
   HANDLE h = Open("C:\\t.$SC", R | W, 0, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);

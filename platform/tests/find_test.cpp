@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "test_util.h"
@@ -127,6 +129,38 @@ TEST_F(FindTest, FindDataIsFilledFully) {
   CloseHandle(f);
   EXPECT_EQ(CreateFileA("C:\\w\\?.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
+}
+
+// The listing reports the kept DOS bits of files, folders and the folder itself (".").
+TEST_F(FindTest, ListedAttributesAreTheKeptOnes) {
+  if (setxattr(Host("w/a").c_str(), "user.zkprobe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "no extended attributes on this file system";
+  ASSERT_TRUE(SetFileAttributesA("C:\\w\\a.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_TRUE(SetFileAttributesA("C:\\w\\ab", FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesA("C:\\w\\sub", FILE_ATTRIBUTE_HIDDEN));
+  struct Case {
+    const char* pattern;
+    const char* name;
+    DWORD attributes;
+  } cases[] = {
+      {"C:\\w\\a.txt", "a.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"C:\\w\\ab", "ab", FILE_ATTRIBUTE_READONLY},
+      {"C:\\w\\c", "c", FILE_ATTRIBUTE_ARCHIVE},
+      {"C:\\w\\sub", "sub", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+      {"C:\\w\\sub\\*", ".", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+      {"C:\\w\\link", "link", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.pattern);
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA(k.pattern, &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    EXPECT_STREQ(d.cFileName, k.name);
+    EXPECT_EQ(d.dwFileAttributes, k.attributes);
+    EXPECT_EQ(GetFileAttributesA(k.pattern[std::strlen(k.pattern) - 1] == '*' ? "C:\\w\\sub" : k.pattern),
+              k.attributes);
+  }
 }
 
 TEST_F(FindTest, RootsFailuresAndVanishingEntries) {

@@ -18,11 +18,38 @@ namespace {
 constexpr const char* kDosAttrib = "user.dos.attrib";
 constexpr DWORD kDosBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
+// Learns from the error of an extended attribute call whether the device keeps them.
+void LearnDosBits(dev_t dev, int error) {
+  bool keeps;
+  if (error == 0 || error == ENODATA)
+    keeps = true;
+  else if (error == ENOTSUP)
+    keeps = false;
+  else
+    return;
+  SharedState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (const auto& d : s.dosBitsDevices)
+    if (d.first == dev) return;
+  s.dosBitsDevices.emplace_back(dev, keeps);
+}
+
 }  // namespace
 
-long ReadDosBits(const std::string& hostPath) {
+bool KeepsDosBits(dev_t dev) {
+  SharedState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (const auto& d : s.dosBitsDevices)
+    if (d.first == dev) return d.second;
+  return true;  // not known yet: ask
+}
+
+long ReadDosBits(dev_t dev, const char* hostPath, int fd) {
+  if (!KeepsDosBits(dev)) return -1;
   char text[32];
-  ssize_t n = getxattr(hostPath.c_str(), kDosAttrib, text, sizeof text - 1);
+  ssize_t n = fd >= 0 ? fgetxattr(fd, kDosAttrib, text, sizeof text - 1)
+                      : lgetxattr(hostPath, kDosAttrib, text, sizeof text - 1);
+  LearnDosBits(dev, n >= 0 ? 0 : errno);
   if (n <= 0) return -1;
   text[n] = '\0';
   char* end = nullptr;
@@ -31,20 +58,36 @@ long ReadDosBits(const std::string& hostPath) {
   return static_cast<long>(v & kDosBits);
 }
 
-namespace {
-
-// Keeps the bits; the default (archive for files, none for folders) needs no record.
-void WriteDosBits(const std::string& hostPath, DWORD bits, bool folder) {
+void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd) {
+  if (!KeepsDosBits(dev)) return;
   bits &= kDosBits;
   DWORD standard = folder ? 0 : FILE_ATTRIBUTE_ARCHIVE;
+  int r;
   if (bits == standard) {
-    removexattr(hostPath.c_str(), kDosAttrib);
-    return;
+    r = fd >= 0 ? fremovexattr(fd, kDosAttrib) : removexattr(hostPath, kDosAttrib);
+  } else {
+    char text[16];
+    int n = std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(bits));
+    r = fd >= 0 ? fsetxattr(fd, kDosAttrib, text, static_cast<std::size_t>(n), 0)
+                : setxattr(hostPath, kDosAttrib, text, static_cast<std::size_t>(n), 0);
   }
-  char text[16];
-  int n = std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(bits));
-  setxattr(hostPath.c_str(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
+  LearnDosBits(dev, r == 0 ? 0 : errno);
 }
+
+DWORD AttributesFrom(mode_t mode, long kept) {
+  if (S_ISLNK(mode)) return FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+  if (S_ISDIR(mode)) return FILE_ATTRIBUTE_DIRECTORY | (kept < 0 ? 0 : static_cast<DWORD>(kept));
+  DWORD a = kept < 0 ? FILE_ATTRIBUTE_ARCHIVE : static_cast<DWORD>(kept);
+  if (!(mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
+}
+
+DWORD AttributesOf(const std::string& hostPath, const struct stat& st) {
+  long kept = S_ISLNK(st.st_mode) ? -1 : ReadDosBits(st.st_dev, hostPath.c_str());
+  return AttributesFrom(st.st_mode, kept);
+}
+
+namespace {
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat x, y;
@@ -116,20 +159,6 @@ DWORD MoveAcross(const std::string& from, const std::string& to, const struct st
 }
 
 }  // namespace
-
-void SetDosBits(const std::string& hostPath, DWORD attributes) {
-  WriteDosBits(hostPath, (attributes & kDosBits) | FILE_ATTRIBUTE_ARCHIVE, false);
-}
-
-DWORD AttributesOf(const std::string& hostPath, const struct stat& st) {
-  if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
-  long kept = ReadDosBits(hostPath);
-  if (S_ISDIR(st.st_mode))
-    return FILE_ATTRIBUTE_DIRECTORY | (kept < 0 ? 0 : static_cast<DWORD>(kept));
-  DWORD a = kept < 0 ? FILE_ATTRIBUTE_ARCHIVE : static_cast<DWORD>(kept);
-  if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
-  return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
-}
 
 }  // namespace platform::posix
 
@@ -311,7 +340,7 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   if (attributes == FILE_ATTRIBUTE_NORMAL) attributes = 0;
   bool folder = S_ISDIR(st.st_mode);
   if (folder) {
-    WriteDosBits(host, attributes, true);
+    WriteDosBits(st.st_dev, host.c_str(), attributes, true);
     return TRUE;
   }
   // The extended attribute needs write permission: it is written while the file is writable.
@@ -321,7 +350,7 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
     if (chmod(host.c_str(), mode | S_IWUSR) != 0) return Fail(ErrorFromErrno(errno));
     mode |= S_IWUSR;
   }
-  WriteDosBits(host, attributes, false);
+  WriteDosBits(st.st_dev, host.c_str(), attributes, false);
   if (wanted != mode && chmod(host.c_str(), wanted) != 0) return Fail(ErrorFromErrno(errno));
   return TRUE;
 }

@@ -28,9 +28,6 @@ bool ShareAllowsLocked(dev_t dev, ino_t ino, bool read, bool write, bool del, DW
   return allowed;
 }
 
-// Writes the hidden and system bits of a file just created.
-void SetDosBits(const std::string& hostPath, DWORD attributes);
-
 namespace {
 
 HANDLE FailHandle(DWORD code) {
@@ -38,28 +35,26 @@ HANDLE FailHandle(DWORD code) {
   return INVALID_HANDLE_VALUE;
 }
 
-bool Seek(int fd, std::int64_t distance, DWORD method, std::int64_t& position, DWORD& error) {
+// The position a move leads to; false with the error when it is negative or too large.
+// Moves from the end look at the size (one fstat).
+bool MovePosition(FileObject& f, std::int64_t distance, DWORD method, bool limit32,
+                  std::int64_t& position, DWORD& error) {
   std::int64_t base = 0;
   if (method == FILE_CURRENT) {
-    off_t cur = lseek(fd, 0, SEEK_CUR);
-    if (cur < 0) {
-      error = ErrorFromErrno(errno);
-      return false;
-    }
-    base = cur;
+    base = f.position;
   } else if (method == FILE_END) {
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (fstat(f.fd, &st) != 0) {
       error = ErrorFromErrno(errno);
       return false;
     }
-    base = st.st_size;
+    base = f.isFolder ? 0 : st.st_size;
   } else if (method != FILE_BEGIN) {
     error = ERROR_INVALID_PARAMETER;
     return false;
   }
   std::int64_t target;
-  if (__builtin_add_overflow(base, distance, &target)) {
+  if (__builtin_add_overflow(base, distance, &target) || (limit32 && target > 0xFFFFFFFFll)) {
     error = ERROR_INVALID_PARAMETER;
     return false;
   }
@@ -68,14 +63,6 @@ bool Seek(int fd, std::int64_t distance, DWORD method, std::int64_t& position, D
     return false;
   }
   position = target;
-  return true;
-}
-
-bool SetPosition(int fd, std::int64_t position, DWORD& error) {
-  if (lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) {
-    error = ErrorFromErrno(errno);
-    return false;
-  }
   return true;
 }
 
@@ -99,67 +86,68 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
   std::string host;
   if (DWORD e = MapPath(path, host)) return FailHandle(e);
 
+  // The file is opened first and looked at through the open descriptor: an existing one
+  // without creating, a new one exclusively. O_NONBLOCK keeps a pipe from blocking the open;
+  // it has no effect on the files and folders that are kept open.
+  const int base = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  const int mode = write || truncates ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+  const mode_t createMode = [&] {
+    mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
+    if (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) mode &= ~0222;
+    // Made writable first when hidden or system bits are to be recorded; see below.
+    if (flagsAndAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) mode |= S_IWUSR;
+    return mode;
+  }();
+  const bool mayCreate = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+  const bool folderAllowed = (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) &&
+                             (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS);
   int fd = -1;
   bool existed = false;
-  bool folder = false;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    struct stat st;
-    existed = stat(host.c_str(), &st) == 0;
-    int statError = errno;
-    if (existed) {
-      if (S_ISDIR(st.st_mode)) {
-        if (disposition == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
-        if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) ||
-            (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS))
-          return FailHandle(ERROR_ACCESS_DENIED);
-        folder = true;
-      } else if (!S_ISREG(st.st_mode)) {
-        return FailHandle(ERROR_ACCESS_DENIED);
-      } else {
-        if (disposition == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
-        bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-        if (!(st.st_mode & S_IWUSR) && (write || truncates)) return FailHandle(ERROR_ACCESS_DENIED);
-        // Replacing a hidden or system file needs those attributes in the request.
-        if (disposition == CREATE_ALWAYS) {
-          long kept = ReadDosBits(host);
-          DWORD special = kept < 0 ? 0 : static_cast<DWORD>(kept) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-          if ((special & flagsAndAttributes) != special) return FailHandle(ERROR_ACCESS_DENIED);
-        }
-      }
-    } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
-      return FailHandle(ErrorFromErrnoPath(statError, host));
+  // Creating first suits CREATE_NEW and CREATE_ALWAYS; OPEN_ALWAYS mostly finds the file.
+  bool tryCreate = mayCreate && disposition != OPEN_ALWAYS;
+  for (int attempt = 0; fd < 0 && attempt < 3; ++attempt, tryCreate = !tryCreate) {
+    if (tryCreate) {
+      fd = open(host.c_str(), base | mode | O_CREAT | O_EXCL, createMode);
+      if (fd >= 0) break;
+      int e = errno;
+      if (e == EEXIST && disposition != CREATE_NEW && attempt < 2) continue;
+      return FailHandle(e == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrnoPath(e, host));
     }
-
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    bool truncates = !existed ? false : (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
-    if (folder) {
-      flags |= O_RDONLY | O_DIRECTORY;
-    } else if (write || truncates) {
-      flags |= read ? O_RDWR : O_WRONLY;
-    } else {
-      flags |= O_RDONLY;
+    existed = true;
+    fd = open(host.c_str(), base | mode);
+    if (fd < 0 && errno == EISDIR) {
+      if (!folderAllowed) return FailHandle(ERROR_ACCESS_DENIED);
+      fd = open(host.c_str(), base | O_RDONLY | O_DIRECTORY);
     }
-    if (!existed) {
-      mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
-      if (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) mode &= ~0222;
-      // Made writable first when hidden or system bits are to be recorded; see below.
-      if (flagsAndAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) mode |= S_IWUSR;
-      fd = open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
-      if (fd < 0 && errno == EEXIST && disposition != CREATE_NEW && attempt == 0) continue;
-      if (fd < 0 && errno == EEXIST) return FailHandle(ERROR_FILE_EXISTS);
-    } else {
-      fd = open(host.c_str(), flags);
-      if (fd < 0 && errno == ENOENT && attempt == 0) continue;
-    }
-    if (fd < 0) return FailHandle(ErrorFromErrnoPath(errno, host));
+    if (fd >= 0) break;
+    int e = errno;
+    existed = false;
+    if (e == ENOENT && mayCreate && attempt < 2) continue;  // gone meanwhile: create it
+    if (e == ENXIO) return FailHandle(ERROR_ACCESS_DENIED);  // a pipe without reader, a socket
+    return FailHandle(ErrorFromErrnoPath(e, host));
   }
+  if (fd < 0) return FailHandle(ERROR_FILE_EXISTS);
 
   struct stat st;
+  DWORD refused = 0;
   if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
-    close(fd);
-    return FailHandle(ERROR_ACCESS_DENIED);
+    refused = ERROR_ACCESS_DENIED;
+  } else if (S_ISDIR(st.st_mode)) {
+    if (!folderAllowed) refused = ERROR_ACCESS_DENIED;
+  } else if (existed) {
+    if (!(st.st_mode & S_IWUSR) && (write || truncates)) refused = ERROR_ACCESS_DENIED;
+    // Replacing a hidden or system file needs those attributes in the request.
+    if (!refused && disposition == CREATE_ALWAYS) {
+      long kept = ReadDosBits(st.st_dev, nullptr, fd);
+      DWORD special = kept < 0 ? 0 : static_cast<DWORD>(kept) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+      if ((special & flagsAndAttributes) != special) refused = ERROR_ACCESS_DENIED;
+    }
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (refused) {
+    close(fd);
+    return FailHandle(refused);
+  }
 
   auto* f = new FileObject();
   f->fd = fd;
@@ -193,14 +181,14 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
     DestroyObject(f);
     return FailHandle(ERROR_SHARING_VIOLATION);
   }
-  if (existed && !f->isFolder &&
-      (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0) {
+  if (existed && !f->isFolder && truncates && ftruncate(fd, 0) != 0) {
     DWORD e = ErrorFromErrno(errno);
     CloseHandle(h);
     return FailHandle(e);
   }
   if (!existed && (flagsAndAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
-    SetDosBits(host, flagsAndAttributes);
+    DWORD bits = (flagsAndAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_ARCHIVE;
+    WriteDosBits(st.st_dev, nullptr, bits, false, fd);
     if (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) fchmod(fd, st.st_mode & 07777 & ~0222);
   }
   SetLastError(existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)
@@ -218,8 +206,9 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* /*overlap
   if (FaultHits(FaultKind::Read, nullptr)) return FALSE;
   auto* p = static_cast<char*>(buffer);
   DWORD total = 0;
+  std::lock_guard<std::mutex> g(f->io);
   while (total < count) {
-    ssize_t n = read(f->fd, p + total, count - total);
+    ssize_t n = pread(f->fd, p + total, count - total, f->position);
     if (n < 0) {
       if (errno == EINTR) continue;
       DWORD e = errno == EIO ? ERROR_READ_FAULT : ErrorFromErrno(errno);
@@ -228,6 +217,7 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* /*overlap
     }
     if (n == 0) break;
     total += static_cast<DWORD>(n);
+    f->position += n;
   }
   if (done != nullptr) *done = total;
   return TRUE;
@@ -246,8 +236,9 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, DWORD* done, void* /*overl
     limit = shortCount != 0 && shortCount < count ? shortCount : count / 2;
   auto* p = static_cast<const char*>(buffer);
   DWORD total = 0;
+  std::lock_guard<std::mutex> g(f->io);
   while (total < limit) {
-    ssize_t n = write(f->fd, p + total, limit - total);
+    ssize_t n = pwrite(f->fd, p + total, limit - total, f->position);
     if (n < 0) {
       if (errno == EINTR) continue;
       DWORD e = errno == EIO ? ERROR_WRITE_FAULT : ErrorFromErrno(errno);
@@ -255,6 +246,7 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, DWORD* done, void* /*overl
       return Fail(e);
     }
     total += static_cast<DWORD>(n);
+    f->position += n;
   }
   if (done != nullptr) *done = total;
   return TRUE;
@@ -270,12 +262,12 @@ DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method) 
                           : distance;
   std::int64_t position = 0;
   DWORD error = 0;
-  if (!Seek(f->fd, move, method, position, error) ||
-      (distanceHigh == nullptr && position > 0xFFFFFFFFll && (error = ERROR_INVALID_PARAMETER)) ||
-      !SetPosition(f->fd, position, error)) {
+  std::lock_guard<std::mutex> g(f->io);
+  if (!MovePosition(*f.get(), move, method, distanceHigh == nullptr, position, error)) {
     SetLastError(error);
     return INVALID_SET_FILE_POINTER;
   }
+  f->position = position;
   if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(position);
@@ -286,9 +278,9 @@ BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, LARGE_INTEGER* newPositi
   if (!f) return FALSE;
   std::int64_t position = 0;
   DWORD error = 0;
-  if (!Seek(f->fd, distance.QuadPart, method, position, error) ||
-      !SetPosition(f->fd, position, error))
-    return Fail(error);
+  std::lock_guard<std::mutex> g(f->io);
+  if (!MovePosition(*f.get(), distance.QuadPart, method, false, position, error)) return Fail(error);
+  f->position = position;
   if (newPosition != nullptr) newPosition->QuadPart = position;
   return TRUE;
 }
@@ -321,8 +313,9 @@ BOOL SetEndOfFile(HANDLE h) {
   Ref<FileObject> f(AcquireObject(h, Kind::File));
   if (!f) return FALSE;
   if (f->isFolder || !f->canWrite) return Fail(ERROR_ACCESS_DENIED);
-  off_t position = lseek(f->fd, 0, SEEK_CUR);
-  if (position < 0 || ftruncate(f->fd, position) != 0) return Fail(ErrorFromErrno(errno));
+  std::lock_guard<std::mutex> g(f->io);
+  if (ftruncate(f->fd, static_cast<off_t>(f->position)) != 0)
+    return Fail(ErrorFromErrno(errno));
   return TRUE;
 }
 

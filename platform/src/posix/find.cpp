@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +37,7 @@ std::vector<int> Compile(const std::string& pattern) {
 }
 
 bool Match(const std::vector<int>& p, const std::string& name) {
+  if (p.size() == 1 && p[0] == kStar) return true;
   const std::size_t n = name.size();
   const std::size_t lastDot = name.rfind('.');
   // ok[j]: the pattern tokens from i on match name[j..]. Built from the last token back.
@@ -95,16 +98,19 @@ void PutTime(FILETIME& out, const struct statx_timestamp& t) {
 bool FillNext(FindObject& f, WIN32_FIND_DATAA* data) {
   while (f.next < f.entries.size()) {
     const FindEntry& e = f.entries[f.next++];
-    std::string full = e.hostName == "." ? f.hostFolder
-                       : e.hostName == ".." ? f.hostFolder + "/.."
-                                            : (f.hostFolder == "/" ? "" : f.hostFolder) + "/" + e.hostName;
     struct statx sx;
-    if (statx(AT_FDCWD, full.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (statx(f.folderFd, e.hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
       continue;
-    struct stat st{};
-    st.st_mode = sx.stx_mode;
+    const dev_t dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    long kept = -1;
+    if (!S_ISLNK(sx.stx_mode) && KeepsDosBits(dev)) {
+      std::string full = e.hostName == "." ? f.hostFolder
+                         : (f.hostFolder == "/" ? "" : f.hostFolder) + "/" + e.hostName;
+      kept = ReadDosBits(dev, full.c_str());
+    }
     std::memset(data, 0, sizeof *data);
-    data->dwFileAttributes = AttributesOf(full, st);
+    data->dwFileAttributes = AttributesFrom(sx.stx_mode, kept);
     PutTime(data->ftCreationTime, (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
     PutTime(data->ftLastAccessTime, sx.stx_atime);
     PutTime(data->ftLastWriteTime, sx.stx_mtime);
@@ -117,6 +123,28 @@ bool FillNext(FindObject& f, WIN32_FIND_DATAA* data) {
     return true;
   }
   return false;
+}
+
+// Reads the names of a folder that match the pattern; false with errno set.
+bool ReadFolder(int fd, const std::vector<int>& pattern, bool root, std::vector<FindEntry>& entries,
+                std::vector<FindEntry>& dots) {
+  alignas(8) char buffer[32768];
+  for (;;) {
+    ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t at = 0; at < n;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += d->d_reclen;
+      const char* name = d->d_name;
+      bool dot = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+      if (dot && root) continue;
+      FindEntry entry{name, dot ? std::string(name) : Utf8ToAnsi(name)};
+      if (!Match(pattern, entry.winName)) continue;
+      (dot ? dots : entries).push_back(std::move(entry));
+    }
+  }
 }
 
 }  // namespace
@@ -152,25 +180,20 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
   if (DWORD e = MapPath(folder.c_str(), host)) return fail(e);
   while (host.size() > 1 && host.back() == '/') host.pop_back();
 
-  DIR* dir = opendir(host.c_str());
-  if (dir == nullptr) {
+  int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
     int e = errno;
     return fail(e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(e));
   }
   auto* f = new FindObject();
   f->hostFolder = host;
-  std::vector<int> compiled = Compile(name);
-  bool root = IsRootFolder(host);
+  f->folderFd = fd;
   std::vector<FindEntry> dots;
-  while (struct dirent* d = readdir(dir)) {
-    std::string hostName = d->d_name;
-    bool dot = hostName == "." || hostName == "..";
-    if (dot && root) continue;
-    FindEntry entry{hostName, dot ? hostName : Utf8ToAnsi(hostName)};
-    if (!Match(compiled, entry.winName)) continue;
-    (dot ? dots : f->entries).push_back(std::move(entry));
+  if (!ReadFolder(fd, Compile(name), IsRootFolder(host), f->entries, dots)) {
+    DWORD e = ErrorFromErrno(errno);
+    DestroyObject(f);
+    return fail(e);
   }
-  closedir(dir);
   std::sort(f->entries.begin(), f->entries.end(), ListsBefore);
   std::sort(dots.begin(), dots.end(),
             [](const FindEntry& a, const FindEntry& b) { return a.hostName.size() < b.hostName.size(); });

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -41,6 +42,10 @@ struct FileObject : Object {
   DWORD share = 0;
   bool deleteOnClose = false;
   std::string hostPath;
+  // The file position is the layer's own: reads and writes go to it with pread and pwrite,
+  // so that moving it costs no system call. Calls on one handle run one at a time.
+  std::mutex io;
+  std::int64_t position = 0;
 };
 
 struct FindEntry {
@@ -51,6 +56,7 @@ struct FindEntry {
 struct FindObject : Object {
   FindObject() : Object(Kind::Find) {}
   std::string hostFolder;
+  int folderFd = -1;  // the entries are looked at relative to it
   std::vector<FindEntry> entries;
   std::size_t next = 0;
 };
@@ -86,6 +92,8 @@ struct SharedState {
   std::string drives[26];
   FaultState faults[kFaultKinds];
   std::string lastLoadError;
+  // File systems (by device) known to keep or not to keep extended attributes.
+  std::vector<std::pair<dev_t, bool>> dosBitsDevices;
 };
 
 SharedState& State();
@@ -165,9 +173,18 @@ DWORD CopyOut(const std::string& text, DWORD size, LPSTR buffer);
 std::uint64_t TicksFromTimespec(const struct timespec& ts);
 struct timespec TimespecFromTicks(std::uint64_t ticks);
 
-// The hidden, system and archive bits kept for a file or folder, or -1 when none are kept.
-long ReadDosBits(const std::string& hostPath);
-// DOS attributes of a host object (lstat result given), as GetFileAttributesA reports them.
+// DOS bits: hidden, system and archive are kept in an extended attribute. Whether a file
+// system keeps extended attributes is learned from its first answer (per device) and not
+// asked again; where it does not, nothing is read or written and the defaults hold.
+bool KeepsDosBits(dev_t dev);
+// The bits kept for a file or folder on that device, or -1 when none are kept. With fd >= 0
+// they are read through the open file, else through the path (a link itself is not followed).
+long ReadDosBits(dev_t dev, const char* hostPath, int fd = -1);
+// Keeps the bits; the default (archive for files, none for folders) needs no record.
+void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd = -1);
+// DOS attributes from the mode and the kept bits (-1: none), as GetFileAttributesA reports them.
+DWORD AttributesFrom(mode_t mode, long kept);
+// The same for a host object whose lstat result is given.
 DWORD AttributesOf(const std::string& hostPath, const struct stat& st);
 // Share check: may a new open with this access and share be added beside the live ones?
 // Needs the table lock.

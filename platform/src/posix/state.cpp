@@ -187,9 +187,12 @@ void DestroyObject(Object* object) {
       delete f;
       break;
     }
-    case Kind::Find:
-      delete static_cast<FindObject*>(object);
+    case Kind::Find: {
+      auto* f = static_cast<FindObject*>(object);
+      if (f->folderFd >= 0) close(f->folderFd);
+      delete f;
       break;
+    }
     case Kind::Module: {
       auto* m = static_cast<ModuleObject*>(object);
       delete m;
