@@ -126,14 +126,8 @@ bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& 
   win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
                                    win::OPEN_EXISTING, win::FILE_FLAG_RANDOM_ACCESS, nullptr);
   if (h == win::INVALID_HANDLE_VALUE) return false;
-  win::LARGE_INTEGER opened{};
-  if (!win::GetFileSizeEx(h, &opened) || opened.QuadPart <= 0) {
-    win::CloseHandle(h);
-    return false;
-  }
-  std::size_t n = static_cast<std::size_t>(listed);
-  if (static_cast<std::uint64_t>(opened.QuadPart) < listed)
-    n = static_cast<std::size_t>(opened.QuadPart);
+  // The listed size is read; a file that shrank meanwhile ends the reading early.
+  const std::size_t n = static_cast<std::size_t>(listed);
   std::vector<unsigned char>& buffer = st.fileBuffer;
   try {
     if (buffer.size() < n) buffer.resize(n);

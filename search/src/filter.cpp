@@ -155,19 +155,25 @@ void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIN
 
 int WalkFolder(SearchState& st, std::string& folder) {
   int result = st.subfolders ? 1 : 0;
+  // One listing: the files are handled as they come, the subfolders afterwards in the same
+  // order.
+  std::vector<std::string> subfolders;
   win::WIN32_FIND_DATAA fd;
   std::string pattern = folder + "*.*";
   win::HANDLE h = win::FindFirstFileA(pattern.c_str(), &fd);
   if (h != win::INVALID_HANDLE_VALUE) {
     do {
       // Links are neither searched nor followed.
-      if (!(fd.dwFileAttributes &
-            (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT))) {
+      const bool link = fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT;
+      const bool isFolder = fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY;
+      if (!link && !isFolder) {
         HandleFile(st, folder, fd);
         if (st.status != 0) {
           result = 0;
           break;
         }
+      } else if (!link && result == 1 && !IsDotEntry(fd.cFileName)) {
+        subfolders.emplace_back(fd.cFileName, NameLength(fd));
       }
       if (++st.entriesWalked >= kActivityEntries && !SignalActivity()) {
         result = 0;
@@ -178,23 +184,17 @@ int WalkFolder(SearchState& st, std::string& folder) {
   }
   if (result == 0) return 0;
 
-  h = win::FindFirstFileA(pattern.c_str(), &fd);
-  if (h == win::INVALID_HANDLE_VALUE) return result;
-  do {
-    if ((fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) &&
-        !(fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) && !IsDotEntry(fd.cFileName)) {
-      const std::size_t length = folder.size();
-      folder.append(fd.cFileName, NameLength(fd));
-      folder.push_back('\\');
-      if (folder.size() < kPathSize) {
-        if (!SignalFolder(folder.c_str())) result = 0;
-        if (result == 1 && WalkFolder(st, folder) != 1) result = 0;
-      }
-      folder.resize(length);
-      if (result != 1) break;
+  for (const std::string& name : subfolders) {
+    const std::size_t length = folder.size();
+    folder += name;
+    folder.push_back('\\');
+    if (folder.size() < kPathSize) {
+      if (!SignalFolder(folder.c_str())) result = 0;
+      if (result == 1 && WalkFolder(st, folder) != 1) result = 0;
     }
-  } while (win::FindNextFileA(h, &fd));
-  win::FindClose(h);
+    folder.resize(length);
+    if (result != 1) break;
+  }
   return result;
 }
 
