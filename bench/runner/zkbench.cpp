@@ -492,10 +492,17 @@ int main(int argc, char** argv) {
                       return CompareTrees(mixed, check);
                     },
                     f.createGoal});
-    // Extraction reads the peer's archive where there is one, else ours.
+    // Extraction reads the peer's archive where there is one, else ours; made when missing.
     const fs::path source = peerCreate.empty() ? ourArchive : peerArchive;
+    auto makeSource = [=] {
+      if (fs::exists(source)) return;
+      if (peerCreate.empty())
+        Spawn(Join(ourCreate, mixedTops));
+      else
+        Spawn(peerCreate, mixed);
+    };
     rows.push_back({fmt + " extract", f.peerExtractName,
-                    {[=] { Fresh(outOurs); }, [=] { return ok(Spawn(zk({"-p", "-o", arg(outOurs), "extract", arg(source)}))); }},
+                    {[=] { makeSource(); Fresh(outOurs); }, [=] { return ok(Spawn(zk({"-p", "-o", arg(outOurs), "extract", arg(source)}))); }},
                     {f.extract ? std::function<void()>([=] { Fresh(outPeer); }) : nullptr,
                      f.extract ? std::function<bool()>([=] { return ok(Spawn(f.extract(source, outPeer))); }) : nullptr},
                     [=]() -> std::string {
@@ -550,7 +557,11 @@ int main(int argc, char** argv) {
                     },
                     0});
     rows.push_back({"GZIP extract", "gzip -dc",
-                    {[=] { Fresh(outOurs); }, [=] { return ok(Spawn(zk({"-o", arg(outOurs), "extract", arg(peerGz)}))); }},
+                    {[=] {
+                       if (!fs::exists(peerGz)) Spawn({"gzip", "-c", "-6", arg(big)}, {}, peerGz);
+                       Fresh(outOurs);
+                     },
+                     [=] { return ok(Spawn(zk({"-o", arg(outOurs), "extract", arg(peerGz)}))); }},
                     {[=] { Fresh(outPeer); }, [=] { return ok(Spawn({"gzip", "-dc", arg(peerGz)}, {}, outPeer / "big.bin")); }},
                     [=]() -> std::string {
                       std::string why = CompareTrees(single, outOurs);
@@ -568,7 +579,11 @@ int main(int argc, char** argv) {
                     },
                     0});
     rows.push_back({"UU decode", "uudecode",
-                    {[=] { Fresh(outOurs); }, [=] { return ok(Spawn(zk({"-o", arg(outOurs), "extract", arg(peerUu)}))); }},
+                    {[=] {
+                       if (!fs::exists(peerUu)) Spawn({"uuencode", arg(big), "big.bin"}, {}, peerUu);
+                       Fresh(outOurs);
+                     },
+                     [=] { return ok(Spawn(zk({"-o", arg(outOurs), "extract", arg(peerUu)}))); }},
                     {[=] { Fresh(outPeer); }, [=] { return ok(Spawn({"uudecode", "-o", arg(outPeer / "big.bin"), arg(peerUu)})); }},
                     [=]() -> std::string {
                       std::string why = CompareTrees(single, outOurs);
