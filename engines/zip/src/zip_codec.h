@@ -120,7 +120,6 @@ class ZipCodec {
 
   void ReportCodecProgress();
   void WriteDecodedBytes(const std::uint8_t* buf, std::uint32_t count);
-  void WriteInflateWindow(std::uint32_t count);
 
   // Decoders; the caller compares ~counters.crc with the entry's CRC afterwards.
   void CopyStoredEntry();
@@ -170,14 +169,23 @@ class ZipCodec {
   int DecodeFixedBlock();
   int DecodeDynamicBlock();
   int DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd);
+  int FastBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd);
   void FreeFixedTables();
-  void PutWindowByte(std::uint8_t b) {
-    window_[windowPos_++] = b;
-    if (windowPos_ == kWindowSize) {
-      WriteInflateWindow(kWindowSize);
-      windowPos_ = 0;
-    }
+
+  // Inflate output: one straight buffer that keeps the last 64 KiB of output (the window)
+  // before the new output, so that a match never wraps. New output is written in pieces of
+  // 64 KiB; when the buffer fills up, the window moves to its start.
+  static constexpr std::uint32_t kInflateHistory = kWindowSize;
+  static constexpr std::uint32_t kInflateBuffer = kInflateHistory + 4 * kWindowSize;
+  static constexpr std::uint32_t kInflateSlack = 258 + 64;  // a match may pass the flush point
+  bool BeginOutput();
+  void FlushOutput();
+  void PutOutputByte(std::uint8_t b) {
+    out_[outPos_++] = b;
+    if (outPos_ >= flushAt_) FlushOutput();
   }
+  // False for a distance before the start of the output.
+  bool CopyMatch(std::uint32_t distance, std::uint32_t length);
 
   int ReadShannonFanoLengths(std::uint8_t* lengths, unsigned count);
   int ExplodeLoop(const HuffmanTable* lit, int bLit, const HuffmanTable& len, int bLen,
@@ -186,7 +194,8 @@ class ZipCodec {
   std::unique_ptr<std::uint8_t[]> input_;
   int inputPos_ = -1;
   std::unique_ptr<std::uint8_t[]> window_;
-  std::uint32_t windowPos_ = 0;
+  std::unique_ptr<std::uint8_t[]> out_;
+  std::uint32_t outPos_ = 0, outFlushed_ = 0, flushAt_ = 0;
   bool deflate64_ = false;
   std::uint64_t bitBuf_ = 0;
   int bitCount_ = 0;

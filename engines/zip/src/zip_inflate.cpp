@@ -1,5 +1,6 @@
 // Inflate for Deflate (method 8) and Deflate64 (method 9), and the table builder that the
 // explode decoder shares.
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -198,6 +199,48 @@ void ZipCodec::FreeFixedTables() {
   haveFixed_ = false;
 }
 
+bool ZipCodec::BeginOutput() {
+  if (!out_) out_.reset(new (std::nothrow) std::uint8_t[kInflateBuffer + kInflateSlack]);
+  if (!out_) return false;
+  outPos_ = outFlushed_ = 0;
+  flushAt_ = kWindowSize;
+  return true;
+}
+
+// Writes the whole pieces of new output; moves the window to the start of the buffer when
+// the next piece would not fit behind it.
+void ZipCodec::FlushOutput() {
+  while (outPos_ - outFlushed_ >= kWindowSize) {
+    WriteDecodedBytes(out_.get() + outFlushed_, kWindowSize);
+    outFlushed_ += kWindowSize;
+  }
+  if (outFlushed_ + kWindowSize > kInflateBuffer) {
+    std::uint32_t from = outPos_ - kInflateHistory;
+    std::memmove(out_.get(), out_.get() + from, kInflateHistory);
+    outPos_ -= from;
+    outFlushed_ -= from;
+  }
+  flushAt_ = outFlushed_ + kWindowSize;
+}
+
+bool ZipCodec::CopyMatch(std::uint32_t distance, std::uint32_t length) {
+  if (distance > outPos_) return false;
+  while (length > 0) {
+    std::uint32_t piece = flushAt_ - outPos_;
+    if (piece > length) piece = length;
+    std::uint8_t* to = out_.get() + outPos_;
+    const std::uint8_t* from = to - distance;
+    if (distance >= piece)
+      std::memcpy(to, from, piece);
+    else
+      for (std::uint32_t k = 0; k < piece; ++k) to[k] = from[k];
+    outPos_ += piece;
+    length -= piece;
+    if (outPos_ >= flushAt_) FlushOutput();
+  }
+  return true;
+}
+
 void ZipCodec::InflateEntry(bool deflate64) {
   deflate64_ = deflate64;
   Inflate();
@@ -205,7 +248,10 @@ void ZipCodec::InflateEntry(bool deflate64) {
 }
 
 int ZipCodec::Inflate() {
-  windowPos_ = 0;
+  if (!BeginOutput()) {
+    status = kStatusNoMemory;
+    return 3;
+  }
   ResetBits();
   for (;;) {
     bool last = false;
@@ -216,7 +262,8 @@ int ZipCodec::Inflate() {
     }
     if (last) break;
   }
-  WriteInflateWindow(windowPos_);
+  FlushOutput();
+  WriteDecodedBytes(out_.get() + outFlushed_, outPos_ - outFlushed_);
   return 0;
 }
 
@@ -241,9 +288,30 @@ int ZipCodec::CopyStoredBlock() {
   std::uint32_t len = GetBits(16);
   std::uint32_t nlen = GetBits(16);
   if (len != (~nlen & 0xFFFF)) return 1;
-  while (len--) {
-    PutWindowByte(static_cast<std::uint8_t>(GetBits(8)));
-    if (Overrun()) return 4;
+  // Whole bytes still in the bit buffer first, then straight from the input buffer.
+  while (len > 0 && bitCount_ >= 8) {
+    PutOutputByte(static_cast<std::uint8_t>(GetBits(8)));
+    --len;
+    if (status != kStatusOk) return 0;
+  }
+  if (Overrun()) return 4;
+  bitBuf_ = 0;  // no bits of later bytes may stay behind
+  bitCount_ = 0;
+  while (len > 0) {
+    if (counters.packedCount == 0) return 4;
+    if (inputPos_ < 0 || inputPos_ >= static_cast<int>(kInputBufferSize)) {
+      if (!LoadInputBuffer()) return 4;
+    }
+    std::uint32_t piece = kInputBufferSize - static_cast<std::uint32_t>(inputPos_);
+    if (piece > counters.packedCount) piece = counters.packedCount;
+    if (piece > len) piece = len;
+    if (piece > flushAt_ - outPos_) piece = flushAt_ - outPos_;
+    std::memcpy(out_.get() + outPos_, input_.get() + inputPos_, piece);
+    inputPos_ += static_cast<int>(piece);
+    counters.packedCount -= piece;
+    outPos_ += piece;
+    len -= piece;
+    if (outPos_ >= flushAt_) FlushOutput();
     if (status != kStatusOk) return 0;
   }
   return 0;
@@ -317,31 +385,168 @@ int ZipCodec::DecodeDynamicBlock() {
   FreeHuffmanTable(tcl);
 
   HuffmanTable tl, td;
-  int bl = 9, bd = 6;
+  int bl = 10, bd = 9;
   if (BuildHuffmanTable(lengths, hlit, 257, kLengthBase, kLengthExtra, tl, bl) != 0) return 1;
   if (BuildHuffmanTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, td, bd) != 0) return 1;
   return DecodeBlockSymbols(tl, td, bl, bd) ? 1 : 0;
 }
 
+namespace {
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Packed bytes the fast loop needs in the buffer: two refills of 8 bytes.
+constexpr std::uint32_t kFastInput = 16;
+
+}  // namespace
+
+// The loop for the bulk of a block: while the input buffer holds kFastInput bytes and the
+// output stays before the flush point, symbols are decoded without further bounds checks
+// (the bit buffer is refilled to 56 bits or more from whole words, the tables need no end
+// checks, and a match of up to 258 bytes fits in the slack behind the flush point).
+// 0: stopped for input or output, 1: end of block, -1: invalid code or distance.
+int ZipCodec::FastBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd) {
+  if (inputPos_ < 0 || inputPos_ >= static_cast<int>(kInputBufferSize) || td.entries.empty()) return 0;
+  std::uint32_t avail = kInputBufferSize - static_cast<std::uint32_t>(inputPos_);
+  if (avail > counters.packedCount) avail = counters.packedCount;
+  if (avail < kFastInput) return 0;
+  const std::uint8_t* const start = input_.get() + inputPos_;
+  const std::uint8_t* in = start;
+  const std::uint8_t* const inLimit = start + avail - kFastInput;
+  const HuffmanEntry* const lit = tl.entries.data();
+  const HuffmanEntry* const dist = td.entries.data();
+  const std::uint64_t litMask = (std::uint64_t{1} << bl) - 1;
+  const std::uint64_t distMask = (std::uint64_t{1} << bd) - 1;
+  std::uint8_t* const out = out_.get();
+  std::uint32_t pos = outPos_;
+  std::uint64_t bits = bitBuf_;
+  int count = bitCount_;
+  int result = 0;
+  auto refill = [&] {
+    bits |= Load64(in) << count;
+    in += (63 - count) >> 3;
+    count |= 56;
+  };
+  while (in <= inLimit && pos < flushAt_) {
+    refill();
+    const HuffmanEntry* e = &lit[bits & litMask];
+    if (e->op > kOpLiteral) {
+      if (e->op == kOpInvalid) {
+        result = -1;
+        break;
+      }
+      bits >>= e->bits;
+      count -= e->bits;
+      e = &lit[e->sub + (bits & ((std::uint64_t{1} << (e->op - 16)) - 1))];
+      if (e->op == kOpInvalid) {
+        result = -1;
+        break;
+      }
+    }
+    bits >>= e->bits;
+    count -= e->bits;
+    if (e->op == kOpLiteral) {
+      out[pos++] = static_cast<std::uint8_t>(e->value);
+      continue;
+    }
+    if (e->op == kOpEndOfBlock) {
+      result = 1;
+      break;
+    }
+    std::uint32_t length = e->value + static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << e->op) - 1));
+    bits >>= e->op;
+    count -= e->op;
+    if (deflate64_ && e->op == 0 && e->value == 258) {
+      length = static_cast<std::uint32_t>(bits & 0xFFFF) + 3;
+      bits >>= 16;
+      count -= 16;
+    }
+    if (count < 30) refill();
+    const HuffmanEntry* d = &dist[bits & distMask];
+    if (d->op > kOpLiteral) {
+      if (d->op == kOpInvalid) {
+        result = -1;
+        break;
+      }
+      bits >>= d->bits;
+      count -= d->bits;
+      d = &dist[d->sub + (bits & ((std::uint64_t{1} << (d->op - 16)) - 1))];
+    }
+    if (d->op > 14) {  // no distance code
+      result = -1;
+      break;
+    }
+    bits >>= d->bits;
+    count -= d->bits;
+    const std::uint32_t distance = d->value + static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << d->op) - 1));
+    bits >>= d->op;
+    count -= d->op;
+    if (distance > pos) {
+      result = -1;
+      break;
+    }
+    if (length > 258) {  // a long Deflate64 match goes the careful way
+      outPos_ = pos;
+      CopyMatch(distance, length);
+      pos = outPos_;
+      if (status != kStatusOk) break;
+      continue;
+    }
+    std::uint8_t* to = out + pos;
+    const std::uint8_t* from = to - distance;
+    pos += length;
+    if (distance >= 8) {
+      // 8 bytes at a time; up to 7 bytes past the end land in the slack and are overwritten.
+      std::uint8_t* const end = to + length;
+      do {
+        std::memcpy(to, from, 8);
+        to += 8;
+        from += 8;
+      } while (to < end);
+    } else if (distance == 1) {
+      std::memset(to, *from, length);
+    } else {
+      for (std::uint32_t k = 0; k < length; ++k) to[k] = from[k];
+    }
+  }
+  // Whole bytes behind the bits in use go back to the input.
+  const std::uint32_t used = static_cast<std::uint32_t>(in - start);
+  inputPos_ += static_cast<int>(used);
+  counters.packedCount -= used;
+  bitBuf_ = bits;
+  bitCount_ = count;
+  outPos_ = pos;
+  if (outPos_ >= flushAt_) FlushOutput();
+  return result;
+}
+
 int ZipCodec::DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd) {
-  std::uint8_t* win = window_.get();
   if (tl.entries.empty()) return 1;
   const HuffmanEntry* root = tl.entries.data();
   for (;;) {
-    if (Overrun()) return 1;
+    int fast = FastBlockSymbols(tl, td, bl, bd);
+    if (fast == 1) return 0;
+    if (fast < 0) return 1;
+    // Cancelled, a write failed or more than the declared size came out.
     if (status != kStatusOk) return 0;
-    // Literals found in the first-level table take the short way.
+    if (Overrun()) return 1;
+    // Near the end of the input buffer, one symbol at a time.
     NeedBits(bl);
     const HuffmanEntry* e = &root[PeekBits(bl)];
     if (e->op == kOpLiteral) {
       DropBits(e->bits);
-      PutWindowByte(static_cast<std::uint8_t>(e->value));
+      PutOutputByte(static_cast<std::uint8_t>(e->value));
       continue;
     }
     e = DecodeSymbol(tl, bl, false);
     if (!e) return 1;
     if (e->op == kOpLiteral) {
-      PutWindowByte(static_cast<std::uint8_t>(e->value));
+      PutOutputByte(static_cast<std::uint8_t>(e->value));
       continue;
     }
     if (e->op == kOpEndOfBlock) return 0;
@@ -349,27 +554,9 @@ int ZipCodec::DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td,
     // Symbol 285 (base 258, no extra bits) carries 16 extra bits in Deflate64.
     if (deflate64_ && e->op == 0 && e->value == 258) length = GetBits(16) + 3;
     const HuffmanEntry* d = DecodeSymbol(td, bd, false);
-    if (!d) return 1;
-    std::uint32_t dist = d->value + GetBits(d->op);
-    std::uint32_t src = (windowPos_ - dist) & (kWindowSize - 1);
-    while (length > 0) {
-      std::uint32_t far = src > windowPos_ ? src : windowPos_;
-      std::uint32_t piece = kWindowSize - far;
-      if (piece > length) piece = length;
-      length -= piece;
-      if (windowPos_ - src >= piece && src < windowPos_) {
-        std::memcpy(win + windowPos_, win + src, piece);
-        windowPos_ += piece;
-        src += piece;
-      } else {
-        for (std::uint32_t k = 0; k < piece; ++k) win[windowPos_++] = win[src++];
-      }
-      src &= kWindowSize - 1;
-      if (windowPos_ == kWindowSize) {
-        WriteInflateWindow(kWindowSize);
-        windowPos_ = 0;
-      }
-    }
+    if (!d || d->op > 14) return 1;
+    std::uint32_t distance = d->value + GetBits(d->op);
+    if (!CopyMatch(distance, length)) return 1;
   }
 }
 

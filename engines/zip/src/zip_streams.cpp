@@ -8,8 +8,9 @@ namespace zkzip {
 
 namespace {
 
+// Tables for 16 bytes a step: t[k][b] is the CRC of byte b followed by k zero bytes.
 struct CrcTables {
-  std::uint32_t t[8][256];
+  std::uint32_t t[16][256];
   CrcTables() {
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
@@ -17,7 +18,7 @@ struct CrcTables {
       t[0][i] = c;
     }
     for (std::uint32_t i = 0; i < 256; ++i)
-      for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+      for (int s = 1; s < 16; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
   }
 };
 const CrcTables& Crc() {
@@ -25,18 +26,23 @@ const CrcTables& Crc() {
   return tables;
 }
 
+inline std::uint32_t Load32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
 }  // namespace
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t length) {
   const auto& t = Crc().t;
   const auto* p = static_cast<const std::uint8_t*>(data);
-  while (length >= 8) {
-    std::uint32_t lo = crc ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-    std::uint32_t hi = p[4] | p[5] << 8 | p[6] << 16 | static_cast<std::uint32_t>(p[7]) << 24;
-    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-    p += 8;
-    length -= 8;
+  while (length >= 16) {
+    std::uint32_t a = crc ^ Load32(p), b = Load32(p + 4), c = Load32(p + 8), d = Load32(p + 12);
+    crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+          t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+          t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+          t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+    p += 16;
+    length -= 16;
   }
   while (length--) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
   return crc;
@@ -170,8 +176,6 @@ void ZipCodec::WriteDecodedBytes(const std::uint8_t* buf, std::uint32_t count) {
     ReportCodecProgress();
   }
 }
-
-void ZipCodec::WriteInflateWindow(std::uint32_t count) { WriteDecodedBytes(window_.get(), count); }
 
 void ZipCodec::CopyStoredEntry() {
   std::unique_ptr<std::uint8_t[]> buf(new (std::nothrow) std::uint8_t[kWindowSize]);

@@ -209,6 +209,33 @@ TEST(Inflate, Deflate64LongLengthAndMethod8AfterIt) {
   EXPECT_EQ(out, Bytes(259, 'A'));
 }
 
+// A match may reach back to the first byte of the entry, never before it (nothing of an
+// earlier entry or of a stale window may come out).
+TEST(Inflate, DistanceBeforeTheStartIsRefused) {
+  struct Case {
+    const char* literals;
+    const char* out;  // null: refused
+  } cases[] = {{"AB", "ABABA"}, {"A", nullptr}, {"", nullptr}};
+  Decoder d;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.literals);
+    BitWriter w;
+    w.Bits(1, 1);
+    w.Bits(1, 2);
+    for (const char* p = c.literals; *p; ++p) FixedSym(w, static_cast<unsigned char>(*p));
+    FixedSym(w, 257);  // length 3
+    w.Code(1, 5);      // distance 2
+    FixedSym(w, 256);
+    Bytes out = d.Inflate(w.Done(), 5);
+    if (c.out) {
+      EXPECT_EQ(d.codec.status, 0);
+      EXPECT_EQ(out, Bytes(c.out, c.out + std::strlen(c.out)));
+    } else {
+      EXPECT_EQ(d.codec.status, zkzip::kStatusBadData);
+    }
+  }
+}
+
 TEST(Inflate, StoredBlockOfLengthZero) {
   Decoder d;
   Bytes out = d.Inflate({0x01, 0x00, 0x00, 0xFF, 0xFF}, 0);
