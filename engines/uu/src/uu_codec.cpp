@@ -1,5 +1,6 @@
 #include "uu_codec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -74,26 +75,42 @@ int DecodeLine(const Codec& codec, const char* line, std::size_t length, unsigne
   return count;
 }
 
+bool LineReader::Refill() {
+  consumed_ += end_;
+  pos_ = 0;
+  end_ = Read(buffer_, kBlock);
+  if (end_ > kBlock) end_ = 0;
+  return end_ > 0;
+}
+
 bool LineReader::Next(std::string& line) {
   line.clear();
-  bool any = false;
+  if (pos_ == end_ && !Refill()) return false;
   for (;;) {
-    int c;
-    if (pushed_ != -2) {
-      c = pushed_;
-      pushed_ = -2;
-    } else {
-      c = Get();
+    // Plain characters up to a line end, a CR or the piece limit, in one step.
+    const unsigned char* p = buffer_ + pos_;
+    std::size_t room = static_cast<std::size_t>(kMaxLineRead) - line.size();
+    std::size_t scan = std::min(room, end_ - pos_);
+    std::size_t k = 0;
+    while (k < scan && p[k] != '\n' && p[k] != '\r') ++k;
+    line.append(reinterpret_cast<const char*>(p), k);
+    pos_ += k;
+    if (k == scan) {
+      if (line.size() >= static_cast<std::size_t>(kMaxLineRead)) return true;
+      if (!Refill()) return true;  // the last line has no line end
+      continue;
     }
-    if (c < 0) return any;
-    any = true;
-    if (c == '\n') return true;
-    if (c == '\r') {
-      int d = Get();
-      if (d == '\n') return true;
-      pushed_ = d;
+    if (buffer_[pos_++] == '\n') return true;
+    // A CR: dropped before LF, else a character of the line.
+    if (pos_ == end_ && !Refill()) {
+      line.push_back('\r');
+      return true;
     }
-    line.push_back(static_cast<char>(c));
+    if (buffer_[pos_] == '\n') {
+      ++pos_;
+      return true;
+    }
+    line.push_back('\r');
     if (line.size() >= static_cast<std::size_t>(kMaxLineRead)) return true;
   }
 }
@@ -137,14 +154,23 @@ int DecodeBody(LineReader& in, Codec& codec, DecodeSink& sink) {
   if (!in.Next(line)) return 9964;
   if (!line.empty() && !codec.Has(line[0]) && InXXAlphabet(line[0])) codec.UseXX();
   if (line.empty() || !codec.Has(line[0])) return 9964;
+  // Decoded lines gather in one block that goes to the sink whole.
+  constexpr std::size_t kBlock = 16384;
+  unsigned char block[kBlock];
+  std::size_t filled = 0;
+  auto flush = [&] {
+    bool ok = filled == 0 || sink.Write(block, filled);
+    filled = 0;
+    return ok;
+  };
   for (;;) {
-    unsigned char out[64];
-    int count = DecodeLine(codec, line.data(), line.size(), out);
-    if (count < 0) return 9964;
-    if (count > 0 && !sink.Write(out, static_cast<std::size_t>(count))) return 101;
+    if (filled + 64 > kBlock && !flush()) return 101;
+    int count = DecodeLine(codec, line.data(), line.size(), block + filled);
+    if (count < 0) return flush() ? 9964 : 101;
+    filled += static_cast<std::size_t>(count);
     sink.Progress();
-    if (!in.Next(line)) return 9964;
-    if (line.compare(0, 3, "end") == 0) return 0;
+    if (!in.Next(line)) return flush() ? 9964 : 101;
+    if (line.compare(0, 3, "end") == 0) return flush() ? 0 : 101;
   }
 }
 

@@ -43,19 +43,26 @@ std::size_t EncodeLine(const Codec& codec, const unsigned char* data, int count,
 int DecodeLine(const Codec& codec, const char* line, std::size_t length, unsigned char* out);
 
 // Reads text lines from a byte stream: a line piece holds at most 254 characters, CR before
-// LF is dropped. Used for reading files written with either line end.
+// LF is dropped. Used for reading files written with either line end. The stream is read in
+// large blocks.
 class LineReader {
  public:
   virtual ~LineReader() = default;
   // Next line piece into line; false at the end of the input.
   bool Next(std::string& line);
+  // Bytes of the stream taken by the lines so far.
+  std::uint64_t Consumed() const { return consumed_ + pos_; }
 
  protected:
-  // Next byte, -1 at the end.
-  virtual int Get() = 0;
+  // Up to size further bytes of the stream; 0 at its end (or on a read error).
+  virtual std::size_t Read(unsigned char* buffer, std::size_t size) = 0;
 
  private:
-  int pushed_ = -2;
+  static constexpr std::size_t kBlock = 16384;
+  bool Refill();
+  unsigned char buffer_[kBlock];
+  std::size_t pos_ = 0, end_ = 0;
+  std::uint64_t consumed_ = 0;  // bytes of the blocks before the current one
 };
 
 // Name and the alphabet chosen by the file: 0 found a "begin " line, -1 none (or a bad table).

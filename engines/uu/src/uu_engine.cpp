@@ -26,7 +26,10 @@ class FileLines : public uu::LineReader {
   explicit FileLines(File& f) : f_(f) {}
 
  protected:
-  int Get() override { return f_.Get(); }
+  std::size_t Read(unsigned char* buffer, std::size_t size) override {
+    std::int64_t n = f_.Read(buffer, static_cast<std::int64_t>(size));
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
 
  private:
   File& f_;
@@ -90,14 +93,15 @@ void Progress(int percent, int bytes) {
 
 class TargetSink : public uu::DecodeSink {
  public:
-  TargetSink(File& out, File& in, std::int64_t length) : out_(out), in_(in), length_(length) {
+  TargetSink(File& out, const uu::LineReader& in, std::int64_t length)
+      : out_(out), in_(in), length_(length) {
     step_ = length / 10;
   }
   bool Write(const unsigned char* data, std::size_t count) override {
     return out_.Write(data, count);
   }
   void Progress() override {
-    std::int64_t pos = in_.Consumed();
+    std::int64_t pos = static_cast<std::int64_t>(in_.Consumed());
     if (pos > threshold_ && length_ > 0) {
       ::Progress(static_cast<int>(pos * 100 / length_), 0);
       threshold_ += step_;
@@ -106,7 +110,7 @@ class TargetSink : public uu::DecodeSink {
 
  private:
   File& out_;
-  File& in_;
+  const uu::LineReader& in_;
   std::int64_t length_;
   std::int64_t step_;
   std::int64_t threshold_ = 0;
@@ -135,7 +139,7 @@ void DecodeUuFile(const char* encoded, const char* target) {
   FileReplacement output;
   File out;
   if (!BeginTarget(output, out, target, ReplaceKind::File, false)) return;
-  TargetSink sink(out, in, length);
+  TargetSink sink(out, lines, length);
   ArchiveStatus rc = uu::DecodeBody(lines, g_codec, sink);
   if (!out.Close() && rc == kStatusOk) rc = kStatusDiskFull;
   if (rc == kStatusOk && in.ReadFailed()) rc = kStatusAccessDenied;

@@ -1,4 +1,6 @@
 // Alphabets, the line codec and the begin/table/body readers over text in memory.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,17 +9,23 @@
 
 namespace {
 
+// Hands the text out in reads of at most `piece` bytes.
 class TextReader : public uu::LineReader {
  public:
-  explicit TextReader(std::string text) : text_(std::move(text)) {}
+  explicit TextReader(std::string text, std::size_t piece = 1 << 20)
+      : text_(std::move(text)), piece_(piece) {}
 
  protected:
-  int Get() override {
-    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : -1;
+  std::size_t Read(unsigned char* buffer, std::size_t size) override {
+    std::size_t n = std::min({size, piece_, text_.size() - pos_});
+    std::memcpy(buffer, text_.data() + pos_, n);
+    pos_ += n;
+    return n;
   }
 
  private:
   std::string text_;
+  std::size_t piece_;
   std::size_t pos_ = 0;
 };
 
@@ -163,11 +171,32 @@ TEST(UuCodec, WriteFailureIsReported) {
 }
 
 TEST(UuCodec, LongLinesReadInPieces) {
-  TextReader r(std::string(600, 'a') + "\nb\r\n");
-  std::string line;
-  std::vector<std::size_t> sizes;
-  while (r.Next(line)) sizes.push_back(line.size());
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{254, 254, 92, 1}));
+  // Whatever pieces the stream comes in: lines of 254 characters at most, CR dropped only
+  // before LF, the last line without a line end.
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {std::string(600, 'a') + "\nb\r\n", {std::string(254, 'a'), std::string(254, 'a'), std::string(92, 'a'), "b"}},
+      {std::string(254, 'c') + "\n", {std::string(254, 'c'), ""}},
+      {std::string(253, 'c') + "\r\nx", {std::string(253, 'c'), "x"}},
+      {std::string(254, 'c') + "\r\n", {std::string(254, 'c'), ""}},
+      {std::string(253, 'c') + "\ry\n", {std::string(253, 'c') + "\r", "y"}},
+      {"a\rb\r\r\nc\r", {"a\rb\r", "c\r"}},
+      {"\n\n", {"", ""}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << c.text.size() << " characters, pieces of " << piece);
+      TextReader r(c.text, piece);
+      std::string line;
+      std::vector<std::string> lines;
+      while (r.Next(line)) lines.push_back(line);
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(r.Consumed(), c.text.size());
+    }
+  }
 }
 
 }  // namespace
