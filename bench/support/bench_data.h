@@ -10,8 +10,9 @@ namespace zkbench {
 
 // Repeats start once `repeatAfter` bytes exist and copy from at most `reach` bytes back.
 inline std::vector<std::uint8_t> MixedData(std::size_t size, const char* const (&words)[10],
-                                           std::size_t repeatAfter, std::size_t reach) {
-  std::mt19937 gen(12345);
+                                           std::size_t repeatAfter, std::size_t reach,
+                                           unsigned seed = 12345) {
+  std::mt19937 gen(seed);
   std::vector<std::uint8_t> v;
   v.reserve(size);
   while (v.size() < size) {
