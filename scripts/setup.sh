@@ -17,6 +17,8 @@ packages=(
   # peer tools that read what the engines write and write what they read
   zip unzip gzip tar p7zip-full 7zip unar libarchive-tools sharutils uudeview lhasa arj
   cabextract gcab jlha-utils
+  # the benchmarks' peers beside the cabinet codecs
+  xz-utils
   # the benchmark's system-call count
   strace
   # Windows cross build, tests under Wine
