@@ -205,6 +205,20 @@ std::uint32_t MatchCost(const Lzx& z, std::uint32_t length, std::uint32_t code) 
 
 // ---- match finder
 
+// How far a and b agree from len on, up to limit; reads up to 7 bytes beyond limit (the window
+// has room behind its data).
+inline int Agree(const std::uint8_t* a, const std::uint8_t* b, int len, int limit) {
+  while (len + 8 <= limit) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    if (x != y) return len + (__builtin_ctzll(x ^ y) >> 3);
+    len += 8;
+  }
+  while (len < limit && a[len] == b[len]) ++len;
+  return len;
+}
+
 // The longest match at pos for every length from 2 (codes[len]), with the recent offsets r;
 // inserts pos into its tree unless told not to. Lengths stop at the frame end and at the data.
 int FindMatches(Lzx& z, std::uint32_t pos, const std::uint32_t* r, bool insert) {
@@ -225,12 +239,9 @@ int FindMatches(Lzx& z, std::uint32_t pos, const std::uint32_t* r, bool insert) 
   int best = 1;
   bool tookOver = false;
   for (int depth = kTreeDepth; cur > lowest && depth > 0; --depth) {
-    int len = std::min(lenLess, lenGreater);
-    while (len < cmpLimit && w[cur + len] == w[pos + len]) ++len;
+    int len = Agree(w + cur, w + pos, std::min(lenLess, lenGreater), cmpLimit);
     if (len > best || len == cmpLimit) {
-      int full = len;
-      if (len == cmpLimit)
-        while (full < treeLimit && w[cur + full] == w[pos + full]) ++full;
+      int full = len == cmpLimit ? Agree(w + cur, w + pos, len, treeLimit) : len;
       int reach = std::min(full, maxLen);
       std::uint32_t code = pos - cur + 2;
       for (int l = best + 1; l <= reach; ++l) z.matchCodes[l] = code;
@@ -269,10 +280,7 @@ int FindMatches(Lzx& z, std::uint32_t pos, const std::uint32_t* r, bool insert) 
     for (std::uint32_t k = 0; k < 3; ++k) {
       std::uint32_t d = r[k];
       if (d == 0 || d > history || d > z.window - 3) continue;
-      const std::uint8_t* a = w + pos;
-      const std::uint8_t* b = a - d;
-      int len = 0;
-      while (len < maxLen && a[len] == b[len]) ++len;
+      int len = Agree(w + pos, w + pos - d, 0, maxLen);
       if (len > covered) {
         for (int l = covered + 1; l <= len; ++l) z.matchCodes[l] = k;
         covered = len;
@@ -678,10 +686,19 @@ void Relax(Lzx& z, std::uint32_t i, std::uint32_t pos, int best) {
     next.code = kLiteralCode;
     std::memcpy(next.r, from.r, sizeof next.r);
   }
+  std::uint32_t lastCode = kLiteralCode;
+  const std::uint8_t* slotCost = nullptr;
+  std::uint32_t extra = 0;
   for (int k = kMinMatch; k <= best; ++k) {
     std::uint32_t code = z.matchCodes[k];
     if (k == 2 && code >= 2048) continue;
-    std::uint32_t c = from.cost + MatchCost(z, static_cast<std::uint32_t>(k), code);
+    if (code != lastCode) {
+      int slot = SlotOf(code);
+      slotCost = z.mainCost + 256 + slot * 8;
+      extra = z.slotExtra[slot];
+      lastCode = code;
+    }
+    std::uint32_t c = from.cost + extra + (k < 9 ? slotCost[k - 2] : slotCost[7] + z.lengthCost[k - 9]);
     Node& to = z.nodes[i + static_cast<std::uint32_t>(k)];
     if (c < to.cost) {
       to.cost = c;
