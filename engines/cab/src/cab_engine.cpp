@@ -761,8 +761,8 @@ std::int64_t SourceSize(const char* path) {
   return fits ? size : -2;
 }
 
-// Writes a new cabinet of the sources to target, one folder per file; an empty file joins the
-// folder of a file with data. False with the status set; a partly written target is deleted.
+// Writes a new cabinet of the sources to target, one folder per file. False with the status
+// set; a partly written target is deleted.
 bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, const char* target) {
   cab::CabinetParams params;
   SetupParams(params, target);
@@ -780,7 +780,7 @@ bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, co
     CloseAllHandles();
     return false;
   }
-  bool ok = true;
+  bool ok = true, first = true;
   for (const Source& src : sources) {
     ReportNames(src.reportPath, src.storedName);
     if (src.storedName.empty() || src.storedName.size() > 255) {
@@ -799,11 +799,12 @@ bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, co
       ok = false;
       break;
     }
-    if (size > 0 && cab::CabWriterFolderBytes(w) > 0 &&
-        !cab::CabWriterFlushFolder(w, WriterNextCabinet, WriterStatus)) {
+    // Every file gets a folder of its own (the writer lets an empty one join a folder with data).
+    if (!first && !cab::CabWriterFlushFolder(w, WriterNextCabinet, WriterStatus)) {
       ok = false;
       break;
     }
+    first = false;
     g_add = {static_cast<std::uint32_t>(size), 0};
     StartProgressItem();
     if (!cab::CabWriterAddFile(w, src.diskPath.c_str(), src.storedName.c_str(), false,

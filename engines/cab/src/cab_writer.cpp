@@ -62,6 +62,7 @@ struct CabWriter {
   std::uint32_t folderBlocks;  // data blocks in the folder's data file
   std::uint32_t folderFileCount;  // records in its file-record file
   std::uint32_t folderBytes;  // uncompressed
+  std::uint32_t lastFolderEnd;  // uncompressed size of the cabinet's last folder
   std::uint32_t blockHeaderSize;
   WStatusFn status;  // of the call in progress
   std::uint8_t* buffer;  // one data block with its header
@@ -301,13 +302,46 @@ std::uint32_t CabinetSum(const CabWriter* w) {
          w->folderData.size + w->cabFolders.size + w->cabData.size + NameBytes(w);
 }
 
+// Records of empty files only: they join the cabinet's last folder (a folder without data
+// blocks is refused by some readers).
+bool PlaceEmptyFiles(CabWriter* w) {
+  bool ok = RewindTemp(w, w->folderFiles);
+  for (std::uint32_t at = 0; ok && at < w->folderFiles.size;) {
+    std::uint8_t* rec = w->buffer;
+    ok = ReadTemp(w, w->folderFiles, rec, 16);
+    std::uint32_t nameLen = 0;
+    while (ok && (ok = ReadTemp(w, w->folderFiles, rec + 16 + nameLen, 1)) && rec[16 + nameLen] != 0)
+      if (++nameLen > 255) ok = Fail(w, kWErrTempFile);
+    if (!ok) break;
+    at += 16 + nameLen + 1;
+    if (w->filePlaced &&
+        w->filePlaced(&w->current, reinterpret_cast<char*>(rec + 16), 0, false, w->user) == -1)
+      return Fail(w, kWErrAborted);
+    Put32(rec + 4, w->lastFolderEnd);  // behind the last file of that folder
+    Put16(rec + 8, w->folderIndex - 1);
+    ok = WriteTemp(w, w->cabFiles, rec, 16 + nameLen + 1);
+    w->files++;
+  }
+  if (!ok) return false;
+  w->folderFileCount = 0;
+  return CloseTemp(w, w->folderFiles) && OpenTemp(w, w->folderFiles);
+}
+
 // Places the folder into the cabinet (and, when it does not fit, the rest into the next ones).
-bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, bool askNext) {
+// A folder that holds only empty files joins the cabinet's last folder, or stays open for the
+// next file unless the cabinet is being finished.
+bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, bool askNext,
+                 bool last = false) {
   w->status = status;
   if (w->encoder.Active()) {
     int rc = w->encoder.Finish();
     if (rc != 0) return EncoderFailed(w, rc);
   }
+  if (w->folderData.size == 0 && w->folderFiles.size > 0) {
+    if (w->folders > 0) return PlaceEmptyFiles(w);
+    if (!last && !askNext) return true;
+  }
+  const std::uint32_t folderEnd = w->folderBytes;
   w->folderBytes = 0;
   std::uint32_t uncPlaced = 0;
   bool continued = false;  // the folder began in an earlier cabinet
@@ -453,6 +487,7 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
       dropOver();
       if (over) return Fail(w, kWErrCabinetFile);  // nothing may be left over here
       w->folderIndex++;
+      w->lastFolderEnd = folderEnd;
       return CloseTemp(w, w->folderData) && CloseTemp(w, w->folderFiles) &&
              OpenTemp(w, w->folderData) && OpenTemp(w, w->folderFiles) &&
              ((w->folderBlocks = w->folderFileCount = 0), true);
@@ -598,7 +633,7 @@ bool CabWriterFlushCabinet(CabWriter* w, bool getNext, WNextCabinetFn nextCabine
                            WStatusFn status) {
   bool folderOpen = w->folderData.size || w->folderFiles.size || w->encoder.Buffered() ||
                     w->encoder.Pending();
-  if (!CloseFolder(w, nextCabinet, status, getNext && folderOpen)) return false;
+  if (!CloseFolder(w, nextCabinet, status, getNext && folderOpen, true)) return false;
   if (getNext) {
     if (folderOpen) return true;  // written while the folder was closed
     std::uint32_t sum = CabinetSum(w);
@@ -624,7 +659,5 @@ bool CabWriterDestroy(CabWriter* w) {
   free(w);
   return ok;
 }
-
-std::uint32_t CabWriterFolderBytes(const CabWriter* w) { return w->folderBytes; }
 
 }  // namespace cab

@@ -79,7 +79,4 @@ bool CabWriterFlushCabinet(CabWriter* w, bool getNext, WNextCabinetFn nextCabine
                            WStatusFn status);
 bool CabWriterDestroy(CabWriter* w);
 
-// Uncompressed bytes in the folder being built (a folder without any yet takes empty files).
-std::uint32_t CabWriterFolderBytes(const CabWriter* w);
-
 }  // namespace cab

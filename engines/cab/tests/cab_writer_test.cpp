@@ -302,6 +302,31 @@ TEST_F(CabWriterCore, FolderThatFillsTheMaximumExactly) {
   }
 }
 
+// Empty files before, between and after files with data, also behind a folder that its
+// threshold closed: none of them leaves a folder without data blocks.
+TEST_F(CabWriterCore, EmptyFilesJoinFoldersWithData) {
+  std::vector<std::pair<std::string, Bytes>> files = {
+      {"e1", {}}, {"big.bin", zktest::RandomBytes(50000, 1)}, {"e2", {}}, {"e3", {}},
+      {"small.txt", TextLike(900, 2)}, {"e4", {}}};
+  for (bool oneFolderEach : {false, true}) {
+    SCOPED_TRACE(oneFolderEach);
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    ASSERT_TRUE(WriteSet(files, Params(0, 20000), 1, oneFolderEach));
+    Bytes b = zktest::ReadFile(out_ / "set1.cab");
+    ASSERT_GE(b.size(), 36u);
+    EXPECT_EQ(U16(b, 26), 2);
+    for (unsigned f = 0; f < U16(b, 26); ++f) EXPECT_GT(U16(b, 36 + 8 * f + 4), 0) << f;
+    ExpectReadBack(files);
+    if (zktest::NeedTool("bsdtar")) {
+      fs::path dir = tmp_.path() / ("bsdtar" + std::to_string(oneFolderEach));
+      fs::create_directories(dir);
+      EXPECT_EQ(zktest::Run("bsdtar -x -f '" + (out_ / "set1.cab").string() + "' -C '" + dir.string() + "'"), 0);
+      for (const auto& [name, data] : files) EXPECT_EQ(zktest::ReadFile(dir / name), data) << name;
+    }
+  }
+}
+
 TEST_F(CabWriterCore, FailuresLeaveNothingBehind) {
   std::vector<std::pair<std::string, Bytes>> files = {{"text.txt", TextLike(200000, 1)}};
   struct Case {
