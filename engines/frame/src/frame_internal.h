@@ -2,6 +2,10 @@
 #pragma once
 #include <cstddef>
 
+// An engine's own version of an export, when its definition names one.
+#define ZK_OVERRIDE(name, ...) \
+  if (Def().overrides.name) return Def().overrides.name(__VA_ARGS__)
+
 namespace frame {
 
 void InitOptionWord();

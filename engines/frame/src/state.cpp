@@ -66,7 +66,7 @@ void InitOptionWord() {
     g_state.settings.options = 0;
     g_state.settings.lockedOptions = 0;
   } else {
-    g_state.settings.options = 0x0800;
+    g_state.settings.options = Def().initialOptions ? Def().initialOptions : 0x0800;
     g_state.settings.lockedOptions = 0x8000;
   }
 }

@@ -160,6 +160,8 @@ struct EngineDef {
   bool descFromArchive = false;
   // Return value of GetArcerDesc (variant C: 25).
   int arcerDescResult = 0;
+  // Option word at load for family B/C (0: 0x0800).
+  std::uint16_t initialOptions = 0;
 
   // Hooks; a null hook gives the frame's default, for operations the stub (status 32770).
   // Every hook runs with the frame's state already reset as the export describes.
