@@ -4,152 +4,39 @@
 #include <cstring>
 
 #include "ace_codec.h"
+#include "ace_tree.h"
 
 namespace ace {
 
 namespace {
 
 constexpr int kBlockSymbols = 16384;
-constexpr int kHeapSize = 565;
 constexpr std::size_t kOutBuffer = 16384;
 
-// One Huffman tree: symbols first, then inner nodes.
-struct Tree {
-  int elems = 0;
-  int maxWidth = 11;
-  int maxCode = 0;
-  std::vector<std::uint32_t> freq, parent;
-  std::vector<std::uint16_t> code;
-  std::vector<std::uint8_t> width;
-  Tree(int e, int w) : elems(e), maxWidth(w) {
-    freq.assign(2 * e + 1, 0);
-    parent.assign(2 * e + 1, 0);
-    code.assign(2 * e + 1, 0);
-    width.assign(2 * e + 1, 0);
+// ACE's code assignment: codes of each width handed out in the order of the width sort.
+void AssignCodes(Tree& t, const std::uint16_t* widthCount) {
+  std::uint16_t next[16] = {};
+  std::uint32_t c = 0;
+  for (int bits = 1; bits <= 11; bits++) {
+    c = (c + widthCount[bits - 1]) << 1;
+    next[bits] = static_cast<std::uint16_t>(c);
   }
-  void Clear() {
-    std::fill(freq.begin(), freq.end(), 0);
-    std::fill(parent.begin(), parent.end(), 0);
-    std::fill(code.begin(), code.end(), 0);
-    std::fill(width.begin(), width.end(), 0);
-    maxCode = 0;
+  std::uint8_t sw[300] = {};
+  std::uint16_t ss[300] = {};
+  for (int i = 0; i <= t.maxCode; i++) sw[i] = t.width[i];
+  SortByWidth(sw, ss, t.maxCode);
+  for (int k = 0; k <= t.maxCode; k++) {
+    int s = ss[t.maxCode - k];
+    int w = t.width[s];
+    if (w > 0) t.code[s] = next[w]++;
   }
-};
+}
 
-struct TreeBuilder {
-  int heap[kHeapSize + 1] = {};
-  int heapLen = 0, heapMax = 0;
-  std::uint8_t depth[kHeapSize + 1] = {};
-  std::uint16_t widthCount[16] = {};
-
-  bool Smaller(const Tree& t, int n, int m) const {
-    return t.freq[n] < t.freq[m] || (t.freq[n] == t.freq[m] && depth[n] <= depth[m]);
-  }
-  void DownHeap(const Tree& t, int k) {
-    int v = heap[k];
-    int j = k << 1;
-    while (j <= heapLen) {
-      if (j < heapLen && Smaller(t, heap[j + 1], heap[j])) j++;
-      if (Smaller(t, v, heap[j])) break;
-      heap[k] = heap[j];
-      k = j;
-      j <<= 1;
-    }
-    heap[k] = v;
-  }
-  void GenBitLengths(Tree& t) {
-    std::memset(widthCount, 0, sizeof widthCount);
-    t.width[heap[heapMax]] = 0;
-    int overflow = 0;
-    for (int h = heapMax + 1; h < kHeapSize; h++) {
-      int n = heap[h];
-      int bits = t.width[t.parent[n]] + 1;
-      if (bits > t.maxWidth) {
-        bits = t.maxWidth;
-        overflow++;
-      }
-      t.width[n] = static_cast<std::uint8_t>(bits);
-      if (n <= t.maxCode) widthCount[bits]++;
-    }
-    if (overflow == 0) return;
-    do {
-      int bits = t.maxWidth - 1;
-      while (widthCount[bits] == 0) bits--;
-      widthCount[bits]--;
-      widthCount[bits + 1] += 2;
-      widthCount[t.maxWidth]--;
-      overflow -= 2;
-    } while (overflow > 0);
-    int h = kHeapSize;
-    for (int bits = t.maxWidth; bits >= 1; bits--) {
-      int k = widthCount[bits];
-      while (k > 0) {
-        int m = heap[--h];
-        if (m > t.maxCode) continue;
-        t.width[m] = static_cast<std::uint8_t>(bits);
-        k--;
-      }
-    }
-  }
-  void AssignCodes(Tree& t) {
-    std::uint16_t next[16] = {};
-    std::uint32_t c = 0;
-    for (int bits = 1; bits <= 11; bits++) {
-      c = (c + widthCount[bits - 1]) << 1;
-      next[bits] = static_cast<std::uint16_t>(c);
-    }
-    std::uint8_t sw[300] = {};
-    std::uint16_t ss[300] = {};
-    for (int i = 0; i <= t.maxCode; i++) sw[i] = t.width[i];
-    SortByWidth(sw, ss, t.maxCode);
-    for (int k = 0; k <= t.maxCode; k++) {
-      int s = ss[t.maxCode - k];
-      int w = t.width[s];
-      if (w > 0) t.code[s] = next[w]++;
-    }
-  }
-  void Build(Tree& t) {
-    heapLen = 0;
-    heapMax = kHeapSize;
-    std::memset(depth, 0, sizeof depth);
-    int maxCode = -1;
-    for (int n = 0; n < t.elems; n++) {
-      if (t.freq[n]) {
-        heap[++heapLen] = n;
-        maxCode = n;
-        depth[n] = 0;
-      } else {
-        t.parent[n] = 0;
-        t.width[n] = 0;
-      }
-    }
-    while (heapLen < 2) {
-      int node = maxCode < 2 ? ++maxCode : 0;
-      heap[++heapLen] = node;
-      t.freq[node] = 1;
-      depth[node] = 0;
-    }
-    t.maxCode = maxCode;
-    for (int k = heapLen / 2; k >= 1; k--) DownHeap(t, k);
-    int next = t.elems;
-    do {
-      int n = heap[1];
-      heap[1] = heap[heapLen--];
-      DownHeap(t, 1);
-      int m = heap[1];
-      heap[--heapMax] = n;
-      heap[--heapMax] = m;
-      t.freq[next] = t.freq[n] + t.freq[m];
-      depth[next] = static_cast<std::uint8_t>(std::max(depth[n], depth[m]) + 1);
-      t.parent[n] = t.parent[m] = static_cast<std::uint32_t>(next);
-      heap[1] = next++;
-      DownHeap(t, 1);
-    } while (heapLen >= 2);
-    heap[--heapMax] = heap[1];
-    GenBitLengths(t);
-    AssignCodes(t);
-  }
-};
+// A tree's widths and codes.
+void Build(Tree& t, TreeBuilder& b) {
+  b.BuildWidths(t);
+  AssignCodes(t, b.widthCount);
+}
 
 // Writes MSB-first bits into 32-bit little-endian words.
 class BitSink {
@@ -170,7 +57,7 @@ void WriteWidths(BitSink& out, const Tree& t, TreeBuilder& b) {
   }
   for (int i = 0; i < 13; i++) wt.freq[i] = 1;
   for (int i = 0; i <= t.maxCode; i++) wt.freq[diff[i]]++;
-  b.Build(wt);
+  Build(wt, b);
   out.Put(9, static_cast<std::uint32_t>(t.maxCode));
   out.Put(4, 0);
   out.Put(4, 12);
@@ -500,9 +387,9 @@ void Encoder::EncodeBlock() {
     if (symbols_[i] >= 256) lenTree.freq[lengthSyms_[i]]++;
   }
   EncoderBits bits([this](int c, std::uint32_t v) { PutBits(c, v); });
-  b.Build(mainTree);
+  Build(mainTree, b);
   WriteWidths(bits, mainTree, b);
-  b.Build(lenTree);
+  Build(lenTree, b);
   WriteWidths(bits, lenTree, b);
   PutBits(15, count_ & 0x7FFF);
   for (std::uint32_t i = 0; i < count_; i++) {
@@ -668,7 +555,7 @@ std::vector<std::uint8_t> PackComment(const std::string& text) {
   Tree t(282, 11);
   for (std::uint32_t v : syms) t.freq[v]++;
   TreeBuilder b;
-  b.Build(t);
+  Build(t, b);
   VectorBits bits;
   bits.Put(15, static_cast<std::uint32_t>(length));
   WriteWidths(bits, t, b);
