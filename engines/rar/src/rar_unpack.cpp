@@ -1,29 +1,11 @@
 #include "rar_unpack.h"
+#include "rar20_tables.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace rar {
 namespace {
-
-// RAR 2.0 base and extra-bit tables.
-const std::uint32_t kLenBase[28] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,  12,  14,  16,  20,
-                                    24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const std::uint8_t kLenBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                   2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-const std::uint32_t kDistBase[48] = {
-    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,    32,    48,
-    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,  2048,  3072,
-    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304, 131072, 196608,
-    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-const std::uint8_t kDistBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
-                                    7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
-                                    15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-const std::uint32_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-const std::uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-
-constexpr int kMainSymbols = 298, kDistSymbols = 48, kLenSymbols = 28, kBitSymbols = 19;
-constexpr int kAudioSymbols = 257;
 
 // RAR 1.5 fixed code tables.
 const std::uint32_t kHf0Lim[] = {0x8000, 0xC000, 0xE000, 0xF200, 0xF200, 0xF200, 0xF200, 0xF200, 0xFFFF};
@@ -135,9 +117,13 @@ void RarUnpacker::InitUnpackState(bool solid) {
     lastDist_ = lastLength_ = 0;
     std::memset(oldLengths_, 0, sizeof oldLengths_);
     // No distance reaches before the bytes written since this start, so the window needs no
-    // clearing.
+    // clearing, unless copies may reach into a zeroed window.
     wr_ = flushed_ = 0;
     history_ = 0;
+    if (zeroedWindow_) {
+      std::memset(window_.get(), 0, kWindowSize);
+      history_ = kWindowSize;
+    }
     tablesRead_ = false;
     audioMode_ = false;
     channels_ = 1;
@@ -268,13 +254,13 @@ bool RarUnpacker::Rar20ReadTables() {
       table[i] = static_cast<std::uint8_t>((n + oldLengths_[i]) & 15);
       i++;
     } else if (n == 16) {
-      if (i == 0) {
+      if (i == 0 && !zeroedWindow_) {
         damaged_ = true;
         return false;
       }
       int rep = static_cast<int>(PeekBits() >> 14) + 3;
       SkipBits(2);
-      for (; rep > 0 && i < tableSize; rep--, i++) table[i] = table[i - 1];
+      for (; rep > 0 && i < tableSize; rep--, i++) table[i] = i > 0 ? table[i - 1] : 0;
     } else {
       int zeros;
       if (n == 17) {

@@ -38,6 +38,11 @@ class RarUnpacker {
   RarUnpacker(const RarUnpacker&) = delete;
   RarUnpacker& operator=(const RarUnpacker&) = delete;
 
+  // Zeroed window: a fresh (non-solid) entry starts on a window of zeros that copies may reach
+  // into, and a leading repeat code in a table section repeats length 0. Otherwise such
+  // copies and codes are damage.
+  void SetZeroedWindow(bool on) { zeroedWindow_ = on; }
+
   // Decodes one entry of `size` bytes. solid: continue the previous entry's state.
   UnpackResult Unpack20(PackedSource& in, UnpackedSink& out, std::uint64_t size, bool solid);
   UnpackResult Unpack15(PackedSource& in, UnpackedSink& out, std::uint64_t size, bool solid);
@@ -93,6 +98,7 @@ class RarUnpacker {
 
   PackedSource* in_ = nullptr;
   UnpackedSink* out_ = nullptr;
+  bool zeroedWindow_ = false;
   bool failed_ = false;   // source or sink stopped
   bool damaged_ = false;
 
