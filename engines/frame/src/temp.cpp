@@ -150,14 +150,15 @@ bool DeleteFolderFiles(std::string& folder, const char* pattern) {
 
 namespace {
 
-// Draws "<folder of template><number>.$SC" names; with made, the file is created exclusively
-// and its handle (read and write, shared for reading) stored there.
-bool DrawTempName(const char* templatePath, char* out, bool reserve, win::HANDLE* made) {
+// Draws "<folder of template><number><extension>" names; with made, the file is created
+// exclusively and its handle (read and write, shared for reading) stored there.
+bool DrawTempName(const char* templatePath, char* out, bool reserve, win::HANDLE* made,
+                  const char* extension = ".$SC") {
   if (!templatePath || !out || std::strlen(templatePath) > kMaxPath) return false;
   char drive[kPathSize], dir[kPathSize];
   SplitPath(templatePath, drive, dir, nullptr, nullptr);
   std::string prefix = std::string(drive) + dir;
-  return DrawName(prefix, ".$SC", out, [reserve, made](const std::string& path) {
+  return DrawName(prefix, extension ? extension : ".$SC", out, [reserve, made](const std::string& path) {
     if (!reserve) return PathExists(path.c_str()) ? 0 : 1;
     win::DWORD access = made ? win::GENERIC_READ | win::GENERIC_WRITE : win::GENERIC_WRITE;
     win::HANDLE h = win::CreateFileA(path.c_str(), access, made ? win::FILE_SHARE_READ : 0,
@@ -176,8 +177,8 @@ bool DrawTempName(const char* templatePath, char* out, bool reserve, win::HANDLE
 
 }  // namespace
 
-bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve) {
-  return DrawTempName(templatePath, out, reserve, nullptr);
+bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve, const char* extension) {
+  return DrawTempName(templatePath, out, reserve, nullptr, extension);
 }
 
 win::HANDLE CreateUniqueTempFile(const char* templatePath, char* out) {

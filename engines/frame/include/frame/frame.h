@@ -332,10 +332,11 @@ bool CreateOutputFile(win::HANDLE* out, const char* path);
 // Output path of an entry, always below the output path: null (status 9963) when nothing of
 // the name is left or the result would exceed 260 characters.
 char* BuildOutputPath(const char* entryName, char* out);
-// A fresh "<folder of template><number>.$SC". reserve: the file is created empty and
+// A fresh "<folder of template><number><extension>". reserve: the file is created empty and
 // exclusively (for writing into it); otherwise only a name nothing exists at (a move target:
 // MoveFileA never replaces). False when no name can be made.
-bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve = true);
+bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve = true,
+                        const char* extension = ".$SC");
 // The same name, created exclusively and left open for reading and writing (shared for
 // reading); INVALID_HANDLE_VALUE when no name can be made.
 win::HANDLE CreateUniqueTempFile(const char* templatePath, char* out);
