@@ -21,6 +21,8 @@ packages=(
   xz-utils
   # the benchmark's system-call count
   strace
+  # ciphers, the encryption engine's carriers and the hiding peer
+  openssl python3-botan imagemagick netpbm sox steghide
   # Windows cross build, tests under Wine
   mingw-w64 gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 wine32:i386 locales
