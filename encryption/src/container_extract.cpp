@@ -210,7 +210,9 @@ void RewriteHeaders(const char* path, bool lock) {
   r.containerPath[0] = '\0';
   r.newContainer = false;
   r.markerOffset = r.firstEntryOffset = 0;
-  r.headerEncryption = true;
+  // Unlocking reads enciphered headers only; locking takes plain ones as they are too (the
+  // container's flag tells).
+  r.headerEncryption = !lock;
   r.cipherKind = kCipherDes;
   if (!path || std::strlen(path) > frame::kMaxPath || !frame::FileExists(path)) {
     frame::SetStatus(frame::kStatusNotFound);
@@ -277,7 +279,9 @@ void RewriteHeaders(const char* path, bool lock) {
       return finish();
     }
     VeilorEntryHeader plain;
-    if (!DecipherHeader(stored, plain)) {
+    if (!r.headerEncryption) {
+      std::memcpy(&plain, stored, kEntryHeaderSize);
+    } else if (!DecipherHeader(stored, plain)) {
       if (frame::Status() == frame::kStatusOk) frame::SetStatus(frame::kStatusBadPassword);
       return finish();
     }

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "custra.h"
 #include "engine.h"
+#include "paths.h"
 #include "platform/win_module.h"
 #include "status.h"
 #include "text.h"
@@ -44,10 +46,13 @@ const char kUsage[] =
     "  mkdir <archive> <folder>       add a folder entry\n"
     "  protect | unprotect <archive>  add or remove repair data\n"
     "  repair <archive> <repaired>    write a repaired copy, name the files saved and lost\n"
+    "  lock | unlock <container>      encipher or decipher a container's entry headers\n"
+    "  hide <carrier> <file>          hide a file in a BMP, WAV or PCX carrier\n"
+    "  unhide <carrier> <output>      take the hidden file out of a carrier\n"
     "  engines                        which engines are built\n"
     "\n"
     "options:\n"
-    "  -e, --engine NAME     use this engine (rar, zip, gzip, tar, uu, lha, cab, ace, arj\n"
+    "  -e, --engine NAME     use this engine (rar, zip, gzip, tar, uu, lha, cab, ace, arj, custra\n"
     "                        or a module name such as ZKZip32)\n"
     "  --engines DIR         folder of the engines (default: beside zkhost, or ZK_ENGINES_DIR)\n"
     "  -o, --output DIR      extract into DIR (default: the current folder)\n"
@@ -56,6 +61,9 @@ const char kUsage[] =
     "  -r, --relative PATH   folder prefix inside the archive\n"
     "  --password TEXT       password (also ZK_PASSWORD); asked without echo when needed\n"
     "  --volumes DIR         folder holding the further volumes of a multi-volume archive\n"
+    "  --head-password TEXT  head password of a container's entry headers (new containers get\n"
+    "                        locked headers with it; lock enciphers under it)\n"
+    "  --cipher KIND         cipher of new container entries: des, 3des or idea (default)\n"
     "  -y, --yes             replace existing files without asking\n"
     "  -n, --no              never replace existing files\n"
     "  -q, --quiet           no file names and no progress bar\n"
@@ -75,12 +83,13 @@ struct Options {
   std::optional<std::string> relative;
   std::optional<std::string> password;
   std::optional<std::string> volumes;
+  std::optional<std::string> headPassword;
+  std::optional<std::string> cipher;
   bool keepPaths = false;
   bool quiet = false;
   ReplaceMode replace = ReplaceMode::Ask;
 };
 
-void Error(const std::string& text) { std::cerr << "zkhost: " << text << std::endl; }
 
 int Usage(const std::string& problem) {
   Error(problem);
@@ -122,6 +131,11 @@ int ParseArgs(int argc, char** argv, Options& o) {
       if (!value(i, o.password)) return Usage(a + " needs a value");
     } else if (a == "--volumes") {
       if (!value(i, o.volumes)) return Usage(a + " needs a value");
+    } else if (a == "--head-password") {
+      if (!value(i, o.headPassword)) return Usage(a + " needs a value");
+    } else if (a == "--cipher") {
+      if (!value(i, o.cipher)) return Usage(a + " needs a value");
+      if (CipherKindByName(*o.cipher) < 0) return Usage("--cipher takes des, 3des or idea");
     } else if (a == "-p" || a == "--keep-paths") {
       o.keepPaths = true;
     } else if (a == "-y" || a == "--yes") {
@@ -161,26 +175,6 @@ std::string EnginesFolder(const Options& o) {
     if (slash != std::string::npos) return p.substr(0, slash);
   }
   return {};
-}
-
-// A host path as the ANSI text handed to an engine (absolute, at most 260 characters).
-bool EnginePath(const std::string& hostPath, std::string& out, bool absolute = true) {
-  std::string p = hostPath;
-  if (absolute) {
-    std::error_code ec;
-    fs::path abs = fs::absolute(fs::path(hostPath), ec);
-    if (!ec) p = abs.lexically_normal().string();
-    if (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
-  }
-  if (!ToAnsi(p, out)) {
-    Error("'" + hostPath + "' holds characters outside the ANSI code page");
-    return false;
-  }
-  if (out.size() > win::MAX_PATH) {
-    Error("'" + hostPath + "' is longer than 260 characters");
-    return false;
-  }
-  return true;
 }
 
 bool IsFile(const std::string& path) {
@@ -542,48 +536,6 @@ int CmdExtract(Engine& engine, const Options& o, const std::string& archive) {
   return Finish(engine, "extraction", status);
 }
 
-// Lexically normal, without a trailing separator.
-fs::path Normal(const fs::path& p) {
-  fs::path n = p.lexically_normal();
-  if (!n.has_filename() && n.has_relative_path()) n = n.parent_path();
-  return n;
-}
-
-// The masks naming the files to add: every file (and, for engines that store them, every
-// folder) below the given names, relative to the source folder.
-bool CollectSources(const Options& o, const fs::path& source, bool withFolders,
-                    std::vector<std::string>& out) {
-  std::error_code ec;
-  auto add = [&](const fs::path& rel) {
-    std::string s = rel.generic_string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-    out.push_back(s);
-  };
-  for (const std::string& name : o.names) {
-    fs::path given(name);
-    fs::path full = Normal(given.is_absolute() ? given : source / given);
-    fs::path rel = full.lexically_relative(source);
-    if (rel.empty() || *rel.begin() == "..") {
-      Error("'" + name + "' is not below the source folder " + source.string() + " (see -C)");
-      return false;
-    }
-    if (fs::is_directory(full, ec)) {
-      if (withFolders && rel != ".") add(rel);
-      std::vector<fs::path> below;
-      for (auto it = fs::recursive_directory_iterator(full, ec);
-           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !withFolders) continue;
-        below.push_back(it->path());
-      }
-      std::sort(below.begin(), below.end());
-      for (const fs::path& p : below) add(Normal(p).lexically_relative(source));
-    } else {
-      add(rel);  // a missing file is the engine's to report (skip question)
-    }
-  }
-  return true;
-}
-
 int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool exists) {
   const EngineApi& api = engine.api();
   if (!RequireCommon(engine) ||
@@ -594,7 +546,7 @@ int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool ex
   fs::path source = Normal(fs::absolute(fs::path(o.source.value_or(".")), ec));
   if (!fs::is_directory(source, ec)) return Usage("no folder '" + source.string() + "'");
   std::vector<std::string> sources;
-  if (!CollectSources(o, source, engine.info().storesFolders, sources)) return kExitUsage;
+  if (!CollectSources(o.names, source, engine.info().storesFolders, sources)) return kExitUsage;
   std::string sourceAnsi, relative;
   if (!EnginePath(source.string(), sourceAnsi)) return kExitUsage;
   if (o.relative && !ToAnsi(*o.relative, relative)) return Usage("bad relative path");
@@ -800,6 +752,25 @@ int Run(int argc, char** argv) {
   std::string folder = EnginesFolder(o);
   if (o.command == "engines") return CmdEngines(folder);
 
+  // Ciphered containers (.vlr, or an .exe holding one) and carriers go to the encryption engine.
+  if (!o.archive.empty() && (IsCustraCommand(o.command) || IsCustraTarget(o.archive, o.engine))) {
+    CustraRequest r;
+    r.command = o.command;
+    r.target = o.archive;
+    r.names = o.names;
+    r.enginesFolder = folder;
+    r.output = o.output;
+    r.source = o.source;
+    r.relative = o.relative;
+    r.password = o.password;
+    r.headPassword = o.headPassword;
+    if (o.cipher) r.cipher = CipherKindByName(*o.cipher);
+    r.keepPaths = o.keepPaths;
+    r.quiet = o.quiet;
+    r.replace = o.replace;
+    HostUi::InstallInterruptHandler();
+    return RunCustra(r);
+  }
   static const char* commands[] = {"list",   "test",  "extract", "create",  "add",
                                    "delete", "comment", "mkdir", "protect", "unprotect", "repair"};
   if (std::find_if(std::begin(commands), std::end(commands),
