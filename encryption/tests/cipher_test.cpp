@@ -40,7 +40,7 @@ TEST(CipherPrimitives, Md5Rfc1321Suite) {
 }
 
 TEST(CipherPrimitives, Md5PaddingBoundariesAgreeWithOpenssl) {
-  CUSTRA_REQUIRE_PEER("openssl");
+  ZK_REQUIRE_TOOL("openssl");
   zktest::TempDir dir;
   for (std::size_t n : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 200u}) {
     auto data = zktest::RandomBytes(n, static_cast<unsigned>(n));
@@ -138,7 +138,7 @@ std::vector<PeerCase> RandomCases(unsigned seed) {
 }
 
 TEST(CipherLayer, DesAndTripleDesAgreeWithOpenssl) {
-  CUSTRA_REQUIRE_PEER("openssl");
+  ZK_REQUIRE_TOOL("openssl");
   zktest::TempDir dir;
   auto in = dir.path() / "in";
   for (const PeerCase& c : RandomCases(11)) {
@@ -182,7 +182,7 @@ std::vector<std::uint8_t> SwapWords(std::vector<std::uint8_t> v) {
 }
 
 TEST(CipherLayer, IdeaAgreesWithBotan) {
-  CUSTRA_REQUIRE_PEER("/usr/bin/python3");
+  ZK_REQUIRE_TOOL("/usr/bin/python3");
   zktest::TempDir dir;
   std::string script;
   std::vector<std::vector<std::uint8_t>> expected;

@@ -6,14 +6,6 @@
 
 #include "zk_test.h"
 
-// A peer tool that CI installs: missing on Linux fails the test; on Windows there are none.
-#ifdef _WIN32
-#define CUSTRA_REQUIRE_PEER(tool) GTEST_SKIP() << "peer tools run on Linux only"
-#else
-#define CUSTRA_REQUIRE_PEER(tool) \
-  if (!::zktest::HaveTool(tool)) FAIL() << (tool) << " is missing (scripts/setup.sh installs it)"
-#endif
-
 namespace custratest {
 
 inline std::string Hex(const std::uint8_t* p, std::size_t n) {

@@ -188,7 +188,7 @@ TEST(Packer, EnciphersEveryKind) {
 }
 
 TEST(Packer, UnarReadsTheStreamsInARarFileHeader) {
-  CUSTRA_REQUIRE_PEER("unar");
+  ZK_REQUIRE_TOOL("unar");
   zktest::TempDir dir;
   int i = 0;
   for (const Corpus& c : MakeCorpus()) {
