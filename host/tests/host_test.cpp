@@ -11,87 +11,14 @@
 #include <vector>
 
 #include "../../tests/support/zk_test.h"
+#include "host_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Command lines for the system's shell: sh here, cmd.exe in the Windows build, where the peer
-// tools are absent and the tests that need them skip.
-#ifdef _WIN32
-const char kModuleSuffix[] = ".dll";
-const char kHostProgram[] = "zkhost.exe";
-const char kNoInput[] = " <NUL";
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
-std::string InFolder(const zktest::TempDir& work) { return "cd /d " + Quote(work.str()) + " && "; }
-#else
-const char kModuleSuffix[] = ".so";
-const char kHostProgram[] = "zkhost";
-const char kNoInput[] = " </dev/null";
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-std::string InFolder(const zktest::TempDir& work) { return "cd " + Quote(work.str()) + " && "; }
-#endif
+using namespace hosttest;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::uint32_t Crc32(const std::vector<unsigned char>& data) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : data) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-bool EngineBuilt(const std::string& module) {
-  return fs::exists(zktest::EnginesDir() / (module + kModuleSuffix));
-}
-
-struct HostRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-// Runs zkhost with stdin from the null device (no terminal: no questions are asked).
-HostRun RunHost(const zktest::TempDir& work, const std::string& args) {
-  fs::path out = work.path() / "stdout.txt", err = work.path() / "stderr.txt";
-  std::string cmd = InFolder(work) + Quote((zktest::EnginesDir() / kHostProgram).string()) + " " +
-                    args + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + kNoInput;
-  HostRun r{zktest::Run(cmd), {}, {}};
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  return r;
-}
-
-// Runs zkhost on a pseudo terminal (script(1)); stdout and stderr both end up in out. The input
-// is typed once the output shows the prompt (at once when prompt is empty).
-HostRun RunHostOnTerminal(const zktest::TempDir& work, const std::string& typed,
-                          const std::string& args, const std::string& prompt = "") {
-  fs::path out = work.path() / "terminal.txt";
-  zktest::WriteFile(out, {});
-  std::string inner = Quote((zktest::EnginesDir() / "zkhost").string()) + " " + args;
-  std::string wait = prompt.empty() ? std::string(":")
-                                    : "until grep -q " + Quote(prompt) + " " + Quote(out.string()) +
-                                          "; do sleep 0.1; done";
-  std::string cmd = "cd " + Quote(work.str()) + " && (" + wait + "; printf '%s' " + Quote(typed) +
-                    ") | timeout 60 script -qec " + Quote(inner) + " /dev/null >" +
-                    Quote(out.string()) + " 2>&1";
-  HostRun r{zktest::Run(cmd), {}, {}};
-  r.out = Slurp(out);
-  return r;
-}
-
-// A small tree: a text file, a binary file and a nested folder.
 void MakeTree(const fs::path& root) {
   fs::create_directories(root / "sub" / "deeper");
   std::string text;
