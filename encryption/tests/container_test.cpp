@@ -108,7 +108,11 @@ TEST(Container, ByteLayoutOfTheHeaders) {
   REQUIRE_CUSTRA();
   zktest::TempDir dir;
   fs::create_directories(dir.path() / "Ordner");
+#ifdef _WIN32
+  zktest::WriteFile(dir.path() / "Ordner" / "Daten\xe4.txt", Text(3000));  // ANSI names there
+#else
   zktest::WriteFile(dir.path() / "Ordner" / "Daten\xc3\xa4.txt", Text(3000));  // UTF-8 on disk
+#endif
   HidSettings s = Settings(2, "pw");
   Custra().SetRelativePath("");
   ASSERT_EQ(CreateContainer(dir.path() / "c.vlr", dir.path(), {"Ordner\\Daten\xe4.txt"}, s), 0);
