@@ -392,7 +392,7 @@ int CmdHide(Custra& c, const CustraRequest& r, bool hide) {
     Error("a password is needed");
     return kExitUsage;
   }
-  HostUi ui(MakeUi(r, hide ? "hiding" : "unhiding", true, ""));
+  HostUi ui(MakeUi(r, hide ? "hiding" : "unhiding", hide, ""));
   ui.Register(c.Setters(), HostUi::kFileName | HostUi::kProgress | HostUi::kReplace);
   c.api.SetArchiveStatus(0);
   if (hide)

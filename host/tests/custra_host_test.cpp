@@ -103,4 +103,26 @@ TEST(CustraHost, PasswordAskedWithoutEcho) {
             zktest::ReadFile(w.dir.path() / "src" / "notes.txt"));
 }
 
+TEST(CustraHost, HideAndUnhide) {
+  REQUIRE_CUSTRA_BUILT();
+  ZK_REQUIRE_TOOL("sox");
+  Work w;
+  ASSERT_EQ(zktest::Run("sox -n -r 22050 -b 16 -c 1 " + Quote((w.dir.path() / "c.wav").string()) +
+                        " synth 4 sine 300"),
+            0);
+  HostRun r = RunHost(w.dir, "-q --password pw hide c.wav src/notes.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = RunHost(w.dir, "-q --password pw unhide c.wav got.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(zktest::ReadFile(w.dir.path() / "got.txt"), zktest::ReadFile(w.dir.path() / "src" / "notes.txt"));
+  // A wrong password: exit status 1, the existing output kept.
+  r = RunHost(w.dir, "-q -y --password falsch unhide c.wav got.txt");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("9961"), std::string::npos) << r.err;
+  EXPECT_EQ(zktest::ReadFile(w.dir.path() / "got.txt"), zktest::ReadFile(w.dir.path() / "src" / "notes.txt"));
+  // Without a terminal and without -y the existing output is kept.
+  r = RunHost(w.dir, "-q --password pw unhide c.wav got.txt");
+  EXPECT_EQ(r.code, 1);
+}
+
 }  // namespace
