@@ -88,10 +88,10 @@ EntryOutcome ExtractEntry(win::HANDLE container, const ArcEntryRecord& rec, rar:
     frame::SetStatus(frame::kStatusCancelled);
     return EntryOutcome::kFailed;
   }
-  StagedOutput output;
-  if (!output.Open(target)) return EntryOutcome::kFailed;
+  frame::FileReplacement output;
+  if (!output.Begin(target, frame::ReplaceKind::File, kWorkExtension)) return EntryOutcome::kFailed;
   bool damaged = false;
-  if (!WriteEntryData(container, rec, unpacker, output.handle(), &damaged)) return EntryOutcome::kFailed;
+  if (!WriteEntryData(container, rec, unpacker, output.Handle(), &damaged)) return EntryOutcome::kFailed;
   std::uint32_t crc = ~Io().dataCrc;
   if (damaged || crc != rec.crc32) {
     if (rec.method == kCipherNone) {
@@ -105,7 +105,12 @@ EntryOutcome ExtractEntry(win::HANDLE container, const ArcEntryRecord& rec, rar:
       return EntryOutcome::kFailed;
     }
   }
-  if (!output.Commit(rec.dosStamp)) return EntryOutcome::kFailed;
+  std::uint32_t stamp = rec.dosStamp;
+  if (frame::ArcSetFileDosStamp(output.Handle(), &stamp) != 0) {
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return EntryOutcome::kFailed;
+  }
+  if (!output.Commit()) return EntryOutcome::kFailed;
   frame::ArcSetAttributes(target, rec.attributes);
   return EntryOutcome::kDone;
 }
@@ -146,18 +151,19 @@ void ExtractMaskList(FileMaskList* masks) {
 void DeleteMaskList(FileMaskList* masks) {
   frame::SetStatus(frame::kStatusOk);
   RunState& r = Run();
-  char work[frame::kPathSize] = "";
-  win::HANDLE out = win::INVALID_HANDLE_VALUE, in = win::INVALID_HANDLE_VALUE;
+  frame::FileReplacement work;
+  win::HANDLE in = win::INVALID_HANDLE_VALUE;
   ArcFileList all{}, selected{};
   FileMaskList names{};
   auto finish = [&]() {
     if (frame::IsOpenHandle(in)) win::CloseHandle(in);
-    DropWorkFile(&out, work);
+    work.Discard();
     FreeEntryList(&all);
     FreeEntryList(&selected);
     frame::FreeMaskList(&names);
   };
-  if (!CreateWorkFile(r.containerPath, work, &out)) return finish();
+  if (!work.Begin(r.containerPath, frame::ReplaceKind::Archive, kWorkExtension)) return finish();
+  win::HANDLE out = work.Handle();
   FileMaskList everything{};
   frame::AddFileMaskNode("*.*", &everything, 0);
   BuildEntryList(&all, &everything);
@@ -190,11 +196,7 @@ void DeleteMaskList(FileMaskList* masks) {
   }
   win::CloseHandle(in);
   in = win::INVALID_HANDLE_VALUE;
-  if (frame::Status() != frame::kStatusOk) return finish();
-  win::CloseHandle(out);
-  out = win::INVALID_HANDLE_VALUE;
-  ReplaceContainer(work, r.containerPath);
-  work[0] = '\0';
+  if (frame::Status() == frame::kStatusOk) work.Commit();
   finish();
 }
 
@@ -219,7 +221,7 @@ void RewriteHeaders(const char* path, bool lock) {
     WipePasswords();
     return;
   }
-  std::strcpy(r.containerPath, path);
+  SetContainerPath(path);
   win::HANDLE h = frame::ArcOpenFile(path, "r");
   if (h == win::INVALID_HANDLE_VALUE) {
     frame::SetStatus(frame::kStatusAccessDenied);
@@ -245,16 +247,17 @@ void RewriteHeaders(const char* path, bool lock) {
   frame::AddFileMaskNode("*.*", &everything, 0);
   BuildEntryList(&all, &everything);
   frame::FreeMaskList(&everything);
-  char work[frame::kPathSize] = "";
-  win::HANDLE out = win::INVALID_HANDLE_VALUE, in = win::INVALID_HANDLE_VALUE;
+  frame::FileReplacement work;
+  win::HANDLE in = win::INVALID_HANDLE_VALUE;
   auto finish = [&]() {
     if (frame::IsOpenHandle(in)) win::CloseHandle(in);
-    DropWorkFile(&out, work);
+    work.Discard();
     FreeEntryList(&all);
     WipePasswords();
   };
   if (frame::Status() != frame::kStatusOk || !all.first) return finish();
-  if (!CreateWorkFile(path, work, &out)) return finish();
+  if (!work.Begin(path, frame::ReplaceKind::Archive, kWorkExtension)) return finish();
+  win::HANDLE out = work.Handle();
   in = frame::ArcOpenFile(path, "r");
   if (in == win::INVALID_HANDLE_VALUE) {
     frame::SetStatus(frame::kStatusAccessDenied);
@@ -294,11 +297,7 @@ void RewriteHeaders(const char* path, bool lock) {
   }
   win::CloseHandle(in);
   in = win::INVALID_HANDLE_VALUE;
-  if (frame::Status() != frame::kStatusOk) return finish();
-  win::CloseHandle(out);
-  out = win::INVALID_HANDLE_VALUE;
-  ReplaceContainer(work, path);
-  work[0] = '\0';
+  if (frame::Status() == frame::kStatusOk) work.Commit();
   finish();
 }
 

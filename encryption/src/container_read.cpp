@@ -42,7 +42,7 @@ void WipePasswords() {
 void ResetRun(const HidSettings* settings) {
   RunState& r = g_run;
   WipePasswords();
-  r.containerPath[0] = '\0';
+  SetContainerPath("");
   r.newContainer = false;
   r.selfExtractorMode = false;
   r.headerEncryption = false;
@@ -132,69 +132,9 @@ void DropWorkFile(win::HANDLE* h, const char* workPath) {
   if (workPath && *workPath) win::DeleteFileA(workPath);
 }
 
-bool ReplaceContainer(const char* workPath, const char* containerPath) {
-  if (!win::MoveFileExA(workPath, containerPath, win::MOVEFILE_REPLACE_EXISTING)) {
-    win::DeleteFileA(workPath);
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  return true;
-}
-
-bool StagedOutput::Open(const char* target) {
-  Abort();
-  if (!target || std::strlen(target) > frame::kMaxPath) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  std::strcpy(target_, target);
-  // The target's folders first, level by level.
-  char folder[frame::kPathSize];
-  std::strcpy(folder, target);
-  char* cut = std::strrchr(folder, '\\');
-  if (cut && cut != folder && cut[-1] != ':') {
-    *cut = '\0';
-    if (!frame::DirectoryExists(folder) && !frame::CreateDirectoryPath(folder)) {
-      frame::SetStatus(frame::kStatusAccessDenied);
-      return false;
-    }
-  }
-  if (frame::DirectoryExists(target) ||
-      !frame::MakeUniqueTempName(target, temp_, true, kWorkExtension)) {
-    temp_[0] = '\0';
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  h_ = win::CreateFileA(temp_, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr,
-                        win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
-  if (h_ == win::INVALID_HANDLE_VALUE) {
-    Abort();
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  return true;
-}
-
-bool StagedOutput::Commit(std::uint32_t dosStamp, bool setTime) {
-  if (!frame::IsOpenHandle(h_)) return false;
-  bool ok = !setTime || frame::ArcSetFileDosStamp(h_, &dosStamp) == 0;
-  win::CloseHandle(h_);
-  h_ = win::INVALID_HANDLE_VALUE;
-  if (ok && frame::FileExists(target_)) frame::MakeFileWritable(target_);
-  if (!ok || !win::MoveFileExA(temp_, target_, win::MOVEFILE_REPLACE_EXISTING)) {
-    Abort();
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return false;
-  }
-  temp_[0] = '\0';
-  return true;
-}
-
-void StagedOutput::Abort() {
-  if (frame::IsOpenHandle(h_)) win::CloseHandle(h_);
-  h_ = win::INVALID_HANDLE_VALUE;
-  if (temp_[0]) win::DeleteFileA(temp_);
-  temp_[0] = '\0';
+void SetContainerPath(const char* path) {
+  std::strcpy(g_run.containerPath, path ? path : "");
+  std::strcpy(frame::Arc().archivePath, g_run.containerPath);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,7 +241,7 @@ void OpenContainer(const char* path, const HidSettings* settings) {
     r.newContainer = true;
     return;
   }
-  std::strcpy(r.containerPath, path);
+  SetContainerPath(path);
   win::HANDLE h = frame::ArcOpenFile(path, "r");
   if (h == win::INVALID_HANDLE_VALUE) {
     frame::SetStatus(frame::kStatusAccessDenied);
@@ -372,7 +312,7 @@ void BuildEntryList(ArcFileList* list, FileMaskList* masks) {
     win::OemToCharBuffA(header.name, ansi, sizeof ansi);
     ansi[sizeof ansi - 1] = '\0';
     if (frame::MatchFileMaskList(ansi, masks)) {
-      auto* copy = static_cast<VeilorEntryHeader*>(std::malloc(sizeof header));
+      auto* copy = static_cast<char*>(std::malloc(sizeof header));
       ArcEntryRecord* rec = copy ? frame::AppendEntryRecord(list) : nullptr;
       if (!rec) {
         std::free(copy);
@@ -395,7 +335,9 @@ void BuildEntryList(ArcFileList* list, FileMaskList* masks) {
       rec->hostOs = static_cast<std::int32_t>(header.hostOs);
       rec->nameLength = static_cast<std::int32_t>(std::strlen(header.name));
       rec->reserved324 = static_cast<std::int32_t>(header.version);
-      rec->entryHeader = copy;
+      // The whole deciphered header, for callers that want more than the record holds.
+      rec->extra = copy;
+      rec->extraLength = static_cast<std::int32_t>(kEntryHeaderSize);
     }
     cursor += kEntryHeaderSize + static_cast<std::uint64_t>(header.packedSize);
     // Header offsets are 32-bit fields.
@@ -405,13 +347,6 @@ void BuildEntryList(ArcFileList* list, FileMaskList* masks) {
   if (list->count == 0) frame::SetStatus(kStatusNoMatch);
 }
 
-void FreeEntryList(ArcFileList* list) {
-  if (!list) return;
-  for (ArcEntryRecord* rec = list->first; rec; rec = rec->next) {
-    std::free(rec->entryHeader);
-    rec->entryHeader = nullptr;
-  }
-  frame::FreeEntryList(list);
-}
+void FreeEntryList(ArcFileList* list) { frame::FreeEntryList(list); }
 
 }  // namespace custra

@@ -292,28 +292,18 @@ void WriteNewContainer(FileMaskList* masks) {
   }
   FileMaskList addList{};
   if (!BuildAddList(masks, &addList)) return;
-  char work[frame::kPathSize];
-  win::HANDLE out;
-  if (!CreateWorkFile(r.containerPath, work, &out)) {
+  frame::FileReplacement out;
+  if (!out.Begin(r.containerPath, frame::ReplaceKind::NewArchive, kWorkExtension)) {
     frame::FreeMaskList(&addList);
     return;
   }
   auto packer = std::make_unique<Packer>();
-  bool ok = Io().AllocPackBuffer() && packer->AllocCodeBuffers() && WriteMainHeader(out) &&
-            WriteAddListEntries(out, addList, nullptr, *packer, nullptr);
+  bool ok = Io().AllocPackBuffer() && packer->AllocCodeBuffers() && WriteMainHeader(out.Handle()) &&
+            WriteAddListEntries(out.Handle(), addList, nullptr, *packer, nullptr);
   packer->FreeCodeBuffers();
   Io().FreeOutputBuffer();
   frame::FreeMaskList(&addList);
-  if (!ok || frame::Status() != frame::kStatusOk) {
-    DropWorkFile(&out, work);
-    return;
-  }
-  win::CloseHandle(out);
-  if (!win::MoveFileA(work, r.containerPath)) {
-    win::DeleteFileA(work);
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return;
-  }
+  if (!ok || frame::Status() != frame::kStatusOk || !out.Commit()) return;
   // Later calls of the run see the container it now is.
   r.newContainer = false;
   win::HANDLE h = frame::ArcOpenFile(r.containerPath, "r");
@@ -330,31 +320,30 @@ void UpdateContainer(FileMaskList* masks) {
   if (!BuildAddList(masks, &addList)) return;
   FileMaskList keep{};
   ArcFileList all{};
-  char work[frame::kPathSize];
-  win::HANDLE out = win::INVALID_HANDLE_VALUE, in = win::INVALID_HANDLE_VALUE;
-  auto fail = [&]() {
+  frame::FileReplacement out;
+  win::HANDLE in = win::INVALID_HANDLE_VALUE;
+  auto finish = [&]() {
     if (frame::IsOpenHandle(in)) win::CloseHandle(in);
-    DropWorkFile(&out, work);
+    out.Discard();
     FreeEntryList(&all);
     frame::FreeMaskList(&keep);
     frame::FreeMaskList(&addList);
   };
-  work[0] = '\0';
-  if (!CreateWorkFile(r.containerPath, work, &out)) return fail();
+  if (!out.Begin(r.containerPath, frame::ReplaceKind::Archive, kWorkExtension)) return finish();
   {
     FileMaskList everything{};
     frame::AddFileMaskNode("*.*", &everything, 0);
     BuildEntryList(&all, &everything);
     frame::FreeMaskList(&everything);
   }
-  if (frame::Status() != frame::kStatusOk && frame::Status() != kStatusNoMatch) return fail();
+  if (frame::Status() != frame::kStatusOk && frame::Status() != kStatusNoMatch) return finish();
   frame::SetStatus(frame::kStatusOk);
   in = frame::ArcOpenFile(r.containerPath, "r");
   if (in == win::INVALID_HANDLE_VALUE) {
     frame::SetStatus(frame::kStatusAccessDenied);
-    return fail();
+    return finish();
   }
-  if (!SeekTo(in, 0) || !CopyBytes(in, out, r.markerOffset + kMainHeaderSize, 6000)) return fail();
+  if (!SeekTo(in, 0) || !CopyBytes(in, out.Handle(), r.markerOffset + kMainHeaderSize, 6000)) return finish();
   for (ArcEntryRecord* rec = all.first; rec && frame::Status() == frame::kStatusOk; rec = rec->next) {
     char arcName[frame::kPathSize], source[frame::kPathSize];
     bool copy = true;
@@ -362,32 +351,37 @@ void UpdateContainer(FileMaskList* masks) {
       int answer = frame::ConfirmReplaceEntry(rec, rec->name);
       if (answer == 2) {
         frame::SetStatus(frame::kStatusCancelled);
-        return fail();
+        return finish();
       }
       if (answer == 1) {
-        if (!frame::AddFileMaskNode(rec->name, &keep, 0)) return fail();
+        if (!frame::AddFileMaskNode(rec->name, &keep, 0)) return finish();
       } else {
         copy = false;
       }
     }
     if (copy && (!SeekTo(in, rec->headerOffset) ||
-                 !CopyBytes(in, out, kEntryHeaderSize + static_cast<std::uint64_t>(rec->packedSize), 16000)))
-      return fail();
+                 !CopyBytes(in, out.Handle(), kEntryHeaderSize + static_cast<std::uint64_t>(rec->packedSize), 16000)))
+      return finish();
   }
   win::CloseHandle(in);
   in = win::INVALID_HANDLE_VALUE;
-  if (frame::Status() != frame::kStatusOk) return fail();
+  if (frame::Status() != frame::kStatusOk) return finish();
   auto packer = std::make_unique<Packer>();
   bool ok = Io().AllocPackBuffer() && packer->AllocCodeBuffers() &&
-            WriteAddListEntries(out, addList, &keep, *packer, nullptr);
+            WriteAddListEntries(out.Handle(), addList, &keep, *packer, nullptr);
   packer->FreeCodeBuffers();
   Io().FreeOutputBuffer();
-  if (!ok || frame::Status() != frame::kStatusOk) return fail();
-  win::CloseHandle(out);
-  out = win::INVALID_HANDLE_VALUE;
-  ReplaceContainer(work, r.containerPath);
-  work[0] = '\0';
-  fail();  // frees the lists
+  if (ok && frame::Status() == frame::kStatusOk && out.Commit()) {
+    // Bytes between the main header and the first entry are gone now.
+    win::HANDLE h = frame::ArcOpenFile(r.containerPath, "r");
+    if (h != win::INVALID_HANDLE_VALUE) {
+      ArchiveStatus keepStatus = frame::Status();
+      if (FindMainHeader(h)) FindFirstEntryHeader(h);
+      frame::SetStatus(keepStatus);
+      win::CloseHandle(h);
+    }
+  }
+  finish();
 }
 
 }  // namespace
@@ -412,7 +406,7 @@ bool CreateContainer(const char* path, const HidSettings* settings) {
     WipePasswords();
     return false;
   }
-  std::strcpy(r.containerPath, path);
+  SetContainerPath(path);
   r.newContainer = true;
   r.settings = *settings;
   return true;

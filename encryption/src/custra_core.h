@@ -108,30 +108,10 @@ bool FindFirstEntryHeader(win::HANDLE h);
 // Copies count bytes from the current position of one file to the other in pieces.
 bool CopyBytes(win::HANDLE from, win::HANDLE to, std::uint64_t count, std::uint32_t piece);
 
-// A work file beside the container, created exclusively; false (status 5) when none can be made.
+// A work file beside the path, created exclusively; false (status 5) when none can be made.
 bool CreateWorkFile(const char* besidePath, char* workPath, win::HANDLE* h);
 // Closes and removes a work file.
 void DropWorkFile(win::HANDLE* h, const char* workPath);
-// Moves the work file over the container in one step; status 5 and the work file removed on
-// failure, the container unchanged.
-bool ReplaceContainer(const char* workPath, const char* containerPath);
-
-// A file written under a temporary name beside its target and renamed over it at the end, so
-// that the target never holds a partial file and an existing one survives every failure.
-class StagedOutput {
- public:
-  ~StagedOutput() { Abort(); }
-  // Creates the target's missing folders and the temporary file; false: status 5.
-  bool Open(const char* target);
-  win::HANDLE handle() const { return h_; }
-  // Sets the last-write time, closes and renames over the target; false: status 5.
-  bool Commit(std::uint32_t dosStamp, bool setTime = true);
-  void Abort();
-
- private:
-  win::HANDLE h_ = win::INVALID_HANDLE_VALUE;
-  char temp_[frame::kPathSize] = {};
-  char target_[frame::kPathSize] = {};
-};
-
+// The run's container is the frame's open archive too (never an extraction target).
+void SetContainerPath(const char* path);
 }  // namespace custra

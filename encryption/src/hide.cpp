@@ -140,10 +140,10 @@ bool EmbedBmpWav(win::HANDLE copy, const CarrierLayout& layout, const std::vecto
 }
 
 // A copy of the carrier beside it, to be changed and moved over it.
-bool CopyCarrier(const char* carrier, win::HANDLE from, char* copyPath, Handle& copy) {
-  if (!CreateWorkFile(carrier, copyPath, &copy.h)) return false;
+bool CopyCarrier(const char* carrier, win::HANDLE from, frame::FileReplacement& copy) {
+  if (!copy.Begin(carrier, frame::ReplaceKind::Archive, kWorkExtension)) return false;
   std::uint64_t size = 0;
-  if (!FileSize64(from, &size) || !SeekTo(from, 0) || !CopyBytes(from, copy.h, size, 65536)) {
+  if (!FileSize64(from, &size) || !SeekTo(from, 0) || !CopyBytes(from, copy.Handle(), size, 65536)) {
     if (frame::Status() == frame::kStatusOk) frame::SetStatus(frame::kStatusAccessDenied);
     return false;
   }
@@ -197,17 +197,7 @@ void Hide(const char* carrier, const char* sourcePath) {
     return;
   }
   std::uint64_t bitsNeeded = 8 * static_cast<std::uint64_t>(stream.size());
-  char copyPath[frame::kPathSize] = "";
-  Handle copy;
-  struct Drop {
-    char* path;
-    Handle* h;
-    ~Drop() {
-      h->Close();
-      if (path[0]) win::DeleteFileA(path);
-    }
-  } drop{copyPath, &copy};
-
+  frame::FileReplacement copy;
   frame::SetStatus(frame::kStatusOk);
   if (IsPcxCarrier(bytes)) {
     PcxImage image;
@@ -223,8 +213,8 @@ void Hide(const char* carrier, const char* sourcePath) {
     for (std::size_t i = 0; i < image.image.size() && !bits.AllBitsUsed(); ++i)
       image.image[i] = static_cast<std::uint8_t>((image.image[i] & ~1u) | static_cast<unsigned>(bits.Next()));
     std::vector<std::uint8_t> saved = PcxSave(image);
-    if (!CreateWorkFile(carrier, copyPath, &copy.h)) return;
-    if (!WriteExact(copy.h, saved.data(), static_cast<std::uint32_t>(saved.size()))) {
+    if (!copy.Begin(carrier, frame::ReplaceKind::Archive, kWorkExtension)) return;
+    if (!WriteExact(copy.Handle(), saved.data(), static_cast<std::uint32_t>(saved.size()))) {
       frame::SetStatus(frame::kStatusDiskFull);
       return;
     }
@@ -239,15 +229,10 @@ void Hide(const char* carrier, const char* sourcePath) {
       frame::SetStatus(kStatusCarrierTooSmall);
       return;
     }
-    if (!CopyCarrier(carrier, in.h, copyPath, copy) || !EmbedBmpWav(copy.h, layout, stream)) return;
+    if (!CopyCarrier(carrier, in.h, copy) || !EmbedBmpWav(copy.Handle(), layout, stream)) return;
   }
   in.Close();
-  copy.Close();
-  if (!ReplaceContainer(copyPath, carrier)) {
-    copyPath[0] = '\0';
-    return;
-  }
-  copyPath[0] = '\0';
+  if (!copy.Commit()) return;
   RestoreCarrierTimes(carrier, attributes, stamp);
 }
 
@@ -339,11 +324,11 @@ void Unhide(const char* carrier, const char* output) {
     frame::SetStatus(frame::kStatusCancelled);
     return;
   }
-  StagedOutput target;
-  if (!target.Open(output)) return;
+  frame::FileReplacement target;
+  if (!target.Begin(output, frame::ReplaceKind::File, kWorkExtension)) return;
   PackedIo& io = Io();
   VectorSource packed(stream.data() + kStreamHeaderSize, h.dataSize);
-  HandleSink sink(target.handle());
+  HandleSink sink(target.Handle());
   io.packedInput = &packed;
   io.unpackedOutput = &sink;
   io.StartReading(h.dataSize, h.sourceSize, kCipherIdea);
@@ -373,7 +358,7 @@ void Unhide(const char* carrier, const char* output) {
     frame::SetStatus(frame::kStatusBadPassword);
     return;
   }
-  if (!target.Commit(0, false)) return;
+  if (!target.Commit()) return;
   frame::ArcSetAttributes(output, win::FILE_ATTRIBUTE_ARCHIVE);
 }
 

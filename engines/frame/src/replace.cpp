@@ -29,7 +29,7 @@ bool SamePath(const char* a, const char* b) {
   return FullPath(a) == FullPath(b);
 }
 
-bool FileReplacement::Begin(const char* target, ReplaceKind kind) {
+bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* extension) {
   Discard();
   kind_ = kind;
   target_[0] = temp_[0] = '\0';
@@ -73,7 +73,7 @@ bool FileReplacement::Begin(const char* target, ReplaceKind kind) {
       }
       break;
   }
-  handle_ = CreateUniqueTempFile(target, temp_);
+  handle_ = CreateUniqueTempFile(target, temp_, extension);
   if (!IsOpenHandle(handle_)) {
     handle_ = win::INVALID_HANDLE_VALUE;
     temp_[0] = '\0';

@@ -181,9 +181,9 @@ bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve, const
   return DrawTempName(templatePath, out, reserve, nullptr, extension);
 }
 
-win::HANDLE CreateUniqueTempFile(const char* templatePath, char* out) {
+win::HANDLE CreateUniqueTempFile(const char* templatePath, char* out, const char* extension) {
   win::HANDLE h = win::INVALID_HANDLE_VALUE;
-  if (!DrawTempName(templatePath, out, true, &h)) return win::INVALID_HANDLE_VALUE;
+  if (!DrawTempName(templatePath, out, true, &h, extension)) return win::INVALID_HANDLE_VALUE;
   return h;
 }
 

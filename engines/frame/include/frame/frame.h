@@ -339,7 +339,8 @@ bool MakeUniqueTempName(const char* templatePath, char* out, bool reserve = true
                         const char* extension = ".$SC");
 // The same name, created exclusively and left open for reading and writing (shared for
 // reading); INVALID_HANDLE_VALUE when no name can be made.
-win::HANDLE CreateUniqueTempFile(const char* templatePath, char* out);
+win::HANDLE CreateUniqueTempFile(const char* templatePath, char* out,
+                                 const char* extension = ".$SC");
 // base\<number>, created exclusively as a folder: it exists afterwards (CreateDirectoryPath on
 // it answers TRUE; CreateDirectoryA would fail). False when it cannot be made.
 bool MakeUniqueTempFolderName(const char* base, char* out);
@@ -379,7 +380,8 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  bool Begin(const char* target, ReplaceKind kind);
+  // extension: of the temporary file (the encryption engine's are ".$CT").
+  bool Begin(const char* target, ReplaceKind kind, const char* extension = ".$SC");
   win::HANDLE Handle() const { return handle_; }
   bool Active() const { return temp_[0] != '\0'; }
   const char* TempPath() const { return temp_; }
