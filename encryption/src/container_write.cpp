@@ -278,6 +278,11 @@ bool CheckWritePasswords() {
     frame::SetStatus(kStatusEmptyPassword);
     return false;
   }
+  // Another kind would write the data as they are under a header that says enciphered.
+  if (r.cipherKind != kCipherDes && r.cipherKind != kCipherTripleDes && r.cipherKind != kCipherIdea) {
+    frame::SetStatus(kStatusBadVersion);
+    return false;
+  }
   return true;
 }
 
@@ -391,8 +396,7 @@ bool CreateContainer(const char* path, const HidSettings* settings) {
   frame::SetStatus(frame::kStatusOk);
   ResetRun(settings);
   frame::ResetCallbacks();
-  if (!settings || !r.dataPassword[0] || (r.headerEncryption && !r.headWritePassword[0])) {
-    frame::SetStatus(kStatusEmptyPassword);
+  if (!settings || !CheckWritePasswords()) {
     WipePasswords();
     return false;
   }

@@ -34,11 +34,21 @@ ZK_EXPORT void BuildHidFileList(ArcFileList* list, FileMaskList* masks) { BuildE
 
 ZK_EXPORT void DoneHidFileList(ArcFileList* list) { FreeEntryList(list); }
 
-ZK_EXPORT void CompressFileMaskListHid(FileMaskList* masks) { CompressMaskList(masks); }
+// The key state of an operation does not outlive it.
+ZK_EXPORT void CompressFileMaskListHid(FileMaskList* masks) {
+  CompressMaskList(masks);
+  CipherWipe(Keys());
+}
 
-ZK_EXPORT void ExtractFileMaskListHid(FileMaskList* masks) { ExtractMaskList(masks); }
+ZK_EXPORT void ExtractFileMaskListHid(FileMaskList* masks) {
+  ExtractMaskList(masks);
+  CipherWipe(Keys());
+}
 
-ZK_EXPORT void DeleteFileMaskListHid(FileMaskList* masks) { DeleteMaskList(masks); }
+ZK_EXPORT void DeleteFileMaskListHid(FileMaskList* masks) {
+  DeleteMaskList(masks);
+  CipherWipe(Keys());
+}
 
 ZK_EXPORT void LockArchive(const char* path) { RewriteHeaders(path, true); }
 

@@ -369,6 +369,10 @@ TEST(Container, StatusTable) {
   HidSettings noHead = Settings(0, "pw", "", true);
   EXPECT_EQ(c.CreateHidFile(Win(t.box()).c_str(), &noHead), 0);
   EXPECT_EQ(c.GetArchiveStatus(), 9953);
+  // A cipher kind outside 0 to 2.
+  HidSettings odd = Settings(5, "pw");
+  EXPECT_EQ(c.CreateHidFile(Win(t.box()).c_str(), &odd), 0);
+  EXPECT_EQ(c.GetArchiveStatus(), 9964);
   // A path that exists.
   HidSettings s = Settings(0, "pw");
   EXPECT_EQ(c.CreateHidFile(Win(t.src() / "one.txt").c_str(), &s), 0);
