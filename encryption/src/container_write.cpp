@@ -165,7 +165,7 @@ bool WriteEntry(win::HANDLE out, const char* sourcePath, const char* nameToStore
   RunState& r = Run();
   char stored[256];
   if (!StoredEntryName(nameToStore, stored)) {
-    frame::SetStatus(kStatusTooLarge);
+    frame::SetStatus(kStatusNameTooLong);
     return false;
   }
   win::DWORD attributes = 0;
@@ -185,7 +185,7 @@ bool WriteEntry(win::HANDLE out, const char* sourcePath, const char* nameToStore
   }
   // Sizes are 32-bit fields; a stored copy adds up to 15 bytes.
   if (length > 0xFFFFFFFFull - 16) {
-    frame::SetStatus(kStatusTooLarge);
+    frame::SetStatus(frame::kStatusTooLarge);
     return false;
   }
   VeilorEntryHeader header{};
@@ -259,7 +259,7 @@ bool WriteAddListEntries(win::HANDLE out, const FileMaskList& addList, const Fil
   for (const FileMaskNode* n = addList.first; n; n = n->next) {
     std::string source, name;
     if (!AddListPaths(n, source, name)) {
-      frame::SetStatus(kStatusTooLarge);
+      frame::SetStatus(kStatusNameTooLong);
       return false;
     }
     if (keep && keep->first && frame::FindMaskForEntry(name.c_str(), keep, nullptr)) continue;

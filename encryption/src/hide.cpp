@@ -91,7 +91,7 @@ bool BuildStream(win::HANDLE source, std::uint32_t size, const char* password,
     return false;
   }
   if (packed > 0xFFFFFFFFu - kStreamHeaderSize - kStreamPadding) {
-    frame::SetStatus(kStatusTooLarge);
+    frame::SetStatus(frame::kStatusTooLarge);
     return false;
   }
   PutLe32(header, kTag | (crc & 0xFF));
@@ -183,7 +183,7 @@ void Hide(const char* carrier, const char* sourcePath) {
     return;
   }
   if (size > 0xFFFFFFFFull - 1024) {
-    frame::SetStatus(kStatusTooLarge);
+    frame::SetStatus(frame::kStatusTooLarge);
     return;
   }
   std::vector<std::uint8_t> stream;

@@ -41,7 +41,7 @@ const char* CustraMeaning(std::uint16_t status) {
     case 9958: return "the carrier has too few colours (BMP: 8 or 24 bits, PCX: 256 colours or more)";
     case 9961: return "the password or the head password is wrong, or was refused";
     case 9962: return "an entry that is not enciphered fails its checksum";
-    case 9963: return "a name, size or path does not fit the container's fields";
+    case 9963: return "a name or path does not fit the container's fields";
     case 9964: return "damaged container, unknown entry version, or a carrier of no accepted kind";
     case 9967: return "nothing to add (or no entry header to lock or unlock)";
     case 9999: return "not a ciphered container";
