@@ -423,6 +423,10 @@ void CompressMaskList(FileMaskList* masks) {
     frame::SetStatus(frame::kStatusNotFound);
     return;
   }
+  // New headers of an existing locked container go under the head password that opened it,
+  // so that all its headers open with one password.
+  if (!r.newContainer && r.headerEncryption && r.headReadPassword[0])
+    CopyPassword(r.headWritePassword, r.headReadPassword);
   if (r.newContainer && r.settings.selfExtractor != 1 && !CheckWritePasswords()) return;
   if (!r.newContainer && !CheckWritePasswords()) return;
   if (r.newContainer)

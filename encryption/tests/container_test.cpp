@@ -219,6 +219,19 @@ TEST(Container, HeadPasswordRetriedThroughTheCallback) {
   EXPECT_EQ(ListContainer(t.box(), Settings(1, "pw", "Kopf", false)).names.size(), 4u);
 }
 
+TEST(Container, AddingToALockedContainerUsesTheHeadPasswordThatOpenedIt) {
+  REQUIRE_CUSTRA();
+  Tree t;
+  ASSERT_EQ(CreateContainer(t.box(), t.src(), {"text.txt"}, Settings(2, "pw", "Kopf", true)), 0);
+  // The settings name a wrong head password; the callback gives the right one.
+  Custra().SetSetHeadCryptKeyProc(const_cast<char*>("Kopf"), AnswerHead);
+  ASSERT_EQ(AddToContainer(t.box(), t.src(), {"one.txt"}, Settings(2, "pw", "falsch", false)), 0);
+  Custra().SetSetHeadCryptKeyProc(nullptr, nullptr);
+  Listing l = ListContainer(t.box(), Settings(2, "pw", "Kopf"));
+  EXPECT_EQ(l.status, 0);
+  EXPECT_EQ(l.names, (std::vector<std::string>{"text.txt", "one.txt"}));
+}
+
 TEST(Container, LockUnlockAndReopen) {
   REQUIRE_CUSTRA();
   Tree t;

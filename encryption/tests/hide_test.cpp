@@ -350,6 +350,28 @@ TEST(Hiding, RefusalsAndFailuresChangeNothing) {
 #endif
 }
 
+TEST(Hiding, OnlyTheRowsOfTheStreamChange) {
+  REQUIRE_CUSTRA();
+  zktest::TempDir dir;
+  fs::path one = dir.path() / "one.bin", c = dir.path() / "rows.bmp";
+  zktest::WriteFile(one, {0x42});
+  // 97 stream bytes (17 + 16 + 64 padding) are 776 units: rows 0 and 1 of 300 and 176 of row 2;
+  // the rest of row 2 gets random bits, rows 3 and on stay as they were.
+  Bytes bmp = MakeBmp(100, 40);
+  zktest::WriteFile(c, bmp);
+  ASSERT_EQ(Hide(c, one), 0);
+  Bytes now = zktest::ReadFile(c);
+  const std::size_t pixels = 54, stride = 300;
+  auto rowsSame = [&](std::size_t from, std::size_t to) {
+    return std::equal(bmp.begin() + static_cast<std::ptrdiff_t>(pixels + from),
+                      bmp.begin() + static_cast<std::ptrdiff_t>(pixels + to),
+                      now.begin() + static_cast<std::ptrdiff_t>(pixels + from));
+  };
+  EXPECT_TRUE(rowsSame(3 * stride, 40 * stride));
+  EXPECT_FALSE(rowsSame(2 * stride + 176, 3 * stride));
+  EXPECT_FALSE(rowsSame(0, 2 * stride));
+}
+
 TEST(Hiding, CarrierKeepsItsTime) {
   REQUIRE_CUSTRA();
   zktest::TempDir dir;
