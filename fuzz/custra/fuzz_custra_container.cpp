@@ -14,13 +14,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The scratch folder, removed when the run ends.
+struct ScratchDir {
+  fs::path path;
+  ScratchDir() : path(fs::temp_directory_path() / ("fuzz-custra-" + std::to_string(::getpid()))) {
+    fs::create_directories(path / "box");
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("fuzz-custra-" + std::to_string(::getpid()));
-    fs::create_directories(d / "box");
-    return d;
-  }();
-  return dir;
+  static const ScratchDir dir;
+  return dir.path;
 }
 
 }  // namespace

@@ -13,11 +13,18 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("fuzz-unhide-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
+  // The scratch folder, removed when the run ends.
+  static const struct ScratchDir {
+    fs::path path;
+    ScratchDir() : path(fs::temp_directory_path() / ("fuzz-unhide-" + std::to_string(::getpid()))) {
+      fs::create_directories(path);
+    }
+    ~ScratchDir() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } scratch;
+  const fs::path& dir = scratch.path;
   const fs::path carrier = dir / "carrier", out = dir / "out";
   {
     std::ofstream f(carrier, std::ios::binary | std::ios::trunc);
