@@ -214,15 +214,25 @@ void ExtractTarEntries(const TarList& list) {
   ArchiveStatus kept = kStatusOk;  // the first failure of an entry
   for (const TarNode& node : list.nodes) {
     if (!node.matched || !tar::IsFileType(node.info.typeflag)) continue;
+    if (node.info.nameCut) {
+      // No file is made under a name cut short.
+      if (kept == kStatusOk) kept = kStatusCannotCreate;
+      continue;
+    }
     std::size_t len = std::strlen(node.name);
-    if (len == 0 || node.name[len - 1] == '\\') continue;
+    if (len == 0 || (node.name[len - 1] == '\\' && !node.info.folder)) continue;
     char target[kPathSize];
+    if (node.info.folder && !OptionOn(arOptKeepPaths)) continue;
     if (!BuildOutputPath(node.name, target)) {
       if (kept == kStatusOk) kept = Status();
       SetStatus(kStatusOk);
       continue;
     }
     ReportFileName(node.name, target);
+    if (node.info.folder) {
+      if (!CreateDirectoryPath(target) && kept == kStatusOk) kept = kStatusAccessDenied;
+      continue;
+    }
     int answer = ConfirmTarReplace(node, target);
     if (answer == 1) continue;
     if (answer == 2) {
@@ -267,7 +277,8 @@ void ReportAdd(const std::string& source, const std::string& stored) {
   c.fileName(c.fileNameUser, source.c_str(), n.c_str());
 }
 
-// Name as it goes into the header; false when it does not fit.
+// Name as it goes into the header (out holds 256 bytes); false when it fits neither the name
+// field nor the ustar prefix form.
 bool StoredHeaderName(const std::string& storedIn, char* out) {
   std::string name = storedIn;
   if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') {
@@ -294,7 +305,7 @@ bool StoredHeaderName(const std::string& storedIn, char* out) {
   for (char* p = oem; *p; ++p)
     if (*p == '\\') *p = '/';
   std::strcpy(out, oem);
-  return std::strlen(oem) <= 100;
+  return tar::UstarSplit(out) != -2;
 }
 
 // Mode bits as the runtime's stat reports them for a Windows file, masked to 17755.
@@ -313,8 +324,8 @@ std::uint32_t SourceMode(const char* path, win::DWORD attributes) {
   return mode & 0x1FED;
 }
 
-// Header, data and padding of one file. False with the status set.
-bool AddTarFile(const std::string& source, const std::string& stored, File& out) {
+// Header, data and padding of one file under its header name. False with the status set.
+bool AddTarFile(const std::string& source, const char* name, File& out) {
   win::DWORD attributes = win::GetFileAttributesA(source.c_str());
   File src;
   if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) ||
@@ -332,10 +343,8 @@ bool AddTarFile(const std::string& source, const std::string& stored, File& out)
     SetStatus(kStatusTooLarge);
     return false;
   }
-  char name[tar::kNameMax + 1];
   unsigned char block[tar::kBlock];
-  if (!StoredHeaderName(stored, name) ||
-      !tar::BuildTarHeader(block, name, SourceMode(source.c_str(), attributes), 0, 0,
+  if (!tar::BuildTarHeader(block, name, SourceMode(source.c_str(), attributes), 0, 0,
                            static_cast<std::uint64_t>(length), FileTimeToUnix(written))) {
     SetStatus(kStatusCannotCreate);
     return false;
@@ -389,12 +398,19 @@ void WriteNewTar(FileMaskList* masks) {
   if (!archive.Begin(Arc().archivePath, ReplaceKind::NewArchive)) return;
   File out;
   out.Attach(archive.Handle());
-  bool ok = true;
+  bool ok = true, refused = false, added = false;
   for (const FileMaskNode* n = masks->first; n && ok; n = n->next) {
     std::string source, stored;
     if (!NodePaths(n, source, stored)) continue;
+    // The name report comes first, so that a name too long for a header is named.
     ReportAdd(source, stored);
-    ok = AddTarFile(source, stored, out);
+    char name[tar::kNameMax + 1];
+    if (!StoredHeaderName(stored, name)) {
+      refused = true;
+      continue;
+    }
+    ok = AddTarFile(source, name, out);
+    added = added || ok;
   }
   if (ok) ok = WriteEndBlocks(out);
   if (!out.Close() && ok) {
@@ -405,7 +421,9 @@ void WriteNewTar(FileMaskList* masks) {
     if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
     return;
   }
-  archive.Commit();
+  // Entries whose names fit neither header form are left out; the rest is written.
+  if (added && !archive.Commit()) return;
+  if (refused) SetStatus(kStatusCannotCreate);
 }
 
 // Copies a block group unchanged; a group cut short by the end of the file is padded.
@@ -463,6 +481,7 @@ void UpdateTar(FileMaskList* masks) {
     return;
   }
   std::vector<std::string> keptNames;  // upper-cased names whose old entry stays
+  bool refused = false;                // a name that fits no header was left out
   for (const TarNode& node : list.nodes) {
     if (node.info.zero) continue;
     bool named = false;
@@ -480,7 +499,17 @@ void UpdateTar(FileMaskList* masks) {
       }
     }
     if (named) {
-      int answer = ConfirmTarEntryReplace(node);
+      // An old entry stays where the new file's name fits no header.
+      char header[tar::kNameMax + 1];
+      std::string source, stored;
+      bool fits = false;
+      for (const FileMaskNode* n = masks->first; n && !fits; n = n->next)
+        fits = NodePaths(n, source, stored) &&
+               UpperNormalised(Settings().relativePath[0]
+                                   ? std::string(Settings().relativePath) + "\\" + stored
+                                   : stored) == candidate &&
+               StoredHeaderName(stored, header);
+      int answer = fits ? ConfirmTarEntryReplace(node) : 1;
       if (answer == 2) {
         SetStatus(kStatusCancelled);
         return;
@@ -499,15 +528,21 @@ void UpdateTar(FileMaskList* masks) {
                         : stored;
     bool kept = false;
     for (const auto& k : keptNames) kept = kept || k == UpperNormalised(c);
-    if (kept) continue;
     ReportAdd(source, stored);
-    if (!AddTarFile(source, stored, out)) {
+    char name[tar::kNameMax + 1];
+    if (!StoredHeaderName(stored, name)) {
+      refused = true;
+      continue;
+    }
+    if (kept) continue;
+    if (!AddTarFile(source, name, out)) {
       if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
       return;
     }
   }
   if (!WriteEndBlocks(out)) return;
   FinishRewrite(out, archive);
+  if (refused && Status() == kStatusOk) SetStatus(kStatusCannotCreate);
 }
 
 void DeleteTarEntries(FileMaskList* masks) {
@@ -595,12 +630,12 @@ void BuildTarList(ArcFileList* list, FileMaskList* masks) {
       break;
     }
     r->isEntry = 1;
-    std::strncpy(r->name, node.name, sizeof r->name - 1);
+    std::memcpy(r->name, node.name, sizeof node.name);
     // Sizes of 4 GiB and more keep their high part.
     r->packedSize = r->size = static_cast<std::uint32_t>(node.info.size);
     r->packedSizeHigh = r->sizeHigh = static_cast<std::uint32_t>(node.info.size >> 32);
     r->dosStamp = UnixToDosStamp(node.info.mtime);
-    r->attributes = kEntryAttributes;
+    r->attributes = kEntryAttributes | (node.info.folder ? win::FILE_ATTRIBUTE_DIRECTORY : 0);
     r->version = 12;
     packed += static_cast<std::uint64_t>(node.info.size);
     unpacked += static_cast<std::uint64_t>(node.info.size);

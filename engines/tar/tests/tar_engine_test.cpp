@@ -2,6 +2,7 @@
 // GNU tar, bsdtar and 7-Zip, and under injected write failures.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -341,15 +342,158 @@ TEST_F(TarEngine, WriteFailuresLeaveTheArchiveAsItWas) {
   EXPECT_FALSE(fs::exists(fresh));
 }
 
-TEST_F(TarEngine, RefusesNamesTooLongForTheHeader) {
+std::vector<std::string> g_reported;  // names the file-name callback was given
+void OnAdd(void*, const char*, const char* stored) { g_reported.push_back(stored); }
+
+// Names of up to 255 characters that split at a '/' go into the ustar prefix form, which GNU
+// tar and bsdtar read; a longer name, or one that does not split, is left out with 9963 after
+// its name was reported, and the other files are written.
+TEST_F(TarEngine, LongNamesInTheUstarFormAndRefusedNames) {
   std::string n100(96, 'n'), n101(97, 'n');
-  MakeFiles(src_, {{n100 + ".txt", {'a'}}, {n101 + ".txt", {'b'}}});
+  std::string n150 = std::string(70, 'd') + "\\" + std::string(79, 'e');
+  std::string n200 = std::string(120, 'p') + "\\" + std::string(60, 'q') + "\\" + std::string(18, 'r');
+  std::map<std::string, Bytes> files = {{n100 + ".txt", {'a'}},
+                                        {n150, zktest::RandomBytes(700, 1)},
+                                        {n200, zktest::RandomBytes(30, 2)}};
+  for (const auto& [name, data] : files) {
+    std::string host = name;
+    for (char& c : host)
+      if (c == '\\') c = '/';
+    MakeFiles(src_, {{host, data}});
+  }
+  MakeFiles(src_, {{n101 + ".txt", {'b'}}});
   fs::path ok = tmp_.path() / "ok.tar";
-  ASSERT_EQ(Create(ok, src_, {n100 + ".txt"}), 0);
-  EXPECT_EQ(List(ok), std::vector<std::string>{n100 + ".txt"});
-  fs::path bad = tmp_.path() / "bad.tar";
-  EXPECT_EQ(Create(bad, src_, {"a.txt", n101 + ".txt"}), 9963);
-  EXPECT_FALSE(fs::exists(bad));
+  ASSERT_EQ(Create(ok, src_, {n100 + ".txt", n150, n200}), 0);
+  EXPECT_EQ(List(ok), (std::vector<std::string>{n100 + ".txt", n150, n200}));
+  for (const char* tool : {"tar", "bsdtar"}) {
+    if (!zktest::NeedTool(tool)) continue;
+    fs::path out = tmp_.path() / (std::string("peer-") + tool);
+    fs::create_directories(out);
+    ASSERT_EQ(zktest::Run(std::string(tool) + " -xf '" + ok.string() + "' -C '" + out.string() +
+                          "' 2>&1"),
+              0);
+    for (const auto& [name, data] : files) {
+      std::string host = name;
+      for (char& c : host)
+        if (c == '\\') c = '/';
+      EXPECT_EQ(zktest::ReadFile(out / host), data) << tool << " " << host.size();
+    }
+  }
+
+  // 101 characters without a '/': no header holds it. The other file is written all the same.
+  fs::path mixed = tmp_.path() / "mixed.tar";
+  g_reported.clear();
+  CreateArcFile(Win(mixed).c_str());
+  SetSetFileNameProc(nullptr, OnAdd);
+  SetInputPath(Win(src_).c_str());
+  Masks m({"a.txt", n101 + ".txt"});
+  CompressFileMaskListArc(&m);
+  EXPECT_EQ(GetArchiveStatus(), 9963);
+  DoneArcFile();
+  EXPECT_EQ(g_reported, (std::vector<std::string>{"\\a.txt", "\\" + n101 + ".txt"}));
+  EXPECT_EQ(List(mixed), std::vector<std::string>{"a.txt"});
+  // Every name refused: no archive.
+  fs::path none = tmp_.path() / "none.tar";
+  EXPECT_EQ(Create(none, src_, {n101 + ".txt"}), 9963);
+  EXPECT_FALSE(fs::exists(none));
+  // A relative path of 160 characters leaves no prefix of at most 155 to split at; 256
+  // characters are too many for either form.
+  SetRelativePath(std::string(160, 'r').c_str());
+  EXPECT_EQ(Create(none, src_, {"a.txt"}), 9963);
+  EXPECT_FALSE(fs::exists(none));
+  SetRelativePath((std::string(154, 'r') + "\\" + std::string(95, 's')).c_str());
+  EXPECT_EQ(Create(none, src_, {"a.txt"}), 9963);
+  EXPECT_FALSE(fs::exists(none));
+  // 255 characters that split after the 154th.
+  SetRelativePath((std::string(154, 'r') + "\\" + std::string(94, 's')).c_str());
+  EXPECT_EQ(Create(none, src_, {"a.txt"}), 0);
+  EXPECT_EQ(List(none), std::vector<std::string>{std::string(154, 'r') + "\\" +
+                                                 std::string(94, 's') + "\\a.txt"});
+  SetRelativePath("");
+
+  // An update with a file whose name fits no header of ours keeps the old entry of that name
+  // (here one GNU tar wrote with a long-name record).
+  if (!zktest::NeedTool("tar")) return;
+  ASSERT_EQ(zktest::Run("cd '" + src_.string() + "' && tar --format=gnu -cf '" +
+                        archive_.string() + "' a.txt " + n101 + ".txt"),
+            0);
+  auto before = Groups(archive_);
+  InitArcFile(Win(archive_).c_str());
+  SetInputPath(Win(src_).c_str());
+  Masks add({n101 + ".txt"});
+  CompressFileMaskListArc(&add);
+  EXPECT_EQ(GetArchiveStatus(), 9963);
+  DoneArcFile();
+  auto after = Groups(archive_);
+  EXPECT_EQ(after[n101 + ".txt"], before[n101 + ".txt"]);
+  EXPECT_EQ(after["a.txt"], before["a.txt"]);
+}
+
+// Names as GNU tar writes them ("./x" from "tar -cf x.tar .", "../x" with -P, several dots,
+// names of 150 and 300 characters) and old-style folder entries (no type, name ending '/'),
+// listed and extracted as the engine's name rules say. Folders come out, with their chain,
+// even below an output folder that does not exist yet.
+TEST_F(TarEngine, NamesFromGnuTarListAndExtractAsStated) {
+  ZK_REQUIRE_TOOL("tar");
+  std::string n150 = std::string(70, 'd') + "/" + std::string(79, 'e');
+  std::string n300 = std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(98, 'c');
+  fs::path in = tmp_.path() / "gnu";
+  MakeFiles(in, {{"x", {'1'}}, {"a.b.c", {'2'}}, {n150, {'3'}}, {n300, {'4'}}, {"sub/y", {'5'}}});
+  fs::path archive = tmp_.path() / "gnu.tar";
+  ASSERT_EQ(zktest::Run("cd '" + in.string() + "' && tar --format=gnu -cf '" + archive.string() +
+                        "' ./x a.b.c " + n150 + " " + n300 + " && cd sub && tar -P -rf '" +
+                        archive.string() + "' ../sub/y"),
+            0);
+  // Old-style folder entries behind them.
+  Bytes a = zktest::ReadFile(archive);
+  while (a.size() >= 512 && std::all_of(a.end() - 512, a.end(), [](unsigned char b) { return !b; }))
+    a.resize(a.size() - 512);
+  for (const char* folder : {"old/", "old/inner/"}) {
+    Bytes h(512);
+    ASSERT_TRUE(tar::BuildTarHeader(h.data(), folder, 0755, 0, 0, 0, 1000000000));
+    h[156] = 0;
+    tar::WriteOctalField(tar::TarHeaderSum(h.data()), 8, reinterpret_cast<char*>(h.data()) + 148);
+    h[154] = 0;
+    a.insert(a.end(), h.begin(), h.end());
+  }
+  zktest::WriteFile(archive, a);
+
+  std::string local150 = n150, cut300 = n300.substr(0, 255);
+  for (char& c : local150)
+    if (c == '/') c = '\\';
+  for (char& c : cut300)
+    if (c == '/') c = '\\';
+  InitArcFile(Win(archive).c_str());
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  Entries e;
+  Masks all({});
+  BuildArcFileList(&e.list, &all);
+  DoneArcFile();
+  struct Listed {
+    std::string name;
+    bool folder;
+  };
+  std::vector<Listed> want = {{"x", false},       {"a_b.c", false},  {local150, false},
+                              {cut300, false},    {"sub\\y", false}, {"old\\", true},
+                              {"old\\inner\\", true}};
+  std::vector<Listed> got;
+  for (auto* r = e.list.first; r; r = r->next) got.push_back({r->name, (r->attributes & 0x10) != 0});
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].name, want[i].name) << i;
+    EXPECT_EQ(got[i].folder, want[i].folder) << want[i].name;
+  }
+
+  // The 300-character name cannot be made: 9963 for it, every other entry comes out.
+  fs::path out = tmp_.path() / "not" / "there" / "yet";
+  EXPECT_EQ(Extract(archive, out), 9963);
+  EXPECT_EQ(zkeng::FilesBelow(out), (std::vector<std::string>{"a_b.c", n150, "sub/y", "x"}));
+  EXPECT_TRUE(fs::is_directory(out / "old" / "inner"));
+  // Without paths no folder is made.
+  fs::path flat = tmp_.path() / "flat";
+  EXPECT_EQ(Extract(archive, flat, false), 9963);
+  EXPECT_FALSE(fs::exists(flat / "old"));
+  EXPECT_TRUE(fs::exists(flat / "y"));
 }
 
 // Builds an archive of (name, data) entries with the core's headers.
