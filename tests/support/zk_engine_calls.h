@@ -7,6 +7,7 @@
 
 #include "frame/engine_api.h"
 #include "platform/control.h"
+#include "zk_test.h"
 
 #define ZK_DECLARE_EXPORT(ret, name, params) extern "C" ret name params;
 ZK_ENGINE_EXPORTS(ZK_DECLARE_EXPORT)
@@ -44,13 +45,6 @@ struct Entries {
   }
 };
 
-// Names of the files below a folder, relative, with '/'.
-inline std::vector<std::string> FilesBelow(const std::filesystem::path& root) {
-  std::vector<std::string> out;
-  for (auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (!e.is_directory()) out.push_back(std::filesystem::relative(e.path(), root).generic_string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using zktest::FilesBelow;
 
 }  // namespace zkeng

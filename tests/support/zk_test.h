@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,15 @@ inline std::vector<unsigned char> ReadFile(const std::filesystem::path& p) {
 inline void WriteFile(const std::filesystem::path& p, const std::vector<unsigned char>& data) {
   std::ofstream out(p, std::ios::binary);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// Names of the files below a folder, relative, with '/', sorted.
+inline std::vector<std::string> FilesBelow(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (!e.is_directory()) out.push_back(std::filesystem::relative(e.path(), root).generic_string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 inline std::vector<unsigned char> RandomBytes(size_t n, unsigned seed) {

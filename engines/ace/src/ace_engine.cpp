@@ -312,6 +312,7 @@ struct Run {
   bool solid = false;
   bool test = false;
   int ordinal = 1;
+  ArchiveStatus unmade = 0;  // an entry whose name cannot be made was left out (9963)
 };
 
 // Decodes one entry from its data to out (or nothing). False ends the run (status set).
@@ -366,11 +367,16 @@ bool ExtractOne(Run& run, const Entry& e, bool selected) {
   bool isDir = b.IsDirectory();
   if (selected && !run.test) {
     char path[frame::kPathSize];
-    if (!frame::BuildOutputPath(e.name, path)) {
-      // Nothing of a folder's name is left without the stored paths.
-      if (!isDir) return false;
+    if (b.nameCut || !frame::BuildOutputPath(e.name, path)) {
+      // A name that cannot be made (or was cut): that entry alone is left out, and a solid
+      // stream is decoded through it.
       SetStatus(frame::kStatusOk);
-      return true;
+      run.unmade = frame::kStatusCannotCreate;
+      if (isDir || !run.solid) return true;
+      Arc().outputSuppressed = true;
+      bool ok = DecodeTo(run, b, nullptr, true);
+      Arc().outputSuppressed = false;
+      return ok;
     }
     if (g_rebuilding)
       frame::ReportFileName(e.name, TempFolderName(e.name).c_str());
@@ -455,6 +461,7 @@ void ExtractEntries(const std::vector<Entry>& selected) {
       if (!ExtractOne(run, e, sel)) break;
     }
   }
+  if (Status() == 0) SetStatus(run.unmade);
 }
 
 void Extract(FileMaskList* masks) {

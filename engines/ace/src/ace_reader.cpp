@@ -143,6 +143,7 @@ BlockResult ReadBlock(ArchiveFile& f, std::uint32_t offset, bool loadComments, B
   // A NUL ends the name; the record holds 255 characters.
   name.resize(std::strlen(name.c_str()));
   bool dir = out.IsDirectory();
+  out.nameCut = name.size() + (dir && (name.empty() || name.back() != '\\') ? 1 : 0) > 255;
   std::size_t room = dir ? 254 : 255;
   if (name.size() > room) name.resize(room);
   if (dir && (name.empty() || name.back() != '\\')) name += '\\';

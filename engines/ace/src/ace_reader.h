@@ -63,6 +63,7 @@ struct Block {
   std::uint8_t dictCode = 0;
   std::uint16_t nameLength = 0;
   std::string name;  // OEM, '\' between folders, a folder's with a trailing '\'
+  bool nameCut = false;  // the name had more than the 255 characters kept in name
   bool hasComment = false;
   std::string comment;  // loaded comment
   std::uint64_t next = 0;

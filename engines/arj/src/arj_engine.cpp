@@ -117,6 +117,7 @@ struct Part {
 
 struct Item {
   char name[256] = {};  // ANSI, '\' between folders
+  bool nameCut = false;  // the name had more characters than name holds
   std::vector<Part> parts;
   std::uint32_t packedSize = 0;
   std::uint32_t size = 0;
@@ -129,14 +130,16 @@ struct Item {
   }
 };
 
-void EntryName(const arj::Header& h, bool folder, char* out) {
+// The listed name into out (256 bytes); false when it had to be cut.
+bool EntryName(const arj::Header& h, bool folder, char* out) {
   std::string name = OemToAnsi(h.name);
   for (char& c : name)
     if (c == '/') c = '\\';
-  if (name.size() >= 256) name.resize(254);
   if (folder && (name.empty() || name.back() != '\\')) name += '\\';
-  if (name.size() > 255) name.resize(255);
+  bool fits = name.size() <= 255;
+  if (!fits) name.resize(255);
   std::memcpy(out, name.c_str(), name.size() + 1);
+  return fits;
 }
 
 // base with the extension of volume index (1: .a01).
@@ -215,7 +218,7 @@ void ReadItems(bool comments, std::vector<Item>& items) {
       it.packedSize = p.header.packedSize;
       it.size = p.header.size;
       it.parts.push_back(std::move(p));
-      EntryName(it.First(), it.IsFolder(), it.name);
+      it.nameCut = !EntryName(it.First(), it.IsFolder(), it.name);
       items.push_back(std::move(it));
     }
     if (Status() != 0) return;
@@ -466,20 +469,23 @@ bool DecodePart(const Part& part, OutputSink& sink) {
   return true;
 }
 
-// One entry; false ends the loop.
-bool ExtractItem(const Item& it, bool test) {
+// One entry; false ends the loop. An entry whose name cannot be made is left out with
+// unmade := 9963.
+bool ExtractItem(const Item& it, bool test, ArchiveStatus& unmade) {
   const arj::Header& h = it.First();
   if (h.flags & arj::kFlagGarbled) {
     SetStatus(frame::kStatusBadPassword);
     return false;
   }
   bool folder = it.IsFolder();
-  char path[frame::kPathSize];
-  if (!frame::BuildOutputPath(it.name, path)) {
-    // Nothing of a folder's name is left without the stored paths.
-    if (!folder) return false;
+  char path[frame::kPathSize] = "";
+  if (it.nameCut || !frame::BuildOutputPath(it.name, path)) {
+    // A test reads the data all the same.
     SetStatus(frame::kStatusOk);
-    return true;
+    if (!test) {
+      unmade = frame::kStatusCannotCreate;
+      return true;
+    }
   }
   frame::ReportFileName(it.name, path);
   if (!test && frame::PathExists(path)) {
@@ -549,10 +555,12 @@ void RunLoop(FileMaskList* masks, bool test) {
   std::vector<Item> items;
   ReadItems(false, items);
   if (Status() != 0) return;
+  ArchiveStatus unmade = 0;
   for (const Item& it : items) {
     if (!Matches(it, masks)) continue;
-    if (!ExtractItem(it, test)) break;
+    if (!ExtractItem(it, test, unmade)) break;
   }
+  if (Status() == 0) SetStatus(unmade);
 }
 
 void Extract(FileMaskList* masks) { RunLoop(masks, Arc().testMode); }

@@ -602,7 +602,7 @@ TEST(ArjEngine, EntryKindsAndNames) {
   ASSERT_EQ(l.status, 0);
   ASSERT_EQ(l.records.size(), 5u);
   EXPECT_STREQ(l.records[0].name, "SUB\\");
-  EXPECT_EQ(std::string(l.records[1].name), std::string(254, 'N'));
+  EXPECT_EQ(std::string(l.records[1].name), std::string(255, 'N'));
   EXPECT_EQ(std::string(l.records[2].name), name255.name);
   EXPECT_EQ(l.comments[3], "entry note");
   EXPECT_EQ(l.records[4].encrypted, 1);

@@ -1,5 +1,6 @@
 // Entry lists and the archive summary.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,9 +8,24 @@
 
 namespace frame {
 
+namespace {
+
+// What AppendEntryRecord keeps behind each record it makes.
+struct EntryMarks {
+  bool nameCut;
+};
+
+EntryMarks* MarksOf(const ArcEntryRecord* r) {
+  return reinterpret_cast<EntryMarks*>(reinterpret_cast<std::uintptr_t>(r) + sizeof(ArcEntryRecord));
+}
+
+static_assert(sizeof(ArcEntryRecord) % alignof(EntryMarks) == 0);
+
+}  // namespace
+
 ArcEntryRecord* AppendEntryRecord(ArcFileList* list) {
   if (!list) return nullptr;
-  auto* r = static_cast<ArcEntryRecord*>(std::calloc(1, sizeof(ArcEntryRecord)));
+  auto* r = static_cast<ArcEntryRecord*>(std::calloc(1, sizeof(ArcEntryRecord) + sizeof(EntryMarks)));
   if (!r) {
     SetStatus(kStatusNoMemory);
     return nullptr;
@@ -21,6 +37,24 @@ ArcEntryRecord* AppendEntryRecord(ArcFileList* list) {
   list->last = r;
   ++list->count;
   return r;
+}
+
+void SetEntryName(ArcEntryRecord* r, const char* name, std::size_t length) {
+  std::size_t n = std::min(length, kMaxName);
+  std::memcpy(r->name, name, n);
+  r->name[n] = '\0';
+  MarksOf(r)->nameCut = length > kMaxName;
+}
+
+bool EntryNameCut(const ArcEntryRecord* r) { return MarksOf(r)->nameCut; }
+
+char* BuildEntryOutputPath(const ArcEntryRecord* r, char* out) {
+  if (EntryNameCut(r)) {
+    if (out) out[0] = '\0';
+    SetStatus(kStatusCannotCreate);
+    return nullptr;
+  }
+  return BuildOutputPath(r->name, out);
 }
 
 void FreeEntryList(ArcFileList* list) {

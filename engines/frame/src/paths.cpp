@@ -106,7 +106,8 @@ char* BuildOutputPath(const char* entryName, char* out) {
   if (!out) return nullptr;
   out[0] = '\0';
   const EngineSettings& s = Settings();
-  if (!entryName || s.outputPathRefused) {
+  // An entry name holds at most 255 characters: a longer one is never made, cut or whole.
+  if (!entryName || s.outputPathRefused || std::strlen(entryName) > kMaxName) {
     SetStatus(kStatusCannotCreate);
     return nullptr;
   }

@@ -28,6 +28,7 @@ struct GzipListNode {
   std::int32_t attributes;
   std::uint32_t crc32;
   char name[256];  // ANSI
+  bool nameCut;    // the stored name had more than 255 characters
 };
 
 int g_packLevel = 0;
@@ -112,6 +113,7 @@ bool ReadGzipMember(GzipListNode& node, const FileMaskList* masks) {
   node.mtime = h.mtime;
   node.attributes = win::FILE_ATTRIBUTE_NORMAL;
   win::OemToCharA(h.hasName ? h.name.c_str() : "NoName.tar", node.name);
+  node.nameCut = h.nameCut;
   if (!MatchFileMaskList(node.name, masks)) {
     SetStatus(kNoMatch);
     return false;
@@ -142,6 +144,11 @@ void ExtractGzipMember(const GzipListNode& node) {
     return;
   }
   char target[kPathSize];
+  // A name cut short is never made: it may be another file's.
+  if (node.nameCut) {
+    SetStatus(kStatusCannotCreate);
+    return;
+  }
   if (!BuildOutputPath(node.name, target)) return;
   ReportFileName(node.name, target);
   int answer = ConfirmGzipReplace(node, target);

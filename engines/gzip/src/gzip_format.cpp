@@ -24,13 +24,17 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// Reads a NUL-terminated text; keeps its first 255 bytes when asked.
-bool ReadZeroText(Source& in, std::string* keep) {
+// Reads a NUL-terminated text; keeps its first 255 bytes when asked (cut: there were more).
+bool ReadZeroText(Source& in, std::string* keep, bool* cut = nullptr) {
   for (;;) {
     std::uint8_t c;
     if (!ReadExact(in, &c, 1)) return false;
     if (c == 0) return true;
-    if (keep && keep->size() < kNameMax) keep->push_back(static_cast<char>(c));
+    if (!keep) continue;
+    if (keep->size() < kNameMax)
+      keep->push_back(static_cast<char>(c));
+    else if (cut)
+      *cut = true;
   }
 }
 
@@ -54,7 +58,7 @@ int ReadGzipHeader(Source& in, MemberHeader& out) {
   }
   if (out.flags & kFlagName) {
     out.hasName = true;
-    if (!ReadZeroText(in, &out.name)) return 5;
+    if (!ReadZeroText(in, &out.name, &out.nameCut)) return 5;
   }
   if ((out.flags & kFlagComment) && !ReadZeroText(in, nullptr)) return 5;
   out.dataOffset = in.Tell();

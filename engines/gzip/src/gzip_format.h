@@ -24,6 +24,7 @@ struct MemberHeader {
   std::uint8_t os = 0;
   bool hasName = false;
   std::string name;  // as stored (OEM), cut to 255 bytes
+  bool nameCut = false;  // the stored name was longer
   std::int64_t dataOffset = 0;
 };
 

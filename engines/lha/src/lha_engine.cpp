@@ -140,9 +140,7 @@ int VersionOf(const LhaHeader& h) {
 
 void FillRecord(ArcEntryRecord* r, const LhaHeader& h, const std::string& ansi) {
   r->isEntry = ansi.empty() ? 0 : 1;
-  std::size_t n = std::min<std::size_t>(ansi.size(), frame::kMaxName);
-  std::memcpy(r->name, ansi.data(), n);
-  r->name[n] = '\0';
+  frame::SetEntryName(r, ansi.data(), ansi.size());
   r->packedSize = h.packedSize;
   r->size = h.size;
   r->dosStamp = h.stamp;
@@ -278,10 +276,16 @@ void ExtractLhaEntries(ArcFileList* list) {
     return;
   }
   const bool test = frame::Arc().testMode;
+  ArchiveStatus unmade = frame::kStatusOk;  // a name that cannot be made (9963)
   for (ArcEntryRecord* r = list->first; r; r = r->next) {
     if (!r->isEntry) continue;
     char path[frame::kPathSize];
-    if (!frame::BuildOutputPath(r->name, path)) break;
+    if (!frame::BuildEntryOutputPath(r, path)) {
+      // That entry alone is not made; a test reads its data all the same.
+      if (!test) unmade = frame::Status();
+      frame::SetStatus(frame::kStatusOk);
+      if (!test) continue;
+    }
     frame::ReportFileName(r->name, path);
     if (!test) {
       int answer = frame::ConfirmReplaceFile(r, path);
@@ -316,6 +320,7 @@ void ExtractLhaEntries(ArcFileList* list) {
     break;
   }
   Close(io.in);
+  if (frame::Status() == frame::kStatusOk) frame::SetStatus(unmade);
 }
 
 void ExtractLha(FileMaskList* masks) {

@@ -454,6 +454,7 @@ struct Pass {
   VolumeInput input;
   // Output being written: a file beside the target that takes its place when complete.
   frame::FileReplacement output;
+  ArchiveStatus unmade = 0;  // an entry whose name cannot be made was left out (9963)
 
   bool OpenVolume(const std::string& path, int index, bool allWanted);
   void DiscardOutput();
@@ -556,13 +557,16 @@ bool ExtractEntry(Pass& p, Entry entry) {
       p.cipher.Rar20SetKey(Arc().password);
     }
     bool decodeOnly = !wanted || p.test;
+    char path[frame::kPathSize];
+    if (!decodeOnly && (b0.nameCut || !frame::BuildOutputPath(entry.name, path))) {
+      // A name that cannot be made (or was cut): that entry alone is left out, and a solid
+      // stream is decoded through it.
+      SetStatus(frame::kStatusOk);
+      p.unmade = frame::kStatusCannotCreate;
+      if (isDir || !p.solid) return true;
+      decodeOnly = true;
+    }
     if (!decodeOnly) {
-      char path[frame::kPathSize];
-      if (!frame::BuildOutputPath(entry.name, path)) {
-        if (!isDir) return false;
-        SetStatus(frame::kStatusOk);
-        return true;
-      }
       frame::ReportFileName(entry.name, path);
       if (isDir) {
         // Nothing of the folder's name is left without the stored paths.
@@ -707,6 +711,7 @@ void RunPass(FileMaskList* masks, bool test) {
   }
   p.DiscardOutput();
   p.vol.file.Close();
+  if (Status() == 0) SetStatus(p.unmade);
 }
 
 void Extract(FileMaskList* masks) { RunPass(masks, Arc().testMode); }

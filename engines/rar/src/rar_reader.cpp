@@ -1,6 +1,8 @@
 #include "rar_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "rar_crypt.h"
@@ -208,16 +210,17 @@ BlockResult RarReader::ReadBlock(std::uint32_t offset, bool continuationAllowed,
       out.method = h[25];
       out.nameSize = Get16(h + 26);
       out.attributes = Get32(h + 28);
-      if (out.nameSize == 0 || out.nameSize > 255 || 32u + out.nameSize > out.headerSize)
-        return bad();
-      if (!ReadExact(file_, out.name, out.nameSize)) return bad();
-      out.name[out.nameSize] = 0;
-      std::size_t len = std::strlen(out.name);
-      if (len == 0) return bad();
-      if (out.IsDirectory() && out.name[len - 1] != '\\' && len < 255) {
-        out.name[len] = '\\';
-        out.name[len + 1] = 0;
-      }
+      if (out.nameSize == 0 || 32u + out.nameSize > out.headerSize) return bad();
+      std::string name(out.nameSize, '\0');
+      if (!ReadExact(file_, name.data(), out.nameSize)) return bad();
+      // Later writers put a Unicode form behind a NUL.
+      name.resize(std::strlen(name.c_str()));
+      if (name.empty()) return bad();
+      if (out.IsDirectory() && name.back() != '\\') name += '\\';
+      // A longer name is kept cut and marked: such an entry is listed but never made.
+      out.nameCut = name.size() > 255;
+      name.resize(std::min<std::size_t>(name.size(), 255));
+      std::memcpy(out.name, name.c_str(), name.size() + 1);
       added = out.packedSize;
       if ((out.flags & kFileComment) && loadComment) {
         std::int64_t packed = static_cast<std::int64_t>(out.headerSize) - out.nameSize - 45;

@@ -81,6 +81,7 @@ struct RarBlock {
   std::uint16_t nameSize = 0;
   std::uint32_t attributes = 0;
   char name[257] = {};     // OEM, a folder ends in '\'
+  bool nameCut = false;    // the name had more than the 255 characters kept in name
   bool hasComment = false;
   std::string comment;     // OEM
   std::uint64_t next = 0;  // offset of the following block

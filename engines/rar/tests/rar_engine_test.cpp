@@ -890,12 +890,13 @@ TEST(RarEngineDamage, CraftedHeadersAndStreamsGiveTheirStatus) {
          return Archive({h});
        },
        0, 9964, 9964},
-      {"name longer than its field",
+      // Listed under its first 255 characters and tested; never made (9963, below).
+      {"name longer than a record holds",
        [&] {
          Bytes h = Stored(std::string(300, 'n'), five, 5);
-         return Archive({h});
+         return Archive({h, Stored("after.txt", five, 5)});
        },
-       0, 9964, 9964},
+       0, 0, 0},
       {"header past the end of the file",
        [&] {
          Bytes h = Stored("abc.txt", five, 5);
@@ -977,6 +978,10 @@ TEST(RarEngineDamage, CraftedHeadersAndStreamsGiveTheirStatus) {
     ExtractOptions x;
     x.outDir = out.str();
     ArchiveStatus st = Extract(p.string(), x);
+    if (std::string(c.name) == "name longer than a record holds") {
+      EXPECT_EQ(st, 9963);
+      EXPECT_EQ(zktest::FilesBelow(out.path()), std::vector<std::string>{"after.txt"});
+    }
     if (c.testStatus == 0) continue;
     EXPECT_NE(st, 0);
     for (auto& it : fs::recursive_directory_iterator(out.path()))

@@ -139,10 +139,20 @@ int FindUuBegin(LineReader& in, Codec& codec, std::string& name) {
       continue;
     }
     if (line.compare(0, 6, "begin ") == 0) {
-      unsigned mode = 0;
-      char word[256] = {};
-      if (std::sscanf(line.c_str(), "begin %o %255s", &mode, word) != 2) continue;
-      name = word;
+      // A begin line longer than a piece goes on in the next pieces: the piece that is not
+      // full ends it.
+      for (std::string more = line; more.size() >= static_cast<std::size_t>(kMaxLineRead);) {
+        if (!in.Next(more)) break;
+        line += more;
+      }
+      // "begin", the octal mode, and the rest of the line as the name, blanks included.
+      std::size_t p = line.find_first_not_of(' ', 6);
+      std::size_t q = p == std::string::npos ? p : line.find_first_not_of("01234567", p);
+      if (q == std::string::npos || q == p || line[q] != ' ') continue;
+      std::size_t start = line.find_first_not_of(' ', q);
+      std::size_t end = line.find_last_not_of(" \t\r\n");
+      if (start == std::string::npos || end < start) continue;
+      name = line.substr(start, end - start + 1);
       return 0;
     }
   }

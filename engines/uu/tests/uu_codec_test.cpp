@@ -141,8 +141,19 @@ TEST(UuCodec, TableBlocks) {
 TEST(UuCodec, BeginLineAndBodyErrors) {
   std::vector<unsigned char> out;
   std::string name;
-  EXPECT_EQ(Decode("junk\nbegin 600 my file.txt\n#86)C\n`\nend\n", out, &name), 0);
-  EXPECT_EQ(name, "my");
+  // The name is the rest of the line, blanks inside it included (as uudecode takes it, and as
+  // the engine writes it); never cut into another name.
+  EXPECT_EQ(Decode("junk\nbegin 600 my file.txt \r\n#86)C\n`\nend\n", out, &name), 0);
+  EXPECT_EQ(name, "my file.txt");
+  // Begin lines longer than a line piece, and one that fills a piece exactly.
+  for (std::size_t n : {300u, 244u, 245u}) {
+    std::string long_(n, 'n');
+    EXPECT_EQ(Decode("begin 644 " + long_ + "\n#86)C\n`\nend\n", out, &name), 0) << n;
+    EXPECT_EQ(name, long_);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "abc");
+  }
+  EXPECT_EQ(Decode("begin 6x4 f\n#86)C\n`\nend\n", out, &name), -1);
+  EXPECT_EQ(Decode("begin 644\n#86)C\n`\nend\n", out, &name), -1);
   EXPECT_EQ(std::string(out.begin(), out.end()), "abc");
   EXPECT_EQ(Decode("no begin here\n", out), -1);
   EXPECT_EQ(Decode("begin-base64 644 f\nYWJj\n====\n", out), -1);

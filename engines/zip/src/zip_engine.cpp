@@ -35,8 +35,8 @@ void CloseArchive(win::HANDLE& h) {
   h = nullptr;
 }
 
-// OEM name to the listed ANSI form with '\' separators; at most `room` characters kept.
-std::string ListedName(const char* raw, std::size_t room) {
+// OEM name to the listed ANSI form with '\' separators.
+std::string ListedName(const char* raw) {
   std::string ansi(std::strlen(raw), '\0');
   if (!ansi.empty())
     win::OemToCharBuffA(raw, ansi.data(), static_cast<win::DWORD>(ansi.size()));
@@ -44,7 +44,6 @@ std::string ListedName(const char* raw, std::size_t room) {
   std::string buf = ansi;
   NormalizeEntryName(buf.data());
   buf.resize(std::strlen(buf.c_str()));
-  if (buf.size() > room) buf.resize(room);
   return buf;
 }
 
@@ -278,11 +277,14 @@ void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks) {
   ZipDirectory& dir = Zip().dir;
   dir.ReadCentralDirectory(src, [&](const CentralEntry& e) {
     const ZipCentralHeader& c = e.header;
-    std::string name = ListedName(e.name, frame::kMaxName - 1);
+    std::string name = ListedName(e.name);
     std::uint32_t attributes = c.externalAttributes;
     if (!name.empty() && c.packedSize == 0 && c.size == 0 && name.back() == '\\')
       attributes |= win::FILE_ATTRIBUTE_DIRECTORY;
-    if (!frame::MatchFileMaskList(name.c_str(), masks)) return true;
+    if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) && (name.empty() || name.back() != '\\'))
+      name += '\\';
+    // The masks see the name as listed: cut to what a record holds.
+    if (!frame::MatchFileMaskList(name.substr(0, frame::kMaxName).c_str(), masks)) return true;
     char* extra = nullptr;
     char* comment = nullptr;
     if (loadExtras && c.extraLength > 0 && !(extra = HeapCopyAt(h, e.extraPosition, c.extraLength)))
@@ -300,8 +302,7 @@ void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks) {
       return false;
     }
     r->isEntry = 1;
-    std::memcpy(r->name, name.c_str(), name.size() + 1);
-    if (attributes & win::FILE_ATTRIBUTE_DIRECTORY) frame::AddBackslash(name.c_str(), r->name);
+    frame::SetEntryName(r, name.data(), name.size());
     r->packedSize = c.packedSize;
     r->size = c.size;
     r->dosStamp = static_cast<std::uint32_t>(c.date) << 16 | c.time;

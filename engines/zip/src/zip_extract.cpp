@@ -165,9 +165,15 @@ void ExtractEntryList(ArcFileList* list) {
     return;
   }
   const bool test = frame::Arc().testMode;
+  ArchiveStatus unmade = 0;  // a name that cannot be made (9963)
   for (ArcEntryRecord* r = list->first; r; r = r->next) {
     char path[frame::kPathSize];
-    if (!frame::BuildOutputPath(r->name, path)) break;
+    if (!frame::BuildEntryOutputPath(r, path)) {
+      // That entry alone is not made; a test reads its data all the same.
+      if (!test) unmade = frame::Status();
+      frame::SetStatus(0);
+      if (!test) continue;
+    }
     frame::ReportFileName(r->name, path);
     if (!test && frame::State().callbacks.replace) {
       int answer = frame::ConfirmReplaceFile(r, path);
@@ -183,6 +189,7 @@ void ExtractEntryList(ArcFileList* list) {
       ExtractOneEntry(r, path);
     if (frame::Status() != 0) break;
   }
+  if (frame::Status() == 0) frame::SetStatus(unmade);
   codec.FreeInputBuffer();
   SeekTo(g_io.archive, 0);
   frame::ArcCloseFile(g_io.archive);

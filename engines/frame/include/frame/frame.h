@@ -253,6 +253,14 @@ void FreeMaskList(FileMaskList* list);
 // A zeroed record linked behind list->last; null and status 8 when memory runs out.
 ArcEntryRecord* AppendEntryRecord(ArcFileList* list);
 void FreeEntryList(ArcFileList* list);
+// A record holds names of up to 255 characters. SetEntryName copies a longer one cut to 255
+// and marks the record as cut (only records made by AppendEntryRecord, which keeps the mark
+// behind the record); extraction refuses a marked entry with 9963 rather than make a file
+// under the cut name, which may be another entry's.
+void SetEntryName(ArcEntryRecord* r, const char* name, std::size_t length);
+bool EntryNameCut(const ArcEntryRecord* r);
+// BuildOutputPath for a record: null (status 9963) when its name was cut.
+char* BuildEntryOutputPath(const ArcEntryRecord* r, char* out);
 void BuildExtraInfo(ArcFileList* list);  // the reference summary rule (maps hostOs in place)
 // Packed x 100 / unpacked, both halved while packed > 0x13FFFFF; 0 for unpacked 0.
 std::int32_t ExtraInfoRatio(std::uint32_t packed, std::uint32_t unpacked);
@@ -329,8 +337,9 @@ void MakeFileWritable(const char* path);
 bool CreateFolderChain(const char* folder);
 bool CreateDirectoryPath(const char* folder);
 bool CreateOutputFile(win::HANDLE* out, const char* path);
-// Output path of an entry, always below the output path: null (status 9963) when nothing of
-// the name is left or the result would exceed 260 characters.
+// Output path of an entry, always below the output path, with '_' for each character a Windows
+// file name cannot hold: null (status 9963) for a name of more than 255 characters, when
+// nothing of the name is left, or when the result would have 260 characters or more.
 char* BuildOutputPath(const char* entryName, char* out);
 // A fresh "<folder of template><number><extension>". reserve: the file is created empty and
 // exclusively (for writing into it); otherwise only a name nothing exists at (a move target:
