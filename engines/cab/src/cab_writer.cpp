@@ -22,6 +22,7 @@ constexpr std::uint16_t kContinuedBoth = 0xFFFF;
 struct TempFile {
   std::uint32_t size;
   int handle;  // -1: none
+  bool reading;  // positioned for reading: the next write seeks back to the end
   char name[256];
 };
 
@@ -93,6 +94,7 @@ bool Fail(CabWriter* w, int code, int extra = 0) {
 bool OpenTemp(CabWriter* w, TempFile& t) {
   t.size = 0;
   t.handle = -1;
+  t.reading = false;
   for (std::uint32_t tries = 0; tries < kMaxTries; ++tries) {
     if (!w->tempName(t.name, sizeof t.name, w->user)) continue;
     t.name[sizeof t.name - 1] = 0;
@@ -119,6 +121,11 @@ bool CloseTemp(CabWriter* w, TempFile& t) {
 bool WriteTemp(CabWriter* w, TempFile& t, const void* data, std::uint32_t n) {
   if (n == 0) return true;
   int err = 0;
+  if (t.reading) {
+    if (w->seek(t.handle, static_cast<std::int32_t>(t.size), 0, &err, w->user) < 0)
+      return Fail(w, kWErrTempFile, err);
+    t.reading = false;
+  }
   if (w->write(t.handle, data, n, &err, w->user) != static_cast<int>(n))
     return Fail(w, kWErrTempFile, err);
   t.size += n;
@@ -135,6 +142,15 @@ bool ReadTemp(CabWriter* w, TempFile& t, void* data, std::uint32_t n) {
 
 bool RewindTemp(CabWriter* w, TempFile& t) {
   int err = 0;
+  t.reading = true;
+  return w->seek(t.handle, 0, 0, &err, w->user) == 0 ? true : Fail(w, kWErrTempFile, err);
+}
+
+// Empties a temporary file for reuse (what lies beyond its size is never read).
+bool ResetTemp(CabWriter* w, TempFile& t) {
+  int err = 0;
+  t.size = 0;
+  t.reading = false;
   return w->seek(t.handle, 0, 0, &err, w->user) == 0 ? true : Fail(w, kWErrTempFile, err);
 }
 
@@ -196,8 +212,7 @@ bool CopyTemp(CabWriter* w, TempFile& t, int h, std::uint32_t& copied, std::uint
 }
 
 bool FreshCabinetFiles(CabWriter* w) {
-  return CloseTemp(w, w->cabData) && CloseTemp(w, w->cabFiles) && CloseTemp(w, w->cabFolders) &&
-         OpenTemp(w, w->cabData) && OpenTemp(w, w->cabFiles) && OpenTemp(w, w->cabFolders);
+  return ResetTemp(w, w->cabData) && ResetTemp(w, w->cabFiles) && ResetTemp(w, w->cabFolders);
 }
 
 bool WriteCabinet(CabWriter* w) {
@@ -324,7 +339,7 @@ bool PlaceEmptyFiles(CabWriter* w) {
   }
   if (!ok) return false;
   w->folderFileCount = 0;
-  return CloseTemp(w, w->folderFiles) && OpenTemp(w, w->folderFiles);
+  return ResetTemp(w, w->folderFiles);
 }
 
 // Places the folder into the cabinet (and, when it does not fit, the rest into the next ones).
@@ -347,26 +362,24 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
   bool continued = false;  // the folder began in an earlier cabinet
   for (;;) {
     if (w->folderData.size == 0 && w->folderFiles.size == 0) return true;
+    if (w->folderFileCount > 0xFFFF) return Fail(w, kWErrCabinetFile);
     std::uint32_t sum = CabinetSum(w);
     if (!Report(w, 1, 0, sum)) return false;
-    TempFile overData, overFiles;
-    overData.handle = overFiles.handle = -1;
-    if (!OpenTemp(w, overData) || !OpenTemp(w, overFiles)) {
-      CloseTemp(w, overData);
-      return false;
-    }
-    auto dropOver = [&] {
-      CloseTemp(w, overData);
-      CloseTemp(w, overFiles);
-    };
     std::int64_t room = static_cast<std::int64_t>(w->current.maxCabinetSize) - sum;
-    if (w->folderFileCount > 0xFFFF) return Fail(w, kWErrCabinetFile);
     // Blocks are placed while they end strictly below the room, so without room to spare the
     // last one would not fit: the cabinet ends then too.
     bool ends = room <= 0 || askNext || w->folderBlocks > 0xFFFF ||
                 w->files + w->folderFileCount > 0xFFFF;
+    // What does not fit goes to two more temporary files, the rest of the folder.
+    TempFile overData, overFiles;
+    overData.handle = overFiles.handle = -1;
+    auto dropOver = [&] {
+      CloseTemp(w, overData);
+      CloseTemp(w, overFiles);
+    };
     if (ends) {
-      if (!BeginNextCabinet(w, nextCabinet, sum)) {
+      if (!OpenTemp(w, overData) || !OpenTemp(w, overFiles) ||
+          !BeginNextCabinet(w, nextCabinet, sum)) {
         dropOver();
         return false;
       }
@@ -391,6 +404,10 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
       at += hs + csize;
       std::uint8_t* data = w->buffer + hs;
       bool mayPlace = !over && blocksHere < 0xFFFF;
+      if (!ends && !(mayPlace && placed + hs + csize < space)) {
+        ok = Fail(w, kWErrCabinetFile);  // without an end of the cabinet everything fits
+        break;
+      }
       if (mayPlace && placed + hs + csize < space) {
         Put32(w->buffer, CabinetChecksum(w->buffer + 4, hs - 4, CabinetChecksum(data, csize, 0)));
         ok = WriteTemp(w, w->cabData, w->buffer, hs + csize);
@@ -473,6 +490,7 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
       Put16(rec + 8, idx);
       ok = WriteTemp(w, w->cabFiles, rec, recLen);
       w->files++;
+      if (ok && !ends && idx >= kContinuedToNext) ok = Fail(w, kWErrCabinetFile);
       if (ok && (idx == kContinuedToNext || idx == kContinuedBoth)) {
         Put16(rec + 8, kContinuedFromPrevious);
         ok = WriteTemp(w, overFiles, rec, recLen);
@@ -484,13 +502,10 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
       return false;
     }
     if (!ends) {
-      dropOver();
-      if (over) return Fail(w, kWErrCabinetFile);  // nothing may be left over here
       w->folderIndex++;
       w->lastFolderEnd = folderEnd;
-      return CloseTemp(w, w->folderData) && CloseTemp(w, w->folderFiles) &&
-             OpenTemp(w, w->folderData) && OpenTemp(w, w->folderFiles) &&
-             ((w->folderBlocks = w->folderFileCount = 0), true);
+      w->folderBlocks = w->folderFileCount = 0;
+      return ResetTemp(w, w->folderData) && ResetTemp(w, w->folderFiles);
     }
     // The cabinet ends here: what was left over is the folder's rest.
     bool swapped = CloseTemp(w, w->folderData) && CloseTemp(w, w->folderFiles);
