@@ -161,6 +161,32 @@ write_case ZKLha32 new.lzh "." lhasa 'lhasa -xqw=lha-out new.lzh && diff -r "$SR
 write_case ZKCab32 new.cab "." cabextract 'cabextract -q -d cab-out new.cab && diff -r "$SRC" cab-out'
 write_case ZKArj32 new.arj "." arj 'mkdir -p arj-out && arj x -y new.arj arj-out/ >/dev/null && diff -r "$SRC" arj-out'
 
+# The class library's stand-in host, kvxhost.exe, built for 64-bit Windows and shown on a
+# display of its own (Xvfb, Wine's X11 driver); its windows are saved as PNG files.
+echo
+echo "== kvxhost (Windows, under Wine on Xvfb)"
+WINBUILD=${DEMO_WIN_BUILD:-build-demo-win64}
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v Xvfb >/dev/null; then
+  echo "  -> mingw-w64 or Xvfb missing (run scripts/setup.sh): FAILED"; failures=$((failures + 1))
+elif ! cmake -S . -B "$WINBUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw64.cmake" -DZK_TESTS=OFF -DZK_BENCH=OFF \
+       -DZK_COMPONENTS="platform;platform/framework;Libraries;host" >"$WINBUILD.configure.log" 2>&1 ||
+     ! cmake --build "$WINBUILD" -j "$JOBS" --target kvxhost >"$WINBUILD.build.log" 2>&1; then
+  tail -20 "$WINBUILD.build.log" 2>/dev/null || cat "$WINBUILD.configure.log"
+  echo "  -> the Windows build failed: FAILED"; failures=$((failures + 1))
+else
+  shots=$WINBUILD/screenshots
+  if bash scripts/windows/screenshot.sh "$WINBUILD" "$shots/kvxhost.png" "Kvx-Host" \
+       "$WINBUILD/engines/kvxhost.exe" &&
+     bash scripts/windows/screenshot.sh "$WINBUILD" "$shots/kvxhost-dialog.png" "Ordner anlegen" \
+       "$WINBUILD/engines/kvxhost.exe" /dialog; then
+    echo "  -> main window and test dialog saved in $shots: ok"
+  else
+    echo "  -> screenshot: FAILED"; failures=$((failures + 1))
+  fi
+  ran=$((ran + 1))
+fi
+
 echo
 echo "demo: $ran samples ran, $skipped skipped, $failures failures"
 [ "$failures" -eq 0 ]

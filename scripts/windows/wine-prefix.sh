@@ -12,6 +12,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export TZ=UTC
 unset DISPLAY WAYLAND_DISPLAY
 locale=${ZK_WINE_LOCALE:-de_DE.UTF-8}
+# The null driver for tests; ZK_WINE_GRAPHICS=x11 for a prefix that shows windows on a display.
+graphics=${ZK_WINE_GRAPHICS:-null}
 
 wineserver -k 2>/dev/null || true
 rm -rf "$prefix"
@@ -32,7 +34,7 @@ stamp=$(date +%s)
   printf 'WINE REGISTRY Version 2\n'
   printf ';; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n'
   printf '#arch=win64\n\n'
-  printf '[Software\\\\Wine\\\\Drivers] %s\n"Graphics"="null"\n\n' "$stamp"
+  printf '[Software\\\\Wine\\\\Drivers] %s\n"Graphics"="%s"\n\n' "$stamp" "$graphics"
   printf '[Software\\\\Wine\\\\WineDbg] %s\n"ShowCrashDialog"=dword:00000000\n\n' "$stamp"
 } >"$prefix/user.reg"
 
@@ -44,7 +46,7 @@ wineserver -w
 # The settings must have survived the boot.
 for q in 'HKCU\Software\Wine\Drivers /v Graphics' 'HKCU\Software\Wine\WineDbg /v ShowCrashDialog'; do
   # shellcheck disable=SC2086
-  if ! "$wine" reg query $q 2>/dev/null | tr -d '\r' | grep -Eq 'null|0x0'; then
+  if ! "$wine" reg query $q 2>/dev/null | tr -d '\r' | grep -Eq "$graphics|0x0"; then
     echo "wine-prefix: registry setting missing: $q" >&2
     exit 1
   fi

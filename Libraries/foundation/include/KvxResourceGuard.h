@@ -1,0 +1,19 @@
+// CKvxResourceGuard: while it lives, the framework's current resource handle is the class
+// library's resource module (its ".loc" satellite when one was loaded).
+#pragma once
+#include "framework/fw_base.h"
+
+// The class library's resource module, settled when it loaded.
+HINSTANCE KvxGetResourceModule();
+
+class CKvxResourceGuard {
+ public:
+  CKvxResourceGuard();
+  ~CKvxResourceGuard();
+  CKvxResourceGuard(const CKvxResourceGuard&) = delete;
+  CKvxResourceGuard& operator=(const CKvxResourceGuard&) = delete;
+  void Restore();
+
+ private:
+  HINSTANCE m_hSaved;
+};

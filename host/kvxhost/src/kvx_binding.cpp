@@ -1,0 +1,69 @@
+// Binding the class library by ordinal.
+#include "kvx_binding.h"
+
+#include <cstdio>
+
+namespace {
+
+template <class F>
+bool BindOne(HMODULE module, unsigned ordinal, F& out, CString& missing) {
+  FARPROC p = ::GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
+  if (!p) {
+    char n[16];
+    std::snprintf(n, sizeof n, " %u", ordinal);
+    missing += n;
+    return false;
+  }
+  out = reinterpret_cast<F>(reinterpret_cast<void*>(p));
+  return true;
+}
+
+}  // namespace
+
+bool KvxBinding::Load(LPCSTR folder, CString& missing) {
+  CString path(folder);
+  if (!path.IsEmpty() && path[path.GetLength() - 1] != '\\') path += '\\';
+  path += "Kvx30.dll";
+  module = ::LoadLibraryA(path);
+  if (!module) {
+    missing = "Kvx30.dll";
+    return false;
+  }
+  missing.Empty();
+  bool ok = true;
+  ok &= BindOne(module, 1200, versionInfoConstruct, missing);
+  ok &= BindOne(module, 1201, versionInfoDestroy, missing);
+  ok &= BindOne(module, 1202, versionInfoLoad, missing);
+  ok &= BindOne(module, 1203, versionInfoGetString, missing);
+  ok &= BindOne(module, 1204, versionInfoGetLanguage, missing);
+  ok &= BindOne(module, 1205, versionInfoGetCodePage, missing);
+  ok &= BindOne(module, 706, pathConstruct, missing);
+  ok &= BindOne(module, 707, pathDestroy, missing);
+  ok &= BindOne(module, 714, pathAppend, missing);
+  ok &= BindOne(module, 734, pathLoadModuleFolder, missing);
+  ok &= BindOne(module, 216, fileTypeName, missing);
+  ok &= BindOne(module, 215, folderTypeName, missing);
+  return ok;
+}
+
+void KvxBinding::Unload() {
+  if (module) ::FreeLibrary(module);
+  module = nullptr;
+}
+
+const std::vector<unsigned>& KvxExportedOrdinals() {
+  static const std::vector<unsigned> ordinals = [] {
+    std::vector<unsigned> v = {215, 216};
+    auto add = [&](unsigned first, unsigned last) {
+      for (unsigned i = first; i <= last; ++i) v.push_back(i);
+    };
+    add(401, 418);
+    add(700, 735);
+    add(1200, 1205);
+    add(1600, 1603);
+    add(1700, 1703);
+    add(2400, 2436);
+    return v;
+  }();
+  return ordinals;
+}

@@ -1,0 +1,60 @@
+// kvxhost as a program: it binds the library's exports by ordinal, its main window takes the
+// change notification, and it shows the library's version information.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zk_test.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace {
+
+// Runs the program with its output through a pipe; answers the exit code.
+int RunCapture(const std::string& commandLine, std::string& output) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!::CreatePipe(&read, &write, &sa, 0)) return -1;
+  ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write;
+  si.hStdError = write;
+  si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  std::string line = commandLine;
+  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    ::CloseHandle(read);
+    ::CloseHandle(write);
+    return -1;
+  }
+  ::CloseHandle(write);
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(read, buffer, sizeof buffer, &n, nullptr) && n) output.append(buffer, n);
+  ::CloseHandle(read);
+  ::WaitForSingleObject(pi.hProcess, 30000);
+  DWORD code = 1;
+  ::GetExitCodeProcess(pi.hProcess, &code);
+  ::CloseHandle(pi.hProcess);
+  ::CloseHandle(pi.hThread);
+  return static_cast<int>(code);
+}
+
+TEST(KvxHost, BindsByOrdinalAndTakesTheChangeNotification) {
+  const std::string exe = (zktest::EnginesDir() / "kvxhost.exe").string();
+  std::string output;
+  EXPECT_EQ(RunCapture("\"" + exe + "\" /check", output), 0) << output;
+  EXPECT_NE(output.find("107 exports bound by ordinal"), std::string::npos) << output;
+  EXPECT_NE(output.find("change notification 0x876D received (kind 1, id 4711)"), std::string::npos) << output;
+  EXPECT_NE(output.find("Dateiversion: 3.0.0.217"), std::string::npos) << output;
+  EXPECT_NE(output.find("Beschreibung: Klassenbibliothek"), std::string::npos) << output;
+  EXPECT_NE(output.find("Sprache: 0407, Codepage 1252"), std::string::npos) << output;
+  EXPECT_NE(output.find("\xc4nderungsmeldung: Art 1, Nummer 4711"), std::string::npos) << output;
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Takes a PNG of a window of a Windows program, for a person to look at: the program runs on
+# a display of its own (Xvfb) through Wine's X11 driver, in a prefix of its own.
+#   screenshot.sh BUILD_DIR OUT.png 'WINDOW TITLE PART' PROGRAM.exe [ARGS...]
+# The window is found by a part of its title; the program is ended afterwards.
+set -uo pipefail
+build=$(realpath -m "${1:?usage: screenshot.sh BUILD_DIR OUT.png TITLE PROGRAM [ARGS...]}")
+out=$(realpath -m "${2:?}")
+title=${3:?}
+shift 3
+for tool in Xvfb xwininfo import-im6.q16; do
+  command -v "$tool" >/dev/null || { echo "screenshot: $tool missing (run scripts/setup.sh)" >&2; exit 1; }
+done
+here=$(cd "$(dirname "$0")" && pwd)
+export WINEPREFIX=$build/wineprefix-x11
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+locale=${ZK_WINE_LOCALE:-de_DE.UTF-8}
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  ZK_WINE_GRAPHICS=x11 bash "$here/wine-prefix.sh" "$WINEPREFIX" >/dev/null || exit 1
+  # No window manager on the display: Wine draws the frames and captions itself.
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  wineserver -w
+fi
+[ -d "$WINEPREFIX/locale" ] && export LOCPATH=$WINEPREFIX/locale
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+export WINEPATH=$(winpath "$build/engines")
+[ "${ZK_SCREENSHOT_32:-0}" = 1 ] && wine=/usr/lib/wine/wine
+
+# A display of its own: Xvfb picks a free number and tells it through a descriptor.
+work=$(mktemp -d)
+trap 'kill $program $xvfb 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
+
+env LC_ALL="$locale" "$wine" "$@" >"$work/program.log" 2>&1 &
+program=$!
+id=""
+for _ in $(seq 200); do
+  id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"" | grep -F "$title" | awk '{print $1}' | head -1)
+  [ -n "$id" ] && break
+  sleep 0.2
+done
+if [ -z "$id" ]; then
+  echo "screenshot: no window with \"$title\" appeared" >&2
+  cat "$work/program.log" >&2
+  exit 1
+fi
+sleep 2  # let it paint
+mkdir -p "$(dirname "$out")"
+import-im6.q16 -window "$id" "$out" || { echo "screenshot: import failed" >&2; exit 1; }
+echo "screenshot: $out"
