@@ -52,3 +52,33 @@ function(zk_ui_test name)
   zk_test(${name} ${T_UNPARSED_ARGUMENTS} LIBS ${T_LIBS})
   zk_ui_link(${name})
 endfunction()
+
+# zk_widl(<out variable> <idl file>): compiles the interfaces with widl into a header
+# (<name>.h), the interface ids (<name>_i.c) and a type library (<name>.tlb) in the current
+# binary folder; the variable gets the generated header and ids source. The system's IDL files
+# and stdole2.tlb come from the Wine packages.
+find_program(ZK_WIDL ${ZK_MINGW_TRIPLE}-widl)
+set(ZK_WIDL_INCLUDE /usr/include/wine/wine/windows)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ZK_WIDL_ARCH -m32)
+  set(ZK_WIDL_LIB /usr/lib/i386-linux-gnu/wine/i386-windows)
+else()
+  set(ZK_WIDL_ARCH -m64)
+  set(ZK_WIDL_LIB /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+endif()
+function(zk_widl outvar idl)
+  if(NOT ZK_WIDL OR NOT EXISTS "${ZK_WIDL_INCLUDE}/oaidl.idl")
+    message(FATAL_ERROR "widl or the system IDL files missing (packages mingw-w64-tools, libwine-dev)")
+  endif()
+  get_filename_component(name "${idl}" NAME_WE)
+  get_filename_component(source "${idl}" ABSOLUTE)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  add_custom_command(
+    OUTPUT "${base}.h" "${base}_i.c" "${base}.tlb"
+    COMMAND ${ZK_WIDL} ${ZK_WIDL_ARCH} -I${ZK_WIDL_INCLUDE} -L${ZK_WIDL_LIB} -h -u -t
+            -o "${base}" "${source}"
+    DEPENDS "${source}"
+    COMMENT "widl ${name}.idl"
+    VERBATIM)
+  set(${outvar} "${base}.h" "${base}_i.c" PARENT_SCOPE)
+endfunction()
