@@ -1,6 +1,7 @@
 // Texts for the user: sizes and grouped numbers; wildcard and extension matching; addresses.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "TvoUtil.h"
 
@@ -43,22 +44,44 @@ void Grouped(ULONGLONG value, LPSTR buffer, int bufferSize) {
   CopyOut(text, buffer, bufferSize);
 }
 
-bool Match(LPCSTR name, LPCSTR pattern) {
-  if (!*pattern) return *name == '\0';
-  if (*pattern != '*') {
-    if (!*name) return false;
-    if (*pattern != '?' && *pattern != *name) return false;
-    return Match(name + 1, pattern + 1);
+// The matcher of the wildcard rules; each (name place, pattern place) is decided once, so
+// that patterns full of stars take time in proportion to the two lengths, not exponential.
+class Matcher {
+ public:
+  Matcher(LPCSTR name, LPCSTR pattern)
+      : name_(name), pattern_(pattern), n_(std::strlen(name)), p_(std::strlen(pattern)),
+        memo_((n_ + 1) * (p_ + 1), -1) {}
+  bool Match(std::size_t n, std::size_t p) {
+    signed char& known = memo_[n * (p_ + 1) + p];
+    if (known < 0) known = Decide(n, p) ? 1 : 0;
+    return known != 0;
   }
-  // A star: at the end it takes the rest; else the character behind it is taken literally
-  // (a "?" as any one) and tried at every place of the name.
-  const char after = pattern[1];
-  if (!after) return true;
-  for (LPCSTR p = name; *p; ++p) {
-    if ((after == '?' || *p == after) && Match(p + 1, pattern + 2)) return true;
+
+ private:
+  bool Decide(std::size_t n, std::size_t p) {
+    if (p == p_) return n == n_;
+    const char c = pattern_[p];
+    if (c != '*') {
+      if (n == n_) return false;
+      if (c != '?' && c != name_[n]) return false;
+      return Match(n + 1, p + 1);
+    }
+    // A star: at the end it takes the rest; else the character behind it is taken literally
+    // (a "?" as any one) and tried at every place of the name.
+    if (p + 1 == p_) return true;
+    const char after = pattern_[p + 1];
+    for (std::size_t i = n; i < n_; ++i)
+      if ((after == '?' || name_[i] == after) && Match(i + 1, p + 2)) return true;
+    return false;
   }
-  return false;
-}
+  LPCSTR name_;
+  LPCSTR pattern_;
+  std::size_t n_;
+  std::size_t p_;
+  std::vector<signed char> memo_;
+};
+
+bool Match(LPCSTR name, LPCSTR pattern) { return Matcher(name, pattern).Match(0, 0); }
 
 }  // namespace
 

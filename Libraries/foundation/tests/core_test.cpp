@@ -214,6 +214,11 @@ TEST(Texts, Wildcards) {
   for (const Case& c : cases)
     EXPECT_EQ(TvoMatchWildcard(c.name, c.pattern, c.caseSensitive) != FALSE, c.match)
         << c.name << " / " << c.pattern;
+  // Many stars against a long name: each place is decided once (no exponential search).
+  std::string stars;
+  for (int i = 0; i < 40; ++i) stars += "*a";
+  EXPECT_FALSE(TvoMatchWildcard(std::string(250, 'a').c_str(), (stars + "*b").c_str(), TRUE));
+  EXPECT_TRUE(TvoMatchWildcard((std::string(250, 'a') + "b").c_str(), (stars + "*b").c_str(), TRUE));
   EXPECT_TRUE(TvoMatchExtensionList("C:\\x\\BILD.JPG", "gif;jpg;png"));
   EXPECT_FALSE(TvoMatchExtensionList("C:\\x\\README", "gif;jpg"));
   EXPECT_FALSE(TvoMatchExtensionList("a.jpg", std::string(1024, 'x').c_str()));

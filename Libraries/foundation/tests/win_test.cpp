@@ -504,6 +504,58 @@ TEST(Shell, UrlFilesAndStorageNames) {
   EXPECT_EQ(TvoPropStgNameToFmtId(noMark, 19, &id), E_INVALIDARG);
 }
 
+TEST(Shell, FoldersLinksAndItemTexts) {
+  char folder[MAX_PATH];
+  ASSERT_TRUE(TvoGetSpecialFolderPath(nullptr, CSIDL_WINDOWS, folder, sizeof folder));
+  char windows[MAX_PATH];
+  ::GetWindowsDirectoryA(windows, MAX_PATH);
+  EXPECT_EQ(lstrcmpiA(folder, windows), 0);
+  EXPECT_TRUE(TvoGetSpecialFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, folder, sizeof folder));
+  EXPECT_NE(folder[0], '\0');
+  EXPECT_FALSE(TvoGetSpecialFolderPath(nullptr, CSIDL_WINDOWS, nullptr, 0));
+  EXPECT_NE(TvoGetSystemImageList(TRUE), nullptr);
+
+  ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr)));
+  zktest::TempDir dir;
+  const std::string link = Join(dir, "Verkn\xfcpfung.lnk");
+  const std::string target = Join(dir, "ziel.txt");
+  Write(target, "x");
+  ASSERT_TRUE(TvoCreateShellLink(link.c_str(), target.c_str(), "Beschreibung", dir.str().c_str(), "/B /F x.kbs"));
+  IShellLinkA* shell = nullptr;
+  ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                           reinterpret_cast<void**>(&shell))));
+  IPersistFile* file = nullptr;
+  ASSERT_TRUE(SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+  WCHAR wide[MAX_PATH];
+  ::MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
+  ASSERT_TRUE(SUCCEEDED(file->Load(wide, STGM_READ)));
+  char args[MAX_PATH] = {};
+  shell->GetArguments(args, MAX_PATH);
+  EXPECT_STREQ(args, "/B /F x.kbs");
+  file->Release();
+  shell->Release();
+  ::CoUninitialize();
+
+  STRRET inline_text = {};
+  inline_text.uType = STRRET_CSTR;
+  std::strcpy(inline_text.cStr, "Ordner");
+  char text[16];
+  EXPECT_TRUE(TvoStrRetToText(&inline_text, nullptr, text, sizeof text));
+  EXPECT_STREQ(text, "Ordner");
+  BYTE item[32] = {};
+  std::memcpy(item + 6, "Datei", 6);
+  STRRET offset = {};
+  offset.uType = STRRET_OFFSET;
+  offset.uOffset = 6;
+  EXPECT_TRUE(TvoStrRetToText(&offset, reinterpret_cast<LPCITEMIDLIST>(item), text, sizeof text));
+  EXPECT_STREQ(text, "Datei");
+  STRRET wide_text = {};
+  wide_text.uType = STRRET_WSTR;
+  wide_text.pOleStr = const_cast<LPWSTR>(L"Gr\u00f6\u00dfe");
+  EXPECT_TRUE(TvoStrRetToText(&wide_text, nullptr, text, sizeof text));
+  EXPECT_STREQ(text, "Gr\xf6\xdf" "e");
+}
+
 TEST(Shell, AcceleratorTexts) {
   ACCEL plain = {0, 'Q', 1};
   char text[64];
