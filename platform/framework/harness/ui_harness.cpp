@@ -217,9 +217,29 @@ HWND Robot::ActiveWindow() {
   return find.found;
 }
 
+namespace {
+
+BOOL CALLBACK FindInput(HWND child, LPARAM found) {
+  char cls[32] = {};
+  ::GetClassNameA(child, cls, sizeof cls);
+  for (const char* input : {"Edit", "ComboBox", "ComboBoxEx32", "SHELLDLL_DefView", "ListBox"}) {
+    if (_stricmp(cls, input) == 0) {
+      *reinterpret_cast<bool*>(found) = true;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 bool Robot::IsMessageBox(HWND window) {
-  // The system's message box: a dialog with its icon control (1088) and its text.
-  return window && IsDialogClass(window) && ::GetDlgItem(window, 1088) != nullptr;
+  // The system's message box: a dialog with its icon control (1088) and nothing to type or
+  // pick in (common dialogs use the id 1088 too).
+  if (!window || !IsDialogClass(window) || ::GetDlgItem(window, 1088) == nullptr) return false;
+  bool input = false;
+  ::EnumChildWindows(window, &FindInput, reinterpret_cast<LPARAM>(&input));
+  return !input;
 }
 
 std::string Robot::Text(HWND window) {

@@ -139,6 +139,23 @@ TEST_F(ComServer, RegisteredCreatedCalledAndFiring) {
   ::SysFreeString(announcement);
   EXPECT_EQ(sink.refs, 1u);  // the connection let go of it
 
+  // A failure with its text in the caller's error object.
+  ISupportErrorInfo* support = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IFwTestObject), S_OK);
+  support->Release();
+  BSTR why = ::SysAllocString(L"Abbruch durch Anwender.");
+  EXPECT_EQ(object->Refuse(why), static_cast<HRESULT>(0x80040000 + 1001));
+  ::SysFreeString(why);
+  IErrorInfo* error = nullptr;
+  ASSERT_EQ(::GetErrorInfo(0, &error), S_OK);
+  ASSERT_NE(error, nullptr);
+  BSTR description = nullptr;
+  error->GetDescription(&description);
+  EXPECT_EQ(std::wstring(description ? description : L""), L"Abbruch durch Anwender.");
+  ::SysFreeString(description);
+  error->Release();
+
   point->Release();
   container->Release();
   dispatch->Release();

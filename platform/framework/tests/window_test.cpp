@@ -409,6 +409,41 @@ TEST(Threads, WorkerBehindAModalDialog) {
   delete worker;
 }
 
+TEST(FileDialogs, SaveDialogTakesATypedName) {
+  char temp[MAX_PATH];
+  ::GetTempPathA(MAX_PATH, temp);
+  const std::string wanted = std::string(temp) + "zkfw-dialog-test.txt";
+  CFileDialog dlg(FALSE, "txt", "neu.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Texte (*.txt)|*.txt|Alle (*.*)|*.*||");
+  zkui::Robot robot;
+  robot.Then([&](HWND w) {
+    // The name field: the edit inside the file name box (id 1148), or the plain edit (1152).
+    struct Search {
+      HWND edit = nullptr;
+    } search;
+    ::EnumChildWindows(w, [](HWND c, LPARAM data) -> BOOL {
+      char cls[16] = {};
+      ::GetClassNameA(c, cls, sizeof cls);
+      const int id = ::GetDlgCtrlID(c);
+      if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
+        reinterpret_cast<Search*>(data)->edit = c;
+        return FALSE;
+      }
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&search));
+    HWND field = search.edit;
+    if (!field) return false;
+    ::SetWindowTextA(field, wanted.c_str());
+    return true;
+  });
+  robot.Click(IDOK).Start();
+  EXPECT_EQ(dlg.DoModal(), IDOK) << robot.Report();
+  EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  EXPECT_EQ(lstrcmpiA(dlg.GetPathName(), wanted.c_str()), 0) << static_cast<LPCSTR>(dlg.GetPathName());
+  EXPECT_STREQ(static_cast<LPCSTR>(dlg.GetFileName()), "zkfw-dialog-test.txt");
+  EXPECT_STREQ(static_cast<LPCSTR>(dlg.GetFileExt()), "txt");
+  EXPECT_STREQ(static_cast<LPCSTR>(dlg.GetFileTitle()), "zkfw-dialog-test");
+}
+
 TEST(MessageBoxes, CapturedWithTextAndButtons) {
   zkui::Robot robot;
   robot.AnswerBoxes(IDNO).Start();

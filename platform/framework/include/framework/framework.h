@@ -3,6 +3,7 @@
 #include "framework/framework_core.h"
 #include "framework/fw_ctrl.h"
 #include "framework/fw_dialog.h"
+#include "framework/fw_filedlg.h"
 #include "framework/fw_gdi.h"
 #include "framework/fw_menu.h"
 #include "framework/fw_module.h"

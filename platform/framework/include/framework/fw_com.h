@@ -175,6 +175,30 @@ class FW_API CFwConnectionPointContainerImpl : public IConnectionPointContainer 
   std::vector<CFwConnectionPoint*> m_points;
 };
 
+// A failure with its text for the caller's error object (IErrorInfo): answers hr.
+inline HRESULT FwReportError(REFIID iid, LPCOLESTR source, LPCOLESTR description, HRESULT hr) {
+  ICreateErrorInfo* create = nullptr;
+  if (SUCCEEDED(::CreateErrorInfo(&create))) {
+    create->SetGUID(iid);
+    if (source) create->SetSource(const_cast<LPOLESTR>(source));
+    if (description) create->SetDescription(const_cast<LPOLESTR>(description));
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+      ::SetErrorInfo(0, info);
+      info->Release();
+    }
+    create->Release();
+  }
+  return hr;
+}
+
+// ISupportErrorInfo for the object's interfaces that report errors.
+template <const IID* piid>
+class CFwSupportErrorInfoImpl : public ISupportErrorInfo {
+ public:
+  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override { return iid == *piid ? S_OK : S_FALSE; }
+};
+
 // The class factory of one object class T, made with T(CFwComModule&).
 template <class T>
 class CFwClassFactory : public IClassFactory {

@@ -8,7 +8,8 @@ CFwComModule g_module;
 
 class CFwTestObject : public CFwComObjectRoot,
                       public CFwDispatchImpl<IFwTestObject, &IID_IFwTestObject>,
-                      public CFwConnectionPointContainerImpl {
+                      public CFwConnectionPointContainerImpl,
+                      public CFwSupportErrorInfoImpl<&IID_IFwTestObject> {
  public:
   explicit CFwTestObject(CFwComModule& module)
       : CFwComObjectRoot(module), CFwDispatchImpl(module.GetInstance()), m_events(this, DIID__IFwTestEvents) {
@@ -20,6 +21,7 @@ class CFwTestObject : public CFwComObjectRoot,
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IFwTestObject)
       return static_cast<IFwTestObject*>(this);
     if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);
+    if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);
     return nullptr;
   }
   FW_COM_UNKNOWN()
@@ -40,6 +42,9 @@ class CFwTestObject : public CFwComObjectRoot,
     ::SysFreeString(m_name);
     m_name = copy;
     return S_OK;
+  }
+  STDMETHODIMP Refuse(BSTR why) override {
+    return FwReportError(IID_IFwTestObject, L"Tarvoni.FrameworkTest", why, static_cast<HRESULT>(0x80040000 + 1001));
   }
   STDMETHODIMP Announce(BSTR text, LONG* sinks) override {
     if (!sinks) return E_POINTER;
