@@ -73,3 +73,7 @@ class CKvxRegKey {
   CString m_strPath;
   BOOL m_bWritable;
 };
+#if defined(__i386__)
+// The 32-bit record: table, last error, type, size, key, path, writable flag.
+static_assert(sizeof(CKvxRegKey) == 28);
+#endif

@@ -16,3 +16,6 @@ class CKvxTokenizer {
   BOOL m_bTokenFound;
   BOOL m_bLastPending;
 };
+#if defined(__i386__)
+static_assert(sizeof(CKvxTokenizer) == 20);
+#endif

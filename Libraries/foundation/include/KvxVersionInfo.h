@@ -21,3 +21,7 @@ class CKvxVersionInfo {
   WORD m_wLanguage;
   WORD m_wCodePage;
 };
+#if defined(__i386__)
+// The fixed information, the data block, language and code page.
+static_assert(sizeof(CKvxVersionInfo) == 60);
+#endif
