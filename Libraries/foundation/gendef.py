@@ -1,3 +1,9 @@
+#!/usr/bin/env python3
+# Writes Kvx30.def: the class library's exports by ordinal. The table below names each
+# ordinal's member; the symbols come from the built foundation library (64-bit build; the
+# names are the same in both builds). Run after adding members:
+#   python3 Libraries/foundation/gendef.py build-win64/Libraries/foundation/libkvx_foundation.a \
+#       Libraries/foundation/Kvx30.def
 import subprocess, sys
 table = [
  (215, "CKvxSysInfo::GetFolderTypeName()"),
