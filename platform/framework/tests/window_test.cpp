@@ -409,6 +409,17 @@ TEST(Threads, WorkerBehindAModalDialog) {
   delete worker;
 }
 
+BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
+  char cls[16] = {};
+  ::GetClassNameA(child, cls, sizeof cls);
+  const int id = ::GetDlgCtrlID(child);
+  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 TEST(FileDialogs, SaveDialogTakesATypedName) {
   char temp[MAX_PATH];
   ::GetTempPathA(MAX_PATH, temp);
@@ -417,20 +428,8 @@ TEST(FileDialogs, SaveDialogTakesATypedName) {
   zkui::Robot robot;
   robot.Then([&](HWND w) {
     // The name field: the edit inside the file name box (id 1148), or the plain edit (1152).
-    struct Search {
-      HWND edit = nullptr;
-    } search;
-    ::EnumChildWindows(w, [](HWND c, LPARAM data) -> BOOL {
-      char cls[16] = {};
-      ::GetClassNameA(c, cls, sizeof cls);
-      const int id = ::GetDlgCtrlID(c);
-      if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
-        reinterpret_cast<Search*>(data)->edit = c;
-        return FALSE;
-      }
-      return TRUE;
-    }, reinterpret_cast<LPARAM>(&search));
-    HWND field = search.edit;
+    HWND field = nullptr;
+    ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
     if (!field) return false;
     ::SetWindowTextA(field, wanted.c_str());
     return true;
