@@ -16,27 +16,39 @@
 #include <string>
 
 #include "bench_data.h"
-#include "zk_engine_calls.h"
+#include "frame/engine_api.h"
+
+// The engine's exports, linked in.
+#define ZK_DECLARE_EXPORT(ret, name, params) extern "C" ret name params;
+ZK_ENGINE_EXPORTS(ZK_DECLARE_EXPORT)
+#undef ZK_DECLARE_EXPORT
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+std::string Win(const fs::path& p) {
+  std::string s = p.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
 // Writes the cabinet of dir/input.bin; the engine's status.
 int Write(const fs::path& dir, const fs::path& cab, int version) {
-  CreateArcFile(zkeng::Win(cab).c_str());
+  CreateArcFile(Win(cab).c_str());
   ArcerDesc desc{};
   GetArcerDesc(&desc);
   desc.word[6] = version;
   SetArcerStats(&desc);
-  SetInputPath((zkeng::Win(dir) + "\\").c_str());
-  int status;
-  {
-    zkeng::Masks m{"input.bin"};
-    CompressFileMaskListArc(&m);
-    status = GetArchiveStatus();
-  }
+  SetInputPath((Win(dir) + "\\").c_str());
+  FileMaskList masks{};
+  InitFileMaskList(&masks);
+  AppendFileMask("input.bin", &masks);
+  CompressFileMaskListArc(&masks);
+  int status = GetArchiveStatus();
+  DoneFileMaskList(&masks);
   DoneArcFile();
   return status;
 }

@@ -11,12 +11,6 @@ constexpr std::uint16_t kNoFolder = 0xFFFF;
 constexpr std::uint32_t kUnknown = 0xFFFF;
 constexpr std::uint32_t kOutputSize = 32768;
 
-inline std::uint16_t U16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t U32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 }  // namespace
 
 struct CabinetReader {
@@ -191,12 +185,12 @@ bool OpenCabinetFiles(CabinetReader* r, const char* name, int setId, int index) 
   r->dataHandle = r->open(r->fullPath, kOpenReadBinary, kPermission);
   if (r->dataHandle == -1) return Fail(r, kErrOpen);
   std::uint8_t h[sizeof(CabinetHeader)];
-  if (!ReadAll(r, r->headerHandle, h, sizeof h) || U32(h) != 0x4643534D) return Fail(r, kErrNotCabinet);
-  if (U16(h + 24) != 0x0103) return Fail(r, kErrVersion, U16(h + 24));
-  if (index != -1 && (U16(h + 32) != setId || U16(h + 34) != index))
+  if (!ReadAll(r, r->headerHandle, h, sizeof h) || GetLe32(h) != 0x4643534D) return Fail(r, kErrNotCabinet);
+  if (GetLe16(h + 24) != 0x0103) return Fail(r, kErrVersion, GetLe16(h + 24));
+  if (index != -1 && (GetLe16(h + 32) != setId || GetLe16(h + 34) != index))
     return Fail(r, kErrWrongCabinet);
   std::memcpy(r->header, h, 36);
-  std::uint16_t flags = U16(h + 30);
+  std::uint16_t flags = GetLe16(h + 30);
   std::uint32_t folderReserve = 0, dataReserve = 0;
   if (flags & 4) {
     std::uint8_t sizes[4];
@@ -204,7 +198,7 @@ bool OpenCabinetFiles(CabinetReader* r, const char* name, int setId, int index) 
     folderReserve = sizes[2];
     dataReserve = sizes[3];
     if (r->headerReserveSize == kUnknown) {
-      r->headerReserveSize = U16(sizes);
+      r->headerReserveSize = GetLe16(sizes);
       if (r->headerReserveSize) {
         r->headerReserve = static_cast<std::uint8_t*>(r->alloc(r->headerReserveSize));
         if (!r->headerReserve) return Fail(r, kErrNoMemory);
@@ -231,16 +225,16 @@ bool OpenCabinetFiles(CabinetReader* r, const char* name, int setId, int index) 
                       !ReadName(r, r->headerHandle, r->nextDisk)))
     return false;
   r->folderStart = r->seek(r->headerHandle, 0, 1);
-  if (r->folderStart < 0 || r->seek(r->headerHandle, static_cast<std::int32_t>(U32(h + 16)), 0) < 0)
+  if (r->folderStart < 0 || r->seek(r->headerHandle, static_cast<std::int32_t>(GetLe32(h + 16)), 0) < 0)
     return Fail(r, kErrCorrupt);
-  r->filesLeft = U16(h + 28);
+  r->filesLeft = GetLe16(h + 28);
   CabNotification& n = r->n;
   std::memset(&n, 0, sizeof n);
   n.text1 = r->nextCabinet;
   n.text2 = r->nextDisk;
   n.text3 = r->path;
-  n.setId = U16(h + 32);
-  n.index = U16(h + 34);
+  n.setId = GetLe16(h + 32);
+  n.index = GetLe16(h + 34);
   n.user = r->user;
   if (r->notify(cabNotifyCabinetInfo, &n) == -1) return Fail(r, kErrAborted);
   return true;
@@ -256,27 +250,27 @@ bool ReadFileRecord(CabinetReader* r) {
   std::uint8_t rec[sizeof(FileRecord)];
   if (!ReadAll(r, r->headerHandle, rec, sizeof rec)) return Fail(r, kErrCorrupt);
   if (!ReadName(r, r->headerHandle, r->fileName)) return false;
-  r->fileSize = U32(rec);
-  r->fileOffset = U32(rec + 4);
-  r->fileFolder = U16(rec + 8);
-  r->fileDate = U16(rec + 10);
-  r->fileTime = U16(rec + 12);
-  r->fileAttributes = U16(rec + 14);
+  r->fileSize = GetLe32(rec);
+  r->fileOffset = GetLe32(rec + 4);
+  r->fileFolder = GetLe16(rec + 8);
+  r->fileDate = GetLe16(rec + 10);
+  r->fileTime = GetLe16(rec + 12);
+  r->fileAttributes = GetLe16(rec + 14);
   return true;
 }
 
 bool SeekFolder(CabinetReader* r, std::uint32_t index) {
-  if (index >= U16(r->header + 26)) return Fail(r, kErrCorrupt);
+  if (index >= GetLe16(r->header + 26)) return Fail(r, kErrCorrupt);
   std::int64_t at = static_cast<std::int64_t>(r->folderStart) +
                     static_cast<std::int64_t>(index) * r->folderRecordSize;
   if (at > 0x7FFFFFFF || r->seek(r->dataHandle, static_cast<std::int32_t>(at), 0) < 0 ||
       !ReadAll(r, r->dataHandle, r->folderRecord, r->folderRecordSize))
     return Fail(r, kErrCorrupt);
-  std::uint32_t first = U32(r->folderRecord);
+  std::uint32_t first = GetLe32(r->folderRecord);
   if (first > 0x7FFFFFFF || r->seek(r->dataHandle, static_cast<std::int32_t>(first), 0) < 0)
     return Fail(r, kErrCorrupt);
-  r->blocksLeft = U16(r->folderRecord + 4);
-  return SetDecoder(r, U16(r->folderRecord + 6));
+  r->blocksLeft = GetLe16(r->folderRecord + 4);
+  return SetDecoder(r, GetLe16(r->folderRecord + 6));
 }
 
 bool OpenNextCabinet(CabinetReader* r) {
@@ -286,8 +280,8 @@ bool OpenNextCabinet(CabinetReader* r) {
   n.text1 = r->nextCabinet;
   n.text2 = r->nextDisk;
   n.text3 = r->path;
-  n.setId = U16(r->header + 32);
-  n.index = static_cast<std::uint16_t>(U16(r->header + 34) + 1);
+  n.setId = GetLe16(r->header + 32);
+  n.index = static_cast<std::uint16_t>(GetLe16(r->header + 34) + 1);
   n.user = r->user;
   n.error = 0;
   int setId = n.setId, index = n.index;
@@ -328,17 +322,17 @@ bool OpenNextCabinet(CabinetReader* r) {
 bool ReadDataBlock(CabinetReader* r, std::uint32_t offset, std::uint32_t* packed,
                    std::uint32_t* unpacked) {
   if (!ReadAll(r, r->dataHandle, r->blockHeader, r->blockHeaderSize)) return Fail(r, kErrCorrupt);
-  std::uint32_t csize = U16(r->blockHeader + 4);
+  std::uint32_t csize = GetLe16(r->blockHeader + 4);
   if (offset + csize > r->inSize) return Fail(r, kErrCorrupt);
   if (csize && !ReadAll(r, r->dataHandle, r->in + offset, csize)) return Fail(r, kErrCorrupt);
-  std::uint32_t stored = U32(r->blockHeader);
+  std::uint32_t stored = GetLe32(r->blockHeader);
   if (stored != 0) {
     std::uint32_t sum = CabinetChecksum(r->blockHeader + 4, r->blockHeaderSize - 4,
                                         CabinetChecksum(r->in + offset, csize, 0));
     if (sum != stored) return Fail(r, kErrCorrupt);
   }
   *packed = offset + csize;
-  *unpacked = U16(r->blockHeader + 6);
+  *unpacked = GetLe16(r->blockHeader + 6);
   return true;
 }
 
@@ -381,7 +375,7 @@ bool NextDataBlock(CabinetReader* r) {
 
 bool SelectFolder(CabinetReader* r, std::uint16_t index) {
   if (r->resume) return true;
-  std::uint32_t folders = U16(r->header + 26);
+  std::uint32_t folders = GetLe16(r->header + 26);
   std::uint32_t i = index;
   if (index == 0xFFFE || index == 0xFFFF) {
     if (folders == 0) return Fail(r, kErrCorrupt);
@@ -460,7 +454,7 @@ bool Enumerate(CabinetReader* r) {
   std::int32_t pos = r->seek(r->headerHandle, 0, 1);
   n.size = static_cast<std::uint32_t>(pos);
   n.folder = static_cast<std::uint16_t>(r->filesLeft);
-  n.setId = U16(r->header + 32);
+  n.setId = GetLe16(r->header + 32);
   n.user = r->user;
   if (r->notify(cabNotifyEnumerate, &n) == -1) return Fail(r, kErrAborted);
   r->filesLeft = n.folder;
@@ -518,7 +512,7 @@ bool Walk(CabinetReader* r) {
 std::uint32_t CabinetChecksum(const std::uint8_t* data, std::uint32_t length, std::uint32_t seed) {
   std::uint32_t sum = seed;
   std::uint32_t words = length / 4;
-  for (std::uint32_t i = 0; i < words; ++i) sum ^= U32(data + 4 * i);
+  for (std::uint32_t i = 0; i < words; ++i) sum ^= GetLe32(data + 4 * i);
   const std::uint8_t* p = data + 4 * words;
   std::uint32_t v = 0;
   switch (length & 3) {
@@ -559,15 +553,15 @@ CabinetReader* CabReaderCreate(AllocFn alloc, FreeFn free, OpenFn open, ReadFn r
 
 bool CabReaderIsCabinet(CabinetReader* r, int handle, CabinetInfo* info) {
   std::uint8_t h[36];
-  if (!ReadAll(r, handle, h, 36) || U32(h) != 0x4643534D) return false;
-  if (U16(h + 24) != 0x0103) return Fail(r, kErrVersion, U16(h + 24));
+  if (!ReadAll(r, handle, h, 36) || GetLe32(h) != 0x4643534D) return false;
+  if (GetLe16(h + 24) != 0x0103) return Fail(r, kErrVersion, GetLe16(h + 24));
   if (info) {
-    info->size = U32(h + 8);
-    info->folders = U16(h + 26);
-    info->files = U16(h + 28);
-    info->setId = U16(h + 32);
-    info->index = U16(h + 34);
-    std::uint16_t flags = U16(h + 30);
+    info->size = GetLe32(h + 8);
+    info->folders = GetLe16(h + 26);
+    info->files = GetLe16(h + 28);
+    info->setId = GetLe16(h + 32);
+    info->index = GetLe16(h + 34);
+    std::uint16_t flags = GetLe16(h + 30);
     info->reservePresent = (flags & 4) ? 1 : 0;
     info->hasPrevious = flags & 1;
     info->hasNext = flags & 2;

@@ -57,6 +57,22 @@ static_assert(sizeof(FolderRecord) == 8);
 static_assert(sizeof(FileRecord) == 16);
 static_assert(sizeof(DataBlockHeader) == 8);
 
+// Little-endian fields of the records above, as the reader and the writer handle them.
+inline std::uint16_t GetLe16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t GetLe32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline void PutLe16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  PutLe16(p, v & 0xFFFF);
+  PutLe16(p + 2, v >> 16);
+}
+
 struct CabinetError {
   int code;
   int extra;

@@ -26,20 +26,6 @@ struct TempFile {
   char name[256];
 };
 
-inline void Put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void Put32(std::uint8_t* p, std::uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
-}
-inline std::uint16_t Get16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t Get32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -165,8 +151,8 @@ int StoreBlock(void* user, const std::uint8_t* data, std::uint32_t compressed,
                std::uint32_t uncompressed) {
   auto* w = static_cast<CabWriter*>(user);
   std::uint8_t header[8 + 255] = {};
-  Put16(header + 4, compressed);
-  Put16(header + 6, uncompressed);
+  PutLe16(header + 4, compressed);
+  PutLe16(header + 6, uncompressed);
   if (!WriteTemp(w, w->folderData, header, w->blockHeaderSize) ||
       !WriteTemp(w, w->folderData, data, compressed))
     return kWErrTempFile;
@@ -230,18 +216,18 @@ bool WriteCabinet(CabWriter* w) {
   bool ok = true;
   std::uint8_t header[36] = {};
   std::memcpy(header, "!CAB", 4);
-  Put32(header + 8, size);
-  Put32(header + 16, fileOffset);
-  Put16(header + 24, 0x0103);
-  Put16(header + 26, w->folders);
-  Put16(header + 28, w->files);
-  Put16(header + 30, (w->hasPrevious ? 1u : 0u) | (w->hasNext ? 2u : 0u) | (w->headerExtra ? 4u : 0u));
-  Put16(header + 32, w->current.setId);
-  Put16(header + 34, w->index);
+  PutLe32(header + 8, size);
+  PutLe32(header + 16, fileOffset);
+  PutLe16(header + 24, 0x0103);
+  PutLe16(header + 26, w->folders);
+  PutLe16(header + 28, w->files);
+  PutLe16(header + 30, (w->hasPrevious ? 1u : 0u) | (w->hasNext ? 2u : 0u) | (w->headerExtra ? 4u : 0u));
+  PutLe16(header + 32, w->current.setId);
+  PutLe16(header + 34, w->index);
   ok = WriteAll(w, h, header, 36);
   if (ok && w->headerExtra) {
     std::uint8_t sizes[4];
-    Put16(sizes, w->current.headerReserve);
+    PutLe16(sizes, w->current.headerReserve);
     sizes[2] = static_cast<std::uint8_t>(w->current.folderReserve);
     sizes[3] = static_cast<std::uint8_t>(w->current.dataReserve);
     ok = WriteAll(w, h, sizes, 4);
@@ -261,7 +247,7 @@ bool WriteCabinet(CabWriter* w) {
     for (std::uint32_t i = 0; ok && i < w->folders; ++i) {
       ok = ReadTemp(w, w->cabFolders, w->buffer, w->folderRecordSize);
       if (ok) {
-        Put32(w->buffer, Get32(w->buffer) + dataOffset);
+        PutLe32(w->buffer, GetLe32(w->buffer) + dataOffset);
         ok = WriteAll(w, h, w->buffer, w->folderRecordSize);
       }
     }
@@ -332,8 +318,8 @@ bool PlaceEmptyFiles(CabWriter* w) {
     if (w->filePlaced &&
         w->filePlaced(&w->current, reinterpret_cast<char*>(rec + 16), 0, false, w->user) == -1)
       return Fail(w, kWErrAborted);
-    Put32(rec + 4, w->lastFolderEnd);  // behind the last file of that folder
-    Put16(rec + 8, w->folderIndex - 1);
+    PutLe32(rec + 4, w->lastFolderEnd);  // behind the last file of that folder
+    PutLe16(rec + 8, w->folderIndex - 1);
     ok = WriteTemp(w, w->cabFiles, rec, 16 + nameLen + 1);
     w->files++;
   }
@@ -397,8 +383,8 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
     bool ok = RewindTemp(w, w->folderData);
     for (std::uint32_t at = 0; ok && at < w->folderData.size;) {
       ok = ReadTemp(w, w->folderData, w->buffer, hs);
-      std::uint32_t csize = ok ? Get16(w->buffer + 4) : 0;
-      std::uint32_t usize = ok ? Get16(w->buffer + 6) : 0;
+      std::uint32_t csize = ok ? GetLe16(w->buffer + 4) : 0;
+      std::uint32_t usize = ok ? GetLe16(w->buffer + 6) : 0;
       ok = ok && ReadTemp(w, w->folderData, w->buffer + hs, csize);
       if (!ok) break;
       at += hs + csize;
@@ -409,7 +395,7 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
         break;
       }
       if (mayPlace && placed + hs + csize < space) {
-        Put32(w->buffer, CabinetChecksum(w->buffer + 4, hs - 4, CabinetChecksum(data, csize, 0)));
+        PutLe32(w->buffer, CabinetChecksum(w->buffer + 4, hs - 4, CabinetChecksum(data, csize, 0)));
         ok = WriteTemp(w, w->cabData, w->buffer, hs + csize);
         blocksHere++;
         placed += hs + csize;
@@ -418,20 +404,20 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
         std::uint32_t part = static_cast<std::uint32_t>(space - placed - hs - 1);
         if (part >= csize) part = csize - 1;
         std::uint8_t head[8 + 255] = {};
-        Put16(head + 4, part);
-        Put16(head + 6, 0);
-        Put32(head, CabinetChecksum(head + 4, hs - 4, CabinetChecksum(data, part, 0)));
+        PutLe16(head + 4, part);
+        PutLe16(head + 6, 0);
+        PutLe32(head, CabinetChecksum(head + 4, hs - 4, CabinetChecksum(data, part, 0)));
         ok = WriteTemp(w, w->cabData, head, hs) && WriteTemp(w, w->cabData, data, part);
         blocksHere++;
         placed += hs + part;
         std::memset(head, 0, sizeof head);
-        Put16(head + 4, csize - part);
-        Put16(head + 6, usize);
+        PutLe16(head + 4, csize - part);
+        PutLe16(head + 6, usize);
         ok = ok && WriteTemp(w, overData, head, hs) && WriteTemp(w, overData, data + part, csize - part);
         overBlocks++;
         over = true;
       } else {
-        Put32(w->buffer, 0);
+        PutLe32(w->buffer, 0);
         ok = WriteTemp(w, overData, w->buffer, hs + csize);
         overBlocks++;
         over = true;
@@ -452,9 +438,9 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
       continue;
     }
     std::uint8_t record[8 + 255] = {};
-    Put32(record, firstBlock);
-    Put16(record + 4, blocksHere);
-    Put16(record + 6, w->encoder.Type());
+    PutLe32(record, firstBlock);
+    PutLe16(record + 4, blocksHere);
+    PutLe16(record + 6, w->encoder.Type());
     if (!WriteTemp(w, w->cabFolders, record, w->folderRecordSize)) {
       dropOver();
       return false;
@@ -475,8 +461,8 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
       if (!ok) break;
       std::uint32_t recLen = 16 + nameLen + 1;
       at += recLen;
-      std::uint32_t fsize = Get32(rec), offset = Get32(rec + 4);
-      std::uint16_t idx = Get16(rec + 8);
+      std::uint32_t fsize = GetLe32(rec), offset = GetLe32(rec + 4);
+      std::uint16_t idx = GetLe16(rec + 8);
       bool fromPrevious = idx == kContinuedFromPrevious || idx == kContinuedBoth;
       if (w->filePlaced &&
           w->filePlaced(&w->current, reinterpret_cast<char*>(rec + 16),
@@ -487,12 +473,12 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
       if (!fromPrevious) idx = w->folderIndex;
       if (static_cast<std::uint64_t>(offset) + fsize > uncPlaced)
         idx = fromPrevious ? kContinuedBoth : kContinuedToNext;
-      Put16(rec + 8, idx);
+      PutLe16(rec + 8, idx);
       ok = WriteTemp(w, w->cabFiles, rec, recLen);
       w->files++;
       if (ok && !ends && idx >= kContinuedToNext) ok = Fail(w, kWErrCabinetFile);
       if (ok && (idx == kContinuedToNext || idx == kContinuedBoth)) {
-        Put16(rec + 8, kContinuedFromPrevious);
+        PutLe16(rec + 8, kContinuedFromPrevious);
         ok = WriteTemp(w, overFiles, rec, recLen);
         overFileCount++;
       }
@@ -622,12 +608,12 @@ bool CabWriterAddFile(CabWriter* w, const char* source, const char* storedName, 
   if (!ok) return false;
   w->folderBytes = static_cast<std::uint32_t>(offset + size);
   std::uint8_t rec[16 + 256] = {};
-  Put32(rec, static_cast<std::uint32_t>(size));
-  Put32(rec + 4, offset);
-  Put16(rec + 8, 0);
-  Put16(rec + 10, date);
-  Put16(rec + 12, time);
-  Put16(rec + 14, attributes);
+  PutLe32(rec, static_cast<std::uint32_t>(size));
+  PutLe32(rec + 4, offset);
+  PutLe16(rec + 8, 0);
+  PutLe16(rec + 10, date);
+  PutLe16(rec + 12, time);
+  PutLe16(rec + 14, attributes);
   std::memcpy(rec + 16, storedName, nameLen + 1);
   if (!WriteTemp(w, w->folderFiles, rec, static_cast<std::uint32_t>(16 + nameLen + 1))) return false;
   w->folderFileCount++;

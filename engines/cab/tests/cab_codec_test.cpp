@@ -110,20 +110,13 @@ TEST(CabCodecs, RandomInputIsRefusedOrDecodedWithinBounds) {
 }  // namespace
 
 #include "cab_encoders.h"
+#include "cab_test_util.h"
 
 namespace {
 
 using Blocks = std::vector<cab::EncodedBlock>;
 
-Bytes TextLike(std::size_t n, unsigned seed) {
-  static const char* words[] = {"folder ", "cabinet ", "the ", "block ", "of ", "data\n",
-                                "return 0;\n", "window ", "match ", "frame "};
-  std::mt19937 gen(seed);
-  Bytes v;
-  while (v.size() < n)
-    for (const char* w = words[gen() % 10]; *w && v.size() < n; ++w) v.push_back(static_cast<unsigned char>(*w));
-  return v;
-}
+using cabtest::TextLike;
 
 // Inputs that reach the encoders' paths: incompressible data, long runs, exactly one frame,
 // one byte, call bytes everywhere (also in the last bytes of a frame), text, and text that

@@ -1,6 +1,7 @@
-// Builds small cabinets for tests: one folder, stored or raw-block data.
+// Test data for the cabinet engine: text-like bytes, and small cabinets of one stored folder.
 #pragma once
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ inline void Put16(Bytes& b, unsigned v) {
 inline void Put32(Bytes& b, std::uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
+}
+
+// Words drawn at random: text that compresses, the same for every seed.
+inline Bytes TextLike(std::size_t n, unsigned seed) {
+  static const char* words[] = {"cabinet ", "folder ", "the ", "block ", "of ", "data\n",
+                                "return value;\n", "window ", "match ", "continued "};
+  std::mt19937 gen(seed);
+  Bytes v;
+  while (v.size() < n)
+    for (const char* w = words[gen() % 10]; *w && v.size() < n; ++w) v.push_back(static_cast<unsigned char>(*w));
+  return v;
 }
 
 struct File {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cab_writer.h"
+#include "cab_test_util.h"
 #include "zk_engine_calls.h"
 #include "zk_test.h"
 
@@ -19,15 +20,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 using zkeng::Win;
 
-Bytes TextLike(std::size_t n, unsigned seed) {
-  static const char* words[] = {"cabinet ", "folder ", "the ", "block ", "of ", "data\n",
-                                "return value;\n", "window ", "match ", "continued "};
-  std::mt19937 gen(seed);
-  Bytes v;
-  while (v.size() < n)
-    for (const char* w = words[gen() % 10]; *w && v.size() < n; ++w) v.push_back(static_cast<unsigned char>(*w));
-  return v;
-}
+using cabtest::TextLike;
 
 // ---- file callbacks over the C library, with faults that a test can arm
 
