@@ -240,7 +240,7 @@ int CmdList(Custra& c, const CustraRequest& r, const std::string& container, Set
                   e->crc32, KindName(e->method));
     std::string name = FromAnsi(e->name);
     std::replace(name.begin(), name.end(), '\\', '/');
-    std::cout << line << name << (e->packedSize < e->size ? "" : " (stored)") << "\n";
+    std::cout << line << Escaped(name) << (e->packedSize < e->size ? "" : " (stored)") << "\n";
   }
   std::cout << entries << " entries\n";
   c.api.DoneHidFileList(&list);

@@ -32,17 +32,21 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 const std::vector<EngineInfo>& KnownEngines() {
+  constexpr unsigned kRate = kSetRate;
   static const std::vector<EngineInfo> engines = {
-      {"ZKRar32", "rar", "RAR 1.5/2.0", true},
+      {"ZKRar32", "rar", "RAR 1.5/2.0", true, true,
+       {{"rar20", 20, kRate | kSetSolid | kSetMultimedia | kSetDictionary, 64, 1024},
+        {"rar15", 15, kRate | kSetSolid, 0, 0}}},
       // A ZIP folder entry is written without the trailing slash that other tools go by.
-      {"ZKZip32", "zip", "ZIP", false},
-      {"ZKGZip32", "gzip", "GZIP", false},
-      {"ZKTar32", "tar", "TAR", false},
-      {"ZKUUX32", "uu", "UU/XX encoded files", false},
-      {"ZKLha32", "lha", "LHA", true},
-      {"ZKCab32", "cab", "CAB", false},
-      {"ZKAce32", "ace", "ACE", true},
-      {"ZKArj32", "arj", "ARJ", true},
+      {"ZKZip32", "zip", "ZIP", false, true, {{"zip", 20, kRate, 0, 0}}},
+      {"ZKGZip32", "gzip", "GZIP", false, false, {{"gzip", 25, kRate, 0, 0}}},
+      {"ZKTar32", "tar", "TAR", false, false, {{"tar", 25, 0, 0, 0}}},
+      {"ZKUUX32", "uu", "UU/XX encoded files", false, false, {{"uu", 25, 0, 0, 0}}},
+      {"ZKLha32", "lha", "LHA", true, false, {{"lha", 25, kRate, 0, 0}}},
+      {"ZKCab32", "cab", "CAB", false, false, {{"lzx", 20, 0, 0, 0}, {"mszip", 10, 0, 0, 0}}},
+      {"ZKAce32", "ace", "ACE", true, false,
+       {{"ace", 12, kRate | kSetSolid | kSetDictionary, 64, 1024}}},
+      {"ZKArj32", "arj", "ARJ", true, false, {{"arj", 25, kRate, 0, 0}}},
   };
   return engines;
 }
@@ -85,6 +89,19 @@ std::vector<const EngineInfo*> EnginesForExtension(const std::string& path) {
     if (ext[1] == 'a') return ByFiles({"ZKArj32"});
   }
   return {};
+}
+
+const WriteFormat* FindFormat(const EngineInfo& info, const std::string& name) {
+  std::string n = Lower(name);
+  for (const WriteFormat& f : info.formats)
+    if (n == f.name) return &f;
+  return nullptr;
+}
+
+const WriteFormat* FindFormat(const EngineInfo& info, int version) {
+  for (const WriteFormat& f : info.formats)
+    if (f.version == version) return &f;
+  return nullptr;
 }
 
 std::vector<const EngineInfo*> ProbeOrder() {

@@ -9,12 +9,34 @@
 
 namespace host {
 
+// Settings of a written archive that an engine takes (words 7 to 9 of its ArcerDesc record).
+enum WriteSetting : unsigned {
+  kSetRate = 1,        // word 9: compression rate 1 to 4
+  kSetSolid = 2,       // word 8, value 4
+  kSetMultimedia = 4,  // word 8, value 2
+  kSetDictionary = 8,  // word 7: dictionary in KB, a power of two
+};
+
+// A format an engine writes, chosen by its ArcerVersion code (word 6).
+struct WriteFormat {
+  const char* name;  // for --format
+  int version;
+  unsigned settings;  // WriteSetting bits
+  int dictionaryMin, dictionaryMax;  // KB
+};
+
 struct EngineInfo {
   const char* file;       // module name as the system names it, without suffix
   const char* shortName;  // for --engine
   const char* format;     // what it reads
   bool storesFolders;     // folders are added as entries of their own
+  bool enciphers;         // what it writes with a password is enciphered
+  std::vector<WriteFormat> formats;  // what it writes; the first is the default
 };
+
+// The format of an engine by its name or by its version code; null when it has none such.
+const WriteFormat* FindFormat(const EngineInfo& info, const std::string& name);
+const WriteFormat* FindFormat(const EngineInfo& info, int version);
 
 const std::vector<EngineInfo>& KnownEngines();
 // By short name, module name (any case) or module file name (".dll"/".so" accepted).

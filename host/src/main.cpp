@@ -68,6 +68,17 @@ const char kUsage[] =
     "  -n, --no              never replace existing files\n"
     "  -q, --quiet           no file names and no progress bar\n"
     "\n"
+    "settings of the archive written by create and add (refused where the engine has none):\n"
+    "  -1 .. -4, --rate N    compression rate: 1 fastest .. 4 smallest (RAR, ZIP, GZIP, LHA,\n"
+    "                        ACE, ARJ)\n"
+    "  --solid               one solid stream over all files (RAR, ACE)\n"
+    "  --multimedia          audio and picture coding where it packs better (RAR 2.0)\n"
+    "  --dictionary KB       dictionary of 64, 128, 256, 512 or 1024 KB (RAR 2.0, ACE)\n"
+    "  --format NAME         format version of a new archive: rar20 (default) or rar15 for RAR,\n"
+    "                        lzx (default) or mszip for CAB\n"
+    "  A password enciphers what RAR and ZIP write; the other engines write plain data and\n"
+    "  refuse one.\n"
+    "\n"
     "Without a terminal, extract keeps existing files and add replaces entries unless -y or -n\n"
     "says otherwise. Exit status: 0 success, 1 the engine reported a failure, 2 usage error,\n"
     "3 the archive type cannot do this, 4 no engine built or none accepts the archive.\n";
@@ -88,6 +99,14 @@ struct Options {
   bool keepPaths = false;
   bool quiet = false;
   ReplaceMode replace = ReplaceMode::Ask;
+  // Settings of a written archive.
+  std::optional<int> rate;
+  std::optional<int> dictionary;
+  std::optional<std::string> format;
+  bool solid = false;
+  bool multimedia = false;
+  bool passwordFromEnvironment = false;
+  bool WriteSettings() const { return rate || dictionary || format || solid || multimedia; }
 };
 
 
@@ -136,6 +155,27 @@ int ParseArgs(int argc, char** argv, Options& o) {
     } else if (a == "--cipher") {
       if (!value(i, o.cipher)) return Usage(a + " needs a value");
       if (CipherKindByName(*o.cipher) < 0) return Usage("--cipher takes des, 3des or idea");
+    } else if (a.size() == 2 && a[1] >= '1' && a[1] <= '4') {
+      o.rate = a[1] - '0';
+    } else if (a == "--rate") {
+      std::optional<std::string> v;
+      if (!value(i, v)) return Usage(a + " needs a value");
+      if (v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '4') return Usage("--rate takes 1 to 4");
+      o.rate = (*v)[0] - '0';
+    } else if (a == "--dictionary") {
+      std::optional<std::string> v;
+      if (!value(i, v)) return Usage(a + " needs a value");
+      char* end = nullptr;
+      long kb = std::strtol(v->c_str(), &end, 10);
+      if (v->empty() || *end != '\0' || kb <= 0 || kb > 1 << 20)
+        return Usage("--dictionary takes a size in KB");
+      o.dictionary = static_cast<int>(kb);
+    } else if (a == "--format") {
+      if (!value(i, o.format)) return Usage(a + " needs a value");
+    } else if (a == "--solid") {
+      o.solid = true;
+    } else if (a == "--multimedia") {
+      o.multimedia = true;
     } else if (a == "-p" || a == "--keep-paths") {
       o.keepPaths = true;
     } else if (a == "-y" || a == "--yes") {
@@ -153,7 +193,10 @@ int ParseArgs(int argc, char** argv, Options& o) {
   if (positional.size() > 1) o.archive = positional[1];
   if (positional.size() > 2) o.names.assign(positional.begin() + 2, positional.end());
   if (!o.password)
-    if (const char* env = std::getenv("ZK_PASSWORD")) o.password = std::string(env);
+    if (const char* env = std::getenv("ZK_PASSWORD")) {
+      o.password = std::string(env);
+      o.passwordFromEnvironment = true;
+    }
   return -1;
 }
 
@@ -320,10 +363,11 @@ bool AppendMasks(MaskList& masks, const std::vector<std::string>& names) {
   return true;
 }
 
+// A name from the archive as printed: '/' between folders, control characters escaped.
 std::string DisplayName(const char* name) {
   std::string s = FromAnsi(name);
   std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
+  return Escaped(s);
 }
 
 const char* FormatName(int code) {
@@ -423,7 +467,8 @@ int CmdList(Engine& engine, const Options& o, const std::string& archive) {
                     r->crc32, r->method);
       std::cout << line << DisplayName(r->name) << (r->encrypted ? " *" : "") << "\n";
       if (r->comment && r->commentLength > 0)
-        std::cout << "            comment: " << FromAnsi(r->comment, r->commentLength) << "\n";
+        std::cout << "            comment: " << Escaped(FromAnsi(r->comment, r->commentLength), true)
+                  << "\n";
     }
     std::cout << entries << " entries";
     if (others) std::cout << ", " << others << " other records";
@@ -443,7 +488,7 @@ int CmdList(Engine& engine, const Options& o, const std::string& archive) {
       ArcComment comment{};
       api.GetMainCommentArc(&comment);
       if (comment.text && comment.length > 0)
-        std::cout << "comment:\n" << FromAnsi(comment.text, comment.length) << "\n";
+        std::cout << "comment:\n" << Escaped(FromAnsi(comment.text, comment.length), true) << "\n";
       std::free(comment.text);
       api.SetArchiveStatus(0);
     }
@@ -536,12 +581,100 @@ int CmdExtract(Engine& engine, const Options& o, const std::string& archive) {
   return Finish(engine, "extraction", status);
 }
 
+// The format a write goes into: the one named by --format, else for a new archive the engine's
+// default and for an existing one its own. Null after a message.
+const WriteFormat* WriteFormatFor(const Engine& engine, const Options& o, bool exists) {
+  const EngineInfo& info = engine.info();
+  if (info.formats.empty()) {
+    Error(std::string(info.file) + " writes no archives");
+    return nullptr;
+  }
+  const WriteFormat* named = nullptr;
+  if (o.format) {
+    named = FindFormat(info, *o.format);
+    if (!named) {
+      std::string names;
+      for (const WriteFormat& f : info.formats) names += (names.empty() ? "" : " or ") + std::string(f.name);
+      Error(std::string(info.file) + " has no format '" + *o.format + "'; it writes " + names);
+      return nullptr;
+    }
+  }
+  if (!exists) return named ? named : &info.formats.front();
+  const WriteFormat* own = nullptr;
+  if (engine.api().GetArcerDesc) {
+    ArcerDesc d{};
+    engine.api().GetArcerDesc(&d);
+    own = FindFormat(info, d.word[1]);
+  }
+  if (!own) own = &info.formats.front();
+  if (named && named != own) {
+    Error("the archive is " + std::string(own->name) + "; adding to it cannot make it " +
+          named->name);
+    return nullptr;
+  }
+  return own;
+}
+
+// Checks the settings asked for against what the format takes; false after a message.
+bool CheckWriteSettings(const Engine& engine, const Options& o, const WriteFormat& f) {
+  std::string what = std::string(engine.info().file) +
+                     (engine.info().formats.size() > 1 ? " (" + std::string(f.name) + ")" : "");
+  struct Ask {
+    bool asked;
+    unsigned setting;
+    const char* text;
+  } asks[] = {{o.rate.has_value(), kSetRate, "compression rate (-1..-4)"},
+              {o.solid, kSetSolid, "solid archives (--solid)"},
+              {o.multimedia, kSetMultimedia, "multimedia coding (--multimedia)"},
+              {o.dictionary.has_value(), kSetDictionary, "dictionary size (--dictionary)"}};
+  for (const Ask& a : asks)
+    if (a.asked && !(f.settings & a.setting)) {
+      Error(what + " has no setting for " + a.text);
+      return false;
+    }
+  if (o.dictionary) {
+    int kb = *o.dictionary;
+    if (kb < f.dictionaryMin || kb > f.dictionaryMax || (kb & (kb - 1)) != 0) {
+      Error(what + " takes a dictionary of " + std::to_string(f.dictionaryMin) + " to " +
+            std::to_string(f.dictionaryMax) + " KB, a power of two");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Puts the format and the settings asked for into the engine's settings records (after the
+// archive was opened or created, which install the defaults).
+void ApplyWriteSettings(const Engine& engine, const Options& o, const WriteFormat& f) {
+  const EngineApi& api = engine.api();
+  if (!api.GetArcerVerDesc || !api.SetArcerStats) return;
+  ArcerDesc d{};
+  if (api.GetArcerVerDesc(f.version, &d) != 0) return;
+  d.word[6] = f.version;
+  if (o.dictionary) d.word[7] = *o.dictionary;
+  if (o.solid) d.word[8] |= 4;
+  if (o.multimedia) d.word[8] |= 2;
+  if (o.rate) d.word[9] = *o.rate;
+  // The first record carries the version to write; the version's own record its settings.
+  api.SetArcerStats(&d);
+  if (api.SetArcerVerStats) api.SetArcerVerStats(f.version, &d);
+}
+
 int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool exists) {
   const EngineApi& api = engine.api();
   if (!RequireCommon(engine) ||
       !Require(engine, {"CompressFileMaskListArc", "CreateArcFile", "SetInputPath"}))
     return kExitUnsupported;
   if (o.names.empty()) return Usage("no files to add");
+  if (o.password && !engine.info().enciphers) {
+    Error(std::string(engine.info().file) + " writes plain data: a password" +
+          (o.passwordFromEnvironment ? " (ZK_PASSWORD)" : "") + " would not protect it");
+    return kExitUsage;
+  }
+  const WriteFormat* format = nullptr;
+  if (!exists && o.WriteSettings() &&
+      (!(format = WriteFormatFor(engine, o, false)) || !CheckWriteSettings(engine, o, *format)))
+    return kExitUsage;
   std::error_code ec;
   fs::path source = Normal(fs::absolute(fs::path(o.source.value_or(".")), ec));
   if (!fs::is_directory(source, ec)) return Usage("no folder '" + source.string() + "'");
@@ -554,6 +687,15 @@ int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool ex
   if (exists) api.InitArcFile(archive.c_str());
   else api.CreateArcFile(archive.c_str());
   if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  if (o.WriteSettings()) {
+    if (exists && (!(format = WriteFormatFor(engine, o, true)) ||
+                   !CheckWriteSettings(engine, o, *format))) {
+      api.DoneArcFile();
+      return kExitUsage;
+    }
+    ApplyWriteSettings(engine, o, *format);
+    api.SetArchiveStatus(0);
+  }
   HostUi ui(MakeUi(o, "adding", true));
   ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kSkip |
                        HostUi::kNextDisk);
@@ -618,7 +760,7 @@ int CmdComment(Engine& engine, const Options& o, const std::string& archive) {
     api.GetMainCommentArc(&comment);
     status = api.GetArchiveStatus();
     if (comment.text && comment.length > 0)
-      std::cout << FromAnsi(comment.text, comment.length) << "\n";
+      std::cout << Escaped(FromAnsi(comment.text, comment.length), true) << "\n";
     std::free(comment.text);
   } else {
     std::string text = o.names[0];
@@ -768,6 +910,9 @@ int Run(int argc, char** argv) {
     r.keepPaths = o.keepPaths;
     r.quiet = o.quiet;
     r.replace = o.replace;
+    if (o.WriteSettings())
+      return Usage("-1..-4, --solid, --multimedia, --dictionary and --format are settings of "
+                   "archive engines; a container takes --cipher");
     HostUi::InstallInterruptHandler();
     return RunCustra(r);
   }
@@ -779,6 +924,9 @@ int Run(int argc, char** argv) {
   if (o.archive.empty()) return Usage("no archive given");
 
   bool writing = o.command == "create" || o.command == "add";
+  if (o.WriteSettings() && !writing)
+    return Usage("-1..-4, --solid, --multimedia, --dictionary and --format apply to create and "
+                 "add");
   bool exists = IsFile(o.archive);
   if (o.command == "create" && exists) {
     Error("'" + o.archive + "' exists already; use add to change it");

@@ -42,6 +42,48 @@ std::string FromAnsi(const char* ansi, std::ptrdiff_t length) {
   return out;
 }
 
+std::string Escaped(const std::string& utf8, bool keepLines) {
+  std::string out;
+  auto octal = [&](unsigned char c) {
+    char buf[5];
+    std::snprintf(buf, sizeof buf, "\\%03o", c);
+    out += buf;
+  };
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (keepLines && (c == '\n' || c == '\t')) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const char* named = nullptr;
+    switch (c) {
+      case '\a': named = "\\a"; break;
+      case '\b': named = "\\b"; break;
+      case '\t': named = "\\t"; break;
+      case '\n': named = "\\n"; break;
+      case '\v': named = "\\v"; break;
+      case '\f': named = "\\f"; break;
+      case '\r': named = "\\r"; break;
+      case '\\': named = "\\\\"; break;
+      default: break;
+    }
+    if (named) {
+      out += named;
+    } else if (c < 0x20 || c == 0x7F) {
+      octal(c);
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F: the C1 controls.
+      octal(c);
+      octal(static_cast<unsigned char>(utf8[++i]));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string FormatDosStamp(std::uint32_t stamp) {
   unsigned date = stamp >> 16, time = stamp & 0xFFFFu;
   char buf[32];

@@ -25,7 +25,7 @@ std::string DescribeFindData(const win::WIN32_FIND_DATAA* fd) {
   if (!fd) return "?";
   unsigned long long size =
       (static_cast<unsigned long long>(fd->nFileSizeHigh) << 32) | fd->nFileSizeLow;
-  std::string text = FromAnsi(fd->cFileName) + ", " + std::to_string(size) + " bytes";
+  std::string text = Escaped(FromAnsi(fd->cFileName)) + ", " + std::to_string(size) + " bytes";
   win::FILETIME local{};
   win::SYSTEMTIME st{};
   if (win::FileTimeToLocalFileTime(&fd->ftLastWriteTime, &local) &&
@@ -112,6 +112,7 @@ void HostUi::OnFileName(void* user, const char* nameInArchive, const char* pathO
                                                              : first;
   name = FromAnsi(name.c_str());
   std::replace(name.begin(), name.end(), '\\', '/');
+  name = Escaped(name);
   ui->current_ = name;
   ++ui->files_;
   if (!ui->s_.quiet) {
@@ -135,14 +136,15 @@ int HostUi::OnSkip(void* user, const char* path) {
   HostUi* ui = Self(user);
   if (!ui) return 1;
   ++ui->skippedSources_;
-  ui->Message("zkhost: cannot read '" + FromAnsi(path ? path : "") + "'; the file is left out");
+  ui->Message("zkhost: cannot read '" + Escaped(FromAnsi(path ? path : "")) +
+              "'; the file is left out");
   return 1;
 }
 
 int HostUi::OnCryptKey(void* user, char* password250, const char* entryName) {
   HostUi* ui = Self(user);
   if (!ui || !password250) return 0;
-  std::string name = FromAnsi(entryName ? entryName : "");
+  std::string name = Escaped(FromAnsi(entryName ? entryName : ""));
   int& asked = ui->passwordAsks_[name];
   if (ui->s_.password) {
     // A given password is offered once per entry; a second request means it is wrong.

@@ -2,6 +2,7 @@
 // peer tools, archives written by zkhost and read back by peer tools, and sample files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -407,3 +408,151 @@ TEST(HostTest, ExplainsWhatIsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text that packs well, a wave that multimedia coding takes, a second text.
+void MakeSettingsTree(const fs::path& root) {
+  fs::create_directories(root);
+  std::string text, other;
+  const char* words[] = {"alpha ", "beta ", "gamma ", "delta ", "archive ", "entry ", "window "};
+  std::uint32_t x = 1;
+  for (int i = 0; i < 40000; ++i) {
+    x = x * 1103515245u + 12345u;
+    text += words[(x >> 16) % 7];
+    other += words[(x >> 20) % 7];
+  }
+  zktest::WriteFile(root / "a.txt", std::vector<unsigned char>(text.begin(), text.end()));
+  zktest::WriteFile(root / "b.txt", std::vector<unsigned char>(other.begin(), other.end()));
+  std::vector<unsigned char> wave(150000);
+  for (std::size_t i = 0; i < wave.size(); ++i) {
+    x = x * 1103515245u + 12345u;
+    wave[i] = static_cast<unsigned char>(128 + ((i / 7) % 64) * 2 - 64 + ((x >> 16) & 3));
+  }
+  zktest::WriteFile(root / "w.raw", wave);
+}
+
+}  // namespace
+
+// Each write setting changes what the written archive holds: the archive differs from the one
+// written with the defaults, and the listing shows it where it says so.
+TEST(HostTest, WriteSettingsChangeTheArchive) {
+  HostRun help = RunHost(zktest::TempDir(), "--help");
+  for (const char* option : {"-1 .. -4", "--solid", "--multimedia", "--dictionary", "--format"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  struct Case {
+    const char* engine;
+    const char* archive;
+    const char* options;
+    const char* listed;  // in the listing's summary, or null
+  } cases[] = {
+      {"ZKRar32", "t.rar", "-4", nullptr},
+      {"ZKRar32", "t.rar", "--solid", ", solid"},
+      {"ZKRar32", "t.rar", "--multimedia", nullptr},
+      {"ZKRar32", "t.rar", "--dictionary 1024", "dictionary 1024 KB"},
+      {"ZKRar32", "t.rar", "--format rar15", "format RAR 1.5"},
+      {"ZKZip32", "t.zip", "-2", nullptr},
+      {"ZKGZip32", "t.gz", "-4", nullptr},
+      {"ZKLha32", "t.lzh", "-4", nullptr},
+      {"ZKAce32", "t.ace", "-4", nullptr},
+      {"ZKAce32", "t.ace", "--solid", ", solid"},
+      {"ZKAce32", "t.ace", "--dictionary 256", "dictionary 256 KB"},
+      {"ZKArj32", "t.arj", "-4", nullptr},
+      {"ZKCab32", "t.cab", "--format mszip", nullptr},
+  };
+  int ran = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.archive) + " " + c.options);
+    if (!EngineBuilt(c.engine)) continue;
+    zktest::TempDir work;
+    MakeSettingsTree(work.path() / "src");
+    // The GZIP engine takes one file.
+    std::string files = std::string(c.archive) == "t.gz" ? "a.txt" : "a.txt b.txt w.raw";
+    ASSERT_EQ(RunHost(work, "-q -C src create plain-" + std::string(c.archive) + " " + files).code, 0);
+    HostRun set = RunHost(work, std::string("-q -C src ") + c.options + " create " + c.archive +
+                                    " " + files);
+    ASSERT_EQ(set.code, 0) << set.err;
+    EXPECT_NE(zktest::ReadFile(work.path() / c.archive),
+              zktest::ReadFile(work.path() / ("plain-" + std::string(c.archive))));
+    HostRun listed = RunHost(work, std::string("list ") + c.archive);
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    if (c.listed) {
+      EXPECT_NE(listed.out.find(c.listed), std::string::npos) << listed.out;
+    }
+    // And the archive still holds the files.
+    ASSERT_EQ(RunHost(work, std::string("-q -o out extract ") + c.archive).code, 0);
+    ExpectSameFile(work.path() / "src" / "a.txt", work.path() / "out" / "a.txt");
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no writing engine is present";
+}
+
+// A setting the engine has not, a password for an engine that writes plain data, and settings
+// outside create and add are refused before anything is written.
+TEST(HostTest, WriteSettingsTheEngineLacksAreRefused) {
+  struct Case {
+    const char* engine;
+    const char* command;
+    const char* message;
+  } cases[] = {
+      {"ZKTar32", "-4 create t.tar a.txt", "ZKTar32 has no setting for compression rate"},
+      {"ZKZip32", "--solid create t.zip a.txt", "ZKZip32 has no setting for solid archives"},
+      {"ZKRar32", "--format rar15 --multimedia create t.rar a.txt",
+       "ZKRar32 (rar15) has no setting for multimedia"},
+      {"ZKRar32", "--dictionary 100 create t.rar a.txt", "64 to 1024 KB, a power of two"},
+      {"ZKAce32", "--dictionary 2048 create t.ace a.txt", "64 to 1024 KB"},
+      {"ZKCab32", "--format rar20 create t.cab a.txt", "it writes lzx or mszip"},
+      {"ZKCab32", "-2 create t.cab a.txt", "ZKCab32 (lzx) has no setting for compression rate"},
+      {"ZKArj32", "--password secret create t.arj a.txt", "ZKArj32 writes plain data"},
+      {"ZKAce32", "--password secret create t.ace a.txt", "ZKAce32 writes plain data"},
+      {"ZKLha32", "--password secret create t.lzh a.txt", "ZKLha32 writes plain data"},
+      {"ZKZip32", "-3 list plain.zip", "apply to create and add"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    if (!EngineBuilt(c.engine)) continue;
+    zktest::TempDir work;
+    MakeSettingsTree(work.path());
+    if (EngineBuilt("ZKZip32")) {
+      ASSERT_EQ(RunHost(work, "-q create plain.zip a.txt").code, 0);
+    }
+    auto before = zktest::FilesBelow(work.path());
+    HostRun r = RunHost(work, c.command);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    // Nothing was written (the outputs of the run itself aside).
+    auto after = zktest::FilesBelow(work.path());
+    after.erase(std::remove_if(after.begin(), after.end(),
+                               [](const std::string& f) { return f.rfind("std", 0) == 0; }),
+                after.end());
+    before.erase(std::remove_if(before.begin(), before.end(),
+                                [](const std::string& f) { return f.rfind("std", 0) == 0; }),
+                 before.end());
+    EXPECT_EQ(after, before);
+  }
+}
+
+// Names from an archive reach the terminal with their control characters escaped, as "ls -b"
+// shows them, in the listing and in the names of an extraction.
+TEST(HostTest, NamesWithControlCharactersAreEscaped) {
+  if (!EngineBuilt("ZKZip32")) GTEST_SKIP() << "ZKZip32 missing";
+  ZK_REQUIRE_TOOL("python3");
+  zktest::TempDir work;
+  ASSERT_EQ(zktest::Run(InFolder(work) +
+                        "python3 -c \"import zipfile; z=zipfile.ZipFile('c.zip','w'); "
+                        "z.writestr('red\\x1b[31m.txt','x'); z.writestr('bell\\x07tab\\t.txt','y'); "
+                        "z.close()\""),
+            0);
+  HostRun listed = RunHost(work, "list c.zip");
+  EXPECT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(listed.out.find('\x1b'), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("red\\033[31m.txt"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("bell\\atab\\t.txt"), std::string::npos) << listed.out;
+  HostRun extracted = RunHost(work, "-o out extract c.zip");
+  EXPECT_EQ(extracted.code, 0) << extracted.err;
+  EXPECT_EQ(extracted.out.find('\x1b'), std::string::npos) << extracted.out;
+  EXPECT_NE(extracted.out.find("red\\033[31m.txt"), std::string::npos) << extracted.out;
+  // On disk each control character is a '_'.
+  EXPECT_EQ(zktest::FilesBelow(work.path() / "out"),
+            (std::vector<std::string>{"bell_tab_.txt", "red_[31m.txt"}));
+}
