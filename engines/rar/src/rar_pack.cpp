@@ -9,7 +9,8 @@
 namespace rar {
 namespace {
 
-constexpr int kMain = 298, kDist = 48, kLen = 28, kLevel = 19, kAudio = 257;
+constexpr int kMain = kMainSymbols, kDist = kDistSymbols, kLen = kLenSymbols, kLevel = kBitSymbols,
+              kAudio = kAudioSymbols;
 constexpr std::uint32_t kMaxMatch = 255;
 constexpr std::uint32_t kLookahead = kMaxMatch + 8;
 constexpr std::uint32_t kSlack = 512;
@@ -388,50 +389,9 @@ void Rar20Packer::WriteTables(const std::uint8_t* lengths, int count) {
   }
 }
 
-std::uint8_t Rar20Packer::Predict(Audio& v, int& channelDelta, std::uint8_t actual) {
-  v.byteCount++;
-  v.d4 = v.d3;
-  v.d3 = v.d2;
-  v.d2 = v.lastDelta - v.d1;
-  v.d1 = v.lastDelta;
-  int prediction = 8 * v.lastByte + v.k[0] * v.d1 + v.k[1] * v.d2 + v.k[2] * v.d3 +
-                   v.k[3] * v.d4 + v.k[4] * channelDelta;
-  prediction = (prediction >> 3) & 0xFF;
-  std::uint8_t delta = static_cast<std::uint8_t>(prediction - actual);
-  int d = static_cast<std::int8_t>(delta) * 8;
-  v.dif[0] += static_cast<std::uint32_t>(std::abs(d));
-  v.dif[1] += static_cast<std::uint32_t>(std::abs(d - v.d1));
-  v.dif[2] += static_cast<std::uint32_t>(std::abs(d + v.d1));
-  v.dif[3] += static_cast<std::uint32_t>(std::abs(d - v.d2));
-  v.dif[4] += static_cast<std::uint32_t>(std::abs(d + v.d2));
-  v.dif[5] += static_cast<std::uint32_t>(std::abs(d - v.d3));
-  v.dif[6] += static_cast<std::uint32_t>(std::abs(d + v.d3));
-  v.dif[7] += static_cast<std::uint32_t>(std::abs(d - v.d4));
-  v.dif[8] += static_cast<std::uint32_t>(std::abs(d + v.d4));
-  v.dif[9] += static_cast<std::uint32_t>(std::abs(d - channelDelta));
-  v.dif[10] += static_cast<std::uint32_t>(std::abs(d + channelDelta));
-  channelDelta = v.lastDelta = static_cast<std::int8_t>(actual - v.lastByte);
-  v.lastByte = actual;
-  if ((v.byteCount & 0x1F) == 0) {
-    std::uint32_t minDif = v.dif[0];
-    int best = 0;
-    v.dif[0] = 0;
-    for (int i = 1; i < 11; i++) {
-      if (v.dif[i] < minDif) {
-        minDif = v.dif[i];
-        best = i;
-      }
-      v.dif[i] = 0;
-    }
-    if (best > 0) {
-      int& k = v.k[(best - 1) / 2];
-      if (best & 1) {
-        if (k >= -16) k--;
-      } else if (k < 16) {
-        k++;
-      }
-    }
-  }
+std::uint8_t Rar20Packer::Predict(AudioChannel& v, int& channelDelta, std::uint8_t actual) {
+  std::uint8_t delta = static_cast<std::uint8_t>(v.Predict(channelDelta) - actual);
+  v.Update(actual, delta, channelDelta);
   return delta;
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "rar20_tables.h"
+
 namespace rar {
 
 // Where packed bytes go. Write answers false to stop the compressor.
@@ -56,16 +58,8 @@ class Rar20Packer {
   bool Write(const std::uint8_t* data, std::size_t count);
   bool FinishFile();
 
-  struct Audio {
-    int k[5];
-    int d1, d2, d3, d4;
-    int lastDelta;
-    std::uint32_t dif[11];
-    std::uint32_t byteCount;
-    int lastByte;
-  };
   struct AudioState {
-    Audio ch[2];
+    AudioChannel ch[2];
     int channelDelta;
     int current;
   };
@@ -84,7 +78,7 @@ class Rar20Packer {
   void AddItem(std::uint32_t len, std::uint32_t dist, std::uint32_t bytes);
   void EncodeBlock(bool more);
   void WriteTables(const std::uint8_t* lengths, int count);
-  std::uint8_t Predict(Audio& v, int& channelDelta, std::uint8_t actual);
+  std::uint8_t Predict(AudioChannel& v, int& channelDelta, std::uint8_t actual);
 
   PackOptions opt_;
   std::uint32_t w_ = 0;  // dictionary bytes

@@ -3,45 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "rar15_tables.h"
 #include "rar_pack.h"
 
 namespace rar {
 namespace {
-
-// Limits and first numbers of the fixed code tables, as the unpacker reads them.
-const std::uint32_t kHf0Lim[] = {0x8000, 0xC000, 0xE000, 0xF200, 0xF200, 0xF200, 0xF200, 0xF200, 0xFFFF};
-const std::uint32_t kHf0Pos[] = {0, 0, 0, 0, 0, 8, 16, 24, 33, 33, 33, 33, 33};
-const std::uint32_t kHf1Lim[] = {0x2000, 0xC000, 0xE000, 0xF000, 0xF200, 0xF200, 0xF7E0, 0xFFFF};
-const std::uint32_t kHf1Pos[] = {0, 0, 0, 0, 0, 0, 4, 44, 60, 76, 80, 80, 127};
-const std::uint32_t kHf2Lim[] = {0x1000, 0x2400, 0x8000, 0xC000, 0xFA00, 0xFFFF, 0xFFFF, 0xFFFF};
-const std::uint32_t kHf2Pos[] = {0, 0, 0, 0, 0, 0, 2, 7, 53, 117, 233, 0, 0};
-const std::uint32_t kHf3Lim[] = {0x0800, 0x2400, 0xEE00, 0xFE80, 0xFFFF, 0xFFFF, 0xFFFF};
-const std::uint32_t kHf3Pos[] = {0, 0, 0, 0, 0, 0, 0, 2, 16, 218, 251, 0, 0};
-const std::uint32_t kHf4Lim[] = {0xFF00, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-const std::uint32_t kHf4Pos[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0};
-const std::uint32_t kL1Lim[] = {0x8000, 0xA000, 0xC000, 0xD000, 0xE000, 0xEA00,
-                                0xEE00, 0xF000, 0xF200, 0xF200, 0xFFFF};
-const std::uint32_t kL1Pos[] = {0, 0, 0, 2, 3, 5, 7, 11, 16, 20, 24, 32, 32};
-const std::uint32_t kL2Lim[] = {0xA000, 0xC000, 0xD000, 0xE000, 0xEA00,
-                                0xEE00, 0xF000, 0xF200, 0xF240, 0xFFFF};
-const std::uint32_t kL2Pos[] = {0, 0, 0, 0, 5, 7, 9, 13, 18, 22, 26, 34, 36};
-
-const std::uint8_t kShortLen1[16] = {1, 3, 4, 4, 5, 6, 7, 8, 8, 4, 4, 5, 6, 6, 4, 0};
-const std::uint8_t kShortMask1[16] = {0x00, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE,
-                                      0xFF, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0, 0x00};
-const std::uint8_t kShortLen2[16] = {2, 3, 3, 3, 4, 4, 5, 6, 6, 4, 4, 5, 6, 6, 4, 0};
-const std::uint8_t kShortMask2[16] = {0x00, 0x40, 0x60, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8,
-                                      0xFC, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0, 0x00};
-
-struct Table {
-  const std::uint32_t* lim;
-  const std::uint32_t* pos;
-  int start;
-  int count;  // entries of lim
-};
-const Table kHf0{kHf0Lim, kHf0Pos, 4, 9}, kHf1{kHf1Lim, kHf1Pos, 5, 8}, kHf2{kHf2Lim, kHf2Pos, 5, 8},
-    kHf3{kHf3Lim, kHf3Pos, 6, 7}, kHf4{kHf4Lim, kHf4Pos, 8, 6}, kL1{kL1Lim, kL1Pos, 2, 11},
-    kL2{kL2Lim, kL2Pos, 3, 10};
 
 struct Code {
   std::uint8_t bits;
@@ -49,7 +15,7 @@ struct Code {
 };
 
 // The code of number v in a table: the unpacker's lookup run backwards.
-Code NumberCode(const Table& t, std::uint32_t v) {
+Code NumberCode(const Rar15NumberTable& t, std::uint32_t v) {
   std::uint32_t lo = 0;
   for (int i = 0; i < t.count; i++) {
     int s = t.start + i;
@@ -188,7 +154,7 @@ struct Rar15Packer::Impl {
     if (!m.literalRun && flagBits == 8) WriteFlagByte();
   }
 
-  const Table& LiteralTable() const {
+  const Rar15NumberTable& LiteralTable() const {
     std::uint32_t a = m.avgLiteralPlace;
     return a > 0x75FF ? kHf4 : a > 0x5DFF ? kHf3 : a > 0x35FF ? kHf2 : a > 0x0DFF ? kHf1 : kHf0;
   }
@@ -344,7 +310,7 @@ struct Rar15Packer::Impl {
     m.avgLongLen += c;
     m.avgLongLen -= m.avgLongLen >> 5;
     std::uint32_t place = m.distInv[d >> 7];
-    const Table& t = m.avgDistPlace > 0x28FF ? kHf2 : m.avgDistPlace > 0x06FF ? kHf1 : kHf0;
+    const Rar15NumberTable& t = m.avgDistPlace > 0x28FF ? kHf2 : m.avgDistPlace > 0x06FF ? kHf1 : kHf0;
     Emit(NumberCode(t, place));
     m.avgDistPlace += place;
     m.avgDistPlace -= m.avgDistPlace >> 8;

@@ -1,4 +1,5 @@
 #include "rar_unpack.h"
+#include "rar15_tables.h"
 #include "rar20_tables.h"
 
 #include <cstdlib>
@@ -6,31 +7,6 @@
 
 namespace rar {
 namespace {
-
-// RAR 1.5 fixed code tables.
-const std::uint32_t kHf0Lim[] = {0x8000, 0xC000, 0xE000, 0xF200, 0xF200, 0xF200, 0xF200, 0xF200, 0xFFFF};
-const std::uint32_t kHf0Pos[] = {0, 0, 0, 0, 0, 8, 16, 24, 33, 33, 33, 33, 33};
-const std::uint32_t kHf1Lim[] = {0x2000, 0xC000, 0xE000, 0xF000, 0xF200, 0xF200, 0xF7E0, 0xFFFF};
-const std::uint32_t kHf1Pos[] = {0, 0, 0, 0, 0, 0, 4, 44, 60, 76, 80, 80, 127};
-const std::uint32_t kHf2Lim[] = {0x1000, 0x2400, 0x8000, 0xC000, 0xFA00, 0xFFFF, 0xFFFF, 0xFFFF};
-const std::uint32_t kHf2Pos[] = {0, 0, 0, 0, 0, 0, 2, 7, 53, 117, 233, 0, 0};
-const std::uint32_t kHf3Lim[] = {0x0800, 0x2400, 0xEE00, 0xFE80, 0xFFFF, 0xFFFF, 0xFFFF};
-const std::uint32_t kHf3Pos[] = {0, 0, 0, 0, 0, 0, 0, 2, 16, 218, 251, 0, 0};
-const std::uint32_t kHf4Lim[] = {0xFF00, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-const std::uint32_t kHf4Pos[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0};
-const std::uint32_t kL1Lim[] = {0x8000, 0xA000, 0xC000, 0xD000, 0xE000, 0xEA00,
-                                0xEE00, 0xF000, 0xF200, 0xF200, 0xFFFF};
-const std::uint32_t kL1Pos[] = {0, 0, 0, 2, 3, 5, 7, 11, 16, 20, 24, 32, 32};
-const std::uint32_t kL2Lim[] = {0xA000, 0xC000, 0xD000, 0xE000, 0xEA00,
-                                0xEE00, 0xF000, 0xF200, 0xF240, 0xFFFF};
-const std::uint32_t kL2Pos[] = {0, 0, 0, 0, 5, 7, 9, 13, 18, 22, 26, 34, 36};
-
-const std::uint8_t kShortLen1[16] = {1, 3, 4, 4, 5, 6, 7, 8, 8, 4, 4, 5, 6, 6, 4, 0};
-const std::uint8_t kShortMask1[16] = {0x00, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE,
-                                      0xFF, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0, 0x00};
-const std::uint8_t kShortLen2[16] = {2, 3, 3, 3, 4, 4, 5, 6, 6, 4, 4, 5, 6, 6, 4, 0};
-const std::uint8_t kShortMask2[16] = {0x00, 0x40, 0x60, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8,
-                                      0xFC, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0, 0x00};
 
 constexpr int kRefillMain = 8162;
 constexpr int kRefillTables = 8167;
@@ -301,50 +277,8 @@ void RarUnpacker::Rar20ReadLastTables() {
 
 std::uint8_t RarUnpacker::Rar20DecodeAudio(int delta) {
   AudioChannel& v = audio_[curChannel_];
-  v.byteCount++;
-  v.d4 = v.d3;
-  v.d3 = v.d2;
-  v.d2 = v.lastDelta - v.d1;
-  v.d1 = v.lastDelta;
-  int prediction = 8 * v.lastByte + v.k1 * v.d1 + v.k2 * v.d2 + v.k3 * v.d3 + v.k4 * v.d4 +
-                   v.k5 * channelDelta_;
-  prediction = (prediction >> 3) & 0xFF;
-  std::uint8_t ch = static_cast<std::uint8_t>(prediction - delta);
-  int d = static_cast<std::int8_t>(delta) * 8;
-  v.dif[0] += std::abs(d);
-  v.dif[1] += std::abs(d - v.d1);
-  v.dif[2] += std::abs(d + v.d1);
-  v.dif[3] += std::abs(d - v.d2);
-  v.dif[4] += std::abs(d + v.d2);
-  v.dif[5] += std::abs(d - v.d3);
-  v.dif[6] += std::abs(d + v.d3);
-  v.dif[7] += std::abs(d - v.d4);
-  v.dif[8] += std::abs(d + v.d4);
-  v.dif[9] += std::abs(d - channelDelta_);
-  v.dif[10] += std::abs(d + channelDelta_);
-  channelDelta_ = v.lastDelta = static_cast<std::int8_t>(ch - v.lastByte);
-  v.lastByte = ch;
-  if ((v.byteCount & 0x1F) == 0) {
-    std::uint32_t minDif = v.dif[0];
-    int best = 0;
-    v.dif[0] = 0;
-    for (int i = 1; i < 11; i++) {
-      if (v.dif[i] < minDif) {
-        minDif = v.dif[i];
-        best = i;
-      }
-      v.dif[i] = 0;
-    }
-    int* weights[5] = {&v.k1, &v.k2, &v.k3, &v.k4, &v.k5};
-    if (best > 0) {
-      int& k = *weights[(best - 1) / 2];
-      if (best & 1) {
-        if (k >= -16) k--;
-      } else if (k < 16) {
-        k++;
-      }
-    }
-  }
+  std::uint8_t ch = static_cast<std::uint8_t>(v.Predict(channelDelta_) - delta);
+  v.Update(ch, static_cast<std::uint8_t>(delta), channelDelta_);
   return ch;
 }
 
@@ -492,21 +426,19 @@ void RarUnpacker::Rar15Rescale(std::uint16_t* ranking, std::uint8_t* counters) {
   for (int c = 6; c >= 0; c--) counters[c] = static_cast<std::uint8_t>((7 - c) * 32);
 }
 
-std::uint32_t RarUnpacker::Rar15DecodeNumber(std::uint32_t bits, int startLength,
-                                             const std::uint32_t* limits,
-                                             const std::uint32_t* positions) {
+std::uint32_t RarUnpacker::Rar15DecodeNumber(std::uint32_t bits, const Rar15NumberTable& t) {
   std::uint32_t num = bits & 0xFFF0;
-  int i = 0, s = startLength;
-  while (limits[i] <= num) {
+  int i = 0, s = t.start;
+  while (t.lim[i] <= num) {
     i++;
     s++;
   }
   SkipBits(s);
-  return ((num - (i ? limits[i - 1] : 0)) >> (16 - s)) + positions[s];
+  return ((num - (i ? t.lim[i - 1] : 0)) >> (16 - s)) + t.pos[s];
 }
 
 bool RarUnpacker::Rar15ReadFlags() {
-  std::uint32_t place = Rar15DecodeNumber(PeekBits(), 5, kHf2Lim, kHf2Pos);
+  std::uint32_t place = Rar15DecodeNumber(PeekBits(), kHf2);
   if (place > 255) {
     damaged_ = true;
     return false;
@@ -529,15 +461,15 @@ bool RarUnpacker::Rar15Literal() {
   std::uint32_t bits = PeekBits();
   std::uint32_t place;
   if (avgLiteralPlace_ > 0x75FF)
-    place = Rar15DecodeNumber(bits, 8, kHf4Lim, kHf4Pos);
+    place = Rar15DecodeNumber(bits, kHf4);
   else if (avgLiteralPlace_ > 0x5DFF)
-    place = Rar15DecodeNumber(bits, 6, kHf3Lim, kHf3Pos);
+    place = Rar15DecodeNumber(bits, kHf3);
   else if (avgLiteralPlace_ > 0x35FF)
-    place = Rar15DecodeNumber(bits, 5, kHf2Lim, kHf2Pos);
+    place = Rar15DecodeNumber(bits, kHf2);
   else if (avgLiteralPlace_ > 0x0DFF)
-    place = Rar15DecodeNumber(bits, 5, kHf1Lim, kHf1Pos);
+    place = Rar15DecodeNumber(bits, kHf1);
   else
-    place = Rar15DecodeNumber(bits, 4, kHf0Lim, kHf0Pos);
+    place = Rar15DecodeNumber(bits, kHf0);
   place &= 0xFF;
   if (literalRun_) {
     if (place == 0 && bits > 0x0FFF) place = 0x100;
@@ -551,7 +483,7 @@ bool RarUnpacker::Rar15Literal() {
       }
       std::uint32_t length = (b & 0x4000) ? 4 : 3;
       SkipBits(1);
-      std::uint32_t distance = Rar15DecodeNumber(PeekBits(), 5, kHf2Lim, kHf2Pos);
+      std::uint32_t distance = Rar15DecodeNumber(PeekBits(), kHf2);
       distance = (distance << 5) | (PeekBits() >> 11);
       SkipBits(5);
       return CopyString(distance, length);
@@ -607,7 +539,7 @@ bool RarUnpacker::Rar15ShortMatch() {
     }
     if (code == 14) {
       repeatCount_ = 0;
-      std::uint32_t length = Rar15DecodeNumber(PeekBits(), 3, kL2Lim, kL2Pos) + 5;
+      std::uint32_t length = Rar15DecodeNumber(PeekBits(), kL2) + 5;
       std::uint32_t distance = (PeekBits() >> 1) | 0x8000;
       SkipBits(15);
       lastLength_ = length;
@@ -616,7 +548,7 @@ bool RarUnpacker::Rar15ShortMatch() {
     }
     repeatCount_ = 0;
     std::uint32_t distance = oldDist_[(oldDistPtr_ - (code - 9)) & 3];
-    std::uint32_t length = Rar15DecodeNumber(PeekBits(), 2, kL1Lim, kL1Pos) + 2;
+    std::uint32_t length = Rar15DecodeNumber(PeekBits(), kL1) + 2;
     if (length == 0x101 && code == 10) {
       shortBonus_ ^= 1;
       return true;
@@ -632,7 +564,7 @@ bool RarUnpacker::Rar15ShortMatch() {
   repeatCount_ = 0;
   avgShortLen_ += code;
   avgShortLen_ -= avgShortLen_ >> 4;
-  std::uint32_t place = Rar15DecodeNumber(PeekBits(), 5, kHf2Lim, kHf2Pos) & 0xFF;
+  std::uint32_t place = Rar15DecodeNumber(PeekBits(), kHf2) & 0xFF;
   std::uint32_t distance = shortDist_[place];
   if (place > 0) {
     shortDist_[place] = shortDist_[place - 1];
@@ -658,9 +590,9 @@ bool RarUnpacker::Rar15LongMatch() {
   std::uint32_t bits = PeekBits();
   std::uint32_t length;
   if (avgLongLen_ >= 122) {
-    length = Rar15DecodeNumber(bits, 3, kL2Lim, kL2Pos);
+    length = Rar15DecodeNumber(bits, kL2);
   } else if (avgLongLen_ >= 64) {
-    length = Rar15DecodeNumber(bits, 2, kL1Lim, kL1Pos);
+    length = Rar15DecodeNumber(bits, kL1);
   } else if (bits < 0x100) {
     length = bits;
     SkipBits(16);
@@ -674,11 +606,11 @@ bool RarUnpacker::Rar15LongMatch() {
   bits = PeekBits();
   std::uint32_t place;
   if (avgDistPlace_ > 0x28FF)
-    place = Rar15DecodeNumber(bits, 5, kHf2Lim, kHf2Pos);
+    place = Rar15DecodeNumber(bits, kHf2);
   else if (avgDistPlace_ > 0x06FF)
-    place = Rar15DecodeNumber(bits, 5, kHf1Lim, kHf1Pos);
+    place = Rar15DecodeNumber(bits, kHf1);
   else
-    place = Rar15DecodeNumber(bits, 4, kHf0Lim, kHf0Pos);
+    place = Rar15DecodeNumber(bits, kHf0);
   avgDistPlace_ += place;
   avgDistPlace_ -= avgDistPlace_ >> 8;
   place &= 0xFF;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "rar20_tables.h"
+
 namespace rar {
 
 // Packed bytes of the current entry. Read gives the bytes delivered, 0 at the end of the
@@ -53,14 +55,6 @@ class RarUnpacker {
     std::uint16_t symbols[298];
     int count;
   };
-  struct AudioChannel {
-    int k1, k2, k3, k4, k5;
-    int d1, d2, d3, d4;
-    int lastDelta;
-    std::uint32_t dif[11];
-    std::uint32_t byteCount;
-    int lastByte;
-  };
 
  private:
   // Input buffer.
@@ -88,8 +82,7 @@ class RarUnpacker {
   // 1.5.
   void Rar15Reset(bool solid);
   void Rar15InitRankings();
-  std::uint32_t Rar15DecodeNumber(std::uint32_t bits, int startLength, const std::uint32_t* limits,
-                                  const std::uint32_t* positions);
+  std::uint32_t Rar15DecodeNumber(std::uint32_t bits, const struct Rar15NumberTable& t);
   bool Rar15ReadFlags();
   bool Rar15Literal();
   bool Rar15ShortMatch();
