@@ -126,7 +126,7 @@ bool ArchiveName(const std::string& path, std::string& out) {
     if (!n.empty() && n.back() == '.') n.pop_back();
   }
   if (n.empty() || n.size() > kMaxStoredName) {
-    SetStatus(frame::kStatusAccessDenied);
+    SetStatus(frame::kStatusCannotCreate);  // a name too long for its field
     return false;
   }
   out = n;
@@ -138,7 +138,7 @@ bool StoredName(const std::string& path, bool fresh, std::string& out) {
   std::string n = path;
   if (fresh && !ArchiveName(path, n)) return false;
   if (n.empty() || n.size() > kMaxStoredName) {
-    SetStatus(frame::kStatusAccessDenied);
+    SetStatus(frame::kStatusCannotCreate);  // a name too long for its field
     return false;
   }
   out = AnsiToOem(n);
@@ -680,7 +680,7 @@ void CreateArchive(FileMaskList* masks) {
       char pair[512] = {};
       ok = NodePaths(n, source, stored);
       if (ok && (source.size() > 255 || stored.size() > 255)) {
-        SetStatus(frame::kStatusAccessDenied);
+        SetStatus(frame::kStatusCannotCreate);
         ok = false;
       }
       if (!ok) break;
@@ -850,7 +850,7 @@ bool ExtractToWorkFolder(WorkFolder& wf, frame::AddList& files) {
 
 bool AppendPair(frame::AddList& list, const char* source, const char* stored) {
   if (std::strlen(source) > 255 || std::strlen(stored) > 255) {
-    SetStatus(frame::kStatusAccessDenied);
+    SetStatus(frame::kStatusCannotCreate);
     return false;
   }
   char pair[512] = {};

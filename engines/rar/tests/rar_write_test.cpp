@@ -689,13 +689,14 @@ TEST_F(RarChange, SkipQuestionNamesAndTooLongNames) {
   EXPECT_FALSE(fs::exists(archive_));
   EXPECT_EQ(run({"sub\\d.txt"}, "SUB", false), 0);
   EXPECT_EQ(Names(Blocks(archive_)), (std::vector<std::string>{"SUB\\sub\\d.txt"}));
-  // A name longer than a header's name field is refused, not cut.
+  // A name longer than a header's name field is refused (9963, as every engine refuses one),
+  // not cut.
   std::string longName(60, 'n');
   Rewrite(longName, {'1'});
   std::string longRel(194, 'R');  // 255 characters with the name
   EXPECT_EQ(run({longName}, longRel.c_str(), false), 0);
   longRel += "RR";
-  EXPECT_EQ(run({longName}, longRel.c_str(), false), 5);
+  EXPECT_EQ(run({longName}, longRel.c_str(), false), 9963);
   EXPECT_FALSE(fs::exists(archive_));
   // Without the input path the mask is the source; only its base name is stored.
   EXPECT_EQ(run({Win(in_ / "sub" / "d.txt")}, nullptr, true), 0);
