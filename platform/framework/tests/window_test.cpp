@@ -443,6 +443,58 @@ TEST(FileDialogs, SaveDialogTakesATypedName) {
   EXPECT_STREQ(static_cast<LPCSTR>(dlg.GetFileTitle()), "zkfw-dialog-test");
 }
 
+TEST(Bars, StatusBarPanesAndToolBarFromItsResource) {
+  CRecordWnd parent;
+  ASSERT_TRUE(MakeTop(parent));
+  CStatusBar status;
+  ASSERT_TRUE(status.Create(&parent));
+  const UINT panes[] = {ID_SEPARATOR, IDS_GREETING};
+  ASSERT_TRUE(status.SetIndicators(panes, 2));
+  EXPECT_EQ(status.CommandToIndex(IDS_GREETING), 1);
+  EXPECT_EQ(status.CommandToIndex(4711), -1);
+  EXPECT_STREQ(static_cast<LPCSTR>(status.GetPaneText(1)), "Gr\xfc\xdf" "e aus der Ressource");
+  EXPECT_TRUE(status.SetPaneText(0, "Bereit"));
+  CRect first, second;
+  status.GetItemRect(0, &first);
+  status.GetItemRect(1, &second);
+  EXPECT_GT(second.left, first.left);
+  const UINT missing[] = {4711};
+  EXPECT_FALSE(status.SetIndicators(missing, 1));  // no string resource for the pane
+
+  CToolBar tools;
+  ASSERT_TRUE(tools.CreateEx(&parent));
+  ASSERT_TRUE(tools.LoadToolBar(IDR_TEST_TOOLBAR));
+  EXPECT_EQ(tools.GetToolBarCtrl().GetButtonCount(), 4);
+  EXPECT_EQ(tools.CommandToIndex(ID_TOOL_THREE), 3);
+  EXPECT_EQ(tools.GetItemID(1), static_cast<UINT>(ID_TOOL_TWO));
+  EXPECT_EQ(tools.GetItemID(2), ID_SEPARATOR);
+  EXPECT_FALSE(tools.LoadToolBar(4711));
+  parent.DestroyWindow();
+}
+
+TEST(Gdi, SystemColoursIntoButtonBitmaps) {
+  HRSRC found = ::FindResourceA(nullptr, MAKEINTRESOURCEA(IDR_TEST_TOOLBAR), reinterpret_cast<LPCSTR>(RT_BITMAP));
+  ASSERT_NE(found, nullptr);
+  for (BOOL mono : {FALSE, TRUE}) {
+    HBITMAP bitmap = AfxLoadSysColorBitmap(nullptr, found, mono);
+    ASSERT_NE(bitmap, nullptr);
+    const zkui::Picture p = zkui::Picture::Draw(48, 15, [bitmap](HDC dc) {
+      HDC src = ::CreateCompatibleDC(dc);
+      HGDIOBJ old = ::SelectObject(src, bitmap);
+      ::BitBlt(dc, 0, 0, 48, 15, src, 0, 0, SRCCOPY);
+      ::SelectObject(src, old);
+      ::DeleteDC(src);
+    });
+    ::DeleteObject(bitmap);
+    const COLORREF face = mono ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF shadow = mono ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNSHADOW);
+    EXPECT_EQ(p.Pixel(8, 7), face) << mono;             // light grey
+    EXPECT_EQ(p.Pixel(24, 7), RGB(255, 0, 0)) << mono;  // other colours stay
+    EXPECT_EQ(p.Pixel(43, 7), shadow) << mono;          // grey
+    EXPECT_EQ(p.Pixel(0, 0), mono ? RGB(0, 0, 0) : ::GetSysColor(COLOR_BTNTEXT)) << mono;
+  }
+}
+
 TEST(MessageBoxes, CapturedWithTextAndButtons) {
   zkui::Robot robot;
   robot.AnswerBoxes(IDNO).Start();

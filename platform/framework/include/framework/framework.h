@@ -1,6 +1,7 @@
 // The whole framework.
 #pragma once
 #include "framework/framework_core.h"
+#include "framework/fw_bars.h"
 #include "framework/fw_ctrl.h"
 #include "framework/fw_dialog.h"
 #include "framework/fw_filedlg.h"
