@@ -14,6 +14,8 @@ packages=(
   # build, tests, fuzzing
   build-essential cmake g++ clang libclang-rt-14-dev ninja-build zlib1g-dev libgtest-dev
   googletest python3
+  # the registry store of the Linux build
+  libsqlite3-dev
   # peer tools that read what the engines write and write what they read
   zip unzip gzip tar p7zip-full 7zip unar libarchive-tools sharutils uudeview lhasa arj
   cabextract gcab jlha-utils
@@ -23,6 +25,8 @@ packages=(
   strace
   # ciphers, the encryption engine's carriers and the hiding peer
   openssl python3-botan imagemagick netpbm sox steghide
+  # content search inside archives, beside the search engine's benchmark
+  ugrep
   # Windows cross build, tests under Wine
   mingw-w64 gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine64 wine32:i386 locales

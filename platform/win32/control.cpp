@@ -36,6 +36,8 @@ struct Shared {
   Armed faults[kFaultKinds];
   char lastLoadError[512];
   detail::FindTable* finds;  // made by the first search of any module
+  void* promptUser;
+  PromptHandler prompt;
 };
 
 Shared* Find() {
@@ -155,6 +157,40 @@ bool ArmFaults(const std::string& spec) {
 std::string LastLoadError() {
   Locked s;
   return s->lastLoadError;
+}
+
+// The system has a registry of its own.
+void SetRegistryStore(const std::string&) {}
+std::string RegistryStore() { return {}; }
+std::string ProgramFilesFolder() { return {}; }
+
+void SetPromptHandler(void* user, PromptHandler handler) {
+  Locked s;
+  s->promptUser = user;
+  s->prompt = handler;
+}
+
+bool HasPromptHandler() {
+  Locked s;
+  return s->prompt != nullptr;
+}
+
+bool Prompt(const char* caption, const char* text, bool secret, char* answer, std::size_t size) {
+  void* user;
+  PromptHandler handler;
+  {
+    Locked s;
+    user = s->promptUser;
+    handler = s->prompt;
+  }
+  if (handler == nullptr || answer == nullptr || size == 0) return false;
+  answer[0] = '\0';
+  if (!handler(user, caption ? caption : "", text ? text : "", secret, answer, size)) {
+    std::memset(answer, 0, size);
+    return false;
+  }
+  answer[size - 1] = '\0';
+  return true;
 }
 
 namespace detail {

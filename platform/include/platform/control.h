@@ -2,6 +2,7 @@
 // The settings are process-wide: every module that carries the layer sees the same drive
 // table, faults and handles.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,5 +35,27 @@ bool ArmFaults(const std::string& spec);
 
 // The loader's message for the last LoadLibraryA that found a file but could not load it.
 std::string LastLoadError();
+
+// The registry store of the builds without a system registry (win_registry.h): the host path
+// of its SQLite file. An empty path goes back to ZK_REGISTRY, else the default place. Keys
+// opened before the change are no longer valid. Ignored where the system has a registry.
+void SetRegistryStore(const std::string& hostPath);
+// The host path of the store in use (empty where the system has a registry).
+std::string RegistryStore();
+// The host folder given as the program files folder (ZK_PROGRAM_FILES), or the default one,
+// that the store's system values name; empty where the system has a registry.
+std::string ProgramFilesFolder();
+
+// Questions that a component asks in a dialog, answered by the host program instead: where
+// no windows can be shown (the Linux build), or when the host prefers to answer them itself.
+// The handler gets the caption, the question's text and whether the answer is secret (shown
+// without echo); it writes a NUL-terminated answer of at most size - 1 bytes and returns true,
+// or returns false to refuse (as Cancel does). A null handler removes it.
+using PromptHandler = bool (*)(void* user, const char* caption, const char* text, bool secret,
+                               char* answer, std::size_t size);
+void SetPromptHandler(void* user, PromptHandler handler);
+bool HasPromptHandler();
+// Asks the host; false when no handler is registered or the host refused.
+bool Prompt(const char* caption, const char* text, bool secret, char* answer, std::size_t size);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "../common/fault_spec.h"
@@ -60,6 +61,35 @@ bool ArmFaults(const std::string& spec) {
 std::string LastLoadError() {
   std::lock_guard<std::mutex> g(State().lock);
   return State().lastLoadError;
+}
+
+void SetPromptHandler(void* user, PromptHandler handler) {
+  std::lock_guard<std::mutex> g(State().lock);
+  State().promptUser = user;
+  State().prompt = reinterpret_cast<void*>(handler);
+}
+
+bool HasPromptHandler() {
+  std::lock_guard<std::mutex> g(State().lock);
+  return State().prompt != nullptr;
+}
+
+bool Prompt(const char* caption, const char* text, bool secret, char* answer, std::size_t size) {
+  void* user;
+  PromptHandler handler;
+  {
+    std::lock_guard<std::mutex> g(State().lock);
+    user = State().promptUser;
+    handler = reinterpret_cast<PromptHandler>(State().prompt);
+  }
+  if (handler == nullptr || answer == nullptr || size == 0) return false;
+  answer[0] = '\0';
+  if (!handler(user, caption ? caption : "", text ? text : "", secret, answer, size)) {
+    std::memset(answer, 0, size);
+    return false;
+  }
+  answer[size - 1] = '\0';
+  return true;
 }
 
 namespace posix {

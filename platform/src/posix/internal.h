@@ -19,7 +19,7 @@ namespace platform::posix {
 
 using namespace win;
 
-enum class Kind : std::uint8_t { None, File, Find, Module };
+enum class Kind : std::uint8_t { None, File, Find, Module, Key };
 
 // Objects behind handles. Plain structs without virtual functions: several copies of the
 // layer (one per loaded module) share them, and any copy may be the one that frees them.
@@ -68,6 +68,14 @@ struct ModuleObject : Object {
   std::string hostPath;
 };
 
+// An open registry key of the store (registry.cpp).
+struct KeyObject : Object {
+  KeyObject() : Object(Kind::Key) {}
+  std::int64_t id = 0;
+  DWORD access = 0;
+  std::uint64_t generation = 0;  // of the store the key was opened in
+};
+
 struct Slot {
   std::uint16_t generation = 1;
   Object* object = nullptr;
@@ -94,6 +102,12 @@ struct SharedState {
   std::string lastLoadError;
   // File systems (by device) known to keep or not to keep extended attributes.
   std::vector<std::pair<dev_t, bool>> dosBitsDevices;
+  // The registry store (registry.cpp) and its place when a program set one.
+  void* registry = nullptr;
+  std::string registryStore;
+  // The host's answer to questions that would be dialogs (control.h).
+  void* promptUser = nullptr;
+  void* prompt = nullptr;
 };
 
 SharedState& State();

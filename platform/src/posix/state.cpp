@@ -193,6 +193,9 @@ void DestroyObject(Object* object) {
       delete f;
       break;
     }
+    case Kind::Key:
+      delete static_cast<KeyObject*>(object);
+      break;
     case Kind::Module: {
       auto* m = static_cast<ModuleObject*>(object);
       delete m;
