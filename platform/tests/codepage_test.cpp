@@ -1,6 +1,7 @@
 #include <iconv.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 
@@ -171,6 +172,42 @@ TEST(CodePages, WideConversionSizesAndErrors) {
   EXPECT_EQ(std::string(out, 7), "\xF0\x9F\x98\x80\xEF\xBF\xBD");
   EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, pair, 3, out, sizeof out, nullptr, &used), 2);
   EXPECT_EQ(std::string(out, 2), "??");  // one '?' for the pair, one for the lone half
+}
+
+// The language of user texts follows the first locale variable that is set.
+TEST(CodePage, UserLanguageFromTheLocaleVariables) {
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* v = std::getenv(names[i]);
+    had[i] = v != nullptr;
+    if (v) saved[i] = v;
+  }
+  struct Case {
+    const char* all;
+    const char* messages;
+    const char* lang;
+    LANGID expected;
+  } cases[] = {
+      {"de_DE.UTF-8", "en_US.UTF-8", "", 0x0407},
+      {"", "de_AT", "en_GB", 0x0407},
+      {"", "", "en_GB.UTF-8", 0x0409},
+      {"C", "", "de_DE", 0x0409},
+      {"", "", "", 0x0409},
+  };
+  for (const Case& c : cases) {
+    const char* values[] = {c.all, c.messages, c.lang};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i][0]) setenv(names[i], values[i], 1);
+      else unsetenv(names[i]);
+    }
+    EXPECT_EQ(GetUserDefaultUILanguage(), c.expected) << c.all << "|" << c.messages << "|" << c.lang;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+    else unsetenv(names[i]);
+  }
 }
 
 }  // namespace

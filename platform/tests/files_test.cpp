@@ -142,6 +142,27 @@ TEST_F(FilesTest, CreateNewIsExclusiveAndTemporaryFilesArePrivate) {
   }
 }
 
+// FILE_FLAG_OPEN_REPARSE_POINT never follows a link; write-through opens write as usual.
+TEST_F(FilesTest, OpenWithoutFollowingLinksAndWriteThrough) {
+  ptest::PutFile(Host("target"), "keep");
+  ASSERT_EQ(symlink(Host("target").c_str(), Host("link").c_str()), 0);
+  for (DWORD d : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+    EXPECT_EQ(Open("C:\\link", W, 0, d, FILE_FLAG_OPEN_REPARSE_POINT), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_CANT_ACCESS_FILE);
+  }
+  EXPECT_EQ(ptest::GetFile(Host("target")), "keep");
+  HANDLE h = Open("C:\\target", W, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  EXPECT_TRUE(WriteFile(h, "gone", 4, &done, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(ptest::GetFile(Host("target")), "gone");
+  // Without the flag the link is followed.
+  h = Open("C:\\link", R, SR, OPEN_EXISTING);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+}
+
 TEST_F(FilesTest, ShareModesAreEnforced) {
   struct Case {
     DWORD access1, share1, access2, share2;

@@ -40,4 +40,6 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* src, int srcLen
                                dstLength, defaultChar, usedDefault);
 }
 
+LANGID GetUserDefaultUILanguage() { return ::GetUserDefaultUILanguage(); }
+
 }  // namespace win

@@ -15,6 +15,12 @@ constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
 UINT GetACP();    // 1252
 UINT GetOEMCP();  // 850
 
+// The language of the user's texts (0x0407 German, 0x0409 English, ...). On the POSIX side
+// from LC_ALL, LC_MESSAGES or LANG, the first one set: "de..." gives German, any other
+// language English.
+using LANGID = WORD;
+LANGID GetUserDefaultUILanguage();
+
 BOOL CharToOemA(LPCSTR src, LPSTR dst);
 BOOL OemToCharA(LPCSTR src, LPSTR dst);
 BOOL CharToOemBuffA(LPCSTR src, LPSTR dst, DWORD length);

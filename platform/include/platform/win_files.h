@@ -12,7 +12,9 @@
 // A file without its owner's write bit is read-only: it is not opened for writing, replaced
 // or deleted (ERROR_ACCESS_DENIED), whoever runs the program. A folder is opened only with
 // FILE_FLAG_BACKUP_SEMANTICS (for its times). Objects other than files and folders (devices,
-// pipes) are refused.
+// pipes) are refused. With FILE_FLAG_OPEN_REPARSE_POINT a symbolic link is never followed (the
+// open fails with ERROR_CANT_ACCESS_FILE, as a link cannot be opened itself here);
+// FILE_FLAG_WRITE_THROUGH writes each write through to the disk.
 #pragma once
 #include "platform/win_types.h"
 

@@ -1,4 +1,5 @@
 // Windows-1252 (ANSI) and code page 850 (OEM): fixed tables, conversion, upper-casing.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -390,6 +391,19 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* src, int srcLen
   }
   std::memcpy(dst, out.data(), out.size());
   return static_cast<int>(out.size());
+}
+
+}  // namespace win
+
+namespace win {
+
+LANGID GetUserDefaultUILanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || v[0] == '\0') continue;
+    return std::strncmp(v, "de", 2) == 0 ? 0x0407 : 0x0409;
+  }
+  return 0x0409;
 }
 
 }  // namespace win

@@ -89,7 +89,11 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
   // The file is opened first and looked at through the open descriptor: an existing one
   // without creating, a new one exclusively. O_NONBLOCK keeps a pipe from blocking the open;
   // it has no effect on the files and folders that are kept open.
-  const int base = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // With FILE_FLAG_OPEN_REPARSE_POINT a link is never followed: the system opens the link
+  // itself, which cannot be done here, so the open is refused.
+  const bool noFollow = flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT;
+  const int base = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0) |
+                   ((flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) ? O_DSYNC : 0);
   const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   const int mode = write || truncates ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
   const mode_t createMode = [&] {
@@ -125,6 +129,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
     existed = false;
     if (e == ENOENT && mayCreate && attempt < 2) continue;  // gone meanwhile: create it
     if (e == ENXIO) return FailHandle(ERROR_ACCESS_DENIED);  // a pipe without reader, a socket
+    if (e == ELOOP && noFollow) return FailHandle(ERROR_CANT_ACCESS_FILE);
     return FailHandle(ErrorFromErrnoPath(e, host));
   }
   if (fd < 0) return FailHandle(ERROR_FILE_EXISTS);
