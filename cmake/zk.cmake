@@ -27,7 +27,9 @@ function(zk_test name)
     ZK_FIXTURES_DEFAULT="${ZK_FIXTURES}"
     ZK_ENGINES_DIR_DEFAULT="${ZK_OUTPUT_DIR}")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=UTC")
+  # A registry store that cannot be had unless the test makes its own (tests/support/zk_registry.h).
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+                       "TZ=UTC;ZK_REGISTRY=${CMAKE_BINARY_DIR}/no-registry/registry.db")
 endfunction()
 
 # zk_fuzzer(<name> sources... LIBS libs...): a libFuzzer target, built only with ZK_FUZZ.

@@ -1,11 +1,221 @@
+// Search inside archives and ciphered containers: the archive or container is extracted with
+// its engine into a temporary folder, that folder is walked with the file filter, and it is
+// removed again (its files wiped when a password was typed).
 #include "archive_seam.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engines.h"
+#include "filter.h"
+#include "password.h"
+#include "platform/win_files.h"
+#include "temp_folder.h"
 
 namespace search {
 
-bool SearchInsideArchive(SearchState&, const std::string&, const win::WIN32_FIND_DATAA&) {
-  return false;
+namespace {
+
+// The archive or container being opened and walked.
+struct CurrentArchive {
+  std::string path;              // shown by the password dialogs, reported with every hit
+  std::string slashed;           // the path with a backslash, for the folder callback
+  std::size_t prefixLength = 0;  // of the temporary folder with its backslash
+};
+CurrentArchive g_current;
+
+void OnFileName(void*, const char*, const char*) {
+  auto& st = State();
+  if (++st.engineNameCalls >= kActivityEntries) SignalActivity();
 }
 
-bool ExtractSingleEntry(SearchState&, SingleSearchTarget&, std::string&) { return false; }
+int OnSkip(void*, const char*) { return 1; }
+
+int OnProgress(void*, int, int) { return State().status == 0 ? 1 : 0; }
+
+int OnReplace(void*, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
+  return State().status == 0 ? 0 : 2;
+}
+
+int OnCryptKey(void*, char* password250, const char* entryName) {
+  auto& st = State();
+  if (st.status != 0 || password250 == nullptr) return 0;
+  if (!AskArchivePassword(st.ownerWindow, g_current.path.c_str(), entryName, password250, 250))
+    return 0;
+  st.passwordTyped = true;
+  return 1;
+}
+
+int OnHeadCryptKey(void*, char* password256, const char* containerPath) {
+  auto& st = State();
+  if (st.status != 0 || password256 == nullptr) return 0;
+  if (!AskHeaderPassword(st.ownerWindow, g_current.path.c_str(), containerPath, password256, 256))
+    return 0;
+  st.passwordTyped = true;
+  return 1;
+}
+
+void RegisterCallbacks(BoundEngine& e) {
+  e.SetSetFileNameProc(nullptr, OnFileName);
+  e.SetSkipFileProc(nullptr, OnSkip);
+  e.SetSetCryptKeyProc(nullptr, OnCryptKey);
+  e.SetSetProgressProc(nullptr, OnProgress);
+  e.SetOkToReplaceProc(nullptr, OnReplace);
+  if (e.container) e.SetSetHeadCryptKeyProc(nullptr, OnHeadCryptKey);
+}
+
+void SetCurrent(const std::string& path) {
+  g_current.path = path;
+  g_current.slashed = path + "\\";
+  g_current.prefixLength = 0;
+}
+
+// Opens the archive or container the way the walk does; false when nothing opens it.
+bool OpenForWalk(const SearchState& st, const std::string& path, const std::string& extension) {
+  if (extension == ".EXE")
+    return st.exeArchives && (ProbeSelfExtractor(path) || OpenContainer(path, RegisterCallbacks));
+  if (!st.archives) return false;
+  return OpenByExtension(path) || (extension == ".VLR" && OpenContainer(path, RegisterCallbacks));
+}
+
+// The extraction of the engine in use into a folder, set up and run in two steps.
+class Extraction {
+ public:
+  Extraction(const std::string& folder, const char* mask) : e_(*CurrentEngine()) {
+    RegisterCallbacks(e_);
+    e_.SetOutputPath(folder.c_str());
+    e_.InitFileMaskList(&masks_);
+    e_.AppendFileMask(mask, &masks_);
+    e_.arOptionsOn(arOptKeepPaths);
+  }
+  ~Extraction() { Finish(); }
+  Extraction(const Extraction&) = delete;
+  Extraction& operator=(const Extraction&) = delete;
+
+  // Extracts every masked entry and frees the engine; the engine's status.
+  ArchiveStatus Run() {
+    ArchiveStatus status = e_.GetArchiveStatus();  // a mask the engine refused
+    if (status == 0) {
+      State().engineNameCalls = 0;
+      if (e_.container) e_.ExtractFileMaskListHid(&masks_);
+      else e_.ExtractFileMaskListArc(&masks_);
+      status = e_.GetArchiveStatus();
+    }
+    Finish();
+    return status;
+  }
+
+ private:
+  void Finish() {
+    if (done_) return;
+    done_ = true;
+    if (e_.container) e_.DoneHidFile();
+    else e_.DoneArcFile();
+    e_.DoneFileMaskList(&masks_);
+    FreeEngine();
+  }
+  BoundEngine& e_;
+  FileMaskList masks_{};
+  bool done_ = false;
+};
+
+// Removes the temporary folder (wiping its files when a password was typed); decrypted data
+// left behind is reported through the status.
+void RemoveTemp(SearchState& st, const std::string& folder) {
+  if (!RemoveFolder(folder, st.passwordTyped)) st.status = SEARCH_ERR_CLEANUP;
+  st.passwordTyped = false;
+}
+
+// Walks the extracted tree: every subfolder is entered, every file goes through the filter as
+// a file of the archive.
+void WalkExtracted(SearchState& st, std::string& folder) {
+  win::WIN32_FIND_DATAA fd;
+  const std::string pattern = folder + "*.*";
+  win::HANDLE h = win::FindFirstFileA(pattern.c_str(), &fd);
+  if (h == win::INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> subfolders;
+  do {
+    const std::string name(fd.cFileName, strnlen(fd.cFileName, sizeof fd.cFileName));
+    const bool link = fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT;
+    if (fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) {
+      if (!link && name != "." && name != "..") subfolders.push_back(name);
+    } else if (!link) {
+      FilterFile(st, folder, fd, SEARCH_KIND_ARCHIVED, g_current.path, g_current.prefixLength);
+      if (st.status != 0) break;
+    }
+    if (++st.entriesWalked >= kActivityEntries && !SignalActivity()) break;
+  } while (win::FindNextFileA(h, &fd));
+  win::FindClose(h);
+  for (const std::string& name : subfolders) {
+    if (st.status != 0) return;
+    const std::size_t length = folder.size();
+    folder += name + "\\";
+    if (folder.size() < kPathSize) {
+      const std::string shown = g_current.slashed + folder.substr(g_current.prefixLength);
+      if (SignalFolder(shown.c_str())) WalkExtracted(st, folder);
+    }
+    folder.resize(length);
+  }
+}
+
+}  // namespace
+
+bool SearchInsideArchive(SearchState& st, const std::string& folder, const win::WIN32_FIND_DATAA& fd) {
+  const std::string name(fd.cFileName, strnlen(fd.cFileName, sizeof fd.cFileName));
+  const std::string path = folder + name;
+  if (path.size() >= kPathSize) return false;
+  SetCurrent(path);
+  if (!OpenForWalk(st, path, UpperExtension(name))) return false;
+  std::string temp;
+  if (!CreateTempFolder(temp)) {
+    FreeEngine();
+    return false;
+  }
+  bool extracted = false;
+  {
+    Extraction extraction(temp, "*.*");
+    // A cancel here frees the engine without extracting.
+    if (SignalFolder(g_current.slashed.c_str())) extracted = extraction.Run() == 0;
+  }
+  // A failed extraction reports nothing, not even the archive itself.
+  if (extracted && st.status == 0) {
+    std::string root = temp + "\\";
+    g_current.prefixLength = root.size();
+    WalkExtracted(st, root);
+  }
+  RemoveTemp(st, temp);
+  return true;
+}
+
+bool ExtractSingleEntry(SearchState& st, SingleSearchTarget& target, std::string& pathToSearch) {
+  if (!ReadEngineFolders()) return false;
+  const std::string archive(target.path, strnlen(target.path, sizeof target.path));
+  const std::string entry(target.entryPath, strnlen(target.entryPath, sizeof target.entryPath));
+  SetCurrent(archive);
+  if (!OpenByExtension(archive) && !ProbeSelfExtractor(archive) &&
+      !OpenContainer(archive, RegisterCallbacks))
+    return false;
+  std::string temp;
+  if (!CreateTempFolder(temp)) {
+    FreeEngine();
+    return false;
+  }
+  ArchiveStatus status;
+  {
+    Extraction extraction(temp, entry.c_str());
+    status = extraction.Run();
+  }
+  if (status != 0) {
+    RemoveTemp(st, temp);
+    return false;
+  }
+  std::memset(target.tempFolder, 0, sizeof target.tempFolder);
+  std::memcpy(target.tempFolder, temp.data(), std::min(temp.size(), sizeof target.tempFolder - 1));
+  target.passwordTyped = st.passwordTyped ? 1 : 0;
+  st.passwordTyped = false;
+  pathToSearch = temp + "\\" + entry;
+  return true;
+}
 
 }  // namespace search

@@ -49,7 +49,8 @@ void InitSingleRun(SingleSearchTarget* target, const SearchOptions* options,
   if (!target) {
     st.status = SEARCH_ERR_NOTFOUND;
   } else if (target->entryPath[0] != '\0') {
-    if (!ExtractSingleEntry(st, *target, path)) st.status = SEARCH_ERR_EXTRACT;
+    if (!ExtractSingleEntry(st, *target, path) && st.status != SEARCH_ERR_CLEANUP)
+      st.status = SEARCH_ERR_EXTRACT;
   } else {
     path.assign(target->path, static_cast<std::size_t>(
         std::find(target->path, target->path + sizeof target->path, '\0') - target->path));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engines.h"
 #include "kernels.h"
 
 namespace search {
@@ -82,6 +83,8 @@ void DecodeOptions(const SearchOptions& o) {
   st.exeArchives = f & SO_EXEARCHIVES;
   st.subfolders = f & SO_SUBFOLDERS;
   st.countAll = f & SO_COUNTALL;
+  // Without the engine folders nothing can be opened: the plain filter serves.
+  if ((st.archives || st.exeArchives) && !ReadEngineFolders()) st.archives = st.exeArchives = false;
   if (f & SO_ATTRIBUTES) {
     std::uint32_t dontCare = ~0x867u, mustBeSet = 0;
     const std::pair<std::int32_t, std::uint32_t> tri[] = {

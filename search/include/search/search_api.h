@@ -50,6 +50,9 @@ constexpr std::int32_t SEARCH_ERR_NOFOLDERS = 16391;
 constexpr std::int32_t SEARCH_ERR_EXTRACT = 16392;
 // A search text, operand, token, pattern, folder or mask longer than its buffer.
 constexpr std::int32_t SEARCH_ERR_TOOLONG = 16393;
+// The temporary folder of an archive or container could not be removed: extracted (perhaps
+// decrypted) files are left behind.
+constexpr std::int32_t SEARCH_ERR_CLEANUP = 16394;
 
 // Filled by the caller; read only during the Init calls. Lists are texts separated by NUL
 // and ended by an empty text.
