@@ -16,6 +16,7 @@
 
 #include "platform/win_module.h"
 #include "search/search_api.h"
+#include "search_lib.h"
 #include "search_test_util.h"
 #include "zk_links.h"
 #include "zk_test.h"
@@ -24,26 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Engine {
-#define ZK_DECLARE(ret, name, args) ret(*name) args = nullptr;
-  ZK_SEARCH_SINGLE_EXPORTS(ZK_DECLARE)
-  ZK_SEARCH_MULTI_EXPORTS(ZK_DECLARE)
-#undef ZK_DECLARE
-  win::HMODULE module = nullptr;
-
-  explicit Engine(const char* file) {
-    module = win::LoadLibraryA((zktest::EnginesDir() / file).string().c_str());
-    EXPECT_NE(module, nullptr) << file;
-    if (!module) return;
-#define ZK_BIND(ret, name, args) name = reinterpret_cast<ret(*) args>(win::GetProcAddress(module, #name));
-    ZK_SEARCH_SINGLE_EXPORTS(ZK_BIND)
-    ZK_SEARCH_MULTI_EXPORTS(ZK_BIND)
-#undef ZK_BIND
-  }
-  ~Engine() {
-    if (module) win::FreeLibrary(module);
-  }
-};
+using Engine = searchtest::SearchLib;
 
 Engine& Full() {
   static Engine e("Trawlor.dll");
@@ -74,19 +56,8 @@ TEST(SearchExports, FullHasTwelveSingleRunHasTen) {
   EXPECT_EQ(full.GetSearchStatus(), SEARCH_ERR_NOFOLDERS);
 }
 
-// A NUL-separated list ended by an empty text.
-std::string List(std::initializer_list<std::string> items) {
-  std::string r;
-  for (const auto& i : items) r += i + '\0';
-  return r + '\0';
-}
-
-// Windows form of a host path.
-std::string Win(const fs::path& p) {
-  std::string s = p.string();
-  std::replace(s.begin(), s.end(), '/', '\\');
-  return s;
-}
+using searchtest::List;
+using searchtest::Win;
 
 struct Collector {
   std::vector<std::string> paths;

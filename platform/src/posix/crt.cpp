@@ -3,7 +3,9 @@
 
 namespace win {
 namespace {
-thread_local unsigned g_seed = 1;
+// In the static TLS block: a module that is loaded and unloaded again leaves no dynamic TLS
+// behind (which the leak checker trips over).
+thread_local unsigned g_seed __attribute__((tls_model("initial-exec"))) = 1;
 }
 
 void srand(unsigned seed) { g_seed = seed; }
