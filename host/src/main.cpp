@@ -14,6 +14,7 @@
 
 #include "custra.h"
 #include "engine.h"
+#include "find.h"
 #include "paths.h"
 #include "platform/win_module.h"
 #include "status.h"
@@ -50,6 +51,7 @@ const char kUsage[] =
     "  hide <carrier> <file>          hide a file in a BMP, WAV or PCX carrier\n"
     "  unhide <carrier> <output>      take the hidden file out of a carrier\n"
     "  engines                        which engines are built\n"
+    "  find [options] FOLDER MASKS [TERM]   search files, also inside archives (find --help)\n"
     "\n"
     "options:\n"
     "  -e, --engine NAME     use this engine (rar, zip, gzip, tar, uu, lha, cab, ace, arj, custra\n"
@@ -200,25 +202,7 @@ int ParseArgs(int argc, char** argv, Options& o) {
   return -1;
 }
 
-std::string EnginesFolder(const Options& o) {
-  std::optional<std::string> given = o.enginesDir;
-  if (!given)
-    if (const char* env = std::getenv("ZK_ENGINES_DIR"); env && *env) given = std::string(env);
-  if (given) {
-    std::error_code ec;
-    fs::path abs = fs::absolute(fs::path(*given), ec);
-    return ec ? *given : abs.lexically_normal().string();
-  }
-  char self[win::MAX_PATH + 1] = {};
-  win::DWORD n = win::GetModuleFileNameA(nullptr, self, win::MAX_PATH);
-  if (n > 0 && n < win::MAX_PATH) {
-    std::string p(self, n);
-    std::replace(p.begin(), p.end(), '\\', '/');
-    auto slash = p.find_last_of("/\\");
-    if (slash != std::string::npos) return p.substr(0, slash);
-  }
-  return {};
-}
+std::string EnginesFolder(const Options& o) { return host::EnginesFolder(o.enginesDir); }
 
 bool IsFile(const std::string& path) {
   std::error_code ec;
@@ -958,4 +942,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace host
 
-int main(int argc, char** argv) { return host::Run(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "find") return host::RunFind(argc - 1, argv + 1);
+  return host::Run(argc, argv);
+}

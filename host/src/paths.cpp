@@ -1,8 +1,10 @@
 #include "paths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
+#include "platform/win_module.h"
 #include "platform/win_types.h"
 #include "text.h"
 
@@ -11,6 +13,26 @@ namespace fs = std::filesystem;
 namespace host {
 
 void Error(const std::string& text) { std::cerr << "zkhost: " << text << std::endl; }
+
+std::string EnginesFolder(const std::optional<std::string>& option) {
+  std::optional<std::string> given = option;
+  if (!given)
+    if (const char* env = std::getenv("ZK_ENGINES_DIR"); env && *env) given = std::string(env);
+  if (given) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(fs::path(*given), ec);
+    return ec ? *given : abs.lexically_normal().string();
+  }
+  char self[win::MAX_PATH + 1] = {};
+  win::DWORD n = win::GetModuleFileNameA(nullptr, self, win::MAX_PATH);
+  if (n > 0 && n < win::MAX_PATH) {
+    std::string p(self, n);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    auto slash = p.find_last_of("/\\");
+    if (slash != std::string::npos) return p.substr(0, slash);
+  }
+  return {};
+}
 
 // A host path as the ANSI text handed to an engine (absolute, at most 260 characters).
 bool EnginePath(const std::string& hostPath, std::string& out, bool absolute) {

@@ -1,11 +1,14 @@
 // Paths between the command line and the engines, and the files to add below a folder.
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace host {
 
+// The engines' folder: the one given, else ZK_ENGINES_DIR, else the folder of zkhost.
+std::string EnginesFolder(const std::optional<std::string>& given);
 // "zkhost: text" on stderr.
 void Error(const std::string& text);
 // A host path as the ANSI text handed to an engine (absolute, at most 260 characters).

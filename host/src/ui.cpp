@@ -53,6 +53,8 @@ HostUi::~HostUi() { EndProgress(); }
 
 void HostUi::InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
 
+bool HostUi::Interrupted() { return g_interrupted; }
+
 void HostUi::Register(const EngineApi& api, unsigned which) {
   if ((which & kFileName) && api.SetSetFileNameProc) api.SetSetFileNameProc(this, OnFileName);
   if ((which & kProgress) && api.SetSetProgressProc) api.SetSetProgressProc(this, OnProgress);

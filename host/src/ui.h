@@ -46,6 +46,7 @@ class HostUi {
 
   // Ctrl-C sets this; the next progress call then cancels.
   static void InstallInterruptHandler();
+  static bool Interrupted();
 
  private:
   static void OnFileName(void* user, const char* nameInArchive, const char* pathOnDisk);

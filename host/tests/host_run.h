@@ -59,10 +59,12 @@ struct HostRun {
   std::string err;
 };
 
-// Runs zkhost with stdin from the null device (no terminal: no questions are asked).
-inline HostRun RunHost(const zktest::TempDir& work, const std::string& args) {
+// Runs zkhost with stdin from the null device (no terminal: no questions are asked); the
+// environment, when given, is a list of NAME=value words for sh.
+inline HostRun RunHost(const zktest::TempDir& work, const std::string& args,
+                       const std::string& environment = "") {
   fs::path out = work.path() / "stdout.txt", err = work.path() / "stderr.txt";
-  std::string cmd = InFolder(work) + Quote((zktest::EnginesDir() / kHostProgram).string()) + " " +
+  std::string cmd = InFolder(work) + environment + Quote((zktest::EnginesDir() / kHostProgram).string()) + " " +
                     args + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + kNoInput;
   HostRun r{zktest::Run(cmd), {}, {}};
   r.out = Slurp(out);
@@ -73,10 +75,12 @@ inline HostRun RunHost(const zktest::TempDir& work, const std::string& args) {
 // Runs zkhost on a pseudo terminal (script(1)); stdout and stderr both end up in out. The input
 // is typed once the output shows the prompt (at once when prompt is empty).
 inline HostRun RunHostOnTerminal(const zktest::TempDir& work, const std::string& typed,
-                          const std::string& args, const std::string& prompt = "") {
+                                 const std::string& args, const std::string& prompt = "",
+                                 const std::string& environment = "") {
   fs::path out = work.path() / "terminal.txt";
   zktest::WriteFile(out, {});
-  std::string inner = Quote((zktest::EnginesDir() / "zkhost").string()) + " " + args;
+  std::string inner = (environment.empty() ? "" : "env " + environment) +
+                      Quote((zktest::EnginesDir() / "zkhost").string()) + " " + args;
   std::string wait = prompt.empty() ? std::string(":")
                                     : "until grep -q " + Quote(prompt) + " " + Quote(out.string()) +
                                           "; do sleep 0.1; done";

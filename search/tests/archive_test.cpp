@@ -13,10 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "platform/control.h"
+#ifdef _WIN32
+#include "dialog_driver.h"
+#endif
 #include "platform/win_files.h"
 #include "search_lib.h"
 #include "engines.h"
@@ -169,8 +173,15 @@ class ArchiveSearch : public ::testing::Test {
     Put(src_ / "docs" / "needle.txt", std::string("a ") + kWord + " here\n");
     Put(src_ / "other.txt", "nothing to see\n");
     Put(src_ / "sub" / "deeper" / "hit2.txt", std::string("and a ") + kWord + " there\n");
+#ifdef _WIN32
+    // Without a host that answers, the dialog is shown: a person cancels it.
+    dialogs_ = std::make_unique<searchtest::DialogDriver>(searchtest::DialogDriver::Action::Cancel);
+#endif
   }
   void TearDown() override {
+#ifdef _WIN32
+    dialogs_.reset();
+#endif
     SetEnv(kTempVariable, savedTemp_);
     platform::SetPromptHandler(nullptr, nullptr);
     platform::ClearFaults();
@@ -239,6 +250,9 @@ class ArchiveSearch : public ::testing::Test {
   zktest::TestRegistry registry_;
   fs::path common_, engines_, containers_, data_, src_, temp_;
   std::string savedTemp_;
+#ifdef _WIN32
+  std::unique_ptr<searchtest::DialogDriver> dialogs_;
+#endif
 };
 
 // An archive of the source tree made by a peer tool where one writes the format (Linux), else
