@@ -50,7 +50,12 @@ class FindTest : public ::testing::Test {
                    " ZK_PROGRAM_FILES=" + Quote((work_.path() / "Programs").string()) + " LC_ALL=C ";
 #endif
   }
-  HostRun Find(const std::string& args) { return RunHost(work_, "find " + args, environment_); }
+  // The words are quoted for the system's shell.
+  HostRun Find(std::initializer_list<std::string> words) {
+    std::string args = "find";
+    for (const auto& w : words) args += " " + (w[0] == '-' ? w : Quote(w));
+    return RunHost(work_, args, environment_);
+  }
   // The hits as the test compares them: relative to the data folder, '/' between folders.
   std::vector<std::string> Hits(const HostRun& r) {
     std::vector<std::string> hits;
@@ -59,8 +64,15 @@ class FindTest : public ::testing::Test {
     for (char& c : base)
       if (c == '/') c = '\\';
 #endif
-    for (const auto& line : LinesOf(r.out))
-      if (line.compare(0, base.size(), base) == 0) hits.push_back(line.substr(base.size()));
+    for (const auto& line : LinesOf(r.out)) {
+      if (line.compare(0, base.size(), base) != 0) continue;
+      std::string hit = line.substr(base.size());
+#ifdef _WIN32
+      for (char& c : hit)
+        if (c == '\\') c = '/';
+#endif
+      hits.push_back(hit);
+    }
     std::sort(hits.begin(), hits.end());
     return hits;
   }
@@ -71,29 +83,30 @@ class FindTest : public ::testing::Test {
 
 TEST_F(FindTest, NamesSizesAndTheSearchTerm) {
   struct Case {
-    const char* args;
+    std::initializer_list<std::string> args;
     std::vector<std::string> hits;
     const char* count;
   } cases[] = {
-      {"data '*.txt'", {"notes.txt", "plain.txt"}, "2 files found"},
-      {"-s data '*.txt;*.doc' quokka", {"letter.doc", "notes.txt", "sub/deep.txt"}, "3 files found"},
-      {"-s --case data '*' Quokka", {"notes.txt", "sub/deep.txt"}, "2 files found"},
-      {"-s data '*' 'quokka NOT lives'", {"letter.doc", "sub/deep.txt"}, "2 files found"},
-      {"-s --exclude 'deep*' data '*.txt' quokka", {"notes.txt"}, "1 file found"},
-      {"-s --smaller 15 data '*'", {"letter.doc", "plain.txt"}, "2 files found"},
-      {"data '*' --count", {"letter.doc  (0)", "notes.txt  (0)", "plain.txt  (0)"}, "3 files found"},
+      {{"data", "*.txt"}, {"notes.txt", "plain.txt"}, "2 files found"},
+      {{"-s", "data", "*.txt;*.doc", "quokka"}, {"letter.doc", "notes.txt", "sub/deep.txt"}, "3 files found"},
+      {{"-s", "--case", "data", "*", "Quokka"}, {"notes.txt", "sub/deep.txt"}, "2 files found"},
+      {{"-s", "data", "*", "quokka NOT lives"}, {"letter.doc", "sub/deep.txt"}, "2 files found"},
+      {{"-s", "--exclude", "deep*", "data", "*.txt", "quokka"}, {"notes.txt"}, "1 file found"},
+      {{"-s", "--smaller", "15", "data", "*"}, {"letter.doc", "plain.txt"}, "2 files found"},
+      {{"data", "*", "--count"}, {"letter.doc  (0)", "notes.txt  (0)", "plain.txt  (0)"}, "3 files found"},
   };
   for (const Case& c : cases) {
     HostRun r = Find(c.args);
-    EXPECT_EQ(r.code, 0) << c.args << "\n" << r.err;
-    EXPECT_EQ(Hits(r), c.hits) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.count), std::string::npos) << c.args << "\n" << r.out;
+    const std::string shown = testing::PrintToString(std::vector<std::string>(c.args));
+    EXPECT_EQ(r.code, 0) << shown << "\n" << r.err;
+    EXPECT_EQ(Hits(r), c.hits) << shown << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.count), std::string::npos) << shown << "\n" << r.out;
   }
-  HostRun bad = Find("data '*' 'quokka AND'");
+  HostRun bad = Find({"data", "*", "quokka AND"});
   EXPECT_EQ(bad.code, 2);
   EXPECT_NE(bad.err.find("16389"), std::string::npos) << bad.err;
-  EXPECT_EQ(Find("data").code, 2);
-  EXPECT_EQ(Find("--frobnicate data '*'").code, 2);
+  EXPECT_EQ(Find({"data"}).code, 2);
+  EXPECT_EQ(Find({"--frobnicate", "data", "*"}).code, 2);
 }
 
 #ifndef _WIN32
@@ -113,19 +126,21 @@ TEST_F(FindTest, InsideArchivesWithPasswordsGivenOrTyped) {
   // Without the switch the ZIP is a file like any other, its small entry stored as it is.
   const std::vector<std::string> asFiles = {"a.zip", "notes.txt", "sub/deep.txt"};
   struct Case {
-    const char* args;
+    std::initializer_list<std::string> args;
     std::vector<std::string> hits;
   } cases[] = {
-      {"-s --case data '*' Quokka", asFiles},
-      {"-s --case --in-archives data '*' Quokka", with({"a.zip\\inner\\hit.txt"})},
-      {"-s --case --in-archives --password secret data '*' Quokka",
+      {{"-s", "--case", "data", "*", "Quokka"}, asFiles},
+      {{"-s", "--case", "--in-archives", "data", "*", "Quokka"}, with({"a.zip\\inner\\hit.txt"})},
+      {{"-s", "--case", "--in-archives", "--password", "secret", "data", "*", "Quokka"},
        with({"a.zip\\inner\\hit.txt", "enc.zip\\inner\\hit.txt"})},
-      {"-s --case --in-archives --password wrong data '*' Quokka", with({"a.zip\\inner\\hit.txt"})},
+      {{"-s", "--case", "--in-archives", "--password", "wrong", "data", "*", "Quokka"},
+       with({"a.zip\\inner\\hit.txt"})},
   };
   for (const Case& c : cases) {
     HostRun r = Find(c.args);
-    EXPECT_EQ(r.code, 0) << c.args << "\n" << r.err;
-    EXPECT_EQ(Hits(r), c.hits) << c.args << "\n" << r.out;
+    const std::string shown = testing::PrintToString(std::vector<std::string>(c.args));
+    EXPECT_EQ(r.code, 0) << shown << "\n" << r.err;
+    EXPECT_EQ(Hits(r), c.hits) << shown << "\n" << r.out;
   }
 
   // Typed at the terminal without echo, after the engine's question.

@@ -73,8 +73,9 @@ win::INT_PTR CALLBACK DialogProc(win::HWND dialog, UINT message, win::WPARAM wPa
 int ShowPasswordDialog(bool header, void* owner, const char* archivePath, const char* entryName,
                        char* typed, std::size_t typedSize) {
   win::HMODULE module = nullptr;
-  if (!win::GetModuleHandleExA(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                   win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+  // The system's header names the flags.
+  if (!win::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                   GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                reinterpret_cast<const char*>(&ShowPasswordDialog), &module))
     return -1;
   Request request;

@@ -262,6 +262,7 @@ struct Format {
   const char* file;
   const char* peer;    // sh command: {src} the source folder, {out} the archive
   const char* engine;  // the engine that writes it otherwise
+  const char* from;    // the folder below the source that the engine adds from
   std::vector<std::string> entries;
   std::vector<std::string> hits;
 };
@@ -271,18 +272,18 @@ const std::vector<std::string> kTreeHits = {"docs\\needle.txt", "sub\\deeper\\hi
 
 std::vector<Format> Formats() {
   return {
-      {"ZIP", "a.zip", "cd {src} && zip -q -r {out} docs other.txt sub", "ZKZip32.dll", kTree, kTreeHits},
-      {"RAR", "a.rar", nullptr, "ZKRar32.dll", kTree, kTreeHits},
-      {"LHA", "a.lzh", nullptr, "ZKLha32.dll", kTree, kTreeHits},
-      {"ARJ", "a.arj", "cd {src} && arj a -r -y {out} '*.*' >/dev/null", "ZKArj32.dll", kTree, kTreeHits},
-      {"ACE", "a.ace", nullptr, "ZKAce32.dll", kTree, kTreeHits},
+      {"ZIP", "a.zip", "cd {src} && zip -q -r {out} docs other.txt sub", "ZKZip32.dll", "", kTree, kTreeHits},
+      {"RAR", "a.rar", nullptr, "ZKRar32.dll", "", kTree, kTreeHits},
+      {"LHA", "a.lzh", nullptr, "ZKLha32.dll", "", kTree, kTreeHits},
+      {"ARJ", "a.arj", "cd {src} && arj a -r -y {out} '*.*' >/dev/null", "ZKArj32.dll", "", kTree, kTreeHits},
+      {"ACE", "a.ace", nullptr, "ZKAce32.dll", "", kTree, kTreeHits},
       {"CAB", "a.cab", "cd {src} && gcab -c {out} docs/needle.txt other.txt sub/deeper/hit2.txt",
-       "ZKCab32.dll", kTree, kTreeHits},
-      {"TAR", "a.tar", "tar -C {src} -cf {out} docs other.txt sub", "ZKTar32.dll", kTree, kTreeHits},
-      {"GZIP", "data.gz", "gzip -c {src}/docs/needle.txt > {out}", "ZKGZip32.dll",
-       {"docs\\needle.txt"}, {"needle.txt"}},
-      {"UU", "a.uue", "cd {src}/docs && uuencode needle.txt needle.txt > {out}", "ZKUUX32.dll",
-       {"docs\\needle.txt"}, {"needle.txt"}},
+       "ZKCab32.dll", "", kTree, kTreeHits},
+      {"TAR", "a.tar", "tar -C {src} -cf {out} docs other.txt sub", "ZKTar32.dll", "", kTree, kTreeHits},
+      {"GZIP", "data.gz", "gzip -c {src}/docs/needle.txt > {out}", "ZKGZip32.dll", "docs",
+       {"needle.txt"}, {"needle.txt"}},
+      {"UU", "a.uue", "cd {src}/docs && uuencode needle.txt needle.txt > {out}", "ZKUUX32.dll", "docs",
+       {"needle.txt"}, {"needle.txt"}},
   };
 }
 
@@ -303,7 +304,7 @@ bool MakeArchive(const Format& f, const fs::path& src, const fs::path& out) {
     return zktest::Run(Fill(f.peer, src, out)) == 0 && fs::exists(out);
   }
 #endif
-  return EngineCreate(f.engine, out, src, f.entries);
+  return EngineCreate(f.engine, out, src / f.from, f.entries);
 }
 
 TEST_F(ArchiveSearch, EveryFormatFindsExactlyTheEntriesHoldingTheWord) {
