@@ -111,7 +111,9 @@ TEST_F(FindTest, NamesSizesAndTheSearchTerm) {
 
 #ifndef _WIN32
 TEST_F(FindTest, InsideArchivesWithPasswordsGivenOrTyped) {
-  ASSERT_TRUE(zktest::HaveTool("zip"));
+  ZK_REQUIRE_TOOL("zip");
+  ZK_REQUIRE_TOOL("script");
+  ZK_REQUIRE_TOOL("timeout");
   const std::string src = Quote((work_.path() / "src").string());
   ASSERT_EQ(zktest::Run("cd " + src + " && zip -qr " + Quote((data_ / "a.zip").string()) + " inner miss.txt"), 0);
   ASSERT_EQ(zktest::Run("cd " + src + " && zip -qr -P secret " + Quote((data_ / "enc.zip").string()) +
@@ -144,7 +146,6 @@ TEST_F(FindTest, InsideArchivesWithPasswordsGivenOrTyped) {
   }
 
   // Typed at the terminal without echo, after the engine's question.
-  if (!zktest::HaveTool("script") || !zktest::HaveTool("timeout")) GTEST_FAIL() << "script or timeout missing";
   HostRun typed = RunHostOnTerminal(work_, "secret\n", "find -s --case --in-archives data '*' Quokka",
                                     "Password:", environment_);
   EXPECT_EQ(typed.code, 0) << typed.out;

@@ -300,7 +300,7 @@ bool MakeArchive(const Format& f, const fs::path& src, const fs::path& out) {
     std::string tool = f.peer;
     if (const auto at = tool.rfind("&& "); at != std::string::npos) tool.erase(0, at + 3);
     tool.resize(tool.find(' '));
-    EXPECT_TRUE(zktest::HaveTool(tool)) << f.name << ": " << tool << " missing (scripts/setup.sh)";
+    if (!zktest::NeedTool(tool)) return false;
     return zktest::Run(Fill(f.peer, src, out)) == 0 && fs::exists(out);
   }
 #endif
@@ -344,7 +344,7 @@ bool MakeSelfExtractor(const fs::path& src, const fs::path& out) {
 #ifdef _WIN32
   if (!EngineCreate("ZKArj32.dll", arj, src, kTree)) return false;
 #else
-  EXPECT_TRUE(zktest::HaveTool("arj"));
+  if (!zktest::NeedTool("arj")) return false;
   if (zktest::Run(Fill("cd {src} && arj a -m0 -r -y {out} '*.*' >/dev/null", src, arj)) != 0) return false;
 #endif
   std::string bytes = "MZ" + std::string(2046, '\0') + Get(arj);
