@@ -187,6 +187,26 @@ else
   ran=$((ran + 1))
 fi
 
+# The search engine inside the archives just written, with the build's engines and a registry
+# of the demo's own.
+echo
+echo "== zkhost find inside the written archives"
+word=""
+[ -n "$first_file" ] && word=$(tr -cs 'A-Za-z' '\n' <"$SRC/$first_file" | awk 'length >= 5' | head -1)
+if [ -d "$WORK/written" ] && [ -n "$word" ] && [ -e "$BUILD/engines/Trawlor.so" ]; then
+  if ZK_REGISTRY="$WORK/registry.db" ZK_PROGRAM_FILES="$(cd "$BUILD" && pwd)/Program Files" \
+      "$HOST" find -s --in-archives "$WORK/written" '*' "$word" >"$WORK/find.txt" 2>&1; then
+    sed 's/^/  /' "$WORK/find.txt"
+    if grep -q '\\' "$WORK/find.txt"; then echo "  -> found inside the archives: ok"
+    else echo "  -> nothing found inside the archives: FAILED"; failures=$((failures + 1)); fi
+  else
+    cat "$WORK/find.txt" 2>/dev/null; echo "  -> zkhost find: FAILED"; failures=$((failures + 1))
+  fi
+  ran=$((ran + 1))
+else
+  echo "  skipped: no archives written or no search engine built"; skipped=$((skipped + 1))
+fi
+
 echo
 echo "demo: $ran samples ran, $skipped skipped, $failures failures"
 [ "$failures" -eq 0 ]

@@ -287,12 +287,14 @@ std::vector<Format> Formats() {
   };
 }
 
+#ifndef _WIN32
 std::string Fill(std::string cmd, const fs::path& src, const fs::path& out) {
   for (auto [key, value] : {std::pair<std::string, std::string>{"{src}", "'" + src.string() + "'"},
                             {"{out}", "'" + out.string() + "'"}})
     for (std::size_t at; (at = cmd.find(key)) != std::string::npos;) cmd.replace(at, key.size(), value);
   return cmd;
 }
+#endif
 
 bool MakeArchive(const Format& f, const fs::path& src, const fs::path& out) {
 #ifndef _WIN32
