@@ -33,7 +33,9 @@
 
 #include "../support/bench_data.h"
 #include "../support/inflate_harness.h"
+#include "platform/control.h"
 #include "platform/win_module.h"
+#include "platform/win_registry.h"
 #include "search/search_api.h"
 
 namespace fs = std::filesystem;
@@ -177,6 +179,17 @@ void MakeSmall(const fs::path& root, int files) {
 // ---------------------------------------------------------------------------------------------
 // The search engine, loaded as a module
 
+// "archive|entry" with '/' between folders; a GZIP member is its archive alone, as ugrep names
+// no member there.
+std::string ArchiveHit(std::string archive, std::string entry) {
+  std::replace(archive.begin(), archive.end(), '\\', '/');
+  std::replace(entry.begin(), entry.end(), '\\', '/');
+  if (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
+  if (archive.size() > 3 && archive.compare(archive.size() - 3, 3, ".gz") == 0) entry.clear();
+  return archive + "|" + entry;
+}
+
+
 struct SearchEngine {
 #define ZK_DECLARE(ret, name, args) ret(*name) args = nullptr;
   ZK_SEARCH_SINGLE_EXPORTS(ZK_DECLARE)
@@ -191,6 +204,29 @@ struct SearchEngine {
     ZK_SEARCH_MULTI_EXPORTS(ZK_BIND)
 #undef ZK_BIND
     return InitSearchRun && RunSearchRun;
+  }
+
+  // Hits inside the archives below root as ArchiveHit names them; false on a failure.
+  bool RunArchives(const fs::path& root, const char* text, std::set<std::string>& found) {
+    found.clear();
+    std::string folders = root.string();
+    std::replace(folders.begin(), folders.end(), '/', '\\');
+    folders += std::string(2, '\0');
+    const std::string masks = std::string("*") + std::string(2, '\0');
+    SearchOptions o{};
+    o.flags = SO_SUBFOLDERS | SO_ARCHIVES | SO_CASESENSITIVE;
+    o.startFolders = folders.c_str();
+    o.includeMasks = masks.c_str();
+    o.searchText = text;
+    SetSearchResProc(&found, [](void* user, SearchResult* r) {
+      static_cast<std::set<std::string>*>(user)->insert(ArchiveHit(r->path, r->innerPath));
+      return 1;
+    });
+    InitSearchRun(&o);
+    if (GetSearchStatus() == 0) RunSearchRun();
+    const int status = GetSearchStatus();
+    DoneSearchRun();
+    return status == 0;
   }
 
   // Paths of the hits, with '/'; false when the run reported a failure.
@@ -225,6 +261,60 @@ std::set<std::string> Lines(const fs::path& file) {
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) lines.insert(line);
   return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search inside archives: the archive engines of the build where the search engine looks for
+// them (a registry store of the benchmark's own), and the hits as ugrep -z names them.
+
+std::set<std::string> UgrepHits(const fs::path& file) {
+  std::set<std::string> hits;
+  for (const std::string& line : std::set<std::string>(Lines(file))) {
+    const std::size_t open = line.find('{');
+    if (open != std::string::npos && line.back() == '}')
+      hits.insert(ArchiveHit(line.substr(0, open), line.substr(open + 1, line.size() - open - 2)));
+    else
+      hits.insert(ArchiveHit(line, ""));
+  }
+  return hits;
+}
+
+// Folders of the small corpus packed by the peers: as ZIP, as TAR, and their first file as
+// GZIP; the engines linked below work/Common Files.
+bool MakeArchiveTree(const fs::path& small, const fs::path& archives, const fs::path& engines,
+                     const fs::path& work) {
+  const fs::path kompra = work / "Common Files" / "Tarvoni" / "KompraX 3";
+  fs::create_directories(kompra);
+  for (const char* e : {"ZKZip32.so", "ZKTar32.so", "ZKGZip32.so"}) {
+    std::error_code ec;
+    fs::create_symlink(engines / e, kompra / e, ec);
+  }
+  platform::SetRegistryStore((work / "registry.db").string());
+  win::HKEY key;
+  if (win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                           nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0)
+    return false;
+  std::string common = (work / "Common Files").string();
+  std::replace(common.begin(), common.end(), '/', '\\');
+  const bool set = win::RegSetValueExA(key, "CommonFilesDir", 0, win::REG_SZ,
+                                       reinterpret_cast<const win::BYTE*>(common.c_str()),
+                                       static_cast<win::DWORD>(common.size() + 1)) == 0;
+  win::RegCloseKey(key);
+  if (!set) return false;
+  fs::create_directories(archives);
+  for (int d = 0; d < 10; ++d)
+    for (int e = 0; e < 5; ++e) {
+      const fs::path folder = small / ("d" + std::to_string(d)) / ("e" + std::to_string(e));
+      if (!fs::is_directory(folder)) continue;
+      const std::string name = "d" + std::to_string(d) + "e" + std::to_string(e);
+      const std::string base = (archives / name).string();
+      if (Spawn({"zip", "-q", "-r", base + ".zip", "."}, folder) < 0) return false;
+      if (Spawn({"tar", "-cf", base + ".tar", "."}, folder) < 0) return false;
+      const std::vector<std::string> files = FilesBelow(folder);
+      if (!files.empty() && Spawn({"gzip", "-c", (folder / files.front()).string()}, {}, base + ".gz") < 0)
+        return false;
+    }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,6 +498,8 @@ int main(int argc, char** argv) {
   if (!haveSearch) std::fprintf(stderr, "cannot load %s: search rows left out\n", (engines / "Trawlor.so").c_str());
   std::set<std::string> hitsOurs, hitsPeer;
   const fs::path toolOut = work / "tool.out";
+  const fs::path archives = work / "archives";
+  bool archiveTree = false;
   if (haveSearch) {
     rows.push_back({"search by name *.txt", "find -type f -name",
                     {nullptr, [&] { return trawlor.Run(small, "*.txt", nullptr, 0, hitsOurs); }},
@@ -429,6 +521,17 @@ int main(int argc, char** argv) {
                       return {};
                     },
                     1.0});
+    rows.push_back({"search inside archives", "ugrep -z -rlF",
+                    {[&] { archiveTree = archiveTree || MakeArchiveTree(small, archives, engines, work); },
+                     [&] { return archiveTree && trawlor.RunArchives(archives, "needle42", hitsOurs); }},
+                    {nullptr, [&] { return ok(Spawn({"ugrep", "-z", "-rlF", "needle42", archives.string()}, {}, toolOut)); }},
+                    [&]() -> std::string {
+                      hitsPeer = UgrepHits(toolOut);
+                      if (hitsOurs.empty() || hitsOurs != hitsPeer)
+                        return std::to_string(hitsOurs.size()) + " hits, ugrep " + std::to_string(hitsPeer.size());
+                      return {};
+                    },
+                    0});
   }
 
   // Archives of the corpus: made once by the peer (or by us where no peer writes the format),

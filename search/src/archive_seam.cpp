@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "engines.h"
 #include "filter.h"
@@ -17,13 +16,9 @@ namespace search {
 
 namespace {
 
-// The archive or container being opened and walked.
-struct CurrentArchive {
-  std::string path;              // shown by the password dialogs, reported with every hit
-  std::string slashed;           // the path with a backslash, for the folder callback
-  std::size_t prefixLength = 0;  // of the temporary folder with its backslash
-};
-CurrentArchive g_current;
+// The archive or container being opened and walked; its path is shown by the password
+// dialogs and reported with every hit.
+ExtractedTree g_current;
 
 void OnFileName(void*, const char*, const char*) {
   auto& st = State();
@@ -41,7 +36,7 @@ int OnReplace(void*, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
 int OnCryptKey(void*, char* password250, const char* entryName) {
   auto& st = State();
   if (st.status != 0 || password250 == nullptr) return 0;
-  if (!AskArchivePassword(st.ownerWindow, g_current.path.c_str(), entryName, password250, 250))
+  if (!AskArchivePassword(st.ownerWindow, g_current.archive.c_str(), entryName, password250, 250))
     return 0;
   st.passwordTyped = true;
   return 1;
@@ -50,7 +45,7 @@ int OnCryptKey(void*, char* password250, const char* entryName) {
 int OnHeadCryptKey(void*, char* password256, const char* containerPath) {
   auto& st = State();
   if (st.status != 0 || password256 == nullptr) return 0;
-  if (!AskHeaderPassword(st.ownerWindow, g_current.path.c_str(), containerPath, password256, 256))
+  if (!AskHeaderPassword(st.ownerWindow, g_current.archive.c_str(), containerPath, password256, 256))
     return 0;
   st.passwordTyped = true;
   return 1;
@@ -66,8 +61,8 @@ void RegisterCallbacks(BoundEngine& e) {
 }
 
 void SetCurrent(const std::string& path) {
-  g_current.path = path;
-  g_current.slashed = path + "\\";
+  g_current.archive = path;
+  g_current.shown = path + "\\";
   g_current.prefixLength = 0;
 }
 
@@ -127,38 +122,6 @@ void RemoveTemp(SearchState& st, const std::string& folder) {
   st.passwordTyped = false;
 }
 
-// Walks the extracted tree: every subfolder is entered, every file goes through the filter as
-// a file of the archive.
-void WalkExtracted(SearchState& st, std::string& folder) {
-  win::WIN32_FIND_DATAA fd;
-  const std::string pattern = folder + "*.*";
-  win::HANDLE h = win::FindFirstFileA(pattern.c_str(), &fd);
-  if (h == win::INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> subfolders;
-  do {
-    const std::string name(fd.cFileName, strnlen(fd.cFileName, sizeof fd.cFileName));
-    const bool link = fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT;
-    if (fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) {
-      if (!link && name != "." && name != "..") subfolders.push_back(name);
-    } else if (!link) {
-      FilterFile(st, folder, fd, SEARCH_KIND_ARCHIVED, g_current.path, g_current.prefixLength);
-      if (st.status != 0) break;
-    }
-    if (++st.entriesWalked >= kActivityEntries && !SignalActivity()) break;
-  } while (win::FindNextFileA(h, &fd));
-  win::FindClose(h);
-  for (const std::string& name : subfolders) {
-    if (st.status != 0) return;
-    const std::size_t length = folder.size();
-    folder += name + "\\";
-    if (folder.size() < kPathSize) {
-      const std::string shown = g_current.slashed + folder.substr(g_current.prefixLength);
-      if (SignalFolder(shown.c_str())) WalkExtracted(st, folder);
-    }
-    folder.resize(length);
-  }
-}
-
 }  // namespace
 
 bool SearchInsideArchive(SearchState& st, const std::string& folder, const win::WIN32_FIND_DATAA& fd) {
@@ -176,13 +139,13 @@ bool SearchInsideArchive(SearchState& st, const std::string& folder, const win::
   {
     Extraction extraction(temp, "*.*");
     // A cancel here frees the engine without extracting.
-    if (SignalFolder(g_current.slashed.c_str())) extracted = extraction.Run() == 0;
+    if (SignalFolder(g_current.shown.c_str())) extracted = extraction.Run() == 0;
   }
   // A failed extraction reports nothing, not even the archive itself.
   if (extracted && st.status == 0) {
     std::string root = temp + "\\";
     g_current.prefixLength = root.size();
-    WalkExtracted(st, root);
+    WalkFolder(st, root, &g_current);
   }
   RemoveTemp(st, temp);
   return true;

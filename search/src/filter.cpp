@@ -153,8 +153,8 @@ void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIN
   if (fn(st.resProc.user, &r) != 1) st.status = SEARCH_ERR_CANCELLED;
 }
 
-int WalkFolder(SearchState& st, std::string& folder) {
-  int result = st.subfolders ? 1 : 0;
+int WalkFolder(SearchState& st, std::string& folder, const ExtractedTree* tree) {
+  int result = st.subfolders || tree ? 1 : 0;
   // One listing: the files are handled as they come, the subfolders afterwards in the same
   // order.
   std::vector<std::string> subfolders;
@@ -167,7 +167,8 @@ int WalkFolder(SearchState& st, std::string& folder) {
       const bool link = fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT;
       const bool isFolder = fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY;
       if (!link && !isFolder) {
-        HandleFile(st, folder, fd);
+        if (tree) FilterFile(st, folder, fd, SEARCH_KIND_ARCHIVED, tree->archive, tree->prefixLength);
+        else HandleFile(st, folder, fd);
         if (st.status != 0) {
           result = 0;
           break;
@@ -189,8 +190,9 @@ int WalkFolder(SearchState& st, std::string& folder) {
     folder += name;
     folder.push_back('\\');
     if (folder.size() < kPathSize) {
-      if (!SignalFolder(folder.c_str())) result = 0;
-      if (result == 1 && WalkFolder(st, folder) != 1) result = 0;
+      const std::string shown = tree ? tree->shown + folder.substr(tree->prefixLength) : folder;
+      if (!SignalFolder(shown.c_str())) result = 0;
+      if (result == 1 && WalkFolder(st, folder, tree) != 1) result = 0;
     }
     folder.resize(length);
     if (result != 1) break;

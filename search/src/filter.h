@@ -24,7 +24,15 @@ std::int32_t BuildMaskList(const char* list, std::vector<NameMask>& masks);
 void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIND_DATAA& fd,
                 int kind, const std::string& archivePath, std::size_t prefixLength);
 
+// The tree that an archive or container was extracted into: its files are reported as files
+// of the archive, and every subfolder is entered.
+struct ExtractedTree {
+  std::string archive;           // the path of the archive or container
+  std::string shown;             // that path with a backslash, before a subfolder's own path
+  std::size_t prefixLength = 0;  // of the extraction folder with its backslash
+};
+
 // Walks a folder (path ending in a backslash); 1 when it completed with subfolders included.
-int WalkFolder(SearchState& st, std::string& folder);
+int WalkFolder(SearchState& st, std::string& folder, const ExtractedTree* tree = nullptr);
 
 }  // namespace search

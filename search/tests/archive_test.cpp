@@ -153,9 +153,22 @@ bool Answer(void* user, const char* caption, const char* text, bool secret, char
   return true;
 }
 
+// The engines stay loaded for the whole program. The search engine loads and frees them for
+// every archive, and the leak checker of the sanitizer build loses track of the thread-local
+// data of a module that was unloaded.
+void KeepEnginesLoaded(const char* suffix) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const char* e : {"ZKAce32", "ZKArj32", "ZKCab32", "ZKLha32", "ZKRar32", "ZKZip32", "ZKGZip32",
+                        "ZKTar32", "ZKUUX32"})
+    win::LoadLibraryA((zktest::EnginesDir() / (std::string(e) + suffix)).string().c_str());
+}
+
 class ArchiveSearch : public ::testing::Test {
  protected:
   void SetUp() override {
+    KeepEnginesLoaded(kModuleSuffix);
     common_ = dir_.path() / "Common Files";
     engines_ = common_ / "Tarvoni" / "KompraX 3";
     containers_ = common_ / "Tarvoni" / "VeilorX";

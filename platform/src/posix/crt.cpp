@@ -3,9 +3,7 @@
 
 namespace win {
 namespace {
-// In the static TLS block: a module that is loaded and unloaded again leaves no dynamic TLS
-// behind (which the leak checker trips over).
-thread_local unsigned g_seed __attribute__((tls_model("initial-exec"))) = 1;
+thread_local unsigned g_seed = 1;
 }
 
 void srand(unsigned seed) { g_seed = seed; }
