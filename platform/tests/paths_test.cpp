@@ -101,6 +101,11 @@ TEST_F(PathsTest, FullPathNamesAreLexical) {
   }
   char small[4];
   EXPECT_EQ(GetFullPathNameA("C:\\abc", sizeof small, small, nullptr), 7u);
+  // Without drives a rooted path keeps no drive letter, wherever the current folder is.
+  platform::ClearDrives();
+  char buffer[MAX_PATH];
+  EXPECT_EQ(GetFullPathNameA("\\q\\..\\r", sizeof buffer, buffer, nullptr), 2u);
+  EXPECT_STREQ(buffer, "\\r");
 }
 
 TEST_F(PathsTest, TempPathIsAWindowsFolderText) {

@@ -110,6 +110,15 @@ std::string Parent(const std::string& hostPath) {
   return cut == 0 ? "/" : p.substr(0, cut);
 }
 
+// Writes the folder entry of a name to the disk.
+void SyncFolder(const std::string& hostPath) {
+  int dir = open(Parent(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
 // Copies a file to a new name on another file system, then removes the source.
 DWORD MoveAcross(const std::string& from, const std::string& to, const struct stat& st) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -233,6 +242,11 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   struct stat st;
   if (lstat(a.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, a));
   if (!DeleteAllowed(st)) return Fail(ERROR_SHARING_VIOLATION);
+  // Mostly the target is new: then one rename that refuses to replace does it all.
+  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) {
+    if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(b);
+    return TRUE;
+  }
   struct stat target;
   const bool exists = lstat(b.c_str(), &target) == 0;
   if (exists && !(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
@@ -243,13 +257,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     if (!DeleteAllowed(target)) return Fail(ERROR_SHARING_VIOLATION);
   }
   if (rename(a.c_str(), b.c_str()) == 0) {
-    if (flags & MOVEFILE_WRITE_THROUGH) {
-      int dir = open(Parent(b).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-      }
-    }
+    if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(b);
     return TRUE;
   }
   int e = errno;

@@ -115,6 +115,17 @@ DWORD MapPath(const char* winPath, std::string& hostPath, bool allowWild) {
   return ERROR_SUCCESS;
 }
 
+namespace {
+
+bool AnyDrive() {
+  std::lock_guard<std::mutex> g(State().lock);
+  for (const std::string& f : State().drives)
+    if (!f.empty()) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string HostToWinPath(const std::string& hostPath) {
   std::string best;
   char bestLetter = 0;
@@ -238,6 +249,8 @@ DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
   } else if (IsDriveSpec(path)) {
     prefix.assign(path, 2);
     rest = path + 2;
+  } else if (isSep(path[0]) && !AnyDrive()) {
+    rest = path;  // rooted: without drives the current folder has no drive letter to give
   } else {
     std::string cwd = HostCwd();
     std::string cwdWin = cwd.empty() ? "\\" : HostToWinPath(cwd);
