@@ -119,9 +119,17 @@ bool StreamFile::Write(const void* data, std::size_t count) {
   if (!text_) {
     out_.append(p, count);
   } else {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (p[i] == '\n') out_.push_back('\r');
-      out_.push_back(p[i]);
+    // The runs between line ends in one piece each, CR before every LF.
+    const char* const end = p + count;
+    while (p < end) {
+      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (!lf) {
+        out_.append(p, static_cast<std::size_t>(end - p));
+        break;
+      }
+      out_.append(p, static_cast<std::size_t>(lf - p));
+      out_.append("\r\n", 2);
+      p = lf + 1;
     }
   }
   return out_.size() < kBuffer || Flush();

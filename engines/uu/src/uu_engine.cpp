@@ -170,20 +170,28 @@ ArchiveStatus EncodeBody(File& src, File& out, const char* oemName, std::int64_t
             out.Write(Format("begin 644 %s\n", oemName));
   if (!ok) return kStatusDiskFull;
   std::int64_t done = 0, threshold = size / 10;
+  // The source is read in blocks of whole lines and each block's lines written at once.
+  constexpr std::size_t kLines = 1024;
+  std::vector<unsigned char> block(kLines * uu::kLineBytes);
+  std::string text;
   for (;;) {
-    unsigned char piece[uu::kLineBytes];
-    std::int64_t got = src.Read(piece, sizeof piece);
+    std::int64_t got = src.Read(block.data(), static_cast<std::int64_t>(block.size()));
     if (got < 0) return kStatusAccessDenied;
     if (got == 0) break;
-    char line[80];
-    std::size_t n = uu::EncodeLine(g_codec, piece, static_cast<int>(got), line);
-    line[n++] = '\n';
-    if (!out.Write(line, n)) return kStatusDiskFull;
-    done += got;
-    if (done > threshold && size > 0) {
-      Progress(static_cast<int>(done * 100 / size), static_cast<int>(n - 1));
-      threshold += size / 10;
+    text.clear();
+    for (std::int64_t at = 0; at < got; at += uu::kLineBytes) {
+      int count = static_cast<int>(std::min<std::int64_t>(uu::kLineBytes, got - at));
+      char line[80];
+      std::size_t n = uu::EncodeLine(g_codec, block.data() + at, count, line);
+      line[n++] = '\n';
+      text.append(line, n);
+      done += count;
+      if (done > threshold && size > 0) {
+        Progress(static_cast<int>(done * 100 / size), static_cast<int>(n - 1));
+        threshold += size / 10;
+      }
     }
+    if (!out.Write(text)) return kStatusDiskFull;
   }
   std::string tail(1, g_codec.alphabet[0]);
   tail += "\nend\n";
