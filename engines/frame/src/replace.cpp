@@ -39,6 +39,9 @@ bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* ex
   }
   win::DWORD attributes = win::GetFileAttributesA(target);
   const bool exists = attributes != win::INVALID_FILE_ATTRIBUTES;
+  // A missing file (not a missing path) has its folder already.
+  const bool folderThere = exists || win::GetLastError() == win::ERROR_FILE_NOT_FOUND;
+  targetExisted_ = exists;
   if (exists && (attributes & win::FILE_ATTRIBUTE_DIRECTORY)) {
     SetStatus(kind == ReplaceKind::File ? kStatusCannotCreate : kStatusAccessDenied);
     return false;
@@ -53,7 +56,7 @@ bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* ex
       char drive[kPathSize], dir[kPathSize];
       SplitPath(target, drive, dir, nullptr, nullptr);
       std::string folder = std::string(drive) + dir;
-      if (!folder.empty() && !CreateDirectoryPath(folder.c_str())) {
+      if (!folder.empty() && !folderThere && !CreateDirectoryPath(folder.c_str())) {
         SetStatus(kStatusAccessDenied);
         return false;
       }
@@ -106,6 +109,19 @@ bool FileReplacement::Commit() {
     Discard();
     SetStatus(kStatusDiskFull);
     return false;
+  }
+  // A target that was not there at the start mostly is not there now either: then the file
+  // goes in place in one step that would refuse to replace one.
+  if (kind_ == ReplaceKind::File && !targetExisted_) {
+    if (win::MoveFileA(temp_, target_)) {
+      temp_[0] = '\0';
+      return true;
+    }
+    if (win::GetLastError() != win::ERROR_ALREADY_EXISTS) {
+      Discard();
+      SetStatus(kStatusCannotCreate);
+      return false;
+    }
   }
   win::DWORD old = win::GetFileAttributesA(target_);
   const bool exists = old != win::INVALID_FILE_ATTRIBUTES;

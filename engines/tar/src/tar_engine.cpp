@@ -190,7 +190,6 @@ ArchiveStatus CopyData(File& in, File& out, std::int64_t size, Progress& progres
 
 // One entry into the file beside the target, which takes the target's place when complete.
 ArchiveStatus ExtractTarEntry(File& in, const TarNode& node, FileReplacement& output) {
-  const char* target = output.Target();
   File out;
   out.Attach(output.Handle());
   Progress progress;
@@ -200,8 +199,8 @@ ArchiveStatus ExtractTarEntry(File& in, const TarNode& node, FileReplacement& ou
   if (rc != kStatusOk) return rc;
   win::FILETIME ft = UnixToFileTime(node.info.mtime);
   win::SetFileTime(output.Handle(), nullptr, &ft, &ft);
+  // The new file carries the archive attribute alone from its creation: nothing to set.
   if (!output.Commit()) return Status();
-  win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
   return kStatusOk;
 }
 

@@ -404,6 +404,7 @@ class FileReplacement {
 
  private:
   ReplaceKind kind_ = ReplaceKind::File;
+  bool targetExisted_ = false;  // when Begin looked
   win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
   char target_[kPathSize] = {};
   char temp_[kPathSize] = {};
