@@ -126,6 +126,41 @@ TEST_F(LocalTime, FollowsTheTimeZoneOfTheCLibrary) {
   EXPECT_EQ(Ticks(utc), winter);
 }
 
+// Local to UTC as the C library's mktime takes it, also in the hours around a change of
+// offset (a moment skipped or passed twice).
+TEST_F(LocalTime, LocalToUtcAsTheCLibraryAroundOffsetChanges) {
+  struct Case {
+    const char* tz;
+    int year, month, day;
+  } cases[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 2020, 3, 29},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 2020, 10, 25},
+      {"EST5EDT,M3.2.0,M11.1.0", 2021, 3, 14},
+      {"EST5EDT,M3.2.0,M11.1.0", 2021, 11, 7},
+      {"UTC", 2021, 6, 1},
+  };
+  for (const auto& k : cases) {
+    setenv("TZ", k.tz, 1);
+    tzset();
+    for (int minute = 0; minute < 24 * 60; minute += 15) {
+      SCOPED_TRACE(testing::Message() << k.tz << " " << k.year << "-" << k.month << "-" << k.day << " minute " << minute);
+      struct tm tm{};
+      tm.tm_year = k.year - 1900;
+      tm.tm_mon = k.month - 1;
+      tm.tm_mday = k.day;
+      tm.tm_hour = minute / 60;
+      tm.tm_min = minute % 60;
+      tm.tm_isdst = -1;
+      struct tm fields = tm;
+      const std::uint64_t wanted = kUnix + static_cast<std::uint64_t>(mktime(&tm)) * 10000000;
+      const std::uint64_t local = kUnix + static_cast<std::uint64_t>(timegm(&fields)) * 10000000;
+      FILETIME in = Ft(local), out;
+      ASSERT_TRUE(LocalFileTimeToFileTime(&in, &out));
+      EXPECT_EQ(Ticks(out), wanted);
+    }
+  }
+}
+
 TEST(Time, ClocksRun) {
   FILETIME ft;
   GetSystemTimeAsFileTime(&ft);

@@ -1,7 +1,10 @@
 // FILETIME, SYSTEMTIME, local time through the C library's time zone, DOS date and time.
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "internal.h"
 #include "platform/win_time.h"
@@ -76,6 +79,21 @@ void FieldsOf(std::uint64_t ticks, SYSTEMTIME& st) {
   st.wMilliseconds = static_cast<WORD>(ticks % kTicksPerSecond / 10000);
 }
 
+// The C library's time zone follows TZ. tzset is called again only when TZ changed: with
+// TZ unset it would look at the zone file every time.
+void FollowTimeZone() {
+  static std::mutex lock;
+  static bool known = false;
+  static std::string last;
+  const char* tz = std::getenv("TZ");
+  std::string now = tz != nullptr ? std::string("=") + tz : std::string();
+  std::lock_guard<std::mutex> g(lock);
+  if (known && now == last) return;
+  tzset();
+  last = now;
+  known = true;
+}
+
 std::int64_t UnixSeconds(std::uint64_t ticks) {
   return static_cast<std::int64_t>(ticks / kTicksPerSecond) - kUnixEpochSeconds;
 }
@@ -131,7 +149,7 @@ DWORD GetTickCount() {
 BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
   if (utc == nullptr || local == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   std::uint64_t ticks = Ticks(*utc);
-  tzset();
+  FollowTimeZone();
   time_t t = static_cast<time_t>(UnixSeconds(ticks));
   struct tm tm;
   if (localtime_r(&t, &tm) == nullptr) return Fail(ERROR_INVALID_PARAMETER);
@@ -144,21 +162,24 @@ BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
 BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* utc) {
   if (utc == nullptr || local == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   std::uint64_t ticks = Ticks(*local);
-  SYSTEMTIME st;
-  FieldsOf(ticks, st);
-  tzset();
-  struct tm tm{};
-  tm.tm_year = st.wYear - 1900;
-  tm.tm_mon = st.wMonth - 1;
-  tm.tm_mday = st.wDay;
-  tm.tm_hour = st.wHour;
-  tm.tm_min = st.wMinute;
-  tm.tm_sec = st.wSecond;
-  tm.tm_isdst = -1;
-  time_t t = mktime(&tm);
-  if (t == static_cast<time_t>(-1) && (tm.tm_year != 69 || tm.tm_mday != 31))
-    return Fail(ERROR_INVALID_PARAMETER);
-  std::int64_t result = (static_cast<std::int64_t>(t) + kUnixEpochSeconds) * kTicksPerSecond +
+  FollowTimeZone();
+  // The offset in force at the moment sought. Next to a change of offset, a moment that
+  // comes twice is taken with the earlier offset, a moment skipped with the offset before
+  // the change, as mktime takes them; localtime_r asks nothing of the system, mktime looks
+  // at the zone file on every call.
+  const std::int64_t seconds = UnixSeconds(ticks);
+  bool ok = true;
+  auto offsetAt = [&](std::int64_t when) -> std::int64_t {
+    time_t probe = static_cast<time_t>(when);
+    struct tm tm;
+    if (localtime_r(&probe, &tm) == nullptr) ok = false;
+    return ok ? tm.tm_gmtoff : 0;
+  };
+  const std::int64_t before = offsetAt(seconds - 86400), after = offsetAt(seconds + 86400);
+  std::int64_t t = seconds - before;
+  if (before != after && offsetAt(t) != before && offsetAt(seconds - after) == after) t = seconds - after;
+  if (!ok) return Fail(ERROR_INVALID_PARAMETER);
+  std::int64_t result = (t + kUnixEpochSeconds) * kTicksPerSecond +
                         static_cast<std::int64_t>(ticks % kTicksPerSecond);
   if (result < 0) return Fail(ERROR_INVALID_PARAMETER);
   SetTicks(*utc, static_cast<std::uint64_t>(result));
