@@ -6,9 +6,11 @@
 // in alternating order. Printed per row: median times and the ratio ours/peer as
 // min/median/max over the runs (below 1.0 we are faster), against the goal where one is set.
 //
-//   zkbench [--runs N] [--only TEXT] [--engines DIR] [--work DIR] [--scale F] [--keep]
+//   zkbench [--runs N] [--only TEXT] [--skip TEXT] [--engines DIR] [--work DIR] [--scale F]
+//           [--keep] [--verbose]
 //
-// --only runs the rows whose name contains TEXT (repeatable); --scale multiplies the corpus
+// --only runs the rows whose name contains TEXT, --skip leaves them out (both repeatable);
+// --verbose shows the tools' error output; --scale multiplies the corpus
 // sizes (1.0: about 100 MB in 4,000 files, and 50,000 small files); --keep leaves the work
 // folder in place. Exit status 1 when a row's outputs differ or a tool fails.
 #include <fcntl.h>
@@ -431,7 +433,10 @@ double CallsPerFile(const Args& argv, const fs::path& work, std::size_t files) {
   return calls < 0 ? -1 : calls / static_cast<double>(files);
 }
 
-bool Wanted(const std::vector<std::string>& only, const std::string& name) {
+bool Wanted(const std::vector<std::string>& only, const std::vector<std::string>& skip,
+            const std::string& name) {
+  for (const auto& o : skip)
+    if (name.find(o) != std::string::npos) return false;
   if (only.empty()) return true;
   for (const auto& o : only)
     if (name.find(o) != std::string::npos) return true;
@@ -444,7 +449,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   double scale = 1.0;
   bool keep = false;
-  std::vector<std::string> only;
+  std::vector<std::string> only, skip;
   fs::path engines = ZK_ENGINES_DIR_DEFAULT;
   fs::path base = fs::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
@@ -458,13 +463,16 @@ int main(int argc, char** argv) {
     };
     if (a == "--runs") runs = std::max(1, std::atoi(next().c_str()));
     else if (a == "--only") only.push_back(next());
+    else if (a == "--skip") skip.push_back(next());
     else if (a == "--engines") engines = next();
     else if (a == "--work") base = next();
     else if (a == "--scale") scale = std::atof(next().c_str());
     else if (a == "--keep") keep = true;
     else if (a == "--verbose") g_verbose = true;
     else {
-      std::fprintf(stderr, "usage: zkbench [--runs N] [--only TEXT] [--engines DIR] [--work DIR] [--scale F] [--keep]\n");
+      std::fprintf(stderr,
+                   "usage: zkbench [--runs N] [--only TEXT] [--skip TEXT] [--engines DIR] [--work DIR]\n"
+                   "               [--scale F] [--keep] [--verbose]\n");
       return 2;
     }
   }
@@ -711,10 +719,10 @@ int main(int argc, char** argv) {
 
   Outcome outcome;
   for (const auto& row : rows)
-    if (Wanted(only, row.name)) Measure(row, runs, outcome);
+    if (Wanted(only, skip, row.name)) Measure(row, runs, outcome);
 
   // System calls per file of extracting the corpus's TAR.
-  if (Wanted(only, "syscalls")) {
+  if (Wanted(only, skip, "TAR extract system calls")) {
     const fs::path tarFile = work / "peer.tar";
     if (!fs::exists(tarFile)) Spawn(Join({"tar", "-cf", arg(tarFile)}, mixedTops), mixed);
     Fresh(outOurs);
