@@ -48,7 +48,8 @@ std::string DecodeText(const std::uint8_t* data, std::size_t size, std::size_t p
   uu::Codec codec;
   std::string name;
   if (uu::FindUuBegin(r, codec, name) != 0) return "no begin";
-  if (name.size() > 255) std::abort();
+  // The name is the rest of the begin line, which may run over several pieces.
+  if (name.empty() || name.size() > size) std::abort();
   Sink sink;
   int rc = uu::DecodeBody(r, codec, sink);
   if (rc != 0 && rc != 9964) std::abort();
