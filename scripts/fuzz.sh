@@ -3,11 +3,14 @@
 # several targets at a time.
 # Seeds: fuzz/seeds/<target without "fuzz_"> when present, and the sample folder of the format
 # that the target's name mentions (read in place).
+# FUZZ_SEED: the fuzzer's seed (1 by default, so that a run repeats; 0 draws a fresh one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${FUZZ_BUILD:-build-fuzz}
 RUNS=${FUZZ_RUNS:-20000}
 MAX_TIME=${FUZZ_MAX_TIME:-180}  # seconds per target, a cap for slow targets
+# A fixed seed makes a run repeatable (0: a fresh random seed each run).
+SEED=${FUZZ_SEED:-1}
 JOBS=${JOBS:-$(nproc)}
 [ "$JOBS" -gt 8 ] && JOBS=8
 PARALLEL=${FUZZ_PARALLEL:-$(( JOBS > 1 ? JOBS / 2 : 1 ))}
@@ -37,7 +40,7 @@ run_one() {
       break
     fi
   done
-  if "$target" -runs="$RUNS" -max_total_time="$MAX_TIME" -max_len=65536 -timeout=10 \
+  if "$target" -runs="$RUNS" -max_total_time="$MAX_TIME" -max_len=65536 -timeout=10 -seed="$SEED" \
       -artifact_prefix="$artifacts/$name-" "${dirs[@]}" >"$logs/$name.log" 2>&1; then
     echo ok >"$logs/$name.result"
   else
