@@ -1,6 +1,7 @@
 // An engine library loaded from the engines' folder by its file name through the platform's
 // loader, with every export bound by name.
 #pragma once
+#include <filesystem>
 #include <string>
 
 #include "frame/engine_api.h"
@@ -15,8 +16,9 @@ struct EngineLib {
 #define ZK_DECLARE(ret, name, params) ret(*name) params = nullptr;
   ZK_ENGINE_EXPORTS(ZK_DECLARE)
 #undef ZK_DECLARE
-  explicit EngineLib(const std::string& fileName) {
-    lib = win::LoadLibraryA((EnginesDir() / fileName).string().c_str());
+  // The module of that file name in the engines' folder, or in the folder given.
+  explicit EngineLib(const std::string& fileName, const std::filesystem::path& folder = EnginesDir()) {
+    lib = win::LoadLibraryA((folder / fileName).string().c_str());
     if (!lib) return;
 #define ZK_BIND(ret, fn, params) \
   fn = reinterpret_cast<ret(*) params>(win::GetProcAddress(lib, #fn));  \

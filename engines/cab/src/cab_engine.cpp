@@ -224,6 +224,7 @@ struct ExtractUser {
   std::int32_t selected;
   std::int32_t extracted;
   char target[kPathSize];
+  ArchiveStatus unmade;  // a file whose name cannot be made was left out (9963)
 };
 
 const ArcEntryRecord* FindEntry(const ArcFileList* list, const char* name) {
@@ -307,7 +308,12 @@ int CabExtractNotify(int kind, cab::CabNotification* n) {
     if (!e) return 0;
     if (u->extracted == u->selected) return -1;
     u->extracted++;
-    if (!BuildOutputPath(n->text1, u->target)) return -1;
+    if (!BuildOutputPath(n->text1, u->target)) {
+      // That file alone is left out.
+      u->unmade = Status();
+      SetStatus(kStatusOk);
+      return 0;
+    }
     ReportFileName(n->text1, u->target);
     int answer = ConfirmReplaceFile(e, u->target);
     if (answer == 1) return 0;
@@ -357,6 +363,7 @@ void ExtractCabinet(FileMaskList* masks) {
       }
       cab::CabReaderDestroy(r);
     }
+    if (Status() == kStatusOk) SetStatus(u.unmade);
   }
   CloseAllHandles();
   g_output.Discard();

@@ -48,9 +48,9 @@ ArchiveStatus ProbeUuFile(const char* path, std::string& name, std::int64_t& siz
   FileLines lines(f);
   std::string oem;
   if (uu::FindUuBegin(lines, g_codec, oem) != 0) return kStatusBadData;
-  char ansi[256];
-  win::OemToCharA(oem.c_str(), ansi);
-  name = ansi;
+  // The name has any length (a name longer than an entry holds is refused when extracting).
+  name.assign(oem.size(), '\0');
+  if (!oem.empty()) win::OemToCharBuffA(oem.data(), name.data(), static_cast<win::DWORD>(oem.size()));
   size = Estimate(f.Size());
   return kStatusOk;
 }
@@ -128,10 +128,10 @@ void DecodeUuFile(const char* encoded, const char* target) {
     SetStatus(kStatusBadData);
     return;
   }
-  char name[256];
-  win::OemToCharA(oem.c_str(), name);
+  std::string name(oem.size(), '\0');
+  if (!oem.empty()) win::OemToCharBuffA(oem.data(), name.data(), static_cast<win::DWORD>(oem.size()));
   std::int64_t length = in.Size();
-  ReportName((std::string("\\") + name).c_str(), target);
+  ReportName(("\\" + name).c_str(), target);
   if (ConfirmUuReplace(target, Estimate(length)) != 0) {
     SetStatus(kStatusCancelled);
     return;
@@ -313,7 +313,8 @@ void ExtractUu(FileMaskList* masks) {
     SetStatus(rc == kStatusBadData ? kNotUue : rc);
     return;
   }
-  if (!MatchFileMaskList(name.c_str(), masks)) return;
+  // The masks see the name as listed: cut to what a record holds.
+  if (!MatchFileMaskList(name.substr(0, kMaxName).c_str(), masks)) return;
   char target[kPathSize];
   if (!BuildOutputPath(name.c_str(), target)) return;
   ReportFileName(name.c_str(), target);
