@@ -262,6 +262,81 @@ INSTANTIATE_TEST_SUITE_P(Engines, EngineRules, ::testing::ValuesIn(kEngines),
                          });
 
 // ---------------------------------------------------------------------------------------------
+// Rules of the interface that every engine follows alike.
+
+struct EngineRow {
+  const char* file;
+  const char* extension;
+  int versions[2];  // GetVersionDesc, in order; 0: none
+};
+
+const EngineRow kAllEngines[] = {
+    {"ZKRar32.dll", "rar", {20, 15}}, {"ZKZip32.dll", "zip", {20, 0}},
+    {"ZKGZip32.dll", "gz", {25, 0}},  {"ZKTar32.dll", "tar", {25, 0}},
+    {"ZKUUX32.dll", "uue", {25, 0}},  {"ZKLha32.dll", "lzh", {25, 0}},
+    {"ZKCab32.dll", "cab", {20, 10}}, {"ZKAce32.dll", "ace", {12, 0}},
+    {"ZKArj32.dll", "arj", {25, 0}},
+};
+
+class EveryEngine : public ::testing::TestWithParam<EngineRow> {
+ protected:
+  void SetUp() override {
+    fs::path built = zktest::EnginesDir() / GetParam().file;
+    if (!fs::exists(built) && !fs::exists(fs::path(built).replace_extension(".so")))
+      GTEST_SKIP() << built << " not built";
+    lib_ = std::make_unique<zktest::EngineLib>(GetParam().file);
+    ASSERT_NE(lib_->lib, nullptr) << GetParam().file;
+    ASSERT_EQ(lib_->bound, 45);
+  }
+  zktest::TempDir tmp_;
+  std::unique_ptr<zktest::EngineLib> lib_;
+};
+
+// A caller's path of more than 260 characters is refused by the open and the create (9963),
+// and nothing is made under it.
+TEST_P(EveryEngine, ArchivePathsLongerThan260AreRefused) {
+  std::string folder = Win(tmp_.path()) + "\\";
+  std::string path = folder + std::string(261 - folder.size(), 'p') + "." + GetParam().extension;
+  ASSERT_GT(path.size(), 260u);
+  lib_->InitArcFile(path.c_str());
+  EXPECT_EQ(lib_->GetArchiveStatus(), 9963);
+  lib_->DoneArcFile();
+  lib_->CreateArcFile(path.c_str());
+  EXPECT_EQ(lib_->GetArchiveStatus(), 9963);
+  lib_->DoneArcFile();
+  EXPECT_TRUE(fs::is_empty(tmp_.path()));
+}
+
+// The versions an engine handles each have a descriptor naming them as the version to write;
+// another version is refused with 9964, the record and the status word left alone.
+TEST_P(EveryEngine, VersionsAndTheirDescriptors) {
+  int versions[2] = {0, 0};
+  lib_->GetVersionDesc(versions);
+  EXPECT_EQ(versions[0], GetParam().versions[0]);
+  EXPECT_EQ(versions[1], GetParam().versions[1]);
+  for (int v : GetParam().versions) {
+    if (v == 0) continue;
+    ArcerDesc d{};
+    EXPECT_EQ(lib_->GetArcerVerDesc(v, &d), 0) << v;
+    EXPECT_EQ(d.word[6], v);
+  }
+  lib_->SetArchiveStatus(4321);
+  ArcerDesc untouched{};
+  untouched.word[0] = 77;
+  EXPECT_EQ(lib_->GetArcerVerDesc(99, &untouched), 9964);
+  EXPECT_EQ(lib_->SetArcerVerStats(99, &untouched), 9964);
+  EXPECT_EQ(untouched.word[0], 77);
+  EXPECT_EQ(lib_->GetArchiveStatus(), 4321);
+  lib_->SetArchiveStatus(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EveryEngine, ::testing::ValuesIn(kAllEngines),
+                         [](const auto& info) {
+                           std::string n = info.param.file;
+                           return n.substr(0, n.find('.'));
+                         });
+
+// ---------------------------------------------------------------------------------------------
 // Entry names on extraction, for every engine: each character no Windows file name holds is
 // written as '_' (the callback gets the stored name), folder entries make their folders below an
 // output folder that does not exist yet, and a name too long to be made (longer than an entry
