@@ -111,6 +111,16 @@ BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATEA dialogTemplate, CWnd* parent) {
   return TRUE;
 }
 
+HWND CDialog::PreModal() {
+  AfxUnhookWindowCreate();
+  return ParentOf(m_pParentWnd);
+}
+
+void CDialog::PostModal() {
+  AfxUnhookWindowCreate();
+  if (m_hWnd) Detach();
+}
+
 void CDialog::EndDialog(int result) {
   if (m_hWnd) ::EndDialog(m_hWnd, result);
 }

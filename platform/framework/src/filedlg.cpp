@@ -20,18 +20,66 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fi
   m_ofn.nMaxFile = static_cast<DWORD>(m_file.size());
   m_ofn.lpstrFileTitle = m_title;
   m_ofn.nMaxFileTitle = sizeof m_title;
-  m_ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLESIZING;
+  m_ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLESIZING | OFN_ENABLEHOOK;
+  m_ofn.lpfnHook = &AfxFileDialogHook;
   m_ofn.lpstrDefExt = m_strDefExt.IsEmpty() ? nullptr : static_cast<LPCSTR>(m_strDefExt);
   m_ofn.lpstrFilter = m_strFilter.IsEmpty() ? nullptr : static_cast<LPCSTR>(m_strFilter);
   m_ofn.hInstance = AfxGetResourceHandle();
 }
 
+UINT_PTR CALLBACK AfxFileDialogHook(HWND wnd, UINT message, WPARAM, LPARAM) {
+  if (message != WM_INITDIALOG) return 0;
+  AFX_THREAD_STATE* ts = AfxGetThreadState();
+  CWnd*& waiting = ts->m_pAlternateWndInit ? ts->m_pAlternateWndInit : ts->m_pWndInit;
+  if (waiting && !CWnd::FromHandlePermanent(wnd)) waiting->SubclassWindow(wnd);
+  waiting = nullptr;
+  return TRUE;
+}
+
 INT_PTR CFileDialog::DoModal() {
-  m_ofn.hwndOwner = m_pParentWnd ? m_pParentWnd->m_hWnd : ::GetActiveWindow();
   // The system dialog is no framework window: the pending creation hook must not take it.
-  AfxUnhookWindowCreate();
-  const BOOL ok = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
+  m_ofn.hwndOwner = PreModal();
+  AfxGetThreadState()->m_pAlternateWndInit = this;
+  const BOOL ok = m_bOpenFileDialog ? ::GetOpenFileNameA(reinterpret_cast<OPENFILENAMEA*>(&m_ofn))
+                                    : ::GetSaveFileNameA(reinterpret_cast<OPENFILENAMEA*>(&m_ofn));
+  AfxGetThreadState()->m_pAlternateWndInit = nullptr;
+  PostModal();
   return ok ? IDOK : IDCANCEL;
+}
+
+CString CFileDialog::GetFolderPath() const {
+  CString path;
+  if (!m_hWnd) return path;
+  char buffer[MAX_PATH] = {};
+  if (::SendMessageA(::GetParent(m_hWnd), CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(buffer)) > 0)
+    path = buffer;
+  return path;
+}
+
+BOOL CFileDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const auto* notify = reinterpret_cast<const OFNOTIFYA*>(lParam);
+  *result = 0;
+  switch (notify->hdr.code) {
+    case CDN_INITDONE:
+      OnInitDone();
+      return TRUE;
+    case CDN_SELCHANGE:
+      OnFileNameChange();
+      return TRUE;
+    case CDN_FOLDERCHANGE:
+      OnFolderChange();
+      return TRUE;
+    case CDN_TYPECHANGE:
+      OnTypeChange();
+      return TRUE;
+    case CDN_FILEOK:
+      // The answer of a dialog's hook window is its message result as well.
+      *result = OnFileNameOK() ? 1 : 0;
+      ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, *result);
+      return TRUE;
+    default:
+      return CDialog::OnNotify(wParam, lParam, result);
+  }
 }
 
 CString CFileDialog::GetPathName() const {

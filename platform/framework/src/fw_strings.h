@@ -1,5 +1,6 @@
 // The framework's own string resources (zkfw.rc).
 #pragma once
+#include "framework/fw_resource.h"
 #define FW_IDP_PARSE_INT 0xF110
 #define FW_IDP_PARSE_REAL 0xF111
 #define FW_IDP_PARSE_INT_RANGE 0xF112

@@ -168,7 +168,8 @@ CWnd* AfxGetMainWnd() {
 CWinApp::CWinApp(LPCSTR appName)
     : m_hInstance(::GetModuleHandleA(nullptr)), m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL),
       m_pszAppName(nullptr), m_pszExeName(nullptr), m_pszRegistryKey(nullptr),
-      m_pszProfileName(nullptr) {
+      m_pszProfileName(nullptr), m_hDevMode(nullptr), m_hDevNames(nullptr), m_nNumPreviewPages(0),
+      m_pCmdInfo(nullptr) {
   m_bAutoDelete = FALSE;
   char path[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -189,6 +190,8 @@ CWinApp::CWinApp(LPCSTR appName)
 }
 
 CWinApp::~CWinApp() {
+  if (m_hDevMode) ::GlobalFree(m_hDevMode);
+  if (m_hDevNames) ::GlobalFree(m_hDevNames);
   AFX_MODULE_STATE* state = AfxGetModuleState();
   if (state->m_pCurrentWinApp == this) {
     state->m_pCurrentWinApp = nullptr;

@@ -34,6 +34,10 @@ class FW_API CDialog : public CWnd {
   BOOL CreateIndirect(LPCDLGTEMPLATEA dialogTemplate, CWnd* parent = nullptr);
   BOOL InitModalIndirect(LPCDLGTEMPLATEA dialogTemplate, CWnd* parent = nullptr);
   void EndDialog(int result);
+  // The modal state around a dialog the system runs itself: PreModal ends a pending creation
+  // hook and answers the owner; PostModal lets go of the window.
+  HWND PreModal();
+  void PostModal();
 
   virtual BOOL OnInitDialog();
   virtual void OnOK();

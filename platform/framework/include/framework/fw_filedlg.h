@@ -1,4 +1,5 @@
-// CFileDialog: the system's open and save dialogs.
+// CFileDialog: the system's open and save dialogs, with the explorer-style notifications
+// delivered to the object (it becomes the dialog's hook window).
 #pragma once
 #include "framework/fw_dialog.h"
 
@@ -23,8 +24,19 @@ class FW_API CFileDialog : public CDialog {
   // Multiple selection (OFN_ALLOWMULTISELECT): the chosen files one by one.
   POSITION GetStartPosition() const;
   CString GetNextPathName(POSITION& pos) const;
+  // While the dialog runs: the folder it shows.
+  CString GetFolderPath() const;
 
-  OPENFILENAMEA m_ofn;
+  // The notifications of the running dialog. OnFileNameOK answers TRUE to refuse the name.
+  virtual BOOL OnFileNameOK() { return FALSE; }
+  virtual void OnInitDone() {}
+  virtual void OnFileNameChange() {}
+  virtual void OnFolderChange() {}
+  virtual void OnTypeChange() {}
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  // The record of the first explorer-style systems (76 bytes in the 32-bit build).
+  OPENFILENAME_NT4A m_ofn;
 
  protected:
   BOOL m_bOpenFileDialog;
@@ -34,3 +46,11 @@ class FW_API CFileDialog : public CDialog {
   std::vector<char> m_file;
   char m_title[MAX_PATH];
 };
+
+// The hook procedure of the framework's file dialogs: gives the dialog's hook window to the
+// object waiting for it (the thread's alternate window, or the one of a creation hook).
+FW_API UINT_PTR CALLBACK AfxFileDialogHook(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+#if defined(__i386__)
+static_assert(sizeof(OPENFILENAME_NT4A) == 76);
+#endif

@@ -36,6 +36,8 @@ struct FW_API AFX_THREAD_STATE {
   CWnd* m_pWndInit;
   CWinThread* m_pCurrentWinThread;
   int m_nModalDepth;
+  // A common dialog's object, given the dialog's hook window when the system creates it.
+  CWnd* m_pAlternateWndInit;
 };
 
 FW_API AFX_MODULE_STATE* AfxGetModuleState();

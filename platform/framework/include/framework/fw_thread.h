@@ -2,7 +2,11 @@
 #pragma once
 #include "framework/fw_wnd.h"
 
+#include <commdlg.h>
+
 using AFX_THREADPROC = UINT (*)(LPVOID);
+class CCommandLineInfo;
+class CPrintDialog;
 
 class FW_API CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
@@ -80,6 +84,14 @@ class FW_API CWinApp : public CWinThread {
   BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
   BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
 
+  // The command line, read into the information object that then stays with the application.
+  void ParseCommandLine(CCommandLineInfo& info);
+  // The application's printer: the system's default until the print dialog chose another.
+  // FALSE when there is no printer.
+  BOOL GetPrinterDeviceDefaults(PRINTDLGA* pd);
+  // The print dialog over the application's printer; its choice becomes the application's.
+  INT_PTR DoPrintDialog(CPrintDialog* dialog);
+
   HINSTANCE m_hInstance;
   LPSTR m_lpCmdLine;
   int m_nCmdShow;
@@ -87,6 +99,10 @@ class FW_API CWinApp : public CWinThread {
   LPCSTR m_pszExeName;
   LPCSTR m_pszRegistryKey;
   LPCSTR m_pszProfileName;
+  HGLOBAL m_hDevMode;
+  HGLOBAL m_hDevNames;
+  UINT m_nNumPreviewPages;
+  CCommandLineInfo* m_pCmdInfo;
 
  protected:
   CString m_strAppName;
