@@ -133,6 +133,32 @@ class FW_API CCmdTarget : public CObject {
   return &map;                                                             \
   }
 
+// A message map whose record and entries are named members of the class (a library exports
+// them as data, with the getter of the base's map): DECLARE_MESSAGE_MAP_DATA in the class,
+// BEGIN_MESSAGE_MAP_DATA ... END_MESSAGE_MAP_DATA around the same entries.
+#define DECLARE_MESSAGE_MAP_DATA(theClass)            \
+  DECLARE_MESSAGE_MAP()                               \
+                                                      \
+ public:                                              \
+  using ThisClass = theClass;                         \
+  static const AFX_MSGMAP* _GetBaseMessageMap();      \
+  static const AFX_MSGMAP messageMap;                 \
+  static const AFX_MSGMAP_ENTRY _messageEntries[];    \
+                                                      \
+ protected:
+
+#define BEGIN_MESSAGE_MAP_DATA(theClass, baseClass)                                        \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return &theClass::messageMap; }     \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() { return &theClass::messageMap; }       \
+  const AFX_MSGMAP* theClass::_GetBaseMessageMap() { return baseClass::GetThisMessageMap(); } \
+  const AFX_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap,                 \
+                                           &theClass::_messageEntries[0]};                \
+  const AFX_MSGMAP_ENTRY theClass::_messageEntries[] = {
+#define END_MESSAGE_MAP_DATA()       \
+  { 0, 0, 0, 0, nullptr, nullptr } \
+  }                                \
+  ;
+
 #define FW_ENTRY(msg, code, id, last, thunk) {msg, code, id, last, thunk, nullptr},
 
 #define ON_MESSAGE(msg, fn) FW_ENTRY(msg, 0, 0, 0, &FwCallMessage<&ThisClass::fn>)

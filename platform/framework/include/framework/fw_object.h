@@ -64,6 +64,7 @@ class FW_API CObject {
  public:                                      \
   static CRuntimeClass class##name;           \
   static CRuntimeClass* GetThisClass();       \
+  static CRuntimeClass* _GetBaseClass();      \
   CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(name) \
@@ -75,9 +76,9 @@ class FW_API CObject {
   friend CArchive& operator>>(CArchive& ar, name*& obj);
 
 #define FW_RUNTIME_CLASS(name, base, schema, create)                                          \
-  static CRuntimeClass* fwBaseOf##name() { return RUNTIME_CLASS(base); }                      \
+  CRuntimeClass* name::_GetBaseClass() { return RUNTIME_CLASS(base); }                        \
   CRuntimeClass name::class##name = {#name, static_cast<int>(sizeof(name)), schema, create, \
-                                     &fwBaseOf##name, nullptr};                               \
+                                     &name::_GetBaseClass, nullptr};                          \
   CRuntimeClass* name::GetThisClass() { return &name::class##name; }                          \
   CRuntimeClass* name::GetRuntimeClass() const { return &name::class##name; }
 
