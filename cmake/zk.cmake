@@ -40,3 +40,42 @@ function(zk_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
 endfunction()
+
+# zk_module_resources(<target> <type|id|language|file>...)
+# Binary resources of a module: an .rc file for windres on Windows, a compiled-in table that
+# the platform's FindResourceA reads elsewhere.
+function(zk_module_resources target)
+  set(files "")
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 3 file)
+    list(APPEND files "${file}")
+  endforeach()
+  if(WIN32)
+    set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc")
+    set(text "")
+    foreach(entry IN LISTS ARGN)
+      string(REPLACE "|" ";" parts "${entry}")
+      list(GET parts 0 type)
+      list(GET parts 1 id)
+      list(GET parts 2 language)
+      list(GET parts 3 file)
+      math(EXPR primary "${language} % 1024")
+      math(EXPR sub "${language} / 1024")
+      string(APPEND text "LANGUAGE ${primary}, ${sub}\n${id} ${type} \"${file}\"\n")
+    endforeach()
+    file(GENERATE OUTPUT "${rc}" CONTENT "${text}")
+    target_sources(${target} PRIVATE "${rc}")
+    set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${files}")
+  else()
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp")
+    # The entries travel to the script with "@" between them.
+    string(REPLACE ";" "@" entries "${ARGN}")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DENTRIES=${entries}"
+              -P "${PROJECT_SOURCE_DIR}/cmake/embed_resources.cmake"
+      DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/embed_resources.cmake"
+      COMMENT "Resources of ${target}" VERBATIM)
+    target_sources(${target} PRIVATE "${out}")
+  endif()
+endfunction()

@@ -263,6 +263,8 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
   return Reported(size, buffer, [](::DWORD n, char* t) { return ::GetTempPathA(n, t); });
 }
 
+UINT GetDriveTypeA(LPCSTR root) { return ::GetDriveTypeA(MappedPath(root).c_str()); }
+
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
   return Reported(size, buffer, [](::DWORD n, char* t) { return ::GetCurrentDirectoryA(n, t); });
 }

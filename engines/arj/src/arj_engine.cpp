@@ -7,6 +7,7 @@
 
 #include "arj_core.h"
 #include "frame/frame.h"
+#include "frame/sfx_box.h"
 #include "platform/win.h"
 
 namespace {
@@ -956,7 +957,8 @@ void CreateNew(FileMaskList* masks) {
   mh.dosStamp = NowDosStamp();
   mh.name = AnsiToOem(FileNamePart(path));
   std::string bytes = HeaderBytes(mh);
-  bool ok = WriteAll(out, bytes.data(), bytes.size());
+  // A self-extractor's head goes in front of the main header.
+  bool ok = frame::WriteSfxHead(out) && WriteAll(out, bytes.data(), bytes.size());
   for (const FileMaskNode* n = masks->first; ok && n; n = n->next) {
     std::string source, stored;
     if (!NodeNames(n, source, stored)) {
@@ -1274,4 +1276,6 @@ const frame::EngineDef frame::kEngine = {
     .getMainComment = GetMainComment,
     .setMainComment = SetMainComment,
     .setFileComments = SetFileComments,
+    .sfxKind = kSfxKindArj,
+    .writeSfxArchive = CreateNew,
 };

@@ -276,12 +276,14 @@ ZK_EXPORT void SetFileCommentsArc(FileMaskList* masks, const ArcComment* comment
 ZK_EXPORT void CreateArcSfx2(const char* target, FileMaskList* masks, const SfxParams* sfx) {
   ZK_OVERRIDE(CreateArcSfx2, target, masks, sfx);
   if (Def().createSfx) return Def().createSfx(target, masks, sfx);
+  if (Def().sfxKind) return FrameCreateArcSfx2(target, masks, sfx);
   StubStatus();
 }
 
 ZK_EXPORT void CreateExeArc(const char* target, const SfxParams* sfx) {
   ZK_OVERRIDE(CreateExeArc, target, sfx);
   if (Def().createExe) return Def().createExe(target, sfx);
+  if (Def().sfxKind) return FrameCreateExeArc(target, sfx);
   StubStatus();
 }
 

@@ -545,7 +545,9 @@ int BitLength(std::uint32_t v) {
 
 class Lh5Encoder {
  public:
-  Lh5Encoder(LhaIo& io, std::uint32_t size, int rate) : io_(io), size_(size) {
+  // np position codes whose count is written in pbit bits (-lh5-: 14 and 4).
+  Lh5Encoder(LhaIo& io, std::uint32_t size, int rate, int np = kNP, int pbit = 4)
+      : io_(io), size_(size), np_(np), pbit_(pbit) {
     static const int limits[5][2] = {{16, 18}, {16, 18}, {16, 32}, {32, 64}, {48, 256}};
     if (rate < 1 || rate > 4) rate = 1;
     limitA_ = limits[rate][0];
@@ -873,12 +875,12 @@ class Lh5Encoder {
       PutBits(9, 0);
       PutBits(9, static_cast<std::uint32_t>(root));
     }
-    int r = MakeTree(kNP, pFreq_, ptLen_, ptCode_);
-    if (r >= kNP) {
-      WritePtLengths(kNP, 4, -1);
+    int r = MakeTree(np_, pFreq_, ptLen_, ptCode_);
+    if (r >= np_) {
+      WritePtLengths(np_, pbit_, -1);
     } else {
-      PutBits(4, 0);
-      PutBits(4, static_cast<std::uint32_t>(r));
+      PutBits(pbit_, 0);
+      PutBits(pbit_, static_cast<std::uint32_t>(r));
     }
     std::uint32_t p = 0;
     unsigned flags = 0;
@@ -900,7 +902,7 @@ class Lh5Encoder {
       }
     }
     std::fill(cFreq_, cFreq_ + 2 * kNC, 0);
-    std::fill(pFreq_, pFreq_ + 2 * kNP, 0);
+    std::fill(pFreq_, pFreq_ + 2 * kMaxPt, 0);
   }
 
   void PutBits(int n, std::uint32_t x) {
@@ -962,7 +964,8 @@ class Lh5Encoder {
   std::vector<std::uint8_t> symbols_;
   std::uint32_t bufPos_ = 0, flagPos_ = 0;
   unsigned flagMask_ = 0;
-  std::uint32_t cFreq_[2 * kNC] = {}, pFreq_[2 * kNP] = {}, tFreq_[2 * kNT] = {};
+  int np_, pbit_;
+  std::uint32_t cFreq_[2 * kNC] = {}, pFreq_[2 * kMaxPt] = {}, tFreq_[2 * kNT] = {};
   std::uint8_t cLen_[kNC] = {}, ptLen_[kNT] = {};
   std::uint16_t cCode_[kNC] = {}, ptCode_[kNT] = {};
 
@@ -1051,6 +1054,32 @@ DecodeResult DecodeLhaEntry(int method, LhaIo& io, std::uint32_t packed, std::ui
 EncodeResult EncodeLh5(LhaIo& io, std::uint32_t size, int rate) {
   auto enc = std::make_unique<Lh5Encoder>(io, size, rate);
   return enc->Run();
+}
+
+EncodeResult EncodeLhStatic(LhaIo& io, std::uint32_t size, int rate, int np, int pbit) {
+  if (np < kNP || np > kMaxPt || pbit < 4 || pbit > 5) {
+    EncodeResult r;
+    r.status = kStatusMethod;
+    return r;
+  }
+  auto enc = std::make_unique<Lh5Encoder>(io, size, rate, np, pbit);
+  return enc->Run();
+}
+
+DecodeResult DecodeLhStatic(LhaIo& io, std::uint32_t packed, std::uint32_t unpacked,
+                            std::uint32_t windowSize, int np, int pbit) {
+  DecodeResult r;
+  if (windowSize < 8192 || windowSize > 65536 || (windowSize & (windowSize - 1)) != 0 ||
+      np < 1 || np > kMaxPt || pbit < 4 || pbit > 5) {
+    r.status = kStatusMethod;
+    return r;
+  }
+  Sink out(io, false, unpacked);
+  DecodeWindowed(io, packed, out, windowSize, np, pbit);
+  r.status = out.status;
+  r.crc = out.crc;
+  r.produced = out.done;
+  return r;
 }
 
 }  // namespace zklha

@@ -50,6 +50,13 @@ struct EncodeResult {
 // -lh5- over `size` source bytes; rate 1 to 4 picks the search chain limits.
 EncodeResult EncodeLh5(LhaIo& io, std::uint32_t size, int rate);
 
+// The same static-Huffman coding with np position codes counted in pbit bits (-lh5-: 14 and
+// 4; the packed self-extractor heads: 17 and 5). The encoder's window stays 8 KB; the decoder
+// takes a window of windowSize bytes (a power of two, 8 to 64 KB).
+EncodeResult EncodeLhStatic(LhaIo& io, std::uint32_t size, int rate, int np, int pbit);
+DecodeResult DecodeLhStatic(LhaIo& io, std::uint32_t packed, std::uint32_t unpacked,
+                            std::uint32_t windowSize, int np, int pbit);
+
 // Copies `size` bytes from read to write in pieces of `piece` bytes with CRC and progress.
 // A read of 0 bytes ends early (stopAtEnd) or is a read error.
 DecodeResult CopyLhaData(LhaIo& io, std::uint32_t size, std::uint32_t piece, bool test,

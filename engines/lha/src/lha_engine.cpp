@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/sfx_box.h"
 #include "lha_codec.h"
 #include "lha_header.h"
 #include "platform/win_codepage.h"
@@ -506,7 +507,8 @@ void WriteNewLha(FileMaskList* masks) {
   frame::FileReplacement archive;
   if (!archive.Begin(frame::Arc().archivePath, frame::ReplaceKind::NewArchive)) return;
   win::HANDLE out = archive.Handle();
-  bool ok = AddNodes(out, masks, {});
+  // A self-extractor's head goes in front of the first header.
+  bool ok = frame::WriteSfxHead(out) && AddNodes(out, masks, {});
   if (ok && !WriteEndByte(out)) {
     frame::SetStatus(frame::kStatusDiskFull);
     ok = false;
@@ -725,6 +727,8 @@ const EngineDef kEngine = [] {
   d.buildUnDamaged = zklha::NotSupportedRepair;
   d.addDamageShield = zklha::NotSupported;
   d.stripDamageShield = zklha::NotSupported;
+  d.sfxKind = kSfxKindLha;
+  d.writeSfxArchive = zklha::WriteNewLha;
   return d;
 }();
 

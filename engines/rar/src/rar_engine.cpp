@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/sfx_box.h"
 #include "platform/win.h"
 #include "rar_crypt.h"
 #include "rar_input.h"
@@ -753,4 +754,6 @@ const frame::EngineDef frame::kEngine = {
     .getMainComment = GetMainComment,
     .setMainComment = rarw::SetMainComment,
     .setFileComments = rarw::SetFileComments,
+    .sfxKind = kSfxKindRar,
+    .writeSfxArchive = rarw::WriteSfxArchive,
 };

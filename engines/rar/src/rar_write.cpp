@@ -673,7 +673,8 @@ void CreateArchive(FileMaskList* masks) {
   if (!archive.Begin(Arc().archivePath, frame::ReplaceKind::NewArchive)) return;
   w.out = archive.Handle();
   Adds adds;
-  bool ok = WriteMarkerAndMain(w.out, solid);
+  // A self-extractor's head goes in front of the archive proper.
+  bool ok = frame::WriteSfxHead(w.out) && WriteMarkerAndMain(w.out, solid);
   if (ok) {
     for (const FileMaskNode* n = masks->first; n && ok; n = n->next) {
       std::string source, stored;
@@ -1082,6 +1083,8 @@ bool RewriteEntryWithComment(Rewrite& rw, const ArcEntryRecord* r) {
 }
 
 }  // namespace
+
+void WriteSfxArchive(FileMaskList* masks) { CreateArchive(masks); }
 
 // ---------------------------------------------------------------------------------------------
 // Hooks

@@ -10,6 +10,8 @@ void ExtractEntries(FileMaskList* masks);
 
 // Hooks.
 void Compress(FileMaskList* masks);
+// A new archive at the archive path (behind a waiting self-extractor head).
+void WriteSfxArchive(FileMaskList* masks);
 void DeleteFiles(FileMaskList* masks);
 void CreateDirectory(const char* name);
 void SetMainComment(const ArcComment* comment);

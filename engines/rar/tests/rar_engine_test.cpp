@@ -1212,17 +1212,22 @@ TEST(RarEngineListing, SummaryAndDescriptors) {
   e.DoneArcFile();
 }
 
-// Writing operations are not offered: their exports answer "not supported".
-TEST(RarEngine, SelfExtractorExportsAreStubs) {
+// A head for a system the container has none for: 32771, nothing written, the mask list
+// emptied (the self-extractors themselves are tested with the head container).
+TEST(RarEngine, SelfExtractorOfAnUnknownSystemIsRefused) {
   REQUIRE_ENGINE();
   ZK_REQUIRE_FIXTURE(path, "rar/test_v2.rar");
   Engine& e = Rar();
+  zktest::TempDir dir;
   e.InitArcFile(path.string().c_str());
   FileMaskList ml;
   e.InitFileMaskList(&ml);
+  e.AppendFileMask(path.string().c_str(), &ml);
   SfxParams sfx{};
-  e.CreateArcSfx2("x.exe", &ml, &sfx);
-  EXPECT_EQ(e.GetArchiveStatus(), 32770);
+  e.CreateArcSfx2((dir.path() / "x.exe").string().c_str(), &ml, &sfx);
+  EXPECT_EQ(e.GetArchiveStatus(), 32771);
+  EXPECT_EQ(ml.first, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   e.DoneArcFile();
 }
 

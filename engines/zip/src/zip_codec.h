@@ -6,6 +6,16 @@
 #include <memory>
 #include <vector>
 
+// Allocation failures of the tables: caught here; a build without exceptions (the
+// self-extractor heads) has an allocator that ends the program instead.
+#if defined(__cpp_exceptions)
+#define ZK_TRY_ALLOC try
+#define ZK_CATCH_ALLOC catch (const std::bad_alloc&)
+#else
+#define ZK_TRY_ALLOC if (true)
+#define ZK_CATCH_ALLOC else
+#endif
+
 namespace zkzip {
 
 // Status words the codecs set.

@@ -94,9 +94,9 @@ bool ZipDirectory::ReadEndRecord(ZipSource& src) {
   }
   mainComment.clear();
   if (end.commentLength > 0) {
-    try {
+    ZK_TRY_ALLOC {
       mainComment.resize(end.commentLength);
-    } catch (const std::bad_alloc&) {
+    } ZK_CATCH_ALLOC {
       status = kStatusNoMemory;
       return false;
     }

@@ -95,7 +95,7 @@ int BuildHuffmanTable(const std::uint8_t* lengths, unsigned count, unsigned plai
     return e;
   };
 
-  try {
+  ZK_TRY_ALLOC {
     const HuffmanEntry invalid{kOpInvalid, static_cast<std::uint8_t>(m), 0, 0};
     out.entries.assign(std::size_t{1} << m, invalid);
     // Symbols in canonical order: by length, then by symbol.
@@ -143,7 +143,7 @@ int BuildHuffmanTable(const std::uint8_t* lengths, unsigned count, unsigned plai
         --remaining[l];
       }
     }
-  } catch (const std::bad_alloc&) {
+  } ZK_CATCH_ALLOC {
     FreeHuffmanTable(out);
     return kHuffNoMemory;
   }

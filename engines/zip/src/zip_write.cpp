@@ -13,6 +13,7 @@
 #include "platform/win_files.h"
 #include "platform/win_time.h"
 #include "zip_deflate.h"
+#include "frame/sfx_box.h"
 #include "zip_engine.h"
 
 namespace zkzip {
@@ -538,7 +539,10 @@ void ReportName(const std::string& source, const std::string& entry) {
 }
 
 // Adds the files of the masks; kept names are left out. False ends the run (status set).
-bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList& nodes) {
+// added counts the nodes taken as added: every node but a missing file that the skip question
+// passed over with 1.
+bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList& nodes,
+                  std::int32_t* added = nullptr) {
   for (const FileMaskNode* node = masks->first; node; node = node->next) {
     std::string source, entry;
     if (!NodePaths(node, source, entry)) return false;
@@ -552,12 +556,14 @@ bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList
         SetStatus(frame::kStatusCancelled);
         return false;
       }
+      if (answer != 1 && added) ++*added;
       continue;
     }
     bool ok = (a & win::FILE_ATTRIBUTE_DIRECTORY)
                   ? AddFolderFromDisk(source.c_str(), entry.c_str(), a, nodes)
                   : CompressOneFile(source.c_str(), entry.c_str(), a, nodes);
     if (!ok) return false;
+    if (added) ++*added;
   }
   return true;
 }
@@ -572,7 +578,10 @@ void CreateNewArchive(FileMaskList* masks) {
     return;
   }
   // Written beside the target and moved into place: a failure leaves nothing behind, and a
-  // file that appeared meanwhile is never replaced.
+  // file that appeared meanwhile is never replaced. A self-extractor: the head in front, and
+  // no damage-protection records behind a stamped head.
+  const bool sfx = frame::SfxHeadPending();
+  const bool stamped = frame::SfxStampPending();
   frame::FileReplacement archive;
   if (!archive.Begin(Arc().archivePath, frame::ReplaceKind::NewArchive)) return;
   g_w.out = archive.Handle();
@@ -581,16 +590,19 @@ void CreateNewArchive(FileMaskList* masks) {
     g_w.out = nullptr;
     archive.Discard();
   };
+  if (!frame::WriteSfxHead(g_w.out)) return discard();
   if (!AllocCompressBuffers()) return discard();
   CentralNodeList nodes;
-  if (!AddMaskFiles(masks, nullptr, nodes)) return discard();
+  std::int32_t added = 0;
+  if (!AddMaskFiles(masks, nullptr, nodes, &added)) return discard();
   FreeCompressBuffers();
   Zip().dir.mainComment.clear();
   if (!WriteCentralDirectory(nullptr, nodes, false)) return discard();
   g_w.out = nullptr;
   if (!archive.Commit()) return;
   Arc().newArchive = false;
-  AfterRewrite(false);
+  if (sfx) frame::SetSfxEntryCount(added);
+  if (!stamped) AfterRewrite(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -765,6 +777,35 @@ void UpdateArchive(FileMaskList* masks) {
   if (!WriteCentralDirectory(&rw.list, nodes, true)) return;
   rw.Swap();
   AfterRewrite(rw.wasProtected);
+}
+
+// CreateExeArc: the head, then the entries of the source rewritten behind it with their new
+// offsets and the source's comment; damage-protection records again when the source had them
+// or they are asked for (inside the range a stamp covers).
+void WriteZipExe(const char* source, const char* work) {
+  Rewrite rw;
+  if (!rw.List(true)) return;
+  SetStatus(0);
+  if (!rw.OpenArchive()) return;
+  g_w.out = frame::ArcOpenFile(work, "w");
+  if (!frame::IsOpenHandle(g_w.out)) {
+    g_w.out = nullptr;
+    SetStatus(frame::kStatusAccessDenied);
+    return;
+  }
+  if (!frame::WriteSfxHead(g_w.out)) return;
+  for (ArcEntryRecord* r = rw.list.first; r; r = r->next)
+    if (!rw.CopyEntry(r)) return;
+  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  rw.Abort();
+  const bool wasProtected = rw.wasProtected;
+  Zip().dir.Reset();
+  char kept[frame::kPathSize];
+  std::strcpy(kept, source);
+  std::strcpy(Arc().archivePath, work);
+  AfterRewrite(wasProtected);
+  std::strcpy(Arc().archivePath, kept);
+  Zip().dir.Reset();
 }
 
 void CompressZip(FileMaskList* masks) {
@@ -1405,6 +1446,9 @@ void BuildZipUnDamaged(const char* path, ArcFileList* kept, ArcFileList* lost) {
 
 void InstallWriter(frame::EngineDef& d) {
   d.compress = CompressZip;
+  d.sfxKind = kSfxKindZip;
+  d.writeSfxArchive = CreateNewArchive;
+  d.writeExeArchive = WriteZipExe;
   d.deleteFiles = DeleteZip;
   d.createDirectory = CreateZipDirectory;
   d.setMainComment = SetZipMainComment;

@@ -679,11 +679,12 @@ TEST_F(ZipEngine, Descriptors) {
   EXPECT_EQ(z.GetArcerVerDesc(15, &d), 9964);
   EXPECT_EQ(z.GetArchiveStatus(), 0);
   EXPECT_EQ(z.GetArcerVerDesc(20, &d), 0);
-  // Damage protection without an open archive cannot read one; self-extractors are not offered.
+  // Damage protection without an open archive cannot read one, nor can a self-extractor be
+  // made of it.
   z.AddDamageShieldrxArc();
   EXPECT_EQ(z.GetArchiveStatus(), 5);
   z.CreateExeArc("x.exe", nullptr);
-  EXPECT_EQ(z.GetArchiveStatus(), 32770);
+  EXPECT_EQ(z.GetArchiveStatus(), 2);
 }
 
 }  // namespace

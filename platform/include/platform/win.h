@@ -5,5 +5,6 @@
 #include "platform/win_crt.h"
 #include "platform/win_files.h"
 #include "platform/win_module.h"
+#include "platform/win_resource.h"
 #include "platform/win_time.h"
 #include "platform/win_types.h"

@@ -58,6 +58,16 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
 
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+constexpr UINT DRIVE_REMOTE = 4;
+// The kind of the drive of a root ("A:\", "C:"; null: the current folder's). Here a drive of
+// the drive table is fixed, A: and B: are removable (floppy disks), a letter without an entry
+// and a UNC root have no root folder.
+UINT GetDriveTypeA(LPCSTR root);
+
 // The temporary folder with a trailing backslash; length, or 0 on failure.
 DWORD GetTempPathA(DWORD size, LPSTR buffer);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);

@@ -198,6 +198,18 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
   return CopyOut(text, size, buffer);
 }
 
+UINT GetDriveTypeA(LPCSTR root) {
+  if (root == nullptr || root[0] == '\0') return DRIVE_FIXED;
+  if ((root[0] == '\\' || root[0] == '/') && (root[1] == '\\' || root[1] == '/'))
+    return DRIVE_NO_ROOT_DIR;
+  if (root[1] != ':') return root[0] == '\\' || root[0] == '/' ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+  if (root[2] != '\0' && !((root[2] == '\\' || root[2] == '/') && root[3] == '\0'))
+    return DRIVE_NO_ROOT_DIR;
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+  if (DriveFolder(letter).empty()) return DRIVE_NO_ROOT_DIR;
+  return letter == 'A' || letter == 'B' ? DRIVE_REMOVABLE : DRIVE_FIXED;
+}
+
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
   std::string cwd = HostCwd();
   if (cwd.empty()) {

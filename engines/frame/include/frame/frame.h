@@ -41,6 +41,8 @@ constexpr ArchiveStatus kStatusNotSupported = 32770;
 // the 32-bit formats); it is refused before any of it is written.
 constexpr ArchiveStatus kStatusTooLarge = 9977;
 constexpr std::uint64_t kMax32BitSize = 0xFFFFFFFFull;
+constexpr ArchiveStatus kStatusNoContainerExport = 106;  // a head container's export missing
+constexpr ArchiveStatus kStatusNoSuchHead = 32771;       // no head of that kind or system
 
 // The three builds of the frame.
 //  A: reference build (RAR, ZIP, LHA, ACE): ANSI upper-casing, settings cleared by DoneArcFile,
@@ -196,6 +198,17 @@ struct EngineDef {
   void (*addDamageShield)() = nullptr;
   void (*stripDamageShield)() = nullptr;
   void (*getExtraInfo)(ArcExtraInfo* out) = nullptr;  // null: the family's rule
+
+  // Self-extractors through the head container (CreateArcSfx2, CreateExeArc when createSfx
+  // and createExe are null). sfxKind: the head kind asked for (kSfxKind*; 0: none).
+  int sfxKind = 0;
+  // Writes a new archive at the archive path from the masks, with WriteSfxHead right after
+  // the file is created; on failure nothing is left at the path. The stamped count is the
+  // number of mask nodes unless the writer sets another (SetSfxEntryCount).
+  void (*writeSfxArchive)(FileMaskList* masks) = nullptr;
+  // The head and the archive at source written to work (null: the head and then the source
+  // file byte for byte).
+  void (*writeExeArchive)(const char* source, const char* work) = nullptr;
 
   // Full replacements of exports, for an engine whose export differs from every family rule.
   // A set entry is called instead of the frame's code (which stays reachable through the
@@ -409,6 +422,23 @@ class FileReplacement {
   char target_[kPathSize] = {};
   char temp_[kPathSize] = {};
 };
+// ---------------------------------------------------------------------------------------------
+// Self-extractors
+
+void FrameCreateArcSfx2(const char* target, FileMaskList* masks, const SfxParams* params);
+void FrameCreateExeArc(const char* target, const SfxParams* params);
+bool IsRemovableDrive(const char* path);
+// For the writers: a head waits to be written in front of the new archive.
+bool SfxHeadPending();
+// The head will be stamped (no damage-protection records are added behind it then).
+bool SfxStampPending();
+// Copies the waiting head to out (reading the trailer blocks first when stamping) and removes
+// the head file. False with the status set (8, 5, 101). True when no head waits.
+bool WriteSfxHead(win::HANDLE out);
+void SetSfxEntryCount(std::int32_t count);
+// Stamps the trailer of the self-extractor at path (head of headSize bytes whose trailer ends
+// tail bytes before its end); the blocks are those WriteSfxHead read. False with the status.
+bool StampSfxFile(const char* path, std::uint32_t headSize, std::uint32_t tail, std::int32_t count);
 
 // ---------------------------------------------------------------------------------------------
 // Checksums and bytes

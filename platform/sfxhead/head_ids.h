@@ -1,0 +1,32 @@
+// Dialogs and controls of the self-extractor head programs (also read by the tests that drive
+// them).
+#pragma once
+
+#define IDD_HEAD_MAIN 100
+#define IDD_HEAD_REPLACE 200
+#define IDD_HEAD_PASSWORD 300
+#define IDD_HEAD_DISK 400
+
+#define IDC_HEAD_PROMPT 101
+#define IDC_HEAD_FOLDER_LABEL 102
+#define IDC_HEAD_FOLDER 103
+#define IDC_HEAD_BROWSE 104
+#define IDC_HEAD_OVERWRITE 105
+#define IDC_HEAD_RUN 106
+#define IDC_HEAD_PROGRESS 107
+#define IDC_HEAD_INFO 108
+#define IDC_HEAD_FILE 109
+
+#define IDC_HEAD_REPLACE_TEXT 201
+#define IDC_HEAD_REPLACE_OLD 202
+#define IDC_HEAD_REPLACE_MIDDLE 203
+#define IDC_HEAD_REPLACE_NEW 204
+#define IDC_HEAD_REPLACE_ALL 205
+#define IDC_HEAD_REPLACE_QUESTION 206
+
+#define IDC_HEAD_PASSWORD_TEXT 301
+#define IDC_HEAD_PASSWORD_LABEL 302
+#define IDC_HEAD_PASSWORD 303
+
+#define IDC_HEAD_DISK_TEXT 401
+#define IDC_HEAD_DISK_PATH 402
