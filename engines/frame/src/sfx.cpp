@@ -109,6 +109,8 @@ class Container {
 struct Plan {
   char target[kPathSize] = {};
   char work[kPathSize] = {};  // a fresh name; removed unless it became the target
+  // The writers create the work file as a new archive: nothing may stand at its name.
+  void FreeWorkName() { ArcDeleteFile(work); }
   std::uint32_t pieceSize = 0;
   bool stamp = false;
   ~Plan() {
@@ -144,8 +146,8 @@ bool MakePlan(const char* target, const SfxParams* params, Plan& plan) {
       beside = inTemp;
     }
   }
-  // The writers create the work file as a new archive: nothing may stand at its name.
-  if (!MakeUniqueTempName(beside, plan.work, false)) {
+  // Held until the writer runs, so that the head's name differs.
+  if (!MakeUniqueTempName(beside, plan.work, true)) {
     plan.work[0] = '\0';
     SetStatus(kStatusAccessDenied);
     return false;
@@ -369,6 +371,7 @@ void FrameCreateArcSfx2(const char* target, FileMaskList* masks, const SfxParams
   CopyText(Arc().archivePath, kPathSize, plan.work);
   Arc().newArchive = true;
   g_head.count = CountMaskNodes(masks);
+  plan.FreeWorkName();
   if (Def().writeSfxArchive) {
     Def().writeSfxArchive(masks);
   } else {
@@ -409,6 +412,7 @@ void FrameCreateExeArc(const char* target, const SfxParams* params) {
     return;
   }
   g_head.count = count;
+  plan.FreeWorkName();
   if (Def().writeExeArchive)
     Def().writeExeArchive(source, plan.work);
   else
