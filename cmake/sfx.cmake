@@ -68,8 +68,8 @@ function(zk_sfx_head name)
   add_custom_command(OUTPUT "${out}" "${pak}"
     COMMAND ${CMAKE_COMMAND} "-DOUT=${raw}" "-DWORK=${work}" "-DCXX=${ZK_I686_CXX}"
             "-DCC=${ZK_I686_CC}" "-DWINDRES=${ZK_I686_WINDRES}" "-DSOURCES=${s}" "-DINCLUDES=${i}"
-            "-DRC=${head}/head.rc" "-DENTRY=_HeadEntry@0" "-DFLAGS=${f}" "-DLINKFLAGS=-mwindows"
-            "-DLIBS=mingw32|gcc|msvcrt|kernel32|user32|comctl32|shell32|ole32"
+            "-DRC=${head}/head.rc" "-DENTRY=_HeadEntry@0" "-DFLAGS=${f}" "-DLINKFLAGS=-mwindows|-Wl,--no-insert-timestamp"
+            "-DLIBS=gcc|msvcrt|kernel32|user32|comctl32|shell32|ole32"
             -P "${PROJECT_SOURCE_DIR}/cmake/build_win32_program.cmake"
     COMMAND "${pack}" "${raw}" "${out}" "${pak}" ${H_SIZE}
     DEPENDS ${deps} zk_sfxpack "${pack}"

@@ -30,6 +30,7 @@ enum Exit { kExitDone = 0, kExitFailed = 1, kExitCancelled = 2 };
 
 struct State {
   st::Trailer plain;
+  uint32_t blocksChecksum = 0;  // of the blocks as read, the checksum's placeholders in place
   bool stamped = false;
   bool volumes = false;
   uint8_t marker[st::kMarkerBlockSize] = {};
@@ -84,23 +85,18 @@ bool WriteAll(HANDLE h, const void* data, uint32_t count) {
   return WriteFile(h, data, count, &done, nullptr) && done == count;
 }
 
-// The trailer, plain or unscrambled; false when neither form holds the settings' constant.
-bool LoadTrailer(HANDLE h, uint32_t imageSize) {
-  st::Trailer raw;
-  if (!ReadSelf(h, imageSize, &raw, sizeof raw)) return false;
-  if (Get32(raw.b3 + kB3Magic) == kB3MagicValue) {
-    g->plain = raw;
-  } else {
-    st::Unscramble(raw, g->plain);
-    if (Get32(g->plain.b3 + kB3Magic) != kB3MagicValue) return false;
-    g->stamped = true;
-  }
-  // Every text ends inside its slot, whatever the file holds.
-  for (const SlotPlace& s : kSlots) g->plain.b1[s.offset + s.size - 1] = 0;
-  for (uint32_t at : {kB3HintTitle, kB3HintText, kB3AboutText, kB3Folder, kB3Command, kB3WaitModule})
-    g->plain.b3[at + kB3TextSize - 1] = 0;
-  g->volumes = ReadSelf(h, imageSize + st::kTrailerSize, g->marker, sizeof g->marker) &&
-               IsMarker(g->marker) && Get32(g->marker + kMarkerPiece) == 1;
+// The trailer and the marker block behind the image.
+bool LoadTrailer(HANDLE h, uint32_t imageSize, uint32_t fileSize) {
+  static_assert(sizeof(g->buffer) >= st::kTrailerSize + st::kMarkerBlockSize);
+  uint32_t n = fileSize - imageSize;
+  if (n > st::kTrailerSize + st::kMarkerBlockSize) n = st::kTrailerSize + st::kMarkerBlockSize;
+  TrailerView view;
+  if (!ReadSelf(h, imageSize, g->buffer, n) || !ReadTrailer(g->buffer, n, view)) return false;
+  g->plain = view.plain;
+  g->blocksChecksum = view.blocksChecksum;
+  g->stamped = view.stamped;
+  g->volumes = view.volumes;
+  memcpy(g->marker, view.marker, sizeof g->marker);
   return true;
 }
 
@@ -109,7 +105,7 @@ bool StampHolds(uint32_t imageSize, uint32_t tail) {
   st::Stamp s = st::ReadStamp(g->plain);
   Archive& a = g->archive;
   if (s.size != a.size - tail) return false;
-  uint32_t c = st::BlocksChecksum(g->plain);
+  uint32_t c = g->blocksChecksum;
   uint8_t* buffer = g->buffer;
   const uint32_t kPiece = sizeof g->buffer;
   const uint32_t stretches[2][2] = {{0, imageSize}, {imageSize + st::kTrailerSize + tail, a.size}};
@@ -376,7 +372,7 @@ int Run() {
   DWORD high = 0;
   DWORD size = self == INVALID_HANDLE_VALUE ? 0 : GetFileSize(self, &high);
   if (self == INVALID_HANDLE_VALUE || high != 0 || size == INVALID_FILE_SIZE ||
-      size < imageSize + st::kTrailerSize || !LoadTrailer(self, imageSize)) {
+      size < imageSize + st::kTrailerSize || !LoadTrailer(self, imageSize, size)) {
     MessageBoxA(nullptr, "The self-extractor is damaged.", nullptr, MB_OK | MB_ICONERROR);
     return kExitFailed;
   }
@@ -735,9 +731,12 @@ bool Sink::Password(char* out, uint32_t size, bool again) {
 
 }  // namespace head
 
-extern "C" void __main();
+// The static constructors the linker gathered: a count or -1, the constructors, a null.
+extern "C" void (*__CTOR_LIST__[])();
 
 extern "C" void __stdcall HeadEntry() {
-  __main();
+  size_t n = 0;
+  while (__CTOR_LIST__[n + 1]) ++n;
+  for (size_t i = n; i >= 1; --i) __CTOR_LIST__[i]();
   ExitProcess(static_cast<UINT>(head::Run()));
 }

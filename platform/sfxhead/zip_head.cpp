@@ -54,7 +54,6 @@ int ExtractAll(Archive& archive, Sink& sink) {
   src.seek = SourceSeek;
   src.size = archive.size;
   zkzip::ZipDirectory dir;
-  if (!dir.FindEndOfCentralDirectory(src) || !dir.ReadEndRecord(src)) return kBadData;
   // The listing first: the codec moves the file position.
   Item* items = nullptr;
   uint32_t count = 0, capacity = 0;

@@ -145,7 +145,9 @@ std::uint16_t CutIntoPieces(const char* source, const char* target, std::uint32_
       fresh.dwFileAttributes = win::FILE_ATTRIBUTE_NORMAL;
       fresh.ftCreationTime = fresh.ftLastAccessTime = fresh.ftLastWriteTime = now;
       fresh.nFileSizeLow = thisPiece;
-      std::strncpy(fresh.cFileName, path, sizeof fresh.cFileName - 1);
+      std::size_t n = std::strlen(path);
+      if (n >= sizeof fresh.cFileName) n = sizeof fresh.cFileName - 1;
+      std::memcpy(fresh.cFileName, path, n);
       if (cb.replace && cb.replace(cb.replaceUser, &existing, &fresh) != 0) return kCancelled;
     }
     File out;

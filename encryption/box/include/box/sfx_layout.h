@@ -106,6 +106,41 @@ inline void PieceExtension(uint32_t k, char* out) {
   out[i] = '\0';
 }
 
+// The trailer as a head program finds it behind its image: bytes holds what the file has from
+// there on (count of them). The blocks come plain (a head that was not stamped) or scrambled
+// (stamped); the texts and settings end inside their slots whatever the file holds. False when
+// neither form holds the settings' constant.
+struct TrailerView {
+  sfxtrailer::Trailer plain;
+  uint32_t blocksChecksum;  // of the blocks as found, for the stamp's check
+  bool stamped;
+  bool volumes;  // a marker block of piece 1 follows the trailer
+  uint8_t marker[sfxtrailer::kMarkerBlockSize];
+};
+
+inline bool ReadTrailer(const uint8_t* bytes, size_t count, TrailerView& out) {
+  if (count < sfxtrailer::kTrailerSize) return false;
+  const auto* raw = reinterpret_cast<const sfxtrailer::Trailer*>(bytes);
+  out.stamped = Get32(raw->b3 + kB3Magic) != kB3MagicValue;
+  if (out.stamped) {
+    sfxtrailer::Unscramble(*raw, out.plain);
+    if (Get32(out.plain.b3 + kB3Magic) != kB3MagicValue) return false;
+  } else {
+    out.plain = *raw;
+  }
+  out.blocksChecksum = sfxtrailer::BlocksChecksum(out.plain);
+  for (const SlotPlace& s : kSlots) out.plain.b1[s.offset + s.size - 1] = 0;
+  const uint32_t texts[6] = {kB3HintTitle, kB3HintText, kB3AboutText, kB3Folder, kB3Command, kB3WaitModule};
+  for (uint32_t at : texts) out.plain.b3[at + kB3TextSize - 1] = 0;
+  out.volumes = false;
+  if (count >= sfxtrailer::kTrailerSize + sfxtrailer::kMarkerBlockSize) {
+    const uint8_t* m = bytes + sfxtrailer::kTrailerSize;
+    for (uint32_t i = 0; i < sfxtrailer::kMarkerBlockSize; ++i) out.marker[i] = m[i];
+    out.volumes = IsMarker(m) && Get32(m + kMarkerPiece) == 1 && Get32(m + kMarkerPieces) >= 1;
+  }
+  return true;
+}
+
 // A head program carries this tag, followed by a 32-bit word that the packer sets to the
 // program's padded size: where its trailer begins.
 constexpr uint32_t kImageSizeTag[2] = {0x9E3779B9u, 0x5A4B4844u};
