@@ -1,5 +1,6 @@
 // Build tool: makes a head program ready for a head container.
 //   sfxpack IN.exe OUT.exe OUT.pak [SIZE]
+//   sfxpack --pad IN.exe OUT.exe SIZE    a program that fills exactly SIZE bytes
 // Pads the linked program with zero bytes to SIZE (or to a multiple of 512), writes the padded
 // size behind the program's size tag, and packs the result into the container's resource form.
 // Fails when the program is larger than SIZE, holds no or several size tags, or holds the
@@ -65,6 +66,19 @@ int Fail(const char* what, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--pad") == 0) {
+    Bytes image;
+    std::size_t size = std::strtoul(argv[4], nullptr, 10);
+    if (!ReadFile(argv[2], image) || image.empty()) return Fail("cannot read", argv[2]);
+    if (image.size() > size) {
+      std::fprintf(stderr, "sfxpack: %s: %zu bytes, more than the %zu bytes of its place\n",
+                   argv[2], image.size(), size);
+      return 1;
+    }
+    image.resize(size, 0);
+    if (!WriteFile(argv[3], image)) return Fail("cannot write", argv[3]);
+    return 0;
+  }
   if (argc != 4 && argc != 5) {
     std::fprintf(stderr, "usage: sfxpack IN.exe OUT.exe OUT.pak [SIZE]\n");
     return 2;

@@ -230,6 +230,7 @@ std::uint32_t Checksum(const Bytes& file, std::uint32_t head, std::uint32_t tail
   return c;
 }
 
+#ifndef _WIN32
 // The peer's extraction. The ARJ writer still stores '\' between folders, which arj on this
 // system takes for part of a file name: that form counts too.
 void ExpectSameFiles(const Files& files, const fs::path& folder) {
@@ -245,6 +246,7 @@ void ExpectSameFiles(const Files& files, const fs::path& folder) {
     EXPECT_TRUE(got == b) << name << " in " << folder;
   }
 }
+#endif
 
 #define REQUIRE_ENGINE(f)                                             \
   ASSERT_NE(Get(f).lib, nullptr) << (f).engine << " not loaded";      \
