@@ -50,6 +50,9 @@ const char kUsage[] =
     "  lock | unlock <container>      encipher or decipher a container's entry headers\n"
     "  hide <carrier> <file>          hide a file in a BMP, WAV or PCX carrier\n"
     "  unhide <carrier> <output>      take the hidden file out of a carrier\n"
+    "  create --sfx <x.exe> <files...>  make a self-extractor (RAR, ZIP, LHA, ARJ; name one\n"
+    "                                 with -e)\n"
+    "  sfx <archive> <x.exe>          make a self-extractor of an existing archive\n"
     "  engines                        which engines are built\n"
     "  find [options] FOLDER MASKS [TERM]   search files, also inside archives (find --help)\n"
     "\n"
@@ -69,6 +72,11 @@ const char kUsage[] =
     "  -y, --yes             replace existing files without asking\n"
     "  -n, --no              never replace existing files\n"
     "  -q, --quiet           no file names and no progress bar\n"
+    "  --sfx-type N          self-extractor type: 0 normal (default), 1 installation, 2 list\n"
+    "  --sfx-language L      texts of the self-extractor: de (default) or en\n"
+    "  --volume-size N       cut the self-extractor into pieces: a size code 1 to 13 or bytes\n"
+    "  --sfx-folder DIR      folder the self-extractor offers for its files\n"
+    "  --sfx-command CMD     command it runs afterwards (installation: the setup program)\n"
     "\n"
     "settings of the archive written by create and add (refused where the engine has none):\n"
     "  -1 .. -4, --rate N    compression rate: 1 fastest .. 4 smallest (RAR, ZIP, GZIP, LHA,\n"
@@ -100,6 +108,12 @@ struct Options {
   std::optional<std::string> cipher;
   bool keepPaths = false;
   bool quiet = false;
+  bool sfx = false;
+  std::optional<std::string> sfxType;
+  std::optional<std::string> sfxLanguage;
+  std::optional<std::string> volumeSize;
+  std::optional<std::string> sfxFolder;
+  std::optional<std::string> sfxCommand;
   ReplaceMode replace = ReplaceMode::Ask;
   // Settings of a written archive.
   std::optional<int> rate;
@@ -186,6 +200,18 @@ int ParseArgs(int argc, char** argv, Options& o) {
       o.replace = ReplaceMode::None;
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--sfx") {
+      o.sfx = true;
+    } else if (a == "--sfx-type") {
+      if (!value(i, o.sfxType)) return Usage(a + " needs a value");
+    } else if (a == "--sfx-language") {
+      if (!value(i, o.sfxLanguage)) return Usage(a + " needs a value");
+    } else if (a == "--volume-size") {
+      if (!value(i, o.volumeSize)) return Usage(a + " needs a value");
+    } else if (a == "--sfx-folder") {
+      if (!value(i, o.sfxFolder)) return Usage(a + " needs a value");
+    } else if (a == "--sfx-command") {
+      if (!value(i, o.sfxCommand)) return Usage(a + " needs a value");
     } else {
       return Usage("unknown option " + a);
     }
@@ -842,6 +868,108 @@ int CmdRepair(Engine& engine, const Options& o, const std::string& archive) {
   return Finish(engine, "repair", status);
 }
 
+// The self-extractor's parameters from the options; false (message given) when one is bad.
+bool MakeSfxParams(const Options& o, SfxParams& p) {
+  p = SfxParams{};
+  p.system = 3;  // 32-bit Windows
+  auto number = [](const std::string& text, long long max, long long& out) {
+    char* end = nullptr;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && end && *end == '\0' && out >= 0 && out <= max;
+  };
+  long long n = 0;
+  if (o.sfxType) {
+    if (!number(*o.sfxType, 2, n)) return Usage("--sfx-type takes 0, 1 or 2"), false;
+    p.type = static_cast<std::int32_t>(n);
+  }
+  if (o.sfxLanguage) {
+    if (*o.sfxLanguage != "de" && *o.sfxLanguage != "en")
+      return Usage("--sfx-language takes de or en"), false;
+    p.language = *o.sfxLanguage == "en" ? 1 : 0;
+  }
+  if (o.volumeSize) {
+    // Codes 1 to 13, or a piece size in bytes (above 255).
+    if (!number(*o.volumeSize, 0x7FFFFFFF, n) || (n > 13 && n <= 255))
+      return Usage("--volume-size takes a code 1 to 13 or a size in bytes above 255"), false;
+    p.volumeSize = static_cast<std::int32_t>(n);
+  }
+  auto text = [](const std::optional<std::string>& from, char (&to)[256], const char* what) {
+    if (!from) return true;
+    std::string ansi;
+    if (!ToAnsi(*from, ansi) || ansi.size() >= sizeof to) {
+      Usage(std::string(what) + " is too long or holds characters outside the ANSI code page");
+      return false;
+    }
+    std::memcpy(to, ansi.c_str(), ansi.size() + 1);
+    return true;
+  };
+  if (!text(o.sfxFolder, p.targetFolder, "--sfx-folder")) return false;
+  if (!text(o.sfxCommand, p.type == 0 ? p.command : p.installCommand, "--sfx-command")) return false;
+  return true;
+}
+
+// create --sfx: a self-extractor from files.
+int CmdCreateSfx(Engine& engine, const Options& o, const std::string& target) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) || !Require(engine, {"CreateArcSfx2", "SetInputPath"}))
+    return kExitUnsupported;
+  if (o.names.empty()) return Usage("no files to add");
+  SfxParams params;
+  if (!MakeSfxParams(o, params)) return kExitUsage;
+  std::error_code ec;
+  fs::path source = Normal(fs::absolute(fs::path(o.source.value_or(".")), ec));
+  if (!fs::is_directory(source, ec)) return Usage("no folder '" + source.string() + "'");
+  std::vector<std::string> sources;
+  if (!CollectSources(o, source, engine.info().storesFolders, sources)) return kExitUsage;
+  std::string sourceAnsi, relative;
+  if (!EnginePath(source.string(), sourceAnsi)) return kExitUsage;
+  if (o.relative && !ToAnsi(*o.relative, relative)) return Usage("bad relative path");
+  HostUi ui(MakeUi(o, "adding", true));
+  ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kSkip |
+                       HostUi::kNextDisk);
+  api.SetInputPath(sourceAnsi.c_str());
+  if (o.relative && api.SetRelativePath) api.SetRelativePath(relative.c_str());
+  if (o.password && api.SetCryptKey) {
+    std::string pw;
+    if (ToAnsi(*o.password, pw)) api.SetCryptKey(pw.c_str());
+  }
+  std::uint16_t status;
+  {
+    MaskList masks(api);
+    if (!AppendMasks(masks, sources)) return kExitUsage;
+    api.CreateArcSfx2(target.c_str(), &masks.list, &params);
+    status = api.GetArchiveStatus();
+  }
+  ui.EndProgress();
+  api.DoneArcFile();
+  if (status == 0) Report(o, ui, "added");
+  return Finish(engine, "creating the self-extractor", status);
+}
+
+// sfx: a self-extractor of an existing archive.
+int CmdSfx(Engine& engine, const Options& o, const std::string& archive) {
+  const EngineApi& api = engine.api();
+  if (!RequireCommon(engine) || !Require(engine, {"CreateExeArc"})) return kExitUnsupported;
+  if (o.names.size() != 1) return Usage("name the self-extractor to write");
+  SfxParams params;
+  if (!MakeSfxParams(o, params)) return kExitUsage;
+  if (IsFile(o.names[0])) {
+    Error("'" + o.names[0] + "' exists already");
+    return kExitUsage;
+  }
+  std::string target;
+  if (!EnginePath(o.names[0], target)) return kExitUsage;
+  api.InitArcFile(archive.c_str());
+  if (std::uint16_t st = api.GetArchiveStatus()) return Finish(engine, "opening the archive", st);
+  HostUi ui(MakeUi(o, "copying", true));
+  ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kNextDisk);
+  api.CreateExeArc(target.c_str(), &params);
+  std::uint16_t status = api.GetArchiveStatus();
+  ui.EndProgress();
+  api.DoneArcFile();
+  return Finish(engine, "creating the self-extractor", status);
+}
+
 int CmdEngines(const std::string& folder) {
   std::string shown = folder;
   std::cout << "engines' folder: " << (shown.empty() ? "(beside zkhost)" : shown) << "\n";
@@ -900,12 +1028,13 @@ int Run(int argc, char** argv) {
     HostUi::InstallInterruptHandler();
     return RunCustra(r);
   }
-  static const char* commands[] = {"list",   "test",  "extract", "create",  "add",
-                                   "delete", "comment", "mkdir", "protect", "unprotect", "repair"};
+  static const char* commands[] = {"list",    "test",  "extract",   "create", "add", "delete",
+                                   "comment", "mkdir", "protect", "unprotect", "repair", "sfx"};
   if (std::find_if(std::begin(commands), std::end(commands),
                    [&](const char* c) { return o.command == c; }) == std::end(commands))
     return Usage("unknown command '" + o.command + "'");
   if (o.archive.empty()) return Usage("no archive given");
+  if (o.sfx && o.command != "create") return Usage("--sfx goes with create");
 
   bool writing = o.command == "create" || o.command == "add";
   if (o.WriteSettings() && !writing)
@@ -936,6 +1065,8 @@ int Run(int argc, char** argv) {
   if (o.command == "repair") return CmdRepair(*engine, o, archive);
   if (o.command == "protect" || o.command == "unprotect")
     return CmdProtect(*engine, o, archive, o.command == "protect");
+  if (o.command == "sfx") return CmdSfx(*engine, o, archive);
+  if (o.sfx) return CmdCreateSfx(*engine, o, archive);
   return CmdAdd(*engine, o, archive, exists);
 }
 

@@ -162,6 +162,51 @@ TEST(HostTest, AddsAndDeletesZipEntries) {
   ExpectSameFile(work.path() / "src" / "sub" / "data.bin", work.path() / "peer" / "sub" / "data.bin");
 }
 
+// Self-extractors: create --sfx for the four formats, read back by the peers; sfx of an
+// existing archive; a volume set cut to a piece size; the options checked.
+TEST(HostTest, MakesSelfExtractors) {
+  if (!fs::exists(zktest::EnginesDir() / "TOVBOX32.ZZL")) GTEST_SKIP() << "no TOVBOX32.ZZL";
+  struct Case {
+    const char* engine;
+    const char* tool;
+    const char* read;  // the peer on x.exe in the work folder
+  };
+  const Case cases[] = {
+      {"zip", "unzip", "unzip -tq x.exe"},
+      {"rar", "lsar", "lsar -t x.exe"},
+      {"lha", "lhasa", "lhasa t x.exe"},
+      {"arj", "arj", "arj t -y x.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.engine);
+    if (!zktest::NeedTool(c.tool)) continue;
+    zktest::TempDir work;
+    MakeTree(work.path() / "src");
+    HostRun r = RunHost(work, std::string("-e ") + c.engine +
+                                  " create --sfx --sfx-type 1 --sfx-language en -C src x.exe notes.txt sub");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(zktest::Run("cd " + Quote(work.str()) + " && " + c.read + " >/dev/null 2>&1"), 0);
+  }
+  zktest::TempDir work;
+  MakeTree(work.path() / "src");
+  ASSERT_EQ(RunHost(work, "create -C src plain.lzh notes.txt sub").code, 0);
+  HostRun sfx = RunHost(work, "sfx plain.lzh made.exe");
+  ASSERT_EQ(sfx.code, 0) << sfx.err;
+  EXPECT_EQ(zktest::Run("cd " + Quote(work.str()) + " && lhasa t made.exe >/dev/null 2>&1"), 0);
+  HostRun pieces = RunHost(work, "-e zip create --sfx --volume-size 80000 -C src set.exe notes.txt sub");
+  ASSERT_EQ(pieces.code, 0) << pieces.err;
+  EXPECT_TRUE(fs::exists(work.path() / "set.exe"));
+  EXPECT_TRUE(fs::exists(work.path() / "set.ex2"));
+  EXPECT_EQ(fs::file_size(work.path() / "set.exe"), 80000u);
+  // Bad options and what the engines do not offer.
+  EXPECT_EQ(RunHost(work, "-e zip create --sfx --sfx-type 7 -C src y.exe notes.txt").code, 2);
+  EXPECT_EQ(RunHost(work, "-e zip create --sfx --volume-size 100 -C src y.exe notes.txt").code, 2);
+  EXPECT_EQ(RunHost(work, "-e zip create --sfx --sfx-language fr -C src y.exe notes.txt").code, 2);
+  EXPECT_EQ(RunHost(work, "-e gzip create --sfx -C src y.exe notes.txt").code, 3);
+  EXPECT_EQ(RunHost(work, "sfx plain.lzh made.exe").code, 2);  // exists already
+  EXPECT_FALSE(fs::exists(work.path() / "y.exe"));
+}
+
 TEST(HostTest, SetsTheZipCommentAndFolders) {
   if (!EngineBuilt("ZKZip32")) GTEST_SKIP() << "ZKZip32 missing";
   ZK_REQUIRE_TOOL("zip");
