@@ -371,6 +371,8 @@ TEST_P(SfxTest, VolumePiecesJoinToTheSelfExtractor) {
   Callbacks cb;
   const std::uint32_t piece = 90000;
   SfxParams p = Params(1, static_cast<int>(piece));
+  // A user text holding the marker's letters does not move the marker block.
+  std::strcpy(p.hintText, "Bitte ICE! beachten");
   ASSERT_EQ(MakeSfx(f, files, sfx, p, &cb), 0);
   std::vector<Bytes> pieces;
   for (std::uint32_t k = 1;; ++k) {
