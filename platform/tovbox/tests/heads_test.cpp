@@ -370,6 +370,29 @@ TEST(Heads, VolumeSetFromItsPieces) {
 
 namespace {
 
+// An installation: the files go into the folder, then the installation command runs there
+// and the head waits for it.
+TEST(Heads, InstallationRunsItsCommand) {
+  Files files;
+  zktest::TempDir out;
+  fs::path sfx = out.path() / "install.exe";
+  SfxParams p = Params(1);
+  std::strcpy(p.installMessage, "Die Dateien werden installiert.");
+  std::strcpy(p.installCommand, "cmd.exe /c echo fertig>fertig.txt");
+  ASSERT_EQ(MakeSfx("ZKZip32.dll", files, sfx, p), 0);
+  Person person(sfx);
+  HWND main = person.WaitDialog(IDC_HEAD_FOLDER);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(Person::ItemText(main, IDC_HEAD_PROMPT), "Die Dateien werden installiert.");
+  EXPECT_EQ(Person::ItemText(main, IDOK), "&Installieren");
+  fs::path target = out.path() / "programm";
+  Person::Type(main, IDC_HEAD_FOLDER, target.string());
+  Person::Press(main, IDOK);
+  EXPECT_EQ(person.Wait(60), 0);
+  ExpectFiles(files, target);
+  EXPECT_TRUE(fs::exists(target / "fertig.txt"));
+}
+
 // A stamped self-extractor changed behind the head: the head says so and, answered "No",
 // writes nothing.
 TEST(Heads, ChangedInstallationIsQuestioned) {
