@@ -1,5 +1,6 @@
 // Fuzzes the head container's decoder of packed heads: any input as a resource (output capped),
 // and an input starting with 'E' packed and unpacked again, which must give it back.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Out o;
     sfxbox::UnpackResult r = sfxbox::UnpackHead(packed.data(), packed.size(), Write, &o);
     if (in.size <= kMaxOutput &&
-        (r.status != 0 || o.bytes.size() != in.size || std::memcmp(o.bytes.data(), data + 1, in.size) != 0))
+        (r.status != 0 || o.bytes.size() != in.size || !std::equal(o.bytes.begin(), o.bytes.end(), data + 1)))
       std::abort();
     return 0;
   }

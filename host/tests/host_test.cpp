@@ -179,20 +179,26 @@ TEST(HostTest, MakesSelfExtractors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.engine);
-    if (!zktest::NeedTool(c.tool)) continue;
     zktest::TempDir work;
     MakeTree(work.path() / "src");
     HostRun r = RunHost(work, std::string("-e ") + c.engine +
                                   " create --sfx --sfx-type 1 --sfx-language en -C src x.exe notes.txt sub");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(RunHost(work, std::string("-e ") + c.engine + " test x.exe").code, 0);
+#ifndef _WIN32
+    if (!zktest::NeedTool(c.tool)) continue;
     EXPECT_EQ(zktest::Run("cd " + Quote(work.str()) + " && " + c.read + " >/dev/null 2>&1"), 0);
+#endif
   }
   zktest::TempDir work;
   MakeTree(work.path() / "src");
   ASSERT_EQ(RunHost(work, "create -C src plain.lzh notes.txt sub").code, 0);
   HostRun sfx = RunHost(work, "sfx plain.lzh made.exe");
   ASSERT_EQ(sfx.code, 0) << sfx.err;
+#ifndef _WIN32
   EXPECT_EQ(zktest::Run("cd " + Quote(work.str()) + " && lhasa t made.exe >/dev/null 2>&1"), 0);
+#endif
+  EXPECT_EQ(RunHost(work, "test made.exe").code, 0);
   HostRun pieces = RunHost(work, "-e zip create --sfx --volume-size 80000 -C src set.exe notes.txt sub");
   ASSERT_EQ(pieces.code, 0) << pieces.err;
   EXPECT_TRUE(fs::exists(work.path() / "set.exe"));

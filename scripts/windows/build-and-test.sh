@@ -76,8 +76,11 @@ build_and_test() {
 
   echo "== $arch-bit tests under Wine"
   local log=$build/ctest.log rc
+  # A failing test must not end the script (the other build's tests still run).
+  set +e
   (cd "$build" && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
+  set -e
   [ "$rc" -eq 0 ] || failed+=("$arch-bit tests under Wine")
   local line
   line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)

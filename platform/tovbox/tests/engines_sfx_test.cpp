@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,9 @@ struct Engine : zktest::EngineLib {
 };
 
 Engine& Get(const Format& f) {
-  static std::map<std::string, Engine*> engines;
+  static std::map<std::string, std::unique_ptr<Engine>> engines;
   auto& e = engines[f.engine];
-  if (!e) e = new Engine(f.engine);
+  if (!e) e = std::make_unique<Engine>(f.engine);
   return *e;
 }
 

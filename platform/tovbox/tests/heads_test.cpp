@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,9 +68,9 @@ struct Engine {
 };
 
 Engine& Get(const std::string& name) {
-  static std::map<std::string, Engine*> e;
+  static std::map<std::string, std::unique_ptr<Engine>> e;
   auto& p = e[name];
-  if (!p) p = new Engine(name.c_str());
+  if (!p) p = std::make_unique<Engine>(name.c_str());
   return *p;
 }
 
