@@ -920,7 +920,7 @@ int CmdCreateSfx(Engine& engine, const Options& o, const std::string& target) {
   fs::path source = Normal(fs::absolute(fs::path(o.source.value_or(".")), ec));
   if (!fs::is_directory(source, ec)) return Usage("no folder '" + source.string() + "'");
   std::vector<std::string> sources;
-  if (!CollectSources(o, source, engine.info().storesFolders, sources)) return kExitUsage;
+  if (!CollectSources(o.names, source, engine.info().storesFolders, sources)) return kExitUsage;
   std::string sourceAnsi, relative;
   if (!EnginePath(source.string(), sourceAnsi)) return kExitUsage;
   if (o.relative && !ToAnsi(*o.relative, relative)) return Usage("bad relative path");
