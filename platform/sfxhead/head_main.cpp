@@ -711,9 +711,10 @@ void Sink::End(bool ok) {
   if (ok) failure_ = kReadWriteError;
 }
 
-bool Sink::Password(char* out, uint32_t size, bool again) {
-  if (havePassword_ && !again) {
-    CopyText(out, size, password_);
+bool Sink::Password(char* out, uint32_t size, bool again, int which) {
+  which = which ? 1 : 0;
+  if (havePassword_[which] && !again) {
+    CopyText(out, size, password_[which]);
     return true;
   }
   char typed[256] = {};
@@ -722,10 +723,10 @@ bool Sink::Password(char* out, uint32_t size, bool again) {
     failure_ = kCancelled;
     return false;
   }
-  CopyText(password_, sizeof password_, typed);
+  CopyText(password_[which], sizeof password_[which], typed);
   SecureZeroMemory(typed, sizeof typed);
-  havePassword_ = true;
-  CopyText(out, size, password_);
+  havePassword_[which] = true;
+  CopyText(out, size, password_[which]);
   return true;
 }
 

@@ -46,8 +46,8 @@ class Sink {
   // After an entry's data: the file in its place, or (ok false) the partial file removed.
   void End(bool ok);
   // The password for enciphered entries, asked once (again: it was wrong, ask anew). False:
-  // the user gave none.
-  bool Password(char* out, uint32_t size, bool again);
+  // the user gave none. Two are kept apart: 0 the data's, 1 the entry headers'.
+  bool Password(char* out, uint32_t size, bool again, int which = 0);
   // The text slot of a failure that Write met (kDiskFull, kCancelled, kReadWriteError).
   int Failure() const { return failure_; }
   uint32_t Files() const { return files_; }
@@ -65,8 +65,8 @@ class Sink {
   uint32_t attributes_ = 0;
   char target_[264] = {};
   char temp_[264] = {};
-  char password_[256] = {};
-  bool havePassword_ = false;
+  char password_[2][256] = {};
+  bool havePassword_[2] = {};
 };
 
 // The answer of ExtractAll: kDone, or the text slot of the failure (kBadData,

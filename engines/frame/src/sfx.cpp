@@ -15,7 +15,7 @@ namespace frame {
 
 namespace {
 
-constexpr char kContainerName[] = "TOVBOX32.ZZL";
+constexpr char kArchiveContainer[] = "TOVBOX32.ZZL";
 constexpr std::uint32_t kCopyPiece = 32768;
 constexpr std::uint32_t kChecksumPiece = 65536;
 
@@ -86,11 +86,11 @@ class Container {
   ~Container() {
     if (module_) win::FreeLibrary(module_);
   }
-  bool Load() {
+  bool Load(const char* name) {
     char folder[kPathSize], path[kPathSize];
-    if (EngineFolder(folder) && std::strlen(folder) + sizeof kContainerName <= kPathSize) {
+    if (EngineFolder(folder) && std::strlen(folder) + std::strlen(name) < kPathSize) {
       std::strcpy(path, folder);
-      std::strcat(path, kContainerName);
+      std::strcat(path, name);
       module_ = win::LoadLibraryA(path);
     }
     if (!module_) SetStatus(kStatusNotFound);
@@ -183,7 +183,7 @@ bool MakeHead(const Container& box, const Plan& plan, int kind, const SfxParams*
 }
 
 // Steps 8 and 9 of the flow: the finished file cut into pieces named after the target.
-void Split(const Container& box, Plan& plan) {
+void Split(const Container& box, Plan& plan, bool allCallbacks) {
   auto setNextDisk = box.Proc<SetGetNextDiskProcProc>("SetGetNextDiskProc");
   auto setReplace = box.Proc<SetOkToReplaceProcProc>("SetOkToReplaceProc");
   auto resize = box.Proc<ResizeFileProc>("ResizeFile");
@@ -196,20 +196,25 @@ void Split(const Container& box, Plan& plan) {
   setNextDisk(cb.nextDiskUser, cb.nextDisk);
   setSfxProgress(cb.sfxProgressUser, cb.sfxProgress);
   setReplace(cb.replaceUser, cb.replace);
+  if (allCallbacks) {
+    if (auto setProgress = box.Proc<SetSetProgressProcProc>("SetSetProgressProc"))
+      setProgress(cb.progressUser, cb.progress);
+    if (auto setFileName = box.Proc<SetSetFileNameProcProc>("SetSetFileNameProc"))
+      setFileName(cb.fileNameUser, cb.fileName);
+  }
   SetStatus(resize(plan.work, plan.target, plan.pieceSize));
 }
 
 // Stamps, then puts the result at the target (whole or in pieces).
-void Finish(const Container& box, Plan& plan) {
+void Finish(const Container& box, Plan& plan, bool allCallbacks) {
   if (plan.stamp && !StampSfxFile(plan.work, g_head.size, g_head.tail, g_head.count)) return;
   if (plan.pieceSize != 0) {
-    Split(box, plan);
+    Split(box, plan, allCallbacks);
   } else if (!win::MoveFileExA(plan.work, plan.target, win::MOVEFILE_REPLACE_EXISTING)) {
     SetStatus(kStatusAccessDenied);
   } else {
     plan.work[0] = '\0';
   }
-  CopyText(Arc().archivePath, kPathSize, plan.target);
 }
 
 // The head followed by the whole source archive.
@@ -357,32 +362,41 @@ bool StampSfxFile(const char* path, std::uint32_t headSize, std::uint32_t tail, 
   return true;
 }
 
-void FrameCreateArcSfx2(const char* target, FileMaskList* masks, const SfxParams* params) {
+void RunSfxJob(const SfxJob& job, const char* target, const SfxParams* params) {
   SetStatus(kStatusOk);
+  Plan plan;
+  Container box;
+  if (!MakePlan(target, params, plan) || !box.Load(job.container) ||
+      !MakeHead(box, plan, job.kind, params))
+    return;
+  g_head.count = job.count;
+  plan.FreeWorkName();
+  job.write(plan.work, job.user);
+  ForgetHead();
+  // On failure the writer's partial file goes with the plan.
+  if (Status() == kStatusOk) Finish(box, plan, job.allCallbacks);
+  CopyText(Arc().archivePath, kPathSize, plan.target);
+}
+
+void FrameCreateArcSfx2(const char* target, FileMaskList* masks, const SfxParams* params) {
   struct MaskGuard {
     FileMaskList* masks;
     ~MaskGuard() { FreeMaskList(masks); }
   } guard{masks};
-  Plan plan;
-  Container box;
-  if (!MakePlan(target, params, plan) || !box.Load() ||
-      !MakeHead(box, plan, Def().sfxKind, params))
-    return;
-  CopyText(Arc().archivePath, kPathSize, plan.work);
-  Arc().newArchive = true;
-  g_head.count = CountMaskNodes(masks);
-  plan.FreeWorkName();
-  if (Def().writeSfxArchive) {
-    Def().writeSfxArchive(masks);
-  } else {
-    SetStatus(kStatusNotSupported);
-  }
-  ForgetHead();
-  if (Status() != kStatusOk) {
-    CopyText(Arc().archivePath, kPathSize, plan.target);
-    return;
-  }
-  Finish(box, plan);
+  SfxJob job;
+  job.container = kArchiveContainer;
+  job.kind = Def().sfxKind;
+  job.count = CountMaskNodes(masks);
+  job.user = masks;
+  job.write = [](const char* work, void* user) {
+    CopyText(Arc().archivePath, kPathSize, work);
+    Arc().newArchive = true;
+    if (Def().writeSfxArchive)
+      Def().writeSfxArchive(static_cast<FileMaskList*>(user));
+    else
+      SetStatus(kStatusNotSupported);
+  };
+  RunSfxJob(job, target, params);
 }
 
 void FrameCreateExeArc(const char* target, const SfxParams* params) {
@@ -393,9 +407,6 @@ void FrameCreateExeArc(const char* target, const SfxParams* params) {
     SetStatus(kStatusNotFound);
     return;
   }
-  Plan plan;
-  Container box;
-  if (!MakePlan(target, params, plan)) return;
   // The records of the source: every block counts.
   ArcFileList list{};
   FileMaskList all{};
@@ -407,19 +418,20 @@ void FrameCreateExeArc(const char* target, const SfxParams* params) {
   FreeMaskList(&all);
   std::int32_t count = list.count;
   FreeEntryList(&list);
-  if (Status() != kStatusOk || !box.Load() || !MakeHead(box, plan, Def().sfxKind, params)) {
-    ForgetHead();
-    return;
-  }
-  g_head.count = count;
-  plan.FreeWorkName();
-  if (Def().writeExeArchive)
-    Def().writeExeArchive(source, plan.work);
-  else
-    CopyArchiveBehindHead(source, plan.work);
-  ForgetHead();
   if (Status() != kStatusOk) return;
-  Finish(box, plan);
+  SfxJob job;
+  job.container = kArchiveContainer;
+  job.kind = Def().sfxKind;
+  job.count = count;
+  job.user = source;
+  job.write = [](const char* work, void* user) {
+    const char* from = static_cast<const char*>(user);
+    if (Def().writeExeArchive)
+      Def().writeExeArchive(from, work);
+    else
+      CopyArchiveBehindHead(from, work);
+  };
+  RunSfxJob(job, target, params);
 }
 
 }  // namespace frame

@@ -425,6 +425,21 @@ class FileReplacement {
 // ---------------------------------------------------------------------------------------------
 // Self-extractors
 
+// A self-extractor at target: the head of `kind` from the head container file `container`
+// beside the engine's module, then write(work, user), which creates the new file at work with
+// WriteSfxHead right after opening it (nothing may stand at work before); then the stamp, and
+// the result moved to the target or cut into pieces by the container. count: the entries to
+// stamp unless the writer sets another (SetSfxEntryCount). allCallbacks: the container gets
+// the progress and file-name callbacks too. Status on failure; nothing is left behind.
+struct SfxJob {
+  const char* container = nullptr;
+  int kind = 0;
+  bool allCallbacks = false;
+  std::int32_t count = 0;
+  void (*write)(const char* work, void* user) = nullptr;
+  void* user = nullptr;
+};
+void RunSfxJob(const SfxJob& job, const char* target, const SfxParams* params);
 void FrameCreateArcSfx2(const char* target, FileMaskList* masks, const SfxParams* params);
 void FrameCreateExeArc(const char* target, const SfxParams* params);
 bool IsRemovableDrive(const char* path);
