@@ -119,6 +119,11 @@ HRESULT TvoPropStgNameToFmtId(LPCWSTR name, int length, FMTID* id);
 BOOL TvoWriteUrlFile(LPCSTR file, LPCSTR address);
 BOOL TvoReadUrlFile(LPCSTR file, LPSTR buffer);
 
+// Windows: the context-help popup at the cursor, paths shortened to a width.
+BOOL TvoShowContextHelp(HWND owner, LPCSTR text);
+BOOL TvoCompactPathToWidth(HDC dc, LPSTR text, int width);
+void TvoSetDlgItemCompactPath(HWND dialog, int id, LPCSTR path);
+
 // Texts with windows.
 BOOL TvoGetAccelText(const ACCEL* entry, LPSTR buffer, int bufferSize);
 BOOL TvoFillComboFromResource(HINSTANCE module, HWND combo, UINT stringId, int select);

@@ -32,11 +32,21 @@ class FW_API CControlBar : public CWnd {
   CControlBar() : m_dwStyle(0) {}
   DWORD GetBarStyle() const { return m_dwStyle; }
   void SetBarStyle(DWORD style) { m_dwStyle = style; }
+  // The gaps between the bar's edges and its contents (none by default).
+  void SetBorders(int left, int top, int right, int bottom) {
+    m_cxLeftBorder = left, m_cyTopBorder = top, m_cxRightBorder = right, m_cyBottomBorder = bottom;
+  }
   // The bar's size when docked: horizontal or vertical, stretched to the frame or not.
   virtual CSize CalcFixedLayout(BOOL stretch, BOOL horizontal);
 
  protected:
   DWORD m_dwStyle;
+
+ public:
+  int m_cxLeftBorder = 0;
+  int m_cxRightBorder = 0;
+  int m_cyTopBorder = 0;
+  int m_cyBottomBorder = 0;
 };
 
 class FW_API CStatusBar : public CControlBar {

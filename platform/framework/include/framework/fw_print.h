@@ -56,9 +56,6 @@ class FW_API CPrintInfo {
   CRect m_rectDraw;
 };
 
-// A document-object print that may not ask the user.
-constexpr DWORD PRINTFLAG_PROMPTUSER = 0x00000001;
-
 // What the program's command line asks for.
 class FW_API CCommandLineInfo : public CObject {
  public:
