@@ -72,8 +72,7 @@ inline Bytes StoredCabinet(const std::vector<File>& files) {
     data.insert(data.end(), hdr.begin(), hdr.end());
     data.insert(data.end(), stream.begin() + at, stream.begin() + at + n);
   }
-  Bytes cab;
-  cab.insert(cab.end(), {'M', 'S', 'C', 'F'});
+  Bytes cab{'M', 'S', 'C', 'F'};
   Put32(cab, 0);
   Put32(cab, dataOffset + static_cast<std::uint32_t>(data.size()));
   Put32(cab, 0);

@@ -446,7 +446,7 @@ TEST_F(Folders, ReplacementPutsTheNewFileInPlaceInOneStep) {
     std::replace(rel.begin(), rel.end(), '\\', '/');
     fs::path host = tmp.path() / rel;
     if (c.old) {
-      zktest::WriteFile(host, {c.old[0], c.old[1], c.old[2]});
+      zktest::WriteFile(host, std::vector<unsigned char>(c.old, c.old + 3));
       if (c.readOnly) frame::ArcSetAttributes(c.target, win::FILE_ATTRIBUTE_READONLY);
     }
     std::strcpy(frame::Arc().archivePath, "C:\\open.arc");
@@ -456,7 +456,9 @@ TEST_F(Folders, ReplacementPutsTheNewFileInPlaceInOneStep) {
       frame::FileReplacement r;
       if (r.Begin(c.target, c.kind)) {
         EXPECT_TRUE(WriteText(r, "new"));
-        if (c.old) EXPECT_EQ(Text(host), c.old);
+        if (c.old) {
+          EXPECT_EQ(Text(host), c.old);
+        }
         if (c.discard)
           r.Discard();
         else

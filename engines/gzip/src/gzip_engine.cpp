@@ -313,7 +313,9 @@ void BuildGzipList(ArcFileList* list, FileMaskList* masks) {
     return;
   }
   r->isEntry = 1;
-  std::strncpy(r->name, node.name, sizeof r->name - 1);
+  std::size_t nameLen = strnlen(node.name, sizeof r->name - 1);
+  std::memcpy(r->name, node.name, nameLen);
+  r->name[nameLen] = '\0';
   r->packedSize = static_cast<std::uint32_t>(node.packedSize);
   r->size = node.size;
   r->dosStamp = UnixToDosStamp(node.mtime);

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace gz {
@@ -84,10 +86,11 @@ int HostCode(std::uint8_t os) {
 }
 
 std::vector<std::uint8_t> BuildGzipHeader(std::uint32_t mtime, const std::string& oemName) {
-  std::vector<std::uint8_t> h = {0x1F, 0x8B, 8, kFlagName, 0, 0, 0, 0, 0, 14};
+  std::vector<std::uint8_t> h(10 + oemName.size() + 1);
+  const std::uint8_t fixed[10] = {0x1F, 0x8B, 8, kFlagName, 0, 0, 0, 0, 0, 14};
+  std::copy(std::begin(fixed), std::end(fixed), h.begin());
   PutLe32(h.data() + 4, mtime);
-  h.insert(h.end(), oemName.begin(), oemName.end());
-  h.push_back(0);
+  std::copy(oemName.begin(), oemName.end(), h.begin() + 10);
   return h;
 }
 

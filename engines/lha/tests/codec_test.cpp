@@ -369,8 +369,8 @@ void Put16(Bytes& b, unsigned v) {
   b.push_back(static_cast<unsigned char>(v >> 8));
 }
 Bytes Ext(unsigned char type, const std::string& data) {
-  Bytes e{type};
-  e.insert(e.end(), data.begin(), data.end());
+  Bytes e(1 + data.size(), type);
+  std::copy(data.begin(), data.end(), e.begin() + 1);
   return e;  // the next size follows
 }
 

@@ -169,7 +169,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     name = text.substr(cut + 1);
   } else if (text.size() >= 2 && text[1] == ':') {
     folder = text.substr(0, 2);
-    name = text.substr(2);
+    name.assign(text.begin() + 2, text.end());
   } else {
     folder = ".";
     name = text;
