@@ -2,6 +2,7 @@
 // delete, each opening the archive and closing it again, with the names the engine reports.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@ struct Listing {
   ArchiveStatus status = 0;
   std::vector<ArcEntryRecord> records;  // copies; next, extra and comment cleared
   std::vector<std::string> comments;    // one per record (empty without one)
+  ArcExtraInfo summary{};               // as GetExtraInfoArc hands it out after the listing
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     for (const auto& r : records) out.push_back(r.name);
@@ -59,6 +61,7 @@ inline Listing List(EngineLib& e, const std::filesystem::path& archive,
   if (comments && e.SetExtraFeaturesArc) {
     ArcExtraFeatures f{};
     f.word[1] = 1;
+    f.word[2] = 1;
     e.SetExtraFeaturesArc(&f);
     e.SetArchiveStatus(0);
   }
@@ -67,6 +70,7 @@ inline Listing List(EngineLib& e, const std::filesystem::path& archive,
   e.InitArcFileList(&list);
   e.BuildArcFileList(&list, m.get());
   out.status = e.GetArchiveStatus();
+  e.GetExtraInfoArc(&out.summary);
   for (const ArcEntryRecord* r = list.first; r; r = r->next) {
     ArcEntryRecord copy = *r;
     out.comments.push_back(r->comment && r->commentLength > 0
@@ -97,6 +101,9 @@ struct ExtractOptions {
   std::vector<std::string> masks = {"*.*"};
   const char* password = nullptr;
   ReportedNames* names = nullptr;
+  OkToReplaceProc replace = nullptr;  // with replaceUser as its user pointer
+  void* replaceUser = nullptr;
+  std::function<void(EngineLib&)> onOpen;  // after the archive was opened: callbacks and the like
 };
 
 inline ArchiveStatus Extract(EngineLib& e, const std::filesystem::path& archive,
@@ -110,7 +117,9 @@ inline ArchiveStatus Extract(EngineLib& e, const std::filesystem::path& archive,
   ArchiveStatus st = e.GetArchiveStatus();
   if (st == 0) {
     if (o.names) e.SetSetFileNameProc(o.names, ops_detail::Record);
+    if (o.replace) e.SetOkToReplaceProc(o.replaceUser, o.replace);
     if (o.password) e.SetCryptKey(o.password);
+    if (o.onOpen) o.onOpen(e);
     if (o.test) {
       e.TestArc();
     } else {
@@ -127,10 +136,16 @@ inline ArchiveStatus Extract(EngineLib& e, const std::filesystem::path& archive,
 struct AddOptions {
   std::filesystem::path input;  // the source files' folder
   std::vector<std::string> masks;
-  std::string relative;  // folder prefix inside the archive
+  std::string relative;  // folder prefix inside the archive (set for this call only)
   bool create = true;    // CreateArcFile (else InitArcFile on an existing archive)
-  int rate = 0;          // settings word 9 when not 0
+  // Settings words put over the open archive's descriptor when given.
+  int dictionary = 0;  // word 7 when not 0
+  int flags = -1;      // word 8 when not -1 (2 multimedia, 4 solid)
+  int rate = 0;        // word 9 when not 0
   ReportedNames* names = nullptr;
+  OkToReplaceProc replace = nullptr;  // with replaceUser as its user pointer
+  void* replaceUser = nullptr;
+  std::function<void(EngineLib&)> onOpen;  // after the archive was opened or created
 };
 
 inline ArchiveStatus Add(EngineLib& e, const std::filesystem::path& archive, const AddOptions& o) {
@@ -141,19 +156,23 @@ inline ArchiveStatus Add(EngineLib& e, const std::filesystem::path& archive, con
   ArchiveStatus st = e.GetArchiveStatus();
   if (st == 0) {
     if (o.names) e.SetSetFileNameProc(o.names, ops_detail::Record);
-    e.SetInputPath((WinPath(o.input) + "\\").c_str());
-    e.SetRelativePath(o.relative.c_str());
-    if (o.rate) {
+    if (o.replace) e.SetOkToReplaceProc(o.replaceUser, o.replace);
+    e.SetInputPath(WinPath(o.input).c_str());
+    if (!o.relative.empty()) e.SetRelativePath(o.relative.c_str());
+    if (o.dictionary || o.flags >= 0 || o.rate) {
       ArcerDesc d{};
       e.GetArcerDesc(&d);
-      d.word[9] = o.rate;
+      if (o.dictionary) d.word[7] = o.dictionary;
+      if (o.flags >= 0) d.word[8] = o.flags;
+      if (o.rate) d.word[9] = o.rate;
       e.SetArcerStats(&d);
     }
+    if (o.onOpen) o.onOpen(e);
     EngineMasks m(e, o.masks);
     e.CompressFileMaskListArc(m.get());
     st = e.GetArchiveStatus();
   }
-  e.SetRelativePath("");
+  if (!o.relative.empty()) e.SetRelativePath("");
   e.DoneArcFile();
   return st;
 }

@@ -18,6 +18,7 @@
 #include "platform/control.h"
 #include "platform/win.h"
 #include "../../../tests/support/zk_engine_lib.h"
+#include "../../../tests/support/zk_engine_ops.h"
 
 namespace fs = std::filesystem;
 using acetest::Bytes;
@@ -76,62 +77,26 @@ std::map<std::string, std::vector<Expected>> Manifest() {
   return out;
 }
 
-struct Listing {
-  std::vector<ArcEntryRecord> records;
-  std::vector<std::string> comments;
-  ArcExtraInfo summary{};
-  ArchiveStatus status = 0;
-};
+using zktest::Listing;
 
+// Every entry with comments and the summary.
 Listing List(const std::string& archive, const std::vector<std::string>& masks = {}) {
-  Engine& e = Ace();
-  Listing out;
-  e.InitArcFile(archive.c_str());
-  ArcExtraFeatures f{};
-  f.word[1] = 1;
-  f.word[2] = 1;
-  e.SetExtraFeaturesArc(&f);
-  FileMaskList ml;
-  e.InitFileMaskList(&ml);
-  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
-  ArcFileList list;
-  e.InitArcFileList(&list);
-  e.BuildArcFileList(&list, &ml);
-  out.status = e.GetArchiveStatus();
-  e.GetExtraInfoArc(&out.summary);
-  for (ArcEntryRecord* r = list.first; r; r = r->next) {
-    out.records.push_back(*r);
-    out.comments.push_back(r->comment ? std::string(r->comment, r->commentLength) : "");
-  }
-  e.DoneArcFileList(&list);
-  e.DoneFileMaskList(&ml);
-  return out;
+  return zktest::List(Ace(), archive, masks, true);
 }
 
 // Extracts with stored paths into dir; the status.
 ArchiveStatus Extract(const std::string& archive, const fs::path& dir,
                       const std::vector<std::string>& masks = {"*.*"}) {
-  Engine& e = Ace();
-  e.InitArcFile(archive.c_str());
-  e.SetOutputPath(dir.string().c_str());
-  e.arOptionsOn(arOptKeepPaths);
-  FileMaskList ml;
-  e.InitFileMaskList(&ml);
-  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
-  e.ExtractFileMaskListArc(&ml);
-  ArchiveStatus st = e.GetArchiveStatus();
-  e.DoneFileMaskList(&ml);
-  e.DoneArcFile();
-  return st;
+  zktest::ExtractOptions o;
+  o.out = dir;
+  o.masks = masks;
+  return zktest::Extract(Ace(), archive, o);
 }
 
 ArchiveStatus TestArchive(const std::string& archive) {
-  Engine& e = Ace();
-  e.InitArcFile(archive.c_str());
-  e.TestArc();
-  ArchiveStatus st = e.GetArchiveStatus();
-  e.DoneArcFile();
-  return st;
+  zktest::ExtractOptions o;
+  o.test = true;
+  return zktest::Extract(Ace(), archive, o);
 }
 
 fs::path OnDisk(const fs::path& dir, const std::string& name) {
@@ -184,6 +149,8 @@ TEST(AceEngine, SummaryAndDescriptorOfASolidArchive) {
   EXPECT_EQ(l.summary.word[1], 1);
   EXPECT_EQ(l.summary.word[2], 0);
   EXPECT_EQ(l.summary.word[6], 0);
+  // The descriptor of the open archive.
+  e.InitArcFile(p.string().c_str());
   ArcerDesc d{};
   EXPECT_EQ(e.GetArcerDesc(&d), 0);
   EXPECT_EQ(d.word[0], 2047);
@@ -206,6 +173,7 @@ TEST(AceEngine, MainAndEntryComments) {
   ASSERT_EQ(l.records.size(), 1u);
   EXPECT_EQ(l.comments[0], "file comment");
   EXPECT_EQ(l.summary.word[4], 3);
+  e.InitArcFile(p.string().c_str());
   ArcComment c{};
   e.GetMainCommentArc(&c);
   ASSERT_NE(c.text, nullptr);
@@ -467,41 +435,20 @@ struct WriteSettings {
 ArchiveStatus Add(const fs::path& archive, const fs::path& input,
                   const std::vector<std::string>& names, const WriteSettings& s = {},
                   OkToReplaceProc replace = nullptr, void* user = nullptr) {
-  Engine& e = Ace();
-  if (fs::exists(archive))
-    e.InitArcFile(W(archive).c_str());
-  else
-    e.CreateArcFile(W(archive).c_str());
-  if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
-  e.SetInputPath((W(input) + "\\").c_str());
-  ArcerDesc d{};
-  e.GetArcerDesc(&d);
-  d.word[7] = s.dictionaryKb;
-  d.word[8] = s.solid ? 4 : 0;
-  d.word[9] = s.rate;
-  e.SetArcerStats(&d);
-  if (replace) e.SetOkToReplaceProc(user, replace);
-  FileMaskList ml;
-  e.InitFileMaskList(&ml);
-  for (const auto& n : names) e.AppendFileMask(n.c_str(), &ml);
-  e.CompressFileMaskListArc(&ml);
-  ArchiveStatus st = e.GetArchiveStatus();
-  e.DoneFileMaskList(&ml);
-  e.DoneArcFile();
-  return st;
+  zktest::AddOptions o;
+  o.input = input;
+  o.masks = names;
+  o.create = !fs::exists(archive);
+  o.dictionary = s.dictionaryKb;
+  o.flags = s.solid ? 4 : 0;
+  o.rate = s.rate;
+  o.replace = replace;
+  o.replaceUser = user;
+  return zktest::Add(Ace(), archive, o);
 }
 
 ArchiveStatus Delete(const fs::path& archive, const std::vector<std::string>& names) {
-  Engine& e = Ace();
-  e.InitArcFile(W(archive).c_str());
-  FileMaskList ml;
-  e.InitFileMaskList(&ml);
-  for (const auto& n : names) e.AppendFileMask(n.c_str(), &ml);
-  e.DeleteFileMaskListArc(&ml);
-  ArchiveStatus st = e.GetArchiveStatus();
-  e.DoneFileMaskList(&ml);
-  e.DoneArcFile();
-  return st;
+  return zktest::Delete(Ace(), archive, names);
 }
 
 ArchiveStatus MakeFolder(const fs::path& archive, const char* name) {

@@ -17,6 +17,7 @@
 #include "platform/control.h"
 #include "platform/win.h"
 #include "../../../tests/support/zk_engine_lib.h"
+#include "../../../tests/support/zk_engine_ops.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
@@ -111,42 +112,11 @@ std::string Save(const zktest::TempDir& dir, const std::string& name, const Byte
 // ---------------------------------------------------------------------------------------------
 // Driving the engine
 
-struct Listing {
-  std::vector<ArcEntryRecord> records;
-  std::vector<std::string> comments;
-  ArchiveStatus status = 0;
-};
+using zktest::Listing;
 
 Listing List(const std::string& archive, const std::vector<std::string>& masks = {},
              bool comments = true) {
-  Engine& e = Arj();
-  Listing out;
-  e.InitArcFile(archive.c_str());
-  out.status = e.GetArchiveStatus();
-  if (out.status != 0) {
-    e.DoneArcFile();
-    return out;
-  }
-  if (comments) {
-    ArcExtraFeatures f{};
-    f.word[1] = 1;
-    e.SetExtraFeaturesArc(&f);
-  }
-  FileMaskList ml;
-  e.InitFileMaskList(&ml);
-  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
-  ArcFileList list;
-  e.InitArcFileList(&list);
-  e.BuildArcFileList(&list, &ml);
-  out.status = e.GetArchiveStatus();
-  for (ArcEntryRecord* r = list.first; r; r = r->next) {
-    out.records.push_back(*r);
-    out.comments.push_back(r->comment ? std::string(r->comment, r->commentLength) : "");
-  }
-  e.DoneArcFileList(&list);
-  e.DoneFileMaskList(&ml);
-  e.DoneArcFile();
-  return out;
+  return zktest::List(Arj(), archive, masks, comments);
 }
 
 struct Calls {
@@ -176,32 +146,21 @@ struct ExtractOptions {
   bool test = false;
 };
 
+// The callbacks of the calls record, registered once the archive is open.
+void Register(zktest::EngineLib& e, Calls* calls, bool progress) {
+  e.SetOkToReplaceProc(calls, ReplaceProc);
+  e.SetSetFileNameProc(calls, NameProc);
+  if (progress) e.SetSetProgressProc(calls, ProgressProc);
+}
+
 ArchiveStatus Extract(const std::string& archive, const ExtractOptions& o) {
-  Engine& e = Arj();
-  e.InitArcFile(archive.c_str());
-  if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
-  if (!o.outDir.empty()) e.SetOutputPath(o.outDir.c_str());
-  if (o.keepPaths)
-    e.arOptionsOn(arOptKeepPaths);
-  else
-    e.arOptionsOff(arOptKeepPaths);
-  if (o.calls) {
-    e.SetOkToReplaceProc(o.calls, ReplaceProc);
-    e.SetSetFileNameProc(o.calls, NameProc);
-    e.SetSetProgressProc(o.calls, ProgressProc);
-  }
-  if (o.test) {
-    e.TestArc();
-  } else {
-    FileMaskList ml;
-    e.InitFileMaskList(&ml);
-    for (const auto& m : o.masks) e.AppendFileMask(m.c_str(), &ml);
-    e.ExtractFileMaskListArc(&ml);
-    e.DoneFileMaskList(&ml);
-  }
-  ArchiveStatus st = e.GetArchiveStatus();
-  e.DoneArcFile();
-  return st;
+  zktest::ExtractOptions x;
+  x.out = o.outDir;
+  x.keepPaths = o.keepPaths;
+  x.masks = o.masks;
+  x.test = o.test;
+  if (o.calls) x.onOpen = [&](zktest::EngineLib& e) { Register(e, o.calls, true); };
+  return zktest::Extract(Arj(), archive, x);
 }
 
 // Files below a folder, relative path with '/' -> contents.
@@ -715,42 +674,17 @@ Bytes TextBytes(std::size_t n, unsigned seed) {
 ArchiveStatus Compress(const std::string& archive, const std::string& input,
                        const std::vector<std::string>& masks, bool create, int rate = 1,
                        Calls* calls = nullptr) {
-  Engine& e = Arj();
-  if (create)
-    e.CreateArcFile(archive.c_str());
-  else
-    e.InitArcFile(archive.c_str());
-  if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
-  e.SetInputPath(input.c_str());
-  ArcerDesc d{};
-  e.GetArcerDesc(&d);
-  d.word[9] = rate;
-  e.SetArcerStats(&d);
-  if (calls) {
-    e.SetOkToReplaceProc(calls, ReplaceProc);
-    e.SetSetFileNameProc(calls, NameProc);
-  }
-  FileMaskList ml;
-  e.InitFileMaskList(&ml);
-  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
-  e.CompressFileMaskListArc(&ml);
-  e.DoneFileMaskList(&ml);
-  ArchiveStatus st = e.GetArchiveStatus();
-  e.DoneArcFile();
-  return st;
+  zktest::AddOptions o;
+  o.input = input;
+  o.masks = masks;
+  o.create = create;
+  o.rate = rate;
+  if (calls) o.onOpen = [&](zktest::EngineLib& e) { Register(e, calls, false); };
+  return zktest::Add(Arj(), archive, o);
 }
 
 ArchiveStatus Delete(const std::string& archive, const std::vector<std::string>& masks) {
-  Engine& e = Arj();
-  e.InitArcFile(archive.c_str());
-  FileMaskList ml;
-  e.InitFileMaskList(&ml);
-  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
-  e.DeleteFileMaskListArc(&ml);
-  e.DoneFileMaskList(&ml);
-  ArchiveStatus st = e.GetArchiveStatus();
-  e.DoneArcFile();
-  return st;
+  return zktest::Delete(Arj(), archive, masks);
 }
 
 // Header and data bytes of each entry, by name.
