@@ -16,6 +16,7 @@
 #include "lha_header.h"
 #include "platform/control.h"
 #include "zk_engine_lib.h"
+#include "zk_engine_ops.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -74,82 +75,38 @@ struct Masks {
 };
 
 std::vector<Entry> List(const fs::path& archive, ArchiveStatus* status = nullptr) {
-  Engine& e = Lha();
-  e.InitArcFile(W(archive).c_str());
+  zktest::Listing l = zktest::List(Lha(), archive, {"*.*"});
+  if (status) *status = l.status;
   std::vector<Entry> out;
-  ArchiveStatus s = e.GetArchiveStatus();
-  if (s == 0) {
-    Masks m({"*.*"});
-    ArcFileList list{};
-    e.InitArcFileList(&list);
-    e.BuildArcFileList(&list, &m.list);
-    s = e.GetArchiveStatus();
-    for (ArcEntryRecord* r = list.first; r; r = r->next)
-      out.push_back({r->name, r->size, r->packedSize, r->attributes, r->headerOffset, r->method,
-                     r->isEntry, r->crc32});
-    e.DoneArcFileList(&list);
-  }
-  e.DoneArcFile();
-  if (status) *status = s;
+  for (const ArcEntryRecord& r : l.records)
+    out.push_back({r.name, r.size, r.packedSize, r.attributes, r.headerOffset, r.method, r.isEntry,
+                   r.crc32});
   return out;
 }
 
 ArchiveStatus Extract(const fs::path& archive, const fs::path& outDir,
                       std::vector<std::string> masks = {"*.*"}, bool test = false) {
-  Engine& e = Lha();
-  e.InitArcFile(W(archive).c_str());
-  ArchiveStatus s = e.GetArchiveStatus();
-  if (s != 0) {
-    e.DoneArcFile();
-    return s;
-  }
-  e.SetOutputPath(W(outDir).c_str());
-  e.arOptionsOn(arOptKeepPaths);
-  if (test) {
-    e.TestArc();
-  } else {
-    Masks m(masks);
-    e.ExtractFileMaskListArc(&m.list);
-  }
-  s = e.GetArchiveStatus();
-  e.DoneArcFile();
-  return s;
+  zktest::ExtractOptions o;
+  o.out = outDir;
+  o.masks = std::move(masks);
+  o.test = test;
+  return zktest::Extract(Lha(), archive, o);
 }
 
 // Adds `names` (relative to `source`) to a new or an existing archive.
 ArchiveStatus Add(const fs::path& archive, const fs::path& source, std::vector<std::string> names,
                   bool create, const std::string& relative = "") {
-  Engine& e = Lha();
-  if (create)
-    e.CreateArcFile(W(archive).c_str());
-  else
-    e.InitArcFile(W(archive).c_str());
-  ArchiveStatus s = e.GetArchiveStatus();
-  if (s != 0) {
-    e.DoneArcFile();
-    return s;
-  }
-  e.SetInputPath((W(source) + "\\").c_str());
-  if (!relative.empty()) e.SetRelativePath(relative.c_str());
   for (auto& n : names) std::replace(n.begin(), n.end(), '/', '\\');
-  Masks m(names);
-  e.CompressFileMaskListArc(&m.list);
-  s = e.GetArchiveStatus();
-  e.DoneArcFile();
-  return s;
+  zktest::AddOptions o;
+  o.input = source;
+  o.masks = std::move(names);
+  o.create = create;
+  o.relative = relative;
+  return zktest::Add(Lha(), archive, o);
 }
 
 ArchiveStatus Delete(const fs::path& archive, std::vector<std::string> masks) {
-  Engine& e = Lha();
-  e.InitArcFile(W(archive).c_str());
-  ArchiveStatus s = e.GetArchiveStatus();
-  if (s == 0) {
-    Masks m(masks);
-    e.DeleteFileMaskListArc(&m.list);
-    s = e.GetArchiveStatus();
-  }
-  e.DoneArcFile();
-  return s;
+  return zktest::Delete(Lha(), archive, masks);
 }
 
 std::map<std::string, Bytes> TreeFiles(const fs::path& root) {

@@ -19,6 +19,7 @@
 #include "frame/engine_api.h"
 #include "platform/win.h"
 #include "../../../tests/support/zk_engine_lib.h"
+#include "../../../tests/support/zk_engine_ops.h"
 #include "rar_test_util.h"
 
 namespace fs = std::filesystem;
@@ -39,34 +40,11 @@ Engine& Rar() {
   ASSERT_NE(Rar().lib, nullptr) << "ZKRar32 not loaded";  \
   ASSERT_EQ(Rar().bound, 45)
 
-struct Listing {
-  std::vector<ArcEntryRecord> records;
-  std::vector<std::string> comments;
-  ArchiveStatus status = 0;
-};
+using zktest::Listing;
 
-// Opens the archive and lists it (entry comments loaded).
+// The entries with their comments.
 Listing List(const std::string& archive, const std::vector<std::string>& masks = {}) {
-  Engine& e = Rar();
-  Listing out;
-  e.InitArcFile(archive.c_str());
-  ArcExtraFeatures f{};
-  f.word[1] = 1;
-  e.SetExtraFeaturesArc(&f);
-  FileMaskList ml;
-  e.InitFileMaskList(&ml);
-  for (const auto& m : masks) e.AppendFileMask(m.c_str(), &ml);
-  ArcFileList list;
-  e.InitArcFileList(&list);
-  e.BuildArcFileList(&list, &ml);
-  out.status = e.GetArchiveStatus();
-  for (ArcEntryRecord* r = list.first; r; r = r->next) {
-    out.records.push_back(*r);
-    out.comments.push_back(r->comment ? std::string(r->comment, r->commentLength) : "");
-  }
-  e.DoneArcFileList(&list);
-  e.DoneFileMaskList(&ml);
-  return out;
+  return zktest::List(Rar(), archive, masks, true);
 }
 
 // A sample read into memory, changed and written to a temporary file.
@@ -133,34 +111,21 @@ struct ExtractOptions {
 };
 
 ArchiveStatus Extract(const std::string& archive, const ExtractOptions& o) {
-  Engine& e = Rar();
-  e.InitArcFile(archive.c_str());
-  if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
-  if (!o.outDir.empty()) e.SetOutputPath(o.outDir.c_str());
-  if (o.keepPaths)
-    e.arOptionsOn(arOptKeepPaths);
-  else
-    e.arOptionsOff(arOptKeepPaths);
-  if (o.cryptKey) e.SetCryptKey(o.cryptKey);
-  if (o.calls) {
-    e.SetSetCryptKeyProc(o.calls, PasswordProc);
-    e.SetOkToReplaceProc(o.calls, ReplaceProc);
-    e.SetSetFileNameProc(o.calls, NameProc);
-    e.SetGetNextDiskProc(o.calls, NextDiskProc);
-    e.SetSetProgressProc(o.calls, ProgressProc);
-  }
-  if (o.test) {
-    e.TestArc();
-  } else {
-    FileMaskList ml;
-    e.InitFileMaskList(&ml);
-    for (const auto& m : o.masks) e.AppendFileMask(m.c_str(), &ml);
-    e.ExtractFileMaskListArc(&ml);
-    e.DoneFileMaskList(&ml);
-  }
-  ArchiveStatus st = e.GetArchiveStatus();
-  e.DoneArcFile();
-  return st;
+  zktest::ExtractOptions x;
+  x.out = o.outDir;
+  x.keepPaths = o.keepPaths;
+  x.masks = o.masks;
+  x.password = o.cryptKey;
+  x.test = o.test;
+  if (o.calls)
+    x.onOpen = [&](zktest::EngineLib& e) {
+      e.SetSetCryptKeyProc(o.calls, PasswordProc);
+      e.SetOkToReplaceProc(o.calls, ReplaceProc);
+      e.SetSetFileNameProc(o.calls, NameProc);
+      e.SetGetNextDiskProc(o.calls, NextDiskProc);
+      e.SetSetProgressProc(o.calls, ProgressProc);
+    };
+  return zktest::Extract(Rar(), archive, x);
 }
 
 std::uint32_t FileCrc(const fs::path& p) { return rartest::Crc32(zktest::ReadFile(p)); }

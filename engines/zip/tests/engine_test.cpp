@@ -13,6 +13,7 @@
 #include "frame/engine_api.h"
 #include "platform/control.h"
 #include "zk_engine_lib.h"
+#include "zk_engine_ops.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -125,46 +126,16 @@ ArchiveStatus Extract(const fs::path& archive, const fs::path& out, const Extrac
 }
 
 ArchiveStatus TestArchive(const fs::path& archive, const std::string& password = "") {
-  Engine& z = Zip();
-  z.InitArcFile(W(archive).c_str());
-  if (z.GetArchiveStatus() != 0) return z.GetArchiveStatus();
-  if (!password.empty()) z.SetCryptKey(password.c_str());
-  z.TestArc();
-  ArchiveStatus s = z.GetArchiveStatus();
-  z.DoneArcFile();
-  return s;
+  zktest::ExtractOptions o;
+  o.test = true;
+  if (!password.empty()) o.password = password.c_str();
+  return zktest::Extract(Zip(), archive, o);
 }
 
-struct Listing {
-  ArchiveStatus status;
-  std::vector<ArcEntryRecord> records;
-  std::vector<std::string> comments;
-};
+using zktest::Listing;
 
 Listing List(const fs::path& archive, bool comments = false) {
-  Engine& z = Zip();
-  Listing l{};
-  z.InitArcFile(W(archive).c_str());
-  if ((l.status = z.GetArchiveStatus()) != 0) return l;
-  if (comments) {
-    ArcExtraFeatures f{};
-    f.word[1] = 1;
-    z.SetExtraFeaturesArc(&f);
-  }
-  ArcFileList list{};
-  FileMaskList masks{};
-  z.InitArcFileList(&list);
-  z.InitFileMaskList(&masks);
-  z.BuildArcFileList(&list, &masks);
-  l.status = z.GetArchiveStatus();
-  for (ArcEntryRecord* r = list.first; r; r = r->next) {
-    l.records.push_back(*r);
-    l.comments.push_back(r->comment ? std::string(r->comment, r->commentLength) : "");
-  }
-  z.DoneArcFileList(&list);
-  z.DoneFileMaskList(&masks);
-  z.DoneArcFile();
-  return l;
+  return zktest::List(Zip(), archive, {}, comments);
 }
 
 Bytes UnzipP(const fs::path& archive, const std::string& name, const std::string& password) {

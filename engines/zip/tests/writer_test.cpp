@@ -13,6 +13,7 @@
 #include "frame/engine_api.h"
 #include "platform/control.h"
 #include "zk_engine_lib.h"
+#include "zk_engine_ops.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -92,43 +93,25 @@ struct Settings {
 // Adds the given names (relative to input) to the archive, new or existing.
 ArchiveStatus Add(const fs::path& archive, const fs::path& input, const std::vector<std::string>& names,
                   const Settings& s = {}, OkToReplaceProc replace = nullptr, void* user = nullptr) {
-  Engine& z = Zip();
-  if (fs::exists(archive))
-    z.InitArcFile(W(archive).c_str());
-  else
-    z.CreateArcFile(W(archive).c_str());
-  if (z.GetArchiveStatus() != 0) return z.GetArchiveStatus();
-  z.SetInputPath((W(input) + "\\").c_str());
-  if (!s.relative.empty()) z.SetRelativePath(s.relative.c_str());
-  if (s.noInputPath) z.arOptionsOn(arOptNoInputPath);
-  if (!s.password.empty()) z.SetCryptKey(s.password.c_str());
-  ArcerDesc d{};
-  z.GetArcerDesc(&d);
-  d.word[9] = s.rate;
-  z.SetArcerVerStats(20, &d);
-  if (replace) z.SetOkToReplaceProc(user, replace);
-  FileMaskList masks{};
-  z.InitFileMaskList(&masks);
-  for (const auto& n : names) z.AppendFileMask(n.c_str(), &masks);
-  z.CompressFileMaskListArc(&masks);
-  ArchiveStatus st = z.GetArchiveStatus();
-  z.DoneFileMaskList(&masks);
-  if (s.noInputPath) z.arOptionsOff(arOptNoInputPath);
-  z.DoneArcFile();
+  zktest::AddOptions o;
+  o.input = input;
+  o.masks = names;
+  o.create = !fs::exists(archive);
+  o.relative = s.relative;
+  o.rate = s.rate;
+  o.replace = replace;
+  o.replaceUser = user;
+  o.onOpen = [&](zktest::EngineLib& z) {
+    if (s.noInputPath) z.arOptionsOn(arOptNoInputPath);
+    if (!s.password.empty()) z.SetCryptKey(s.password.c_str());
+  };
+  ArchiveStatus st = zktest::Add(Zip(), archive, o);
+  if (s.noInputPath) Zip().arOptionsOff(arOptNoInputPath);
   return st;
 }
 
 ArchiveStatus Delete(const fs::path& archive, const std::vector<std::string>& names) {
-  Engine& z = Zip();
-  z.InitArcFile(W(archive).c_str());
-  FileMaskList masks{};
-  z.InitFileMaskList(&masks);
-  for (const auto& n : names) z.AppendFileMask(n.c_str(), &masks);
-  z.DeleteFileMaskListArc(&masks);
-  ArchiveStatus st = z.GetArchiveStatus();
-  z.DoneFileMaskList(&masks);
-  z.DoneArcFile();
-  return st;
+  return zktest::Delete(Zip(), archive, names);
 }
 
 template <class F>
