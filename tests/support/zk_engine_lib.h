@@ -2,6 +2,8 @@
 // loader, with every export bound by name.
 #pragma once
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "frame/engine_api.h"
@@ -32,5 +34,13 @@ struct EngineLib {
   EngineLib(const EngineLib&) = delete;
   EngineLib& operator=(const EngineLib&) = delete;
 };
+
+// One load of an engine for the whole test program.
+inline EngineLib& SharedEngine(const std::string& fileName) {
+  static std::map<std::string, std::unique_ptr<EngineLib>> loaded;
+  std::unique_ptr<EngineLib>& slot = loaded[fileName];
+  if (!slot) slot = std::make_unique<EngineLib>(fileName);
+  return *slot;
+}
 
 }  // namespace zktest

@@ -25,14 +25,9 @@ using acetest::Bytes;
 
 namespace {
 
-struct Engine : zktest::EngineLib {
-  Engine() : EngineLib("ZKAce32.dll") {}
-};
+using Engine = zktest::EngineLib;
 
-Engine& Ace() {
-  static Engine e;
-  return e;
-}
+Engine& Ace() { return zktest::SharedEngine("ZKAce32.dll"); }
 
 #define REQUIRE_ENGINE()                                        \
   ASSERT_NE(Ace().lib, nullptr) << "ZKAce32 not loaded";  \

@@ -24,14 +24,9 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Engine : zktest::EngineLib {
-  Engine() : EngineLib("ZKArj32.dll") {}
-};
+using Engine = zktest::EngineLib;
 
-Engine& Arj() {
-  static Engine e;
-  return e;
-}
+Engine& Arj() { return zktest::SharedEngine("ZKArj32.dll"); }
 
 #define REQUIRE_ENGINE()                                        \
   ASSERT_NE(Arj().lib, nullptr) << "ZKArj32 not loaded";  \

@@ -24,17 +24,12 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Engine : zktest::EngineLib {
-  Engine() : EngineLib("ZKLha32.dll") {}
-};
+using Engine = zktest::EngineLib;
 
-Engine& Lha() {
-  static Engine e;
-  return e;
-}
+Engine& Lha() { return zktest::SharedEngine("ZKLha32.dll"); }
 
 #define REQUIRE_ENGINE() \
-  if (!Lha().lib) GTEST_SKIP() << "ZKLha32 not loadable: " << platform::LastLoadError()
+  ASSERT_NE(Lha().lib, nullptr) << "ZKLha32 not loadable: " << platform::LastLoadError()
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 std::string W(const fs::path& p) {

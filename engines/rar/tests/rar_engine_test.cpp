@@ -27,14 +27,9 @@ using rartest::Bytes;
 
 namespace {
 
-struct Engine : zktest::EngineLib {
-  Engine() : EngineLib("ZKRar32.dll") {}
-};
+using Engine = zktest::EngineLib;
 
-Engine& Rar() {
-  static Engine e;
-  return e;
-}
+Engine& Rar() { return zktest::SharedEngine("ZKRar32.dll"); }
 
 #define REQUIRE_ENGINE()                                        \
   ASSERT_NE(Rar().lib, nullptr) << "ZKRar32 not loaded";  \

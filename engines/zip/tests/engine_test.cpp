@@ -21,14 +21,9 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Engine : zktest::EngineLib {
-  Engine() : EngineLib("ZKZip32.dll") {}
-};
+using Engine = zktest::EngineLib;
 
-Engine& Zip() {
-  static Engine e;
-  return e;
-}
+Engine& Zip() { return zktest::SharedEngine("ZKZip32.dll"); }
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 
