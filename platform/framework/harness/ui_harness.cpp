@@ -199,6 +199,11 @@ Robot& Robot::AnswerBoxes(int button) {
   return *this;
 }
 
+Robot& Robot::StepsOnBoxes() {
+  boxSteps_ = true;
+  return *this;
+}
+
 void Robot::Start() {
   g_robot = this;
   start_ = ::GetTickCount();
@@ -235,8 +240,14 @@ BOOL CALLBACK FindInput(HWND child, LPARAM found) {
 
 bool Robot::IsMessageBox(HWND window) {
   // The system's message box: a dialog with its icon control (1088) and nothing to type or
-  // pick in (common dialogs use the id 1088 too).
-  if (!window || !IsDialogClass(window) || ::GetDlgItem(window, 1088) == nullptr) return false;
+  // pick in (common dialogs use the id 1088 too); the library's has its text in 101.
+  if (!window || !IsDialogClass(window)) return false;
+  if (::GetDlgItem(window, 1088) == nullptr) {
+    HWND text = ::GetDlgItem(window, 101);
+    char cls[32] = {};
+    if (text) ::GetClassNameA(text, cls, sizeof cls);
+    if (_stricmp(cls, "Static") != 0 && _strnicmp(cls, "RichEdit", 8) != 0) return false;
+  }
   bool input = false;
   ::EnumChildWindows(window, &FindInput, reinterpret_cast<LPARAM>(&input));
   return !input;
@@ -264,15 +275,19 @@ void Robot::OnTick() {
     box.caption = Text(w);
     box.text = ItemText(w, 0xFFFF);
     if (box.text.empty()) box.text = ItemText(w, 100);
+    if (box.text.empty()) box.text = ItemText(w, 101);
     ::EnumChildWindows(w, &CollectButton, reinterpret_cast<LPARAM>(&box.buttons));
     // Seen once: pressing the button ends it.
     if (::GetPropA(w, "zkui.seen") == nullptr) {
       ::SetPropA(w, "zkui.seen", reinterpret_cast<HANDLE>(1));
       boxes_.push_back(box);
-      HWND button = ::GetDlgItem(w, answer_);
-      if (button) ::PostMessageA(button, BM_CLICK, 0, 0);
-      else ::PostMessageA(w, WM_COMMAND, answer_, 0);
+      if (!boxSteps_) {
+        HWND button = ::GetDlgItem(w, answer_);
+        if (button) ::PostMessageA(button, BM_CLICK, 0, 0);
+        else ::PostMessageA(w, WM_COMMAND, answer_, 0);
+      }
     }
+    if (boxSteps_ && next_ < steps_.size() && steps_[next_].second(w)) ++next_;
   } else if (w && next_ < steps_.size()) {
     if (steps_[next_].second(w)) ++next_;
   }

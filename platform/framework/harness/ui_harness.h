@@ -47,6 +47,8 @@ class Robot {
   // Waits until the active window is a dialog holding a control with this id.
   Robot& WaitFor(int id);
   Robot& AnswerBoxes(int button);
+  // Message boxes are recorded but left to the steps (to press keys in them).
+  Robot& StepsOnBoxes();
 
   // Starts the timer; the steps run once a modal loop dispatches it.
   void Start();
@@ -57,6 +59,8 @@ class Robot {
   std::string Report() const;
 
   static HWND ActiveWindow();
+  // The system's message box, or one of the class library's (its text in a control of id
+  // 101, its icon in one of id 0xFFFF): a dialog with nothing to type or pick in.
   static bool IsMessageBox(HWND window);
   static std::string Text(HWND window);
   static std::string ItemText(HWND dialog, int id);
@@ -72,6 +76,7 @@ class Robot {
   std::size_t next_ = 0;
   std::vector<MessageBoxSeen> boxes_;
   int answer_ = IDOK;
+  bool boxSteps_ = false;
   DWORD limit_;
   DWORD start_ = 0;
   DWORD waitUntil_ = 0;

@@ -459,3 +459,9 @@ void CToolTipCtrl::UpdateTipText(LPCSTR text, CWnd* wnd, UINT_PTR id) {
   info.lpszText = const_cast<LPSTR>(text);
   SendMessage(TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&info));
 }
+
+BOOL CRichEditCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  static HMODULE library = ::LoadLibraryA("riched20.dll");
+  if (!library) return FALSE;
+  return CreateControl(this, RICHEDIT_CLASSA, nullptr, style, rect, parent, id);
+}

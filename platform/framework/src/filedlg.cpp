@@ -127,3 +127,24 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
   pos = *next ? reinterpret_cast<POSITION>(const_cast<char*>(next)) : nullptr;
   return path;
 }
+
+IMPLEMENT_DYNAMIC(CFontDialog, CDialog)
+
+CFontDialog::CFontDialog(const LOGFONTA* initial, DWORD flags, CDC* printer, CWnd* parent) : m_cf(), m_lf() {
+  m_pParentWnd = parent;
+  if (initial) {
+    m_lf = *initial;
+    flags |= CF_INITTOLOGFONTSTRUCT;
+  }
+  m_cf.lStructSize = sizeof m_cf;
+  m_cf.lpLogFont = &m_lf;
+  m_cf.Flags = flags;
+  m_cf.hDC = printer ? printer->m_hDC : nullptr;
+  m_cf.hInstance = AfxGetResourceHandle();
+}
+
+INT_PTR CFontDialog::DoModal() {
+  m_cf.hwndOwner = m_pParentWnd ? m_pParentWnd->m_hWnd : ::GetActiveWindow();
+  AfxUnhookWindowCreate();
+  return ::ChooseFontA(&m_cf) ? IDOK : IDCANCEL;
+}

@@ -625,6 +625,26 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+CWnd* CWnd::GetSafeOwner(CWnd* parent, HWND* topLevel) {
+  HWND owner = parent ? parent->m_hWnd : nullptr;
+  if (!owner) {
+    CWnd* main = AfxGetMainWnd();
+    owner = main ? main->m_hWnd : ::GetActiveWindow();
+  }
+  while (owner && (::GetWindowLongA(owner, GWL_STYLE) & WS_CHILD)) owner = ::GetParent(owner);
+  if (topLevel) {
+    HWND top = owner;
+    for (HWND next = top; next; next = ::GetWindow(next, GW_OWNER)) top = next;
+    if (top && top != owner && ::IsWindowEnabled(top)) {
+      ::EnableWindow(top, FALSE);
+      *topLevel = top;
+    } else {
+      *topLevel = nullptr;
+    }
+  }
+  return FromHandle(owner);
+}
+
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
   const DWORD style = GetStyle();
   const DWORD changed = (style & ~remove) | add;

@@ -3,7 +3,10 @@
 // behind a modal dialog and message boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/framework.h"
@@ -505,6 +508,113 @@ TEST(MessageBoxes, CapturedWithTextAndButtons) {
   std::vector<int> buttons = robot.Boxes()[0].buttons;
   std::sort(buttons.begin(), buttons.end());
   EXPECT_EQ(buttons, (std::vector<int>{IDYES, IDNO}));
+}
+
+}  // namespace
+
+namespace {
+
+// A message map with its record and entries as named members of the class.
+class CDataMapWnd : public CRecordWnd {
+ public:
+  LRESULT OnAppData(WPARAM w, LPARAM) {
+    log.push_back("data app " + std::to_string(w));
+    return 11;
+  }
+  DECLARE_MESSAGE_MAP_DATA(CDataMapWnd)
+};
+
+BEGIN_MESSAGE_MAP_DATA(CDataMapWnd, CRecordWnd)
+  ON_MESSAGE(WM_TEST_APP, OnAppData)
+END_MESSAGE_MAP_DATA()
+
+TEST(MessageMaps, RecordAndEntriesAsMembers) {
+  EXPECT_EQ(CDataMapWnd::messageMap.lpEntries, &CDataMapWnd::_messageEntries[0]);
+  EXPECT_EQ(CDataMapWnd::messageMap.pfnGetBaseMap, &CDataMapWnd::_GetBaseMessageMap);
+  EXPECT_EQ(CDataMapWnd::_messageEntries[1].pfn, nullptr);  // one entry, then the end
+  CDataMapWnd wnd;
+  ASSERT_TRUE(MakeTop(wnd));
+  EXPECT_EQ(wnd.SendMessage(WM_TEST_APP, 4), 11);
+  EXPECT_EQ(wnd.SendMessage(WM_TEST_OTHER), 0);  // the base's entry
+  EXPECT_EQ(wnd.log, (std::vector<std::string>{"data app 4", "other"}));
+  wnd.DestroyWindow();
+}
+
+TEST(Windows, SafeOwnerOfAModalWindow) {
+  CWnd top, owned;
+  ASSERT_TRUE(MakeTop(top));
+  ASSERT_TRUE(owned.CreateEx(0, nullptr, "Werkzeug", WS_POPUP | WS_VISIBLE, 20, 20, 100, 80, top.m_hWnd, nullptr));
+  HWND child = ::CreateWindowExA(0, "BUTTON", "x", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, owned.m_hWnd, nullptr,
+                                 nullptr, nullptr);
+  // A child's owner is its first parent that is no child; the end of the owner chain is
+  // disabled for the time of the modal window and handed back.
+  HWND disabled = nullptr;
+  EXPECT_EQ(CWnd::GetSafeOwner(CWnd::FromHandle(child), &disabled)->m_hWnd, owned.m_hWnd);
+  EXPECT_EQ(disabled, top.m_hWnd);
+  EXPECT_FALSE(::IsWindowEnabled(top.m_hWnd));
+  ::EnableWindow(disabled, TRUE);
+  // A top-level owner disables nothing.
+  EXPECT_EQ(CWnd::GetSafeOwner(&top, &disabled)->m_hWnd, top.m_hWnd);
+  EXPECT_EQ(disabled, nullptr);
+  EXPECT_TRUE(::IsWindowEnabled(top.m_hWnd));
+  owned.DestroyWindow();
+  top.DestroyWindow();
+}
+
+TEST(Controls, RichEditTakesPlainAndRichText) {
+  CWnd top;
+  ASSERT_TRUE(MakeTop(top));
+  CRichEditCtrl edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(0, 0, 200, 100), &top, 5));
+  char cls[32] = {};
+  ::GetClassNameA(edit.m_hWnd, cls, sizeof cls);
+  EXPECT_STREQ(cls, "RichEdit20A");
+  const char rtf[] = "{\\rtf1\\ansi {\\b Fett} und gew\\'f6hnlich}";
+  std::pair<const char*, LONG> rest(rtf, static_cast<LONG>(sizeof rtf - 1));
+  EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&rest), 0, [](DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) -> DWORD {
+    auto* r = reinterpret_cast<std::pair<const char*, LONG>*>(cookie);
+    *given = std::min(wanted, r->second);
+    std::memcpy(buffer, r->first, static_cast<size_t>(*given));
+    r->first += *given;
+    r->second -= *given;
+    return 0;
+  }};
+  edit.StreamIn(SF_RTF, stream);
+  CString text;
+  edit.GetWindowText(text);
+  EXPECT_STREQ(static_cast<LPCSTR>(text), "Fett und gew\xf6hnlich");
+  top.DestroyWindow();
+}
+
+TEST(FileDialogs, FontDialogKeepsTheFontOnOk) {
+  // A face the system has.
+  LOGFONTA lf = {};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  HDC screen = ::GetDC(nullptr);
+  ::EnumFontFamiliesExA(screen, &lf, [](const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM found) -> int {
+    if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == '@') return 1;
+    *reinterpret_cast<LOGFONTA*>(found) = *font;
+    return 0;
+  }, reinterpret_cast<LPARAM>(&lf), 0);
+  ::ReleaseDC(nullptr, screen);
+  ASSERT_NE(lf.lfFaceName[0], '\0');
+  const std::string face = lf.lfFaceName;
+  lf.lfHeight = -13;
+  lf.lfWidth = 0;
+  lf.lfWeight = FW_BOLD;
+  for (int button : {IDOK, IDCANCEL}) {
+    zkui::Robot robot;
+    robot.Click(button).Start();
+    CFontDialog dialog(&lf, CF_SCREENFONTS);
+    EXPECT_EQ(dialog.DoModal(), button);
+    EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+    LOGFONTA chosen;
+    dialog.GetCurrentFont(&chosen);
+    if (button == IDOK) {
+      EXPECT_EQ(chosen.lfWeight, FW_BOLD);
+      EXPECT_EQ(std::string(chosen.lfFaceName), face);
+    }
+  }
 }
 
 }  // namespace

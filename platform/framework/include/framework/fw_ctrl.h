@@ -441,6 +441,8 @@ class FW_API CTabCtrl : public CWnd {
 class FW_API CRichEditCtrl : public CWnd {
   DECLARE_DYNAMIC(CRichEditCtrl)
  public:
+  // A rich edit control of version 2 (its library is loaded on first use).
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   // RTF or plain text in and out (EM_STREAMIN / EM_STREAMOUT).
   long StreamIn(int format, EDITSTREAM& stream) {
     return static_cast<long>(SendMessage(EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream)));
@@ -459,4 +461,6 @@ class FW_API CRichEditCtrl : public CWnd {
     SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
   }
   int GetLineCount() const { return static_cast<int>(SendMessage(EM_GETLINECOUNT)); }
+  void RequestResize() { SendMessage(EM_REQUESTRESIZE); }
+  void SetRect(const RECT* rect) { SendMessage(EM_SETRECT, 0, reinterpret_cast<LPARAM>(rect)); }
 };

@@ -1,5 +1,6 @@
 // CFileDialog: the system's open and save dialogs, with the explorer-style notifications
-// delivered to the object (it becomes the dialog's hook window).
+// delivered to the object (it becomes the dialog's hook window); CFontDialog: the system's
+// font dialog.
 #pragma once
 #include "framework/fw_dialog.h"
 
@@ -54,3 +55,17 @@ FW_API UINT_PTR CALLBACK AfxFileDialogHook(HWND wnd, UINT message, WPARAM wParam
 #if defined(__i386__)
 static_assert(sizeof(OPENFILENAME_NT4A) == 76);
 #endif
+
+// CFontDialog: the system's font dialog on a LOGFONT.
+class FW_API CFontDialog : public CDialog {
+  DECLARE_DYNAMIC(CFontDialog)
+ public:
+  explicit CFontDialog(const LOGFONTA* initial = nullptr, DWORD flags = CF_EFFECTS | CF_SCREENFONTS,
+                       CDC* printer = nullptr, CWnd* parent = nullptr);
+  INT_PTR DoModal() override;
+  void GetCurrentFont(LOGFONTA* font) const { *font = m_lf; }
+  int GetSize() const { return m_cf.iPointSize; }  // tenths of a point
+
+  CHOOSEFONTA m_cf;
+  LOGFONTA m_lf;
+};

@@ -71,6 +71,9 @@ class FW_API CWinApp : public CWinThread {
   BOOL InitInstance() override { return TRUE; }
   int Run() override;
   virtual int DoMessageBox(LPCSTR text, UINT type, UINT helpId);
+  // Modeless windows of the application are disabled while a modal window of the library
+  // runs; the application has none unless it overrides this.
+  virtual void EnableModeless(BOOL) {}
 
   HICON LoadIcon(UINT id) const;
   HICON LoadStandardIcon(LPCSTR name) const { return ::LoadIconA(nullptr, name); }

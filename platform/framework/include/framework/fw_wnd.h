@@ -157,6 +157,11 @@ class FW_API CWnd : public CCmdTarget {
     return FromHandle(::FindWindowA(className, windowName));
   }
   static CWnd* WindowFromPoint(POINT p) { return FromHandle(::WindowFromPoint(p)); }
+  // The owner for a modal window: the first window that is no child, from the given one or
+  // else the application's main window (the active one without an application). With
+  // topLevel, the end of that window's owner chain is disabled when it is another window
+  // and enabled, and given back there (null otherwise) for the caller to enable again.
+  static CWnd* GetSafeOwner(CWnd* parent = nullptr, HWND* topLevel = nullptr);
   CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
   CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
   BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
