@@ -5,7 +5,6 @@
 
 #include "Kvx30Resources.h"
 #include "KvxResourceGuard.h"
-#include "KvxSysInfo.h"
 #include "TvoUtil.h"
 #include "framework/fw_module.h"
 
@@ -61,25 +60,4 @@ void CKvxResourceGuard::Restore() {
   if (!m_hSaved) return;
   AfxSetResourceHandle(m_hSaved);
   m_hSaved = nullptr;
-}
-
-namespace {
-
-CString LoadOnce(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
-}  // namespace
-
-CString CKvxSysInfo::GetFolderTypeName() {
-  static const CString text = LoadOnce(IDS_KVX_FOLDER_TYPE);
-  return text;
-}
-
-CString CKvxSysInfo::GetFileTypeName() {
-  static const CString text = LoadOnce(IDS_KVX_FILE_TYPE);
-  return text;
 }

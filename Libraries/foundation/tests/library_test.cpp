@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,20 +62,25 @@ Exports ReadExports(const fs::path& file) {
   return out;
 }
 
-std::set<unsigned> Range(unsigned first, unsigned last) {
-  std::set<unsigned> s;
-  for (unsigned i = first; i <= last; ++i) s.insert(i);
-  return s;
+// The ordinals of the library's export list (Kvx30.exports beside its sources).
+std::set<unsigned> ListedOrdinals() {
+  std::set<unsigned> listed;
+  std::ifstream list(KVX_EXPORTS_LIST);
+  std::string line;
+  while (std::getline(list, line))
+    if (!line.empty() && line[0] != '#') listed.insert(static_cast<unsigned>(std::stoul(line)));
+  return listed;
 }
 
 TEST(Library, ExportTableHoldsTheOrdinals) {
   const Exports e = ReadExports(Library());
   ASSERT_TRUE(e.ok);
   EXPECT_EQ(e.names, 0u) << "exports are ordinals only";
-  std::set<unsigned> expected = {215, 216};
-  for (auto r : {Range(401, 418), Range(700, 735), Range(1200, 1205), Range(1600, 1603),
-                 Range(1700, 1703), Range(2400, 2436)})
-    expected.insert(r.begin(), r.end());
+  const std::set<unsigned> expected = ListedOrdinals();
+  // The global objects and a few members of each block the host binds.
+  for (unsigned o : {10u, 11u, 121u, 201u, 215u, 216u, 300u, 314u, 401u, 700u, 1000u, 1050u, 1100u, 1150u, 1200u,
+                     1600u, 1700u, 2400u})
+    EXPECT_TRUE(expected.count(o)) << o;
   std::string missing, extra;
   for (unsigned o : expected)
     if (!e.ordinals.count(o)) missing += " " + std::to_string(o);

@@ -53,12 +53,19 @@ void KvxBinding::Unload() {
 
 const std::vector<unsigned>& KvxExportedOrdinals() {
   static const std::vector<unsigned> ordinals = [] {
-    std::vector<unsigned> v = {215, 216};
+    std::vector<unsigned> v = {10, 11, 121};
     auto add = [&](unsigned first, unsigned last) {
       for (unsigned i = first; i <= last; ++i) v.push_back(i);
     };
+    add(201, 206);
+    add(210, 220);
+    add(300, 314);
     add(401, 418);
     add(700, 735);
+    add(1000, 1004);
+    add(1050, 1058);
+    add(1100, 1104);
+    add(1150, 1164);
     add(1200, 1205);
     add(1600, 1603);
     add(1700, 1703);

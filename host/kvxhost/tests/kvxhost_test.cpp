@@ -49,7 +49,8 @@ TEST(KvxHost, BindsByOrdinalAndTakesTheChangeNotification) {
   const std::string exe = (zktest::EnginesDir() / "kvxhost.exe").string();
   std::string output;
   EXPECT_EQ(RunCapture("\"" + exe + "\" /check", output), 0) << output;
-  EXPECT_NE(output.find("107 exports bound by ordinal"), std::string::npos) << output;
+  EXPECT_NE(output.find(" exports bound by ordinal"), std::string::npos) << output;
+  EXPECT_EQ(output.find(" missing"), std::string::npos) << output;
   EXPECT_NE(output.find("change notification 0x876D received (kind 1, id 4711)"), std::string::npos) << output;
   EXPECT_NE(output.find("Dateiversion: 3.0.0.217"), std::string::npos) << output;
   EXPECT_NE(output.find("Beschreibung: Klassenbibliothek"), std::string::npos) << output;
