@@ -33,6 +33,8 @@ struct Seen {
   HICON iconHandle = nullptr;
   bool closeBox = false;
   int focus = 0;
+  int defaultId = 0;
+  bool active = false;
   std::string font;
   RECT client = {};
   RECT text = {};
@@ -74,6 +76,9 @@ Seen Look(HWND box) {
   }
   s.closeBox = (::GetWindowLongA(box, GWL_STYLE) & WS_SYSMENU) != 0;
   s.focus = ::GetDlgCtrlID(::GetFocus());
+  const LRESULT def = ::SendMessageA(box, DM_GETDEFID, 0, 0);
+  s.defaultId = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : 0;
+  s.active = ::GetActiveWindow() == box;
   return s;
 }
 
@@ -150,7 +155,9 @@ TEST(KvxMessageBoxes, StyleTable) {
       EXPECT_EQ(g_beeps, c.beep ? std::vector<UINT>{c.beep} : std::vector<UINT>{});
       EXPECT_EQ(seen.closeBox, c.closeBox);
       if (c.focus) {
-        EXPECT_EQ(seen.focus, c.focus);
+        EXPECT_EQ(seen.defaultId, c.focus);
+        // The focus is the thread's only while the box is active (other programs may be).
+        if (seen.active) EXPECT_EQ(seen.focus, c.focus);
       }
       if (key == VK_ESCAPE && c.escape == -2) {
         EXPECT_FALSE(ended) << "Escape ended a box without a cancel button";
