@@ -528,6 +528,17 @@ BEGIN_MESSAGE_MAP_DATA(CDataMapWnd, CRecordWnd)
   ON_MESSAGE(WM_TEST_APP, OnAppData)
 END_MESSAGE_MAP_DATA()
 
+// A class derived from one with such a map, with an ordinary map of its own.
+class CAfterDataWnd : public CDataMapWnd {
+ public:
+  void OnCommandAfter() { log.push_back("after"); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAfterDataWnd, CDataMapWnd)
+  ON_COMMAND(700, OnCommandAfter)
+END_MESSAGE_MAP()
+
 TEST(MessageMaps, RecordAndEntriesAsMembers) {
   EXPECT_EQ(CDataMapWnd::messageMap.lpEntries, &CDataMapWnd::_messageEntries[0]);
   EXPECT_EQ(CDataMapWnd::messageMap.pfnGetBaseMap, &CDataMapWnd::_GetBaseMessageMap);
@@ -538,6 +549,12 @@ TEST(MessageMaps, RecordAndEntriesAsMembers) {
   EXPECT_EQ(wnd.SendMessage(WM_TEST_OTHER), 0);  // the base's entry
   EXPECT_EQ(wnd.log, (std::vector<std::string>{"data app 4", "other"}));
   wnd.DestroyWindow();
+  CAfterDataWnd after;
+  ASSERT_TRUE(MakeTop(after));
+  after.SendMessage(WM_COMMAND, 700);
+  EXPECT_EQ(after.SendMessage(WM_TEST_APP, 5), 11);
+  EXPECT_EQ(after.log, (std::vector<std::string>{"after", "data app 5"}));
+  after.DestroyWindow();
 }
 
 TEST(Windows, SafeOwnerOfAModalWindow) {
