@@ -157,7 +157,9 @@ TEST(KvxMessageBoxes, StyleTable) {
       if (c.focus) {
         EXPECT_EQ(seen.defaultId, c.focus);
         // The focus is the thread's only while the box is active (other programs may be).
-        if (seen.active) EXPECT_EQ(seen.focus, c.focus);
+        if (seen.active) {
+          EXPECT_EQ(seen.focus, c.focus);
+        }
       }
       if (key == VK_ESCAPE && c.escape == -2) {
         EXPECT_FALSE(ended) << "Escape ended a box without a cancel button";
