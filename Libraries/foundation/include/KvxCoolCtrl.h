@@ -117,12 +117,16 @@ class CKvxCoolCtrlManager {
   BOOL IsEnabled() const;
 
   // For the library and its tests: the handler of a window (null when none), whether a
-  // thread has its hook, the calling thread's hot window and hover step.
+  // thread has its hook, the calling thread's hot window and hover timer.
   CKvxCoolHandler* FindHandler(HWND window) const;
   BOOL HasHook(DWORD threadId) const;
   BOOL IsDialogsOnly() const { return m_dialogsOnly; }
   HWND GetHotWindow() const;
+  BOOL HasHoverTimer() const;
+  // One tick of the hover timer: the window under the cursor, unless a window has the mouse.
   void HoverStep();
+  // The hover state moved to the window under a point (of the calling thread's windows).
+  void HoverOver(HWND under, POINT screen);
 
   BOOL m_dialogsOnly;
   HHOOK m_moduleHook;

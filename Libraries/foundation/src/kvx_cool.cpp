@@ -397,6 +397,12 @@ void CoolDown(HWND hot) {
 
 }  // namespace
 
+BOOL CKvxCoolCtrlManager::HasHoverTimer() const {
+  Lock hold;
+  auto it = State().threads.find(::GetCurrentThreadId());
+  return it != State().threads.end() && it->second.timer != 0;
+}
+
 void CKvxCoolCtrlManager::HoverStep() {
   {
     Lock hold;
@@ -405,7 +411,10 @@ void CKvxCoolCtrlManager::HoverStep() {
   if (::GetCapture()) return;
   POINT cursor;
   if (!::GetCursorPos(&cursor)) return;
-  HWND under = ::WindowFromPoint(cursor);
+  HoverOver(::WindowFromPoint(cursor), cursor);
+}
+
+void CKvxCoolCtrlManager::HoverOver(HWND under, POINT cursor) {
   // Windows of other threads are theirs to track.
   if (under && ::GetWindowThreadProcessId(under, nullptr) != ::GetCurrentThreadId()) under = nullptr;
   CKvxCoolHandler* found = under ? FindHandler(under) : nullptr;

@@ -614,46 +614,48 @@ TEST(CoolLook, HoverMovesFromControlToControl) {
   HWND b = host.Add("Edit", 0, WS_EX_CLIENTEDGE, 10, 60, 100, 22, 11);
   ASSERT_TRUE(Cool().SubclassControl(a, nullptr));
   ASSERT_TRUE(Cool().SubclassControl(b, nullptr));
+  EXPECT_TRUE(Cool().HasHoverTimer());
+  // The window under the mouse is given: other programs on the desktop move the cursor too.
   auto over = [](HWND w) {
     RECT r;
     ::GetWindowRect(w, &r);
-    ::SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Cool().HoverOver(w, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   };
   auto hot = [](HWND w) { return (Cool().FindHandler(w)->m_state & kKvxCoolHot) != 0; };
   over(a);
-  zkui::PumpFor(250);  // the hover timer's ticks
   EXPECT_EQ(Cool().GetHotWindow(), a);
   EXPECT_TRUE(hot(a));
   over(b);
-  Cool().HoverStep();
   EXPECT_EQ(Cool().GetHotWindow(), b);
   EXPECT_FALSE(hot(a));
   EXPECT_TRUE(hot(b));
-  // While a window holds the mouse, the hover state stays.
+  // A child of a handled control counts as the control.
+  HWND inner = ::CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 2, 2, 10, 10, a, nullptr, nullptr, nullptr);
+  Cool().HoverOver(inner, POINT{0, 0});
+  EXPECT_EQ(Cool().GetHotWindow(), a);
+  // While a window holds the mouse, the timer's step changes nothing.
   ::SetCapture(host.wnd);
-  over(a);
   Cool().HoverStep();
-  EXPECT_EQ(Cool().GetHotWindow(), b);
+  EXPECT_EQ(Cool().GetHotWindow(), a);
   ::ReleaseCapture();
   // Outside every handled control nothing is hot.
-  RECT r;
-  ::GetWindowRect(host.wnd, &r);
-  ::SetCursorPos(r.left + 300, r.top + 300);
-  Cool().HoverStep();
+  Cool().HoverOver(host.wnd, POINT{0, 0});
   EXPECT_EQ(Cool().GetHotWindow(), nullptr);
-  EXPECT_FALSE(hot(b));
+  EXPECT_FALSE(hot(a));
   Cool().UnsubclassControl(a);
   Cool().UnsubclassControl(b);
+  EXPECT_FALSE(Cool().HasHoverTimer());  // the last handler went
 
   // After the last hook went and a new one came, a new control gets the hover look again.
   Cool().InstallHook(DWORD(-1), FALSE);
   Cool().RemoveHook(DWORD(-1));
+  EXPECT_FALSE(Cool().HasHoverTimer());
   Cool().InstallHook(DWORD(-1), FALSE);
   CKvxCoolCtrlManager::Enable(TRUE);
   HWND fresh = host.Add("Edit", 0, WS_EX_CLIENTEDGE, 10, 110, 100, 22, 12);
   ASSERT_NE(Cool().FindHandler(fresh), nullptr);
+  EXPECT_TRUE(Cool().HasHoverTimer());
   over(fresh);
-  zkui::PumpFor(250);
   EXPECT_TRUE(hot(fresh));
   CKvxCoolCtrlManager::Enable(FALSE);
   Cool().RemoveHook(DWORD(-1));
