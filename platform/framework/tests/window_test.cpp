@@ -578,6 +578,16 @@ TEST(Windows, SafeOwnerOfAModalWindow) {
   top.DestroyWindow();
 }
 
+// Hands the rest of a text to a rich edit control.
+DWORD CALLBACK ReadRest(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
+  auto* r = reinterpret_cast<std::pair<const char*, LONG>*>(cookie);
+  *given = std::min(wanted, r->second);
+  std::memcpy(buffer, r->first, static_cast<size_t>(*given));
+  r->first += *given;
+  r->second -= *given;
+  return 0;
+}
+
 TEST(Controls, RichEditTakesPlainAndRichText) {
   CWnd top;
   ASSERT_TRUE(MakeTop(top));
@@ -588,14 +598,7 @@ TEST(Controls, RichEditTakesPlainAndRichText) {
   EXPECT_STREQ(cls, "RichEdit20A");
   const char rtf[] = "{\\rtf1\\ansi {\\b Fett} und gew\\'f6hnlich}";
   std::pair<const char*, LONG> rest(rtf, static_cast<LONG>(sizeof rtf - 1));
-  EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&rest), 0, [](DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) -> DWORD {
-    auto* r = reinterpret_cast<std::pair<const char*, LONG>*>(cookie);
-    *given = std::min(wanted, r->second);
-    std::memcpy(buffer, r->first, static_cast<size_t>(*given));
-    r->first += *given;
-    r->second -= *given;
-    return 0;
-  }};
+  EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&rest), 0, &ReadRest};
   edit.StreamIn(SF_RTF, stream);
   CString text;
   edit.GetWindowText(text);
@@ -603,16 +606,19 @@ TEST(Controls, RichEditTakesPlainAndRichText) {
   top.DestroyWindow();
 }
 
+// Takes the first TrueType face that is not a vertical one.
+int CALLBACK FirstTrueType(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM found) {
+  if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == '@') return 1;
+  *reinterpret_cast<LOGFONTA*>(found) = *font;
+  return 0;
+}
+
 TEST(FileDialogs, FontDialogKeepsTheFontOnOk) {
   // A face the system has.
   LOGFONTA lf = {};
   lf.lfCharSet = DEFAULT_CHARSET;
   HDC screen = ::GetDC(nullptr);
-  ::EnumFontFamiliesExA(screen, &lf, [](const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM found) -> int {
-    if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == '@') return 1;
-    *reinterpret_cast<LOGFONTA*>(found) = *font;
-    return 0;
-  }, reinterpret_cast<LPARAM>(&lf), 0);
+  ::EnumFontFamiliesExA(screen, &lf, &FirstTrueType, reinterpret_cast<LPARAM>(&lf), 0);
   ::ReleaseDC(nullptr, screen);
   ASSERT_NE(lf.lfFaceName[0], '\0');
   const std::string face = lf.lfFaceName;
