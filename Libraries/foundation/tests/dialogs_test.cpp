@@ -1,0 +1,617 @@
+// The library's dialogs and composite controls against a real Win32 (Wine), driven as a person
+// would: the file, folder and create-folder dialogs, the browse edit, the history combo box and
+// the shell's autocompletion with their registry values, and the print job printing into a
+// file through a PostScript printer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Kvx30Resources.h"
+#include "KvxBrowse.h"
+#include "KvxDialogs.h"
+#include "KvxHistory.h"
+#include "KvxPrintJob.h"
+#include "KvxRegKey.h"
+#include "KvxSysInfo.h"
+#include "dialogs_test_ids.h"
+#include "framework/fw_resource.h"
+#include "ui_harness.h"
+
+#include <winspool.h>
+
+BOOL KvxAttachLibrary(HINSTANCE instance);
+
+namespace {
+
+class Library : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(KvxAttachLibrary(::GetModuleHandleA(nullptr)));
+    ::CoInitialize(nullptr);
+  }
+};
+const auto* const g_library = ::testing::AddGlobalTestEnvironment(new Library);
+
+std::string TempFolder() {
+  char temp[MAX_PATH] = {};
+  ::GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + "kvx-dialogs-test";
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
+  char cls[16] = {};
+  ::GetClassNameA(child, cls, sizeof cls);
+  const int id = ::GetDlgCtrlID(child);
+  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A step for the system's file dialog: its name field gets the text.
+zkui::Step TypeFileName(const std::string& text) {
+  return [text](HWND w) {
+    HWND field = nullptr;
+    ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
+    if (!field) return false;
+    ::SetWindowTextA(field, text.c_str());
+    return true;
+  };
+}
+
+// What the system got: the record's size in the first notification.
+class CRecordingFileDialog : public CKvxFileDialog {
+ public:
+  using CKvxFileDialog::CKvxFileDialog;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    const auto* notify = reinterpret_cast<const OFNOTIFYA*>(lParam);
+    if (notify->hdr.code == CDN_INITDONE && notify->lpOFN) recordSize = notify->lpOFN->lStructSize;
+    return CKvxFileDialog::OnNotify(wParam, lParam, result);
+  }
+  DWORD recordSize = 0;
+};
+
+TEST(FileDialog, RecordSizeBySystemAndTheFrameworksRecordAfterwards) {
+  const DWORD saved = g_kvxSysInfo.m_osCode;
+  struct Case {
+    DWORD osCode;
+    DWORD size;
+  };
+  for (const Case& c : {Case{9, sizeof(OPENFILENAMEA)}, Case{8, sizeof(OPENFILENAME_NT4A)}, Case{0, sizeof(OPENFILENAME_NT4A)}}) {
+    g_kvxSysInfo.m_osCode = c.osCode;
+    CRecordingFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Alle (*.*)|*.*||");
+    zkui::Robot robot;
+    robot.Wait(200).Click(IDCANCEL).Start();
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << robot.Report();
+    EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+    EXPECT_EQ(dlg.recordSize, c.size) << "OS code " << c.osCode;
+    EXPECT_EQ(dlg.m_ofn.lStructSize, sizeof(OPENFILENAME_NT4A));
+  }
+  g_kvxSysInfo.m_osCode = saved;
+}
+
+TEST(FileDialog, BufferBehindTheNameIsClearedAndAChosenFileComesBack) {
+  const std::string folder = TempFolder();
+  const std::string file = folder + "\\gew\xe4hlt.txt";
+  std::ofstream(file) << "x";
+  CKvxFileDialog dlg(TRUE, nullptr, "alt.txt", OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, "Alle (*.*)|*.*||");
+  // Text of an earlier run behind the initial name.
+  char* buffer = dlg.m_ofn.lpstrFile;
+  std::memcpy(buffer + 8, "a.txt\0b.txt\0", 12);
+  std::vector<char> behind;
+  zkui::Robot robot;
+  robot.Then([&](HWND) {
+    behind.assign(buffer + 7, buffer + 64);
+    return true;
+  });
+  robot.Then(TypeFileName(file)).Click(IDOK).Start();
+  ASSERT_EQ(dlg.DoModal(), IDOK) << robot.Report();
+  EXPECT_EQ(behind, std::vector<char>(57, '\0'));
+  EXPECT_EQ(lstrcmpiA(dlg.GetPathName(), file.c_str()), 0) << static_cast<LPCSTR>(dlg.GetPathName());
+  ::DeleteFileA(file.c_str());
+}
+
+TEST(FolderDialog, OnlyAWildcardChoosesTheFolderShown) {
+  const std::string folder = TempFolder();
+  const std::string file = folder + "\\datei.txt";
+  std::ofstream(file) << "x";
+  struct Case {
+    const char* typed;
+    int result;
+    std::string chosenFolder;
+    std::string path;
+  };
+  for (const Case& c : {Case{"*.*", IDOK, folder, ""}, Case{"*", IDOK, folder, ""},
+                        Case{"datei.txt", IDOK, "", file}}) {
+    CKvxFolderDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Alle (*.*)|*.*||");
+    dlg.m_ofn.lpstrInitialDir = folder.c_str();
+    zkui::Robot robot;
+    robot.Then(TypeFileName(c.typed)).Click(IDOK).Start();
+    EXPECT_EQ(dlg.DoModal(), c.result) << robot.Report();
+    EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+    EXPECT_EQ(lstrcmpiA(dlg.m_strFolder, c.chosenFolder.c_str()), 0) << c.typed << ": " << static_cast<LPCSTR>(dlg.m_strFolder);
+    if (!c.path.empty()) EXPECT_EQ(lstrcmpiA(dlg.GetPathName(), c.path.c_str()), 0) << static_cast<LPCSTR>(dlg.GetPathName());
+    else EXPECT_STREQ(static_cast<LPCSTR>(dlg.m_strTyped), c.typed);
+  }
+  ::DeleteFileA(file.c_str());
+}
+
+TEST(CreateFolderDialog, NameOfAt255CharactersAndTheFolderShortened) {
+  CKvxCreateFolderDlg dlg;
+  dlg.m_strCurrentFolder = "C:\\Ein sehr langer Ordnername\\noch ein langer Ordnername\\und noch einer\\Ziel";
+  std::string shown, title;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_KVX_NEW_FOLDER_NAME).Then([&](HWND w) {
+    shown = zkui::Robot::ItemText(w, IDC_KVX_CURRENT_FOLDER);
+    title = zkui::Robot::Text(w);
+    return true;
+  });
+  robot.Then([](HWND w) {
+    ::SetDlgItemTextA(w, IDC_KVX_NEW_FOLDER_NAME, std::string(256, 'n').c_str());
+    return true;
+  });
+  robot.Click(IDOK);  // refused with the framework's message
+  robot.Then([](HWND w) {
+    ::SetDlgItemTextA(w, IDC_KVX_NEW_FOLDER_NAME, std::string(255, 'n').c_str());
+    return true;
+  });
+  robot.Click(IDOK).Start();
+  EXPECT_EQ(dlg.DoModal(), IDOK) << robot.Report();
+  EXPECT_EQ(title, "Ordner erstellen");
+  EXPECT_NE(shown, static_cast<LPCSTR>(dlg.m_strCurrentFolder));
+  EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 5), "\\Ziel");
+  ASSERT_EQ(robot.Boxes().size(), 1u);
+  EXPECT_NE(robot.Boxes()[0].text.find("255"), std::string::npos) << robot.Boxes()[0].text;
+  EXPECT_EQ(dlg.m_strName.GetLength(), 255);
+}
+
+// A dialog with a browse edit and a history combo box; it records the browse notifications.
+class CFieldsDlg : public CDialog {
+ public:
+  CFieldsDlg() : CDialog(IDD_TEST_FIELDS), path(TRUE, 11), history(TRUE, 11) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (prepare) prepare(*this);
+    path.SubclassDlgItem(IDC_TEST_PATH, this);
+    history.SubclassDlgItem(IDC_TEST_HISTORY, this);
+    if (ready) ready(*this);
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (wParam == KVX_BROWSE_NOTIFICATION) notified.push_back(reinterpret_cast<HWND>(lParam));
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  std::function<void(CFieldsDlg&)> prepare, ready;
+  CKvxBrowseEdit path;
+  CKvxHistoryCombo history;
+  std::vector<HWND> notified;
+};
+
+int VisibleButtons(CKvxBrowseTools& tools) {
+  if (!tools.m_toolBar.m_hWnd || !(tools.m_toolBar.GetStyle() & WS_VISIBLE)) return 0;
+  return static_cast<int>(tools.m_toolBar.SendMessage(TB_BUTTONCOUNT));
+}
+
+TEST(BrowseEdit, ModesButtonsAndTheToolBarBesideTheField) {
+  CFieldsDlg dlg;
+  std::vector<int> buttons;
+  std::vector<UINT> commands;
+  std::string folderTitle, customTitle, tip;
+  RECT field = {}, bar = {};
+  dlg.ready = [&](CFieldsDlg& d) {
+    buttons.push_back(VisibleButtons(d.path.m_tools));  // no flag set yet: hidden
+    d.path.SetSaveFileMode(FALSE);
+    buttons.push_back(VisibleButtons(d.path.m_tools));
+    commands.push_back(d.path.m_tools.m_toolBar.GetItemID(0));
+    d.path.SetDialogTitle("Eigener Titel");
+    d.path.SetFolderMode(FALSE);
+    folderTitle = d.path.m_tools.m_strTitle;
+    d.path.SetDialogTitle("Eigener Titel");
+    customTitle = d.path.m_tools.m_strTitle;
+    commands.push_back(d.path.m_tools.m_toolBar.GetItemID(0));
+    for (int i = 0; i < 3; ++i) d.path.SetButton(i, TRUE);
+    d.path.RelayoutToolBar();
+    buttons.push_back(VisibleButtons(d.path.m_tools));
+    for (int i = 0; i < 3; ++i) d.path.SetButton(i, FALSE);
+    d.path.ApplyButtons();
+    buttons.push_back(VisibleButtons(d.path.m_tools));
+    d.path.SetOpenFileMode(FALSE);
+    d.path.GetWindowRect(&field);
+    d.path.m_tools.m_toolBar.GetWindowRect(&bar);
+    char text[80] = {};
+    NMTBGETINFOTIPA info = {};
+    info.hdr.code = TBN_GETINFOTIPA;
+    info.hdr.hwndFrom = d.path.m_tools.m_toolBar.m_hWnd;
+    info.iItem = ID_KVX_BROWSE_FOLDER;
+    info.pszText = text;
+    info.cchTextMax = sizeof text;
+    d.path.SendMessage(WM_NOTIFY, KVX_BROWSE_BAR_ID, reinterpret_cast<LPARAM>(&info));
+    tip = text;
+  };
+  zkui::Robot robot;
+  robot.WaitFor(IDC_TEST_PATH).Click(IDCANCEL).Start();
+  dlg.DoModal();
+  EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  EXPECT_EQ(buttons, (std::vector<int>{0, 1, 3, 0}));
+  EXPECT_EQ(commands, (std::vector<UINT>{ID_KVX_BROWSE_SAVE, ID_KVX_BROWSE_FOLDER}));
+  EXPECT_EQ(folderTitle, "Bitte w\xe4hlen Sie einen Ordner aus.");
+  EXPECT_EQ(customTitle, "Eigener Titel");
+  EXPECT_EQ(tip, "Ordner suchen");
+  // Position 11: right of the field, at its bottom.
+  EXPECT_GE(bar.left, field.right - 2);
+  EXPECT_EQ(bar.bottom, field.bottom);
+}
+
+TEST(BrowseEdit, ChosenFileIsTheTextAndTheParentIsToldCancelChangesNothing) {
+  const std::string folder = TempFolder();
+  const std::string file = folder + "\\ausgabe.txt";
+  CFieldsDlg dlg;
+  dlg.ready = [](CFieldsDlg& d) {
+    d.path.SetSaveFileMode(FALSE);
+    d.path.SetWindowText("vorher");
+  };
+  std::string afterCancel, afterOk, defaultName;
+  HWND pathWnd = nullptr;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_TEST_PATH).Then([&](HWND w) {
+    pathWnd = ::GetDlgItem(w, IDC_TEST_PATH);
+    ::PostMessageA(::GetDlgItem(w, IDC_TEST_PATH), WM_COMMAND, ID_KVX_BROWSE_SAVE, 0);
+    return true;
+  });
+  robot.Then([&](HWND w) {
+    HWND field = nullptr;
+    ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
+    if (!field) return false;
+    defaultName = zkui::Robot::Text(field);
+    return true;
+  });
+  robot.Click(IDCANCEL);
+  robot.WaitFor(IDC_TEST_PATH).Then([&](HWND w) {
+    afterCancel = zkui::Robot::ItemText(w, IDC_TEST_PATH);
+    ::PostMessageA(::GetDlgItem(w, IDC_TEST_PATH), WM_COMMAND, ID_KVX_BROWSE_SAVE, 0);
+    return true;
+  });
+  robot.Then(TypeFileName(file)).Click(IDOK);
+  robot.WaitFor(IDC_TEST_PATH).Then([&](HWND w) {
+    afterOk = zkui::Robot::ItemText(w, IDC_TEST_PATH);
+    return true;
+  });
+  robot.Click(IDCANCEL).Start();
+  dlg.DoModal();
+  EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  EXPECT_EQ(defaultName, "*.*");
+  EXPECT_EQ(afterCancel, "vorher");
+  EXPECT_EQ(lstrcmpiA(afterOk.c_str(), file.c_str()), 0) << afterOk;
+  ASSERT_EQ(dlg.notified.size(), 1u);
+  EXPECT_EQ(dlg.notified[0], pathWnd);
+}
+
+constexpr const char* kHistoryKey = "Software\\Tarvoni\\KvxTests\\Verlauf";
+
+void StoreHistory(const char* value) {
+  CKvxRegKey key(HKEY_CURRENT_USER, TRUE);
+  ASSERT_TRUE(key.Create(kHistoryKey));
+  ASSERT_TRUE(key.WriteString("Pfade", value));
+}
+
+std::string StoredHistory() {
+  CKvxRegKey key(HKEY_CURRENT_USER, FALSE);
+  CString value;
+  if (!key.Open(kHistoryKey) || !key.ReadString("Pfade", value)) return "<none>";
+  return static_cast<LPCSTR>(value);
+}
+
+std::vector<std::string> ComboItems(HWND combo) {
+  std::vector<std::string> items;
+  const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[300] = {};
+    ::SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    items.push_back(text);
+  }
+  return items;
+}
+
+TEST(HistoryCombo, LoadsUpToTheLimitAndSavesTheTypedTextFirst) {
+  struct Case {
+    const char* stored;
+    int limit;
+    const char* typed;
+    std::vector<std::string> shown;
+    const char* saved;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\a|C:\\b|C:\\c|C:\\d", 3, "C:\\neu", {"C:\\a", "C:\\b", "C:\\c"}, "C:\\neu|C:\\a|C:\\b"},
+      // The same text in another case: the old entry goes, the typed one comes first.
+      {"C:\\Eins|C:\\Zwei", 5, "c:\\zwei", {"C:\\Eins", "C:\\Zwei"}, "c:\\zwei|C:\\Eins"},
+      // An empty entry ends the list.
+      {"C:\\a||C:\\c", 5, "", {"C:\\a"}, "C:\\a"},
+      {"C:\\a|C:\\b", 0, "C:\\neu", {}, ""},
+  };
+  const int savedLimit = g_kvxSysInfo.m_historyLimit;
+  for (const Case& c : cases) {
+    StoreHistory(c.stored);
+    g_kvxSysInfo.m_historyLimit = c.limit;
+    CFieldsDlg dlg;
+    dlg.prepare = [](CFieldsDlg& d) { d.history.SetHistoryKey(kHistoryKey, "Pfade"); };
+    std::vector<std::string> shown;
+    zkui::Robot robot;
+    robot.WaitFor(IDC_TEST_HISTORY).Then([&](HWND w) {
+      shown = ComboItems(::GetDlgItem(w, IDC_TEST_HISTORY));
+      ::SetDlgItemTextA(w, IDC_TEST_HISTORY, c.typed);
+      return true;
+    });
+    robot.Click(IDCANCEL).Start();
+    dlg.DoModal();  // the history is saved when the combo box goes
+    EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+    EXPECT_EQ(shown, c.shown) << c.stored;
+    EXPECT_EQ(StoredHistory(), c.saved) << c.stored;
+  }
+  g_kvxSysInfo.m_historyLimit = savedLimit;
+}
+
+TEST(AutoComplete, HistoryKeepsEveryPartAndAnEntryInAnotherCase) {
+  const int savedLimit = g_kvxSysInfo.m_historyLimit;
+  g_kvxSysInfo.m_historyLimit = 3;
+  HWND edit = ::CreateWindowExA(0, "EDIT", "", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    const char* stored;
+    const char* typed;
+    std::vector<std::string> list;
+    const char* saved;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\a||C:\\c", "C:\\neu", {"C:\\neu", "C:\\a", "", "C:\\c"}, "C:\\neu|C:\\a|"},
+      {"C:\\Eins|C:\\Zwei", "c:\\EINS", {"C:\\Eins", "C:\\Zwei"}, "C:\\Eins|C:\\Zwei"},
+      {"C:\\Eins", "", {"C:\\Eins"}, "C:\\Eins"},  // nothing typed: nothing saved
+  };
+  for (const Case& c : cases) {
+    StoreHistory(c.stored);
+    CKvxAutoComplete complete(ACO_AUTOSUGGEST | ACO_AUTOAPPEND);
+    ASSERT_TRUE(complete.IsValid());
+    EXPECT_TRUE(complete.LoadHistory(edit, kHistoryKey, "Pfade"));
+    EXPECT_EQ(complete.GetOptions(), static_cast<DWORD>(ACO_AUTOSUGGEST | ACO_AUTOAPPEND));
+    ::SetWindowTextA(edit, c.typed);
+    EXPECT_TRUE(complete.SaveHistory(kHistoryKey, "Pfade"));
+    std::vector<std::string> list;
+    for (INT_PTR i = 0; i < complete.m_list.GetSize(); ++i) list.push_back(static_cast<LPCSTR>(complete.m_list[i]));
+    EXPECT_EQ(list, c.list) << c.stored;
+    EXPECT_EQ(StoredHistory(), c.saved) << c.stored;
+  }
+  ::DestroyWindow(edit);
+  g_kvxSysInfo.m_historyLimit = savedLimit;
+}
+
+TEST(EnumString, NextSkipAndReset) {
+  CStringArray list;
+  list.Add("Erste");
+  list.Add("Zw\xe4ite");
+  list.Add("Dritte");
+  auto* strings = new CKvxEnumString(&list);
+  IEnumString* asEnum = nullptr;
+  ASSERT_EQ(strings->QueryInterface(IID_IEnumString, reinterpret_cast<void**>(&asEnum)), S_OK);
+  IUnknown* other = reinterpret_cast<IUnknown*>(1);
+  EXPECT_EQ(strings->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&other)), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+  LPOLESTR got[4] = {};
+  EXPECT_EQ(asEnum->Next(1, got, nullptr), S_OK);  // no count wanted
+  EXPECT_STREQ(got[0], L"Erste");
+  ::CoTaskMemFree(got[0]);
+  ULONG fetched = 99;
+  EXPECT_EQ(asEnum->Next(4, got, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 2u);
+  EXPECT_STREQ(got[0], L"Zw\u00e4ite");
+  EXPECT_STREQ(got[1], L"Dritte");
+  for (ULONG i = 0; i < fetched; ++i) ::CoTaskMemFree(got[i]);
+  EXPECT_EQ(asEnum->Reset(), S_OK);
+  EXPECT_EQ(asEnum->Skip(2), S_OK);
+  EXPECT_EQ(asEnum->Skip(5), S_FALSE);
+  EXPECT_EQ(asEnum->Next(1, got, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  IEnumString* copy = reinterpret_cast<IEnumString*>(1);
+  EXPECT_EQ(asEnum->Clone(&copy), E_NOTIMPL);
+  EXPECT_EQ(asEnum->Release(), 1u);
+  EXPECT_EQ(strings->Release(), 0u);
+}
+
+// Printing: a PostScript printer on the port "FILE:" (the Wine prefix has none of its own),
+// described by a small PPD of A4 pages in the spooler's driver folder.
+constexpr const char* kPrinter = "Kvx Testdrucker A4";
+constexpr const char* kPpd =
+    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"KVXTEST.PPD\"\n*Manufacturer: \"Kvx\"\n*Product: \"(Kvx Test)\"\n"
+    "*ModelName: \"Kvx Test\"\n*ShortNickName: \"Kvx Test\"\n*NickName: \"Kvx Test\"\n*PSVersion: \"(3010.000) 0\"\n"
+    "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
+    "*TTRasterizer: Type42\n*DefaultResolution: 300dpi\n"
+    "*OpenUI *PageSize: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n*DefaultPageSize: A4\n"
+    "*PageSize A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageSize\n"
+    "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: A4\n"
+    "*PageRegion A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+    "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 18 577 824\"\n"
+    "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n"
+    "*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n"
+    "*Font Helvetica: Standard \"(001.006S)\" Standard ROM\n";
+
+bool MakePrinter() {
+  char folder[MAX_PATH] = {};
+  DWORD size = 0;
+  if (!::GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &size))
+    return false;
+  std::ofstream(std::string(folder) + "\\kvxtest.ppd", std::ios::binary) << kPpd;
+  DRIVER_INFO_3A driver = {};
+  driver.cVersion = 3;
+  driver.pName = const_cast<LPSTR>("Kvx PostScript");
+  driver.pDriverPath = const_cast<LPSTR>("wineps.drv");
+  driver.pDataFile = const_cast<LPSTR>("kvxtest.ppd");
+  driver.pConfigFile = const_cast<LPSTR>("wineps.drv");
+  driver.pDefaultDataType = const_cast<LPSTR>("RAW");
+  ::AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&driver));
+  PRINTER_INFO_2A printer = {};
+  printer.pPrinterName = const_cast<LPSTR>(kPrinter);
+  printer.pPortName = const_cast<LPSTR>("FILE:");
+  printer.pDriverName = const_cast<LPSTR>("Kvx PostScript");
+  printer.pPrintProcessor = const_cast<LPSTR>("WinPrint");
+  printer.pDatatype = const_cast<LPSTR>("RAW");
+  if (HANDLE made = ::AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&printer))) ::ClosePrinter(made);
+  return ::SetDefaultPrinterA(kPrinter) != FALSE;
+}
+
+// The status dialog of the running job (it holds the page caption 204).
+BOOL CALLBACK FindStatusDialog(HWND w, LPARAM out) {
+  if (!::GetDlgItem(w, FW_IDC_PRINT_PAGENUM)) return TRUE;
+  *reinterpret_cast<HWND*>(out) = w;
+  return FALSE;
+}
+
+HWND StatusDialog() {
+  HWND found = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FindStatusDialog, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+class CPagesJob : public CKvxPrintJob {
+ public:
+  explicit CPagesJob(UINT pages) : CKvxPrintJob(nullptr), pages_(pages) {}
+  BOOL OnPreparePrinting(CPrintInfo* info) override {
+    if (!prepare) return FALSE;
+    info->SetMaxPage(pages_);
+    if (!DoPreparePrinting(info)) return FALSE;
+    info->m_pPD->m_pd.Flags |= PD_PRINTTOFILE;
+    return TRUE;
+  }
+  void OnBeginPrinting(CDC*, CPrintInfo*) override { begun = true; }
+  void OnPrepareDC(CDC* dc, CPrintInfo* info) override {
+    CKvxPrintJob::OnPrepareDC(dc, info);
+    if (onlyFirst) info->m_bContinuePrinting = info->m_nCurPage == 1;
+  }
+  void OnPrint(CDC* dc, CPrintInfo* info) override {
+    printed.push_back(info->m_nCurPage);
+    char text[32];
+    wsprintfA(text, "Seite %u", info->m_nCurPage);
+    dc->TextOut(info->m_rectDraw.left + 100, info->m_rectDraw.top + 100, text, lstrlenA(text));
+    HWND status = StatusDialog();
+    statusShown = status != nullptr;
+    if (status) {
+      char caption[64] = {};
+      ::GetDlgItemTextA(status, FW_IDC_PRINT_PAGENUM, caption, sizeof caption);
+      captions.push_back(caption);
+      ::GetDlgItemTextA(status, FW_IDC_PRINT_DOCNAME, caption, sizeof caption);
+      docName = caption;
+    }
+    if (cancelOnPage == info->m_nCurPage && status)
+      ::SendMessageA(::GetDlgItem(status, IDCANCEL), BM_CLICK, 0, 0);
+    // The printer gives up: the page ends on a DC that takes no pages.
+    if (failOnPage == info->m_nCurPage) dc->m_hDC = refusing = ::CreateCompatibleDC(nullptr);
+  }
+  UINT pages_;
+  bool prepare = true, onlyFirst = false, begun = false, statusShown = false;
+  UINT cancelOnPage = 0, failOnPage = 0;
+  HDC refusing = nullptr;
+  ~CPagesJob() override {
+    if (refusing) ::DeleteDC(refusing);
+  }
+  std::vector<UINT> printed;
+  std::vector<std::string> captions;
+  std::string docName;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(PrintJob, PagesIntoAFileThroughThePrintToFilePrompt) {
+  ASSERT_TRUE(MakePrinter());
+  CWinApp app("Kvx-Testprogramm");
+  ASSERT_EQ(AfxGetApp(), &app);
+  PRINTDLGA defaults = {};
+  ASSERT_TRUE(app.GetPrinterDeviceDefaults(&defaults));
+  {
+    CPrintInfo direct;
+    direct.m_bDirect = TRUE;
+    ASSERT_TRUE(CKvxPrintJob::DoPreparePrinting(&direct));
+  }
+  const std::string output = TempFolder() + "\\druck.ps";
+  const std::string name40 = "Archivliste mit vierzig Zeichen im Titel";
+  ASSERT_EQ(name40.size(), 40u);
+  struct Case {
+    const char* what;
+    UINT pages;
+    bool onlyFirst;
+    UINT cancelOn, failOn;
+    BOOL result;
+    std::vector<UINT> printed;
+    int pagesInFile;  // -1: not checked (the document was aborted)
+  };
+  const std::vector<Case> cases = {
+      {"three pages", 3, false, 0, 0, TRUE, {1, 2, 3}, 3},
+      {"stops after the first", 3, true, 0, 0, TRUE, {1}, 1},
+      {"cancelled on the second", 3, false, 2, 0, TRUE, {1, 2}, -1},
+      {"the printer fails on the second", 3, false, 0, 2, FALSE, {1, 2}, -1},
+  };
+  for (const Case& c : cases) {
+    ::DeleteFileA(output.c_str());
+    CPagesJob job(c.pages);
+    job.onlyFirst = c.onlyFirst;
+    job.cancelOnPage = c.cancelOn;
+    job.failOnPage = c.failOn;
+    zkui::Robot robot(20000);
+    std::string prompt;
+    robot.Then([&](HWND w) {
+      prompt = zkui::Robot::Text(w);
+      return TypeFileName(output)(w);
+    });
+    robot.Click(IDOK).Start();
+    EXPECT_EQ(job.Print(name40.c_str(), TRUE), c.result) << c.what << robot.Report();
+    EXPECT_FALSE(robot.TimedOut()) << c.what << robot.Report();
+    EXPECT_EQ(prompt, "Druckausgabe in Datei") << c.what;
+    EXPECT_EQ(job.printed, c.printed) << c.what;
+    EXPECT_TRUE(job.statusShown) << c.what;
+    EXPECT_EQ(job.docName, name40.substr(0, 31)) << c.what;
+    if (c.pagesInFile >= 0) {
+      const std::string ps = ReadAll(output);
+      EXPECT_EQ(Count(ps, "\n%%Page: "), c.pagesInFile) << c.what;
+      EXPECT_NE(ps.find("%%Title: " + name40.substr(0, 31) + "\n"), std::string::npos) << c.what;
+      ASSERT_FALSE(job.captions.empty()) << c.what;
+      EXPECT_EQ(job.captions.front(), "Seite 1");
+    }
+    EXPECT_EQ(StatusDialog(), nullptr) << c.what;
+  }
+  ::DeleteFileA(output.c_str());
+}
+
+TEST(PrintJob, NotPreparedPrintsNothingAndACancelledPromptFails) {
+  ASSERT_TRUE(MakePrinter());
+  CWinApp app("Kvx-Testprogramm");
+  CPagesJob unwanted(2);
+  unwanted.prepare = false;
+  EXPECT_TRUE(unwanted.Print("Liste", TRUE));
+  EXPECT_FALSE(unwanted.begun);
+  EXPECT_TRUE(unwanted.printed.empty());
+
+  CPagesJob cancelled(2);
+  zkui::Robot robot;
+  robot.Click(IDCANCEL).Start();
+  EXPECT_FALSE(cancelled.Print("Liste", TRUE)) << robot.Report();
+  EXPECT_FALSE(cancelled.begun);
+  EXPECT_TRUE(cancelled.printed.empty());
+}
+
+}  // namespace
