@@ -6,14 +6,18 @@
 
 #include <cstring>
 #include <fstream>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Kvx30Resources.h"
+#include "Kvx30Version.h"
+#include "KvxAbout.h"
 #include "KvxBrowse.h"
 #include "KvxDialogs.h"
+#include "KvxEditList.h"
 #include "KvxHistory.h"
 #include "KvxPrintJob.h"
 #include "KvxRegKey.h"
@@ -612,6 +616,254 @@ TEST(PrintJob, NotPreparedPrintsNothingAndACancelledPromptFails) {
   EXPECT_FALSE(cancelled.Print("Liste", TRUE)) << robot.Report();
   EXPECT_FALSE(cancelled.begun);
   EXPECT_TRUE(cancelled.printed.empty());
+}
+
+// Edit lists: a list that reports what its buttons, keys and label edits do.
+class CRecordingList : public CKvxEditListCtrl {
+ public:
+  void OnItemAdded(int i) override { events.push_back("neu " + std::to_string(i)); }
+  void OnItemChanged(int i) override { events.push_back("ge\xe4ndert " + std::to_string(i)); }
+  void OnItemMovedUp(int i) override { events.push_back("hoch " + std::to_string(i)); }
+  void OnItemMovedDown(int i) override { events.push_back("runter " + std::to_string(i)); }
+  void OnItemDeleted() override { events.push_back("gel\xf6scht"); }
+  BOOL CanDelete(int) override { return allowDelete; }
+  std::vector<std::string> Items() {
+    std::vector<std::string> items;
+    for (int i = 0; i < GetCount(); ++i) items.push_back(static_cast<LPCSTR>(GetItemText(i)));
+    return items;
+  }
+  // A key pressed in the list (no modifier held).
+  void PressInList(UINT key) {
+    NMLVKEYDOWN down = {};
+    down.hdr.hwndFrom = GetListWnd();
+    down.hdr.idFrom = 1;
+    down.hdr.code = LVN_KEYDOWN;
+    down.wVKey = static_cast<WORD>(key);
+    SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&down));
+  }
+  // Ends the running label edit: with the text and Enter, or with Escape.
+  void EndEdit(const char* text) {
+    HWND edit = reinterpret_cast<HWND>(::SendMessageA(GetListWnd(), LVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(edit, nullptr);
+    if (text) ::SetWindowTextA(edit, text);
+    ::SendMessageA(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
+    zkui::PumpFor(50);
+  }
+  std::vector<std::string> events;
+  BOOL allowDelete = TRUE;
+};
+
+class CParentWnd : public CWnd {};
+
+bool MakeParent(CWnd& parent) {
+  return parent.CreateEx(0, nullptr, "Liste", WS_OVERLAPPEDWINDOW, 40, 40, 400, 300, nullptr, nullptr) != FALSE;
+}
+
+std::string ToolTipText(CKvxELBButton* button) {
+  char text[128] = {};
+  TOOLINFOA info = {};
+  info.cbSize = sizeof info;
+  info.hwnd = button->m_hWnd;
+  info.uId = reinterpret_cast<UINT_PTR>(button->m_hWnd);
+  info.uFlags = TTF_IDISHWND;
+  info.lpszText = text;
+  button->m_toolTip.SendMessage(TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+  return text;
+}
+
+TEST(EditList, ButtonsInTheStripWithTheirKeysInTheTips) {
+  CParentWnd parent;
+  ASSERT_TRUE(MakeParent(parent));
+  CRecordingList list;
+  ASSERT_TRUE(list.Create("Eintr\xe4ge", WS_CHILD | WS_VISIBLE, CRect(10, 10, 310, 210), &parent, 100));
+  ASSERT_NE(list.GetListWnd(), nullptr);
+  ASSERT_TRUE(list.CreateButtons(kKvxElbNew | kKvxElbDelete | kKvxElbUp | kKvxElbDown));
+  int lastLeft = -1;
+  const char* const texts[] = {"Neu (", "L\xf6schen (", "Nach oben (Alt+", "Nach unten (Alt+"};
+  for (int id = 2; id <= 5; ++id) {
+    HWND button = ::GetDlgItem(list.m_hWnd, id);
+    ASSERT_NE(button, nullptr) << id;
+    CRect r;
+    ::GetWindowRect(button, &r);
+    EXPECT_GT(r.left, lastLeft) << id;  // New at the left, Down at the right
+    lastLeft = r.left;
+    const std::string tip = ToolTipText(static_cast<CKvxELBButton*>(list.m_buttons[id - 2]));
+    EXPECT_EQ(tip.rfind(texts[id - 2], 0), 0u) << tip;
+    EXPECT_EQ(tip.back(), ')') << tip;
+    EXPECT_EQ(list.GetButtonKind(id - 2), id - 1);
+  }
+  EXPECT_EQ(list.GetButtonIndex(kKvxElbUp), 2);
+  EXPECT_EQ(list.FindButton(kKvxElbKindDown), 3);
+  EXPECT_TRUE(list.EnableButton(1, FALSE));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(list.m_hWnd, 3)));
+  EXPECT_FALSE(list.EnableButton(4, TRUE));
+  // The list fills the client area below the strip.
+  CRect listRect, strip = list.m_rectStrip;
+  ::GetWindowRect(list.GetListWnd(), &listRect);
+  list.ScreenToClient(&listRect);
+  EXPECT_EQ(listRect.top, strip.bottom);
+  parent.DestroyWindow();
+}
+
+TEST(EditList, MovesDeletesAndNewItemsAsTheButtonsAndKeysAsk) {
+  CParentWnd parent;
+  ASSERT_TRUE(MakeParent(parent));
+  CRecordingList list;
+  ASSERT_TRUE(list.Create("Eintr\xe4ge", WS_CHILD | WS_VISIBLE, CRect(10, 10, 310, 210), &parent, 100));
+  ASSERT_TRUE(list.CreateButtons(kKvxElbNew | kKvxElbDelete | kKvxElbUp | kKvxElbDown));
+  const int kNew = 0, kDelete = 1, kUp = 2, kDown = 3;
+  for (const char* text : {"eins", "zwei", "drei"}) list.InsertItem(text, 0, -1);
+  EXPECT_EQ(list.GetCurSel(), 0);  // the first item inserted is selected
+
+  list.OnButton(kUp);  // the first cannot go up
+  list.OnButton(kDown);
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"zwei", "eins", "drei"}));
+  EXPECT_EQ(list.GetCurSel(), 1);
+  list.SetCurSel(2);
+  list.OnButton(kDown);  // the last cannot go down
+  list.PressInList(VK_UP);  // Up alone only moves the selection (the list's own work)
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"zwei", "eins", "drei"}));
+
+  list.SetCurSel(2);
+  list.allowDelete = FALSE;
+  list.OnButton(kDelete);
+  list.allowDelete = TRUE;
+  list.PressInList(VK_DELETE);  // the Delete button's key
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"zwei", "eins"}));
+  EXPECT_EQ(list.GetCurSel(), 1);  // the new last item
+
+  // A new item whose edit is cancelled or left empty goes again without a report.
+  list.OnButton(kNew);
+  list.EndEdit(nullptr);
+  list.PressInList(VK_INSERT);
+  list.EndEdit("");
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"zwei", "eins"}));
+  list.AddNew();
+  list.EndEdit("vier");
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"zwei", "eins", "vier"}));
+  // F2 edits the selected item; an empty edit of an existing item changes nothing.
+  list.SetCurSel(0);
+  list.PressInList(VK_F2);
+  list.EndEdit("");
+  list.PressInList(VK_F2);
+  list.EndEdit("ZWEI");
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"ZWEI", "eins", "vier"}));
+  EXPECT_EQ(list.events, (std::vector<std::string>{"runter 1", "gel\xf6scht", "neu 2", "ge\xe4ndert 0"}));
+  parent.DestroyWindow();
+}
+
+TEST(EditList, DoubleClickInTheEmptyListStartsANewItem) {
+  CParentWnd parent;
+  ASSERT_TRUE(MakeParent(parent));
+  CRecordingList list;
+  ASSERT_TRUE(list.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 310, 210), &parent, 100));
+  ASSERT_TRUE(list.CreateButtons(kKvxElbNew));
+  NMHDR click = {list.GetListWnd(), 1, static_cast<UINT>(NM_DBLCLK)};
+  list.SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&click));
+  list.EndEdit("erster");
+  EXPECT_EQ(list.Items(), std::vector<std::string>{"erster"});
+  EXPECT_EQ(list.events, std::vector<std::string>{"neu 0"});
+  parent.DestroyWindow();
+}
+
+TEST(AboutDialog, ModulesWithVersionsAndTheCaptionFromTheFirst) {
+  char self[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+  struct Case {
+    bool withCaller;
+    std::vector<std::string> files;
+    std::string caption;
+  };
+  const std::vector<std::string> system = {"MFC42.dll", "MSVCRT.DLL", "Shell32.Dll", "ComCtl32.dll", "ShDocVw.dll"};
+  std::vector<std::string> withSelf = {"foundation_dialogs_test.exe"};
+  withSelf.insert(withSelf.end(), system.begin(), system.end());
+  for (const Case& c : {Case{true, withSelf, std::string("Version ") + KVX_VERSION_TEXT}, Case{false, system, ""}}) {
+    CKvxAboutDlg dlg(IDD_TEST_ABOUT, nullptr);
+    if (c.withCaller) dlg.AddModule(self);
+    std::vector<std::string> files, columns;
+    std::string caption, version, language, path;
+    zkui::Robot robot;
+    robot.WaitFor(1001).Then([&](HWND w) {
+      HWND list = ::GetDlgItem(w, 1001);
+      char text[MAX_PATH] = {};
+      for (int i = 0; i < ListView_GetItemCount(list); ++i) {
+        ListView_GetItemText(list, i, 0, text, sizeof text);
+        files.push_back(text);
+      }
+      for (int i = 0; i < 4; ++i) {
+        LVCOLUMNA column = {};
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = sizeof text;
+        ::SendMessageA(list, LVM_GETCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+        columns.push_back(text);
+      }
+      ListView_GetItemText(list, 0, 1, text, sizeof text);
+      version = text;
+      ListView_GetItemText(list, 0, 2, text, sizeof text);
+      language = text;
+      ListView_GetItemText(list, 0, 3, text, sizeof text);
+      path = text;
+      caption = zkui::Robot::ItemText(w, 1000);
+      return true;
+    });
+    robot.Click(IDOK).Start();
+    EXPECT_EQ(dlg.DoModal(), IDOK) << robot.Report();
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(columns, (std::vector<std::string>{"Datei", "Version", "Sprache", "Vollst\xe4ndiger Pfad"}));
+    if (c.withCaller) {
+      EXPECT_EQ(caption, c.caption);
+      EXPECT_EQ(version, KVX_VERSION_TEXT);
+      EXPECT_FALSE(language.empty());
+      EXPECT_EQ(path, self);
+    } else {
+      // The first system module decides: with no version resource the caption stays as it was.
+      EXPECT_TRUE(caption == "Version %s" || caption.rfind("Version ", 0) == 0) << caption;
+      EXPECT_NE(path.find("\\MFC42.dll"), std::string::npos) << path;
+    }
+  }
+}
+
+TEST(StarField, StarsOnTheMaskWithinTheBoxAndAtMost2000) {
+  CParentWnd parent;
+  ASSERT_TRUE(MakeParent(parent));
+  CKvxStarFieldView view;
+  view.m_nStars = 3000;
+  ASSERT_TRUE(view.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 150), &parent, 1));
+  EXPECT_EQ(view.m_nScroll, 170);  // the height + 20
+  const zkui::Picture picture = zkui::Picture::OfClient(view.m_hWnd);
+  EXPECT_EQ(view.m_nStars, CKvxStarFieldView::kMaxStars);
+  int lit = 0;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) lit += picture.Pixel(x, y) != RGB(0, 0, 0);
+  EXPECT_GT(lit, 0);
+  EXPECT_LE(lit, CKvxStarFieldView::kMaxStars);
+  for (int i = 0; i < view.m_nStars; ++i) {
+    const auto& star = view.m_stars[i];
+    // One of 64 values a coordinate (z = 0 wrapped to 2000).
+    EXPECT_EQ((static_cast<int>(star.x) + 1000) & ~0x7D0, 0) << i;
+    EXPECT_EQ((static_cast<int>(star.y) + 1000) & ~0x7D0, 0) << i;
+    EXPECT_TRUE(star.z > 0 && star.z <= 2000) << i;
+  }
+  // A tick moves every star and turns it about (0, 0, 1000) without changing its distance.
+  const auto before = view.m_stars[7];
+  view.m_rotate[0] = view.m_rotate[1] = view.m_rotate[2] = 0;
+  view.Step();
+  EXPECT_EQ(view.m_stars[7].x, before.x);
+  EXPECT_EQ(view.m_stars[7].y, before.y + 5);
+  EXPECT_EQ(view.m_stars[7].z, before.z - 20);
+  const auto moved = view.m_stars[7];
+  view.m_rotate[0] = 30, view.m_rotate[1] = 45, view.m_rotate[2] = 60;
+  view.m_move[0] = view.m_move[1] = view.m_move[2] = 0;
+  view.Step();
+  auto distance = [](const CKvxStarFieldView::Star& s) { return std::sqrt(s.x * s.x + s.y * s.y + (s.z - 1000) * (s.z - 1000)); };
+  EXPECT_NEAR(distance(view.m_stars[7]), distance(moved), 1e-6);
+  EXPECT_NE(view.m_stars[7].x, moved.x);
+  // With no credit lines the scroll position still starts again below the view.
+  view.m_nScroll = 1;
+  zkui::Picture::OfClient(view.m_hWnd);
+  EXPECT_EQ(view.m_nScroll, 170);
+  parent.DestroyWindow();
 }
 
 }  // namespace
