@@ -6,6 +6,7 @@
 
 class CKvxStarFieldView : public CView {
   DECLARE_DYNCREATE(CKvxStarFieldView)
+  DECLARE_MESSAGE_MAP_DATA(CKvxStarFieldView)
  public:
   static constexpr int kMaxStars = 2000;
   struct Star {
@@ -45,10 +46,10 @@ class CKvxStarFieldView : public CView {
   int m_nWidth;
   int m_nHeight;
   int m_nLineHeight;
-  DECLARE_MESSAGE_MAP()
 };
 
 class CKvxAboutDlg : public CDialog {
+  DECLARE_MESSAGE_MAP_DATA(CKvxAboutDlg)
  public:
   CKvxAboutDlg(UINT templateId, CWnd* parent);
   ~CKvxAboutDlg() override;

@@ -44,6 +44,7 @@ class CKvxBrowseTools {
 
 class CKvxBrowseEdit : public CEdit {
   DECLARE_DYNAMIC(CKvxBrowseEdit)
+  DECLARE_MESSAGE_MAP_DATA(CKvxBrowseEdit)
  public:
   CKvxBrowseEdit(BOOL withToolBar, int position);
   ~CKvxBrowseEdit() override;
@@ -71,5 +72,4 @@ class CKvxBrowseEdit : public CEdit {
   BOOL m_bCreated;
   CKvxBrowseTools m_tools;
   BOOL m_bNoAutoComplete;
-  DECLARE_MESSAGE_MAP()
 };

@@ -6,6 +6,7 @@
 #include "framework/framework.h"
 
 class CKvxFileDialog : public CFileDialog {
+  DECLARE_MESSAGE_MAP_DATA(CKvxFileDialog)
  public:
   CKvxFileDialog(BOOL openFileDialog, LPCSTR defaultExtension = nullptr, LPCSTR fileName = nullptr,
                  DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR filter = nullptr,

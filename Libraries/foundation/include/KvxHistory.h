@@ -40,7 +40,7 @@ class CKvxAutoComplete : public CObject {
   void Enable(BOOL enable);
   DWORD GetOptions();
   void SetOptions(DWORD options);
-  BOOL IsValid() const { return m_pAutoComplete != nullptr; }
+  BOOL IsValid() const;
 
   CStringArray m_list;
   HWND m_hEdit;
@@ -50,6 +50,7 @@ class CKvxAutoComplete : public CObject {
 
 class CKvxHistoryCombo : public CComboBox {
   DECLARE_DYNAMIC(CKvxHistoryCombo)
+  DECLARE_MESSAGE_MAP_DATA(CKvxHistoryCombo)
  public:
   CKvxHistoryCombo(BOOL withToolBar, int position);
   ~CKvxHistoryCombo() override;
@@ -76,7 +77,7 @@ class CKvxHistoryCombo : public CComboBox {
   void SaveHistory();
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   void DisableAutoComplete();
-  void SaveHistoryNow() { SaveHistory(); }
+  void SaveHistoryNow();
 
   BOOL m_bCreated;
   CKvxBrowseTools m_tools;
@@ -84,5 +85,4 @@ class CKvxHistoryCombo : public CComboBox {
   CString m_strHistoryValue;
   CKvxAutoComplete m_autoComplete;
   BOOL m_bNoAutoComplete;
-  DECLARE_MESSAGE_MAP()
 };

@@ -30,13 +30,13 @@ void Turn(double& a, double& b, int degrees) {
 
 IMPLEMENT_DYNCREATE(CKvxStarFieldView, CView)
 
-BEGIN_MESSAGE_MAP(CKvxStarFieldView, CView)
+BEGIN_MESSAGE_MAP_DATA(CKvxStarFieldView, CView)
   ON_WM_CREATE()
   ON_WM_SIZE()
   ON_WM_ERASEBKGND()
   ON_WM_TIMER()
   ON_WM_DESTROY()
-END_MESSAGE_MAP()
+END_MESSAGE_MAP_DATA()
 
 CKvxStarFieldView::CKvxStarFieldView()
     : m_nStars(1000), m_move{0, 5, -20}, m_rotate{0, 5, 5}, m_stars(), m_nZoom(100), m_bStarsMade(FALSE),
@@ -167,6 +167,9 @@ void CKvxStarFieldView::OnDraw(CDC* dc) {
   dc->BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
   memory.SelectObject(old);
 }
+
+BEGIN_MESSAGE_MAP_DATA(CKvxAboutDlg, CDialog)
+END_MESSAGE_MAP_DATA()
 
 CKvxAboutDlg::CKvxAboutDlg(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
 CKvxAboutDlg::~CKvxAboutDlg() = default;

@@ -115,14 +115,14 @@ void CKvxBrowseTools::Destroy() {
 
 IMPLEMENT_DYNAMIC(CKvxBrowseEdit, CEdit)
 
-BEGIN_MESSAGE_MAP(CKvxBrowseEdit, CEdit)
+BEGIN_MESSAGE_MAP_DATA(CKvxBrowseEdit, CEdit)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_ENABLE()
   ON_COMMAND(ID_KVX_BROWSE_OPEN, OnOpenFile)
   ON_COMMAND(ID_KVX_BROWSE_SAVE, OnSaveFile)
   ON_COMMAND(ID_KVX_BROWSE_FOLDER, OnBrowseFolder)
-END_MESSAGE_MAP()
+END_MESSAGE_MAP_DATA()
 
 CKvxBrowseEdit::CKvxBrowseEdit(BOOL withToolBar, int position)
     : m_bCreated(FALSE), m_tools(withToolBar, position), m_bNoAutoComplete(FALSE) {}

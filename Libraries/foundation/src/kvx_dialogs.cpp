@@ -14,6 +14,9 @@
 static_assert(sizeof(OPENFILENAMEA) == 88);
 #endif
 
+BEGIN_MESSAGE_MAP_DATA(CKvxFileDialog, CFileDialog)
+END_MESSAGE_MAP_DATA()
+
 CKvxFileDialog::CKvxFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags,
                                LPCSTR filter, CWnd* parent)
     : CFileDialog(openFileDialog, defaultExtension, fileName, flags, filter, parent), m_bForwardInitDone(FALSE),

@@ -170,6 +170,8 @@ BOOL CKvxAutoComplete::SaveHistory(LPCSTR keyPath, LPCSTR valueName) {
   return key.WriteString(valueName, value);
 }
 
+BOOL CKvxAutoComplete::IsValid() const { return m_pAutoComplete != nullptr; }
+
 void CKvxAutoComplete::Enable(BOOL enable) {
   if (m_pAutoComplete) m_pAutoComplete->Enable(enable);
 }
@@ -188,14 +190,14 @@ void CKvxAutoComplete::SetOptions(DWORD options) {
 
 IMPLEMENT_DYNAMIC(CKvxHistoryCombo, CComboBox)
 
-BEGIN_MESSAGE_MAP(CKvxHistoryCombo, CComboBox)
+BEGIN_MESSAGE_MAP_DATA(CKvxHistoryCombo, CComboBox)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_ENABLE()
   ON_COMMAND(ID_KVX_BROWSE_OPEN, OnOpenFile)
   ON_COMMAND(ID_KVX_BROWSE_SAVE, OnSaveFile)
   ON_COMMAND(ID_KVX_BROWSE_FOLDER, OnBrowseFolder)
-END_MESSAGE_MAP()
+END_MESSAGE_MAP_DATA()
 
 CKvxHistoryCombo::CKvxHistoryCombo(BOOL withToolBar, int position)
     : m_bCreated(FALSE), m_tools(withToolBar, position), m_autoComplete(ACO_AUTOSUGGEST | ACO_AUTOAPPEND),
@@ -310,6 +312,8 @@ void CKvxHistoryCombo::SaveHistory() {
   }
   key.WriteString(m_strHistoryValue, value);
 }
+
+void CKvxHistoryCombo::SaveHistoryNow() { SaveHistory(); }
 
 BOOL CKvxHistoryCombo::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   m_bCreated = TRUE;

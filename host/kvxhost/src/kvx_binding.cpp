@@ -53,13 +53,14 @@ void KvxBinding::Unload() {
 
 const std::vector<unsigned>& KvxExportedOrdinals() {
   static const std::vector<unsigned> ordinals = [] {
-    std::vector<unsigned> v = {10, 11, 121};
+    std::vector<unsigned> v = {10, 11, 105, 107, 112, 121, 122};
     auto add = [&](unsigned first, unsigned last) {
       for (unsigned i = first; i <= last; ++i) v.push_back(i);
     };
     add(201, 206);
     add(210, 220);
     add(300, 314);
+    add(350, 355);
     add(401, 418);
     add(700, 735);
     add(1000, 1004);
@@ -67,9 +68,20 @@ const std::vector<unsigned>& KvxExportedOrdinals() {
     add(1100, 1104);
     add(1150, 1164);
     add(1200, 1205);
+    add(1300, 1309);
     add(1600, 1603);
     add(1700, 1703);
+    add(1850, 1864);
+    add(2050, 2078);
+    add(2200, 2209);
+    add(2250, 2263);
+    add(2300, 2333);
+    add(2350, 2374);
     add(2400, 2436);
+    add(2450, 2457);
+    add(2750, 2760);
+    add(2800, 2832);
+    add(2850, 2856);
     return v;
   }();
   return ordinals;
