@@ -176,13 +176,25 @@ elif ! cmake -S . -B "$WINBUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   echo "  -> the Windows build failed: FAILED"; failures=$((failures + 1))
 else
   shots=$WINBUILD/screenshots
-  if bash scripts/windows/screenshot.sh "$WINBUILD" "$shots/kvxhost.png" "Kvx-Host" \
-       "$WINBUILD/engines/kvxhost.exe" &&
-     bash scripts/windows/screenshot.sh "$WINBUILD" "$shots/kvxhost-dialog.png" "Ordner anlegen" \
-       "$WINBUILD/engines/kvxhost.exe" /dialog; then
-    echo "  -> main window and test dialog saved in $shots: ok"
+  # Each window by a part of its title and the host's option that opens it.
+  shot_failures=0
+  while read -r name title option; do
+    bash scripts/windows/screenshot.sh "$WINBUILD" "$shots/$name.png" "${title//_/ }" \
+      "$WINBUILD/engines/kvxhost.exe" $option </dev/null || shot_failures=$((shot_failures + 1))
+  done <<'SHOTS'
+kvxhost Kvx-Host
+kvxhost-dialog Ordner_anlegen /dialog
+kvxhost-open ffnen /open
+kvxhost-save Archivliste_speichern /save
+kvxhost-create-folder Ordner_erstellen /folder
+kvxhost-fields Felder_mit_Verlauf /fields
+kvxhost-credits Mitwirkende /stars
+kvxhost-about ber_Kvx-Host /about
+SHOTS
+  if [ "$shot_failures" = 0 ]; then
+    echo "  -> main window, test dialog and the library's dialogs saved in $shots: ok"
   else
-    echo "  -> screenshot: FAILED"; failures=$((failures + 1))
+    echo "  -> screenshot: $shot_failures FAILED"; failures=$((failures + 1))
   fi
   ran=$((ran + 1))
 fi

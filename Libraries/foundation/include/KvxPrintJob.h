@@ -8,14 +8,15 @@
 class CKvxPrintJob {
  public:
   explicit CKvxPrintJob(CWnd* owner);
-  virtual ~CKvxPrintJob();
 
+  // The five steps come first in the table: jobs of other modules rely on their places.
   // The default goes on while the last page is known or the first page is printed.
   virtual void OnPrepareDC(CDC* dc, CPrintInfo* info);
   virtual BOOL OnPreparePrinting(CPrintInfo* info);
   virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
   virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
   virtual void OnPrint(CDC* dc, CPrintInfo* info);
+  virtual ~CKvxPrintJob();
 
   // TRUE when the job ran to its end, was cancelled by the user or was not wanted
   // (OnPreparePrinting answered FALSE); FALSE when it could not start, the print-to-file

@@ -43,6 +43,32 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 734, pathLoadModuleFolder, missing);
   ok &= BindOne(module, 216, fileTypeName, missing);
   ok &= BindOne(module, 215, folderTypeName, missing);
+  ok &= BindOne(module, 10, sysInfo, missing);
+  ok &= BindOne(module, 2250, fileDialogConstruct, missing);
+  ok &= BindOne(module, 2251, fileDialogDestroy, missing);
+  ok &= BindOne(module, 2450, docManagerConstruct, missing);
+  ok &= BindOne(module, 2451, docManagerDestroy, missing);
+  ok &= BindOne(module, 2457, docManagerPromptFileName, missing);
+  ok &= BindOne(module, 2050, browseEditConstruct, missing);
+  ok &= BindOne(module, 2051, browseEditDestroy, missing);
+  ok &= BindOne(module, 2067, browseEditSetOpenFileMode, missing);
+  ok &= BindOne(module, 2800, historyComboConstruct, missing);
+  ok &= BindOne(module, 2801, historyComboDestroy, missing);
+  ok &= BindOne(module, 2819, historyComboSetFolderMode, missing);
+  ok &= BindOne(module, 2822, historyComboSetHistoryKey, missing);
+  ok &= BindOne(module, 2350, editListConstruct, missing);
+  ok &= BindOne(module, 2351, editListDestroy, missing);
+  ok &= BindOne(module, 2317, editListCreateButtons, missing);
+  ok &= BindOne(module, 2359, editListInsertItem, missing);
+  ok &= BindOne(module, 1300, printJobConstruct, missing);
+  ok &= BindOne(module, 1301, printJobDestroy, missing);
+  ok &= BindOne(module, 1303, printJobPrint, missing);
+  ok &= BindOne(module, 1304, printJobDoPreparePrinting, missing);
+  ok &= BindOne(module, 1861, starFieldCreateObject, missing);
+  ok &= BindOne(module, 1860, starFieldAddLine, missing);
+  ok &= BindOne(module, 2200, aboutConstruct, missing);
+  ok &= BindOne(module, 2201, aboutDestroy, missing);
+  ok &= BindOne(module, 2209, aboutAddModule, missing);
   return ok;
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 #include <vector>
 
-#include "framework/fw_string.h"
+#include "framework/framework.h"
+
+class CKvxSysInfo;
 
 template <class R, class... A>
 using KvxMember = R(FW_THISCALL*)(void*, A...);
@@ -22,9 +24,43 @@ struct KvxBinding {
   KvxMember<void> pathDestroy = nullptr;
   KvxMember<BOOL, LPCSTR> pathAppend = nullptr;
   KvxMember<void> pathLoadModuleFolder = nullptr;
-  // CKvxSysInfo (block 200)
+  // CKvxSysInfo (block 200) and the library's object (export 10)
   CString (*fileTypeName)() = nullptr;
   CString (*folderTypeName)() = nullptr;
+  CKvxSysInfo* sysInfo = nullptr;
+  // CKvxFileDialog (block 2250)
+  KvxMember<void, BOOL, LPCSTR, LPCSTR, DWORD, LPCSTR, CWnd*> fileDialogConstruct = nullptr;
+  KvxMember<void> fileDialogDestroy = nullptr;
+  // CKvxDocManager (block 2450)
+  KvxMember<void> docManagerConstruct = nullptr;
+  KvxMember<void> docManagerDestroy = nullptr;
+  KvxMember<BOOL, CString&, UINT, DWORD, BOOL, CDocTemplate*> docManagerPromptFileName = nullptr;
+  // CKvxBrowseEdit (block 2050)
+  KvxMember<void, BOOL, int> browseEditConstruct = nullptr;
+  KvxMember<void> browseEditDestroy = nullptr;
+  KvxMember<void, BOOL> browseEditSetOpenFileMode = nullptr;
+  // CKvxHistoryCombo (block 2800)
+  KvxMember<void, BOOL, int> historyComboConstruct = nullptr;
+  KvxMember<void> historyComboDestroy = nullptr;
+  KvxMember<void, BOOL> historyComboSetFolderMode = nullptr;
+  KvxMember<void, LPCSTR, LPCSTR> historyComboSetHistoryKey = nullptr;
+  // CKvxEditListBox and CKvxEditListCtrl (blocks 2300, 2350)
+  KvxMember<void> editListConstruct = nullptr;
+  KvxMember<void> editListDestroy = nullptr;
+  KvxMember<BOOL, UINT> editListCreateButtons = nullptr;
+  KvxMember<int, LPCSTR, DWORD, int> editListInsertItem = nullptr;
+  // CKvxPrintJob (block 1300)
+  KvxMember<void, CWnd*> printJobConstruct = nullptr;
+  KvxMember<void> printJobDestroy = nullptr;
+  KvxMember<BOOL, LPCSTR, BOOL> printJobPrint = nullptr;
+  BOOL (*printJobDoPreparePrinting)(CPrintInfo*) = nullptr;
+  // CKvxStarFieldView (block 1850)
+  CObject* (*starFieldCreateObject)() = nullptr;
+  KvxMember<void, LPCSTR, COLORREF, int> starFieldAddLine = nullptr;
+  // CKvxAboutDlg (block 2200)
+  KvxMember<void, UINT, CWnd*> aboutConstruct = nullptr;
+  KvxMember<void> aboutDestroy = nullptr;
+  KvxMember<void, LPCSTR> aboutAddModule = nullptr;
 
   // Loads the library from the folder and binds the table; false names what is missing.
   bool Load(LPCSTR folder, CString& missing);

@@ -1,14 +1,23 @@
 // kvxhost: the stand-in for the file manager's main program. It loads the class library,
 // binds its exports by ordinal, owns the main window that receives the library's change
-// notification (0x876D) and shows the library's version information and a test dialog.
-//   kvxhost [/dialog] [/check]
-//   /dialog  opens the test dialog at once
+// notification (0x876D) and shows the library's version information, a test dialog and,
+// from the menu "Bibliothek", the library's dialogs and controls.
+//   kvxhost [/dialog | /open | /save | /folder | /fields | /print | /stars | /about] [/check]
+//   /dialog  opens the test dialog at once; the others one entry of the menu "Bibliothek"
 //   /check   binds every export, sends itself a change notification and reports on stdout
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Kvx30Resources.h"
+#include "KvxAbout.h"
+#include "KvxBrowse.h"
+#include "KvxDialogs.h"
+#include "KvxEditList.h"
+#include "KvxHistory.h"
+#include "KvxPrintJob.h"
+#include "KvxSysInfo.h"
 #include "framework/framework.h"
 #include "kvx_binding.h"
 #include "kvxhost_ids.h"
@@ -58,6 +67,74 @@ class CTestDialog : public CDialog {
   }
 };
 
+// Room for an object of the library, made and ended through its exports.
+template <class T>
+struct alignas(16) KvxObject {
+  unsigned char bytes[sizeof(T)];
+  T* operator->() { return reinterpret_cast<T*>(bytes); }
+  T* get() { return reinterpret_cast<T*>(bytes); }
+};
+
+// The fields of an archiver front end: an archive path with its browse button, a target
+// folder with its history, and a list of file masks with its buttons.
+class CFieldsDialog : public CDialog {
+ public:
+  CFieldsDialog(CWnd* parent, KvxBinding* kvx) : CDialog(IDD_KVXHOST_FIELDS, parent), kvx_(kvx) {
+    kvx_->browseEditConstruct(path_.get(), TRUE, 11);
+    kvx_->historyComboConstruct(history_.get(), TRUE, 11);
+    kvx_->editListConstruct(list_.get());
+  }
+  ~CFieldsDialog() override {
+    kvx_->editListDestroy(list_.get());
+    kvx_->historyComboDestroy(history_.get());
+    kvx_->browseEditDestroy(path_.get());
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    kvx_->historyComboSetHistoryKey(history_.get(), "Software\\Tarvoni\\KvxHost\\Verlauf", "Zielordner");
+    path_->SubclassDlgItem(IDC_FIELDS_PATH, this);
+    history_->SubclassDlgItem(IDC_FIELDS_HISTORY, this);
+    list_->SubclassDlgItem(IDC_FIELDS_LIST, this);
+    kvx_->browseEditSetOpenFileMode(path_.get(), FALSE);
+    kvx_->historyComboSetFolderMode(history_.get(), FALSE);
+    kvx_->editListCreateButtons(list_.get(), 0x0F);
+    for (const char* mask : {"*.zip", "*.rar", "*.lzh", "Bericht ?.txt"}) kvx_->editListInsertItem(list_.get(), mask, 0, -1);
+    path_->SetWindowText("C:\\Archive\\Beispiel.zip");
+    return TRUE;
+  }
+
+ private:
+  KvxBinding* kvx_;
+  KvxObject<CKvxBrowseEdit> path_;
+  KvxObject<CKvxHistoryCombo> history_;
+  KvxObject<CKvxEditListCtrl> list_;
+};
+
+// The host's print job: three pages of an archive listing. The host links no import library:
+// it derives from the library's job by giving the object a table of its own for the steps it
+// fills in (the first five slots), the rest taken from the library's table.
+struct CHostPrintJob {
+  static constexpr int kSlots = 5;
+  static BOOL FW_THISCALL PreparePrinting(void* self, CPrintInfo* info) {
+    info->SetMaxPage(3);
+    return static_cast<CHostPrintJob*>(self)->binding->printJobDoPreparePrinting(info);
+  }
+  static void FW_THISCALL Print(void*, CDC* dc, CPrintInfo* info) {
+    CString line;
+    line.Format("Archivliste \x96 Seite %u von %u", info->m_nCurPage, info->GetMaxPage());
+    dc->TextOut(info->m_rectDraw.left + 200, info->m_rectDraw.top + 200, line);
+    for (int i = 0; i < 20; ++i) {
+      line.Format("Eintrag %u.%02d   Bericht.txt   1.024 Bytes", info->m_nCurPage, i + 1);
+      dc->TextOut(info->m_rectDraw.left + 200, info->m_rectDraw.top + 400 + 60 * i, line);
+    }
+  }
+  // Laid out as the library's object: its table, the owner window.
+  void** table;
+  CWnd* owner;
+  KvxBinding* binding;
+  void* ownTable[kSlots + 2];  // the five steps, then the two destructors
+};
+
 class CHostWnd : public CWnd {
  public:
   KvxBinding* kvx = nullptr;
@@ -85,6 +162,18 @@ class CHostWnd : public CWnd {
   void OnExit() { DestroyWindow(); }
   void OnTestDialog();
   void OnRefresh() { Refresh(); }
+  void Show(UINT id, LPCSTR text) {
+    lines.push_back(Formatted(id, text));
+    ShowLines();
+  }
+  void OnOpen();
+  void OnSave();
+  void OnCreateFolder();
+  void OnFields();
+  void OnPrint();
+  void OnStars();
+  void OnAbout();
+  CWnd stars;
   LRESULT OnLocationChanged(WPARAM kind, LPARAM id) {
     ++notifications;
     lastKind = kind;
@@ -109,6 +198,13 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
   ON_COMMAND(ID_FILE_EXIT, OnExit)
   ON_COMMAND(ID_VIEW_TEST_DIALOG, OnTestDialog)
   ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+  ON_COMMAND(ID_LIB_OPEN, OnOpen)
+  ON_COMMAND(ID_LIB_SAVE, OnSave)
+  ON_COMMAND(ID_LIB_CREATE_FOLDER, OnCreateFolder)
+  ON_COMMAND(ID_LIB_FIELDS, OnFields)
+  ON_COMMAND(ID_LIB_PRINT, OnPrint)
+  ON_COMMAND(ID_LIB_STARS, OnStars)
+  ON_COMMAND(ID_LIB_ABOUT, OnAbout)
   ON_MESSAGE(WM_KVX_LOCATIONCHANGED, OnLocationChanged)
   ON_WM_DESTROY()
   ON_WM_CTLCOLOR()
@@ -156,6 +252,107 @@ void CHostWnd::OnTestDialog() {
   }
 }
 
+void CHostWnd::OnOpen() {
+  KvxObject<CKvxFileDialog> dialog;
+  kvx->fileDialogConstruct(dialog.get(), TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                           "Archive (*.zip;*.rar;*.lzh)|*.zip;*.rar;*.lzh|Alle Dateien (*.*)|*.*||", this);
+  if (static_cast<CDialog*>(dialog.get())->DoModal() == IDOK) Show(IDS_KVXHOST_CHOSEN, dialog->GetPathName());
+  kvx->fileDialogDestroy(dialog.get());
+}
+
+void CHostWnd::OnSave() {
+  KvxObject<CKvxDocManager> manager;
+  kvx->docManagerConstruct(manager.get());
+  CString name = "Archivliste.txt";
+  if (kvx->docManagerPromptFileName(manager.get(), name, IDS_KVXHOST_SAVE_TITLE, 0, FALSE, nullptr))
+    Show(IDS_KVXHOST_CHOSEN, name);
+  kvx->docManagerDestroy(manager.get());
+}
+
+// The library's create-folder dialog is no export; its template is shown as the library has it.
+void CHostWnd::OnCreateFolder() {
+  class CCreateFolder : public CDialog {
+   public:
+    using CDialog::CDialog;
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      char folder[MAX_PATH] = {};
+      ::GetCurrentDirectoryA(MAX_PATH, folder);
+      SetDlgItemText(IDC_KVX_CURRENT_FOLDER, folder);
+      SetDlgItemText(IDC_KVX_NEW_FOLDER_NAME, name);
+      return TRUE;
+    }
+    CString name;
+  };
+  CCreateFolder dialog(IDD_KVX_CREATE_FOLDER, this);
+  dialog.name = Loaded(IDS_KVXHOST_FOLDER_NAME);
+  const HINSTANCE own = AfxGetResourceHandle();
+  AfxSetResourceHandle(kvx->module);
+  dialog.DoModal();
+  AfxSetResourceHandle(own);
+}
+
+void CHostWnd::OnFields() {
+  CFieldsDialog dialog(this, kvx);
+  dialog.DoModal();
+}
+
+void CHostWnd::OnPrint() {
+  CHostPrintJob job;
+  kvx->printJobConstruct(&job, this);
+  void** libraryTable = job.table;
+  for (int i = 0; i < CHostPrintJob::kSlots + 2; ++i) job.ownTable[i] = libraryTable[i];
+  job.ownTable[1] = reinterpret_cast<void*>(&CHostPrintJob::PreparePrinting);
+  job.ownTable[4] = reinterpret_cast<void*>(&CHostPrintJob::Print);
+  job.binding = kvx;
+  job.table = job.ownTable;
+  const CString name = Loaded(IDS_KVXHOST_DOCUMENT);
+  if (kvx->printJobPrint(&job, name, FALSE))
+    Show(IDS_KVXHOST_PRINTED, name);
+  else
+    Show(IDS_KVXHOST_PRINT_FAILED, "");
+  job.table = libraryTable;
+  kvx->printJobDestroy(&job);
+}
+
+// The credits: a window of its own with the star field and the lines scrolling over it.
+void CHostWnd::OnStars() {
+  if (stars.m_hWnd) {
+    stars.SetForegroundWindow();
+    return;
+  }
+  if (!stars.CreateEx(0, nullptr, Loaded(IDS_KVXHOST_STARS_TITLE), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                      120, 80, 460, 340, m_hWnd, nullptr))
+    return;
+  auto* view = static_cast<CView*>(kvx->starFieldCreateObject());
+  const struct {
+    const char* text;
+    COLORREF color;
+    int font;
+  } lines[] = {{"Kvx-Host", RGB(255, 255, 0), 2},
+               {"Stellvertreter des Dateimanagers", RGB(255, 255, 255), 1},
+               {"", 0, 0},
+               {"Klassenbibliothek Kvx30", RGB(128, 255, 128), 1},
+               {"Dialoge, Verl\xe4ufe und Listen", RGB(200, 200, 200), 0},
+               {"Druckauftr\xe4ge und Mitwirkende", RGB(200, 200, 200), 0}};
+  for (const auto& line : lines) kvx->starFieldAddLine(view, line.text, line.color, line.font);
+  CRect client;
+  stars.GetClientRect(&client);
+  view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, client, &stars, 1);
+}
+
+void CHostWnd::OnAbout() {
+  KvxObject<CKvxAboutDlg> about;
+  kvx->aboutConstruct(about.get(), IDD_KVXHOST_ABOUT, this);
+  char file[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, file, MAX_PATH);
+  kvx->aboutAddModule(about.get(), file);
+  ::GetModuleFileNameA(kvx->module, file, MAX_PATH);
+  kvx->aboutAddModule(about.get(), file);
+  static_cast<CDialog*>(about.get())->DoModal();
+  kvx->aboutDestroy(about.get());
+}
+
 void Report(const std::string& text) {
   DWORD done = 0;
   ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
@@ -194,6 +391,16 @@ class CHostApp : public CWinApp {
       return TRUE;
     }
     if (commandLine.Find("/dialog") >= 0) wnd.PostMessage(WM_COMMAND, ID_VIEW_TEST_DIALOG);
+    const struct {
+      const char* option;
+      UINT command;
+    } entries[] = {{"/open", ID_LIB_OPEN},     {"/save", ID_LIB_SAVE},   {"/folder", ID_LIB_CREATE_FOLDER},
+                   {"/fields", ID_LIB_FIELDS}, {"/print", ID_LIB_PRINT}, {"/stars", ID_LIB_STARS},
+                   {"/about", ID_LIB_ABOUT}};
+    for (const auto& entry : entries)
+      if (commandLine.Find(entry.option) >= 0) wnd.PostMessage(WM_COMMAND, entry.command);
+    // The host, not the library, decides how long histories are.
+    if (kvx.sysInfo) kvx.sysInfo->m_historyLimit = 10;
     return TRUE;
   }
 
