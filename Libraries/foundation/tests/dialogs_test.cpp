@@ -299,6 +299,46 @@ TEST(BrowseEdit, ChosenFileIsTheTextAndTheParentIsToldCancelChangesNothing) {
   EXPECT_EQ(dlg.notified[0], pathWnd);
 }
 
+TEST(BrowseEdit, FolderBrowserStartsAtTheTextAndCancelKeepsIt) {
+  const std::string folder = TempFolder();
+  CFieldsDlg dlg;
+  dlg.ready = [&](CFieldsDlg& d) {
+    d.path.SetFolderMode(FALSE);
+    d.path.SetWindowText(folder.c_str());
+  };
+  std::string prompt, afterCancel, afterOk;
+  HWND pathWnd = nullptr;
+  auto browse = [&](HWND w) {
+    pathWnd = ::GetDlgItem(w, IDC_TEST_PATH);
+    ::PostMessageA(pathWnd, WM_COMMAND, ID_KVX_BROWSE_FOLDER, 0);
+    return true;
+  };
+  zkui::Robot robot;
+  robot.WaitFor(IDC_TEST_PATH).Then(browse);
+  robot.Then([&](HWND w) {
+    if (::GetDlgItem(w, IDC_TEST_PATH)) return false;  // the browser is not up yet
+    prompt = zkui::Robot::Text(w);
+    return true;
+  });
+  robot.Click(IDCANCEL);
+  robot.WaitFor(IDC_TEST_PATH).Then([&](HWND w) {
+    afterCancel = zkui::Robot::ItemText(w, IDC_TEST_PATH);
+    return browse(w);
+  });
+  robot.Then([](HWND w) { return ::GetDlgItem(w, IDC_TEST_PATH) == nullptr; });
+  robot.Click(IDOK);  // the preselected folder
+  robot.WaitFor(IDC_TEST_PATH).Then([&](HWND w) {
+    afterOk = zkui::Robot::ItemText(w, IDC_TEST_PATH);
+    return true;
+  });
+  robot.Click(IDCANCEL).Start();
+  dlg.DoModal();
+  EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  EXPECT_EQ(afterCancel, folder);
+  EXPECT_EQ(lstrcmpiA(afterOk.c_str(), folder.c_str()), 0) << afterOk;
+  EXPECT_EQ(dlg.notified, std::vector<HWND>{pathWnd});
+}
+
 constexpr const char* kHistoryKey = "Software\\Tarvoni\\KvxTests\\Verlauf";
 
 void StoreHistory(const char* value) {
@@ -347,10 +387,12 @@ TEST(HistoryCombo, LoadsUpToTheLimitAndSavesTheTypedTextFirst) {
     g_kvxSysInfo.m_historyLimit = c.limit;
     CFieldsDlg dlg;
     dlg.prepare = [](CFieldsDlg& d) { d.history.SetHistoryKey(kHistoryKey, "Pfade"); };
-    std::vector<std::string> shown;
+    std::vector<std::string> shown, completed;
     zkui::Robot robot;
     robot.WaitFor(IDC_TEST_HISTORY).Then([&](HWND w) {
       shown = ComboItems(::GetDlgItem(w, IDC_TEST_HISTORY));
+      for (INT_PTR i = 0; i < dlg.history.m_autoComplete.m_list.GetSize(); ++i)
+        completed.push_back(static_cast<LPCSTR>(dlg.history.m_autoComplete.m_list[i]));
       ::SetDlgItemTextA(w, IDC_TEST_HISTORY, c.typed);
       return true;
     });
@@ -358,6 +400,7 @@ TEST(HistoryCombo, LoadsUpToTheLimitAndSavesTheTypedTextFirst) {
     dlg.DoModal();  // the history is saved when the combo box goes
     EXPECT_FALSE(robot.TimedOut()) << robot.Report();
     EXPECT_EQ(shown, c.shown) << c.stored;
+    EXPECT_EQ(completed, c.shown) << c.stored;  // the shell completes over the loaded history
     EXPECT_EQ(StoredHistory(), c.saved) << c.stored;
   }
   g_kvxSysInfo.m_historyLimit = savedLimit;
@@ -692,6 +735,23 @@ TEST(EditList, ButtonsInTheStripWithTheirKeysInTheTips) {
     EXPECT_EQ(tip.back(), ')') << tip;
     EXPECT_EQ(list.GetButtonKind(id - 2), id - 1);
   }
+  // The flat button's frame: none at rest, raised while hot, sunk while pressed and hot.
+  auto* up = static_cast<CKvxELBButton*>(list.m_buttons[2]);
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE), light = ::GetSysColor(COLOR_BTNHIGHLIGHT),
+                 dark = ::GetSysColor(COLOR_3DDKSHADOW);
+  struct Look {
+    BOOL hot, pressed;
+    COLORREF topLeft, bottomRight;
+  };
+  for (const Look& look : {Look{FALSE, FALSE, face, face}, Look{TRUE, FALSE, light, dark}, Look{TRUE, TRUE, dark, light}}) {
+    up->m_bHot = look.hot;
+    up->m_bPressed = look.pressed;
+    const zkui::Picture picture = zkui::Picture::OfClient(up->m_hWnd);
+    EXPECT_EQ(picture.Pixel(0, 0), look.topLeft) << look.hot << look.pressed;
+    EXPECT_EQ(picture.Pixel(picture.Width() - 1, picture.Height() - 1), look.bottomRight) << look.hot << look.pressed;
+  }
+  up->m_bHot = up->m_bPressed = FALSE;
+  EXPECT_EQ(up->m_nBitmapWidth + 10, zkui::Picture::OfClient(up->m_hWnd).Width());
   EXPECT_EQ(list.GetButtonIndex(kKvxElbUp), 2);
   EXPECT_EQ(list.FindButton(kKvxElbKindDown), 3);
   EXPECT_TRUE(list.EnableButton(1, FALSE));
