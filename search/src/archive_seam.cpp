@@ -129,10 +129,14 @@ bool SearchInsideArchive(SearchState& st, const std::string& folder, const win::
   const std::string path = folder + name;
   if (path.size() >= kPathSize) return false;
   SetCurrent(path);
-  if (!OpenForWalk(st, path, UpperExtension(name))) return false;
+  if (!OpenForWalk(st, path, UpperExtension(name))) {
+    st.passwordTyped = false;  // a head password typed for a container that did not open
+    return false;
+  }
   std::string temp;
   if (!CreateTempFolder(temp)) {
     FreeEngine();
+    st.passwordTyped = false;
     return false;
   }
   bool extracted = false;
@@ -157,8 +161,10 @@ bool ExtractSingleEntry(SearchState& st, SingleSearchTarget& target, std::string
   const std::string entry(target.entryPath, strnlen(target.entryPath, sizeof target.entryPath));
   SetCurrent(archive);
   if (!OpenByExtension(archive) && !ProbeSelfExtractor(archive) &&
-      !OpenContainer(archive, RegisterCallbacks))
+      !OpenContainer(archive, RegisterCallbacks)) {
+    st.passwordTyped = false;
     return false;
+  }
   std::string temp;
   if (!CreateTempFolder(temp)) {
     FreeEngine();

@@ -173,7 +173,7 @@ bool OpenContainer(const std::string& containerPath, void (*registerCallbacks)(B
             true))
     return false;
   if (registerCallbacks) registerCallbacks(g_engine);
-  HidSettingsBlock settings{};
+  const HidSettings settings{};  // all zero: the passwords are asked
   g_engine.InitHidFile(containerPath.c_str(), &settings);
   if (g_engine.GetArchiveStatus() == 0) return true;
   FreeEngine();

@@ -5,20 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "custra/custra_api.h"
 #include "frame/engine_api.h"
 #include "platform/win_module.h"
 
 namespace search {
-
-// The encryption engine's head-password callback: (user, zeroed buffer of 256 bytes,
-// container path) -> non-zero to retry with the text written, 0 to refuse.
-using SetHeadCryptKeyProc = int (*)(void* user, char* password256, const char* containerPath);
-
-// The settings record that the encryption engine's open call reads; handed over all zero.
-struct HidSettingsBlock {
-  unsigned char bytes[3128];
-};
-static_assert(sizeof(HidSettingsBlock) == 3128);
 
 // The exports that are called; the rest of each set is only required to be there.
 struct BoundEngine {
@@ -31,7 +22,7 @@ struct BoundEngine {
   void* (*SetOkToReplaceProc)(void*, OkToReplaceProc) = nullptr;
   void (*SetSetHeadCryptKeyProc)(void*, SetHeadCryptKeyProc) = nullptr;  // container only
   void (*InitArcFile)(const char*) = nullptr;
-  void (*InitHidFile)(const char*, HidSettingsBlock*) = nullptr;
+  void (*InitHidFile)(const char*, const HidSettings*) = nullptr;
   void (*DoneArcFile)() = nullptr;
   int (*DoneHidFile)() = nullptr;
   void (*ExtractFileMaskListArc)(FileMaskList*) = nullptr;

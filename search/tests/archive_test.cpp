@@ -24,6 +24,7 @@
 #include "platform/win_files.h"
 #include "search_lib.h"
 #include "engines.h"
+#include "custra_lib.h"
 #include "temp_folder.h"
 #include "zk_engine_lib.h"
 #include "zk_links.h"
@@ -135,8 +136,11 @@ std::set<std::string> Set(const std::vector<std::string>& v) { return {v.begin()
 // A prompt answer of the host: counts the questions and answers them with the password.
 struct Host {
   std::string password;
+  std::string headPassword;  // the answer to the header question, when it differs
   bool refuse = false;
+  bool refuseHead = false;
   int asked = 0;
+  int headAsked = 0;
   int answers = 4;  // then refuses, as a person would after a wrong password
   std::string caption, text;
   bool secret = false;
@@ -148,8 +152,11 @@ bool Answer(void* user, const char* caption, const char* text, bool secret, char
   h->caption = caption;
   h->text = text;
   h->secret = secret;
-  if (h->refuse || h->asked > h->answers) return false;
-  std::snprintf(answer, size, "%s", h->password.c_str());
+  const std::string t = text;
+  const bool head = t.find("file header") != std::string::npos || t.find("Dateikopf") != std::string::npos;
+  if (head) ++h->headAsked;
+  if (h->refuse || (head && h->refuseHead) || h->asked > h->answers) return false;
+  std::snprintf(answer, size, "%s", head && !h->headPassword.empty() ? h->headPassword.c_str() : h->password.c_str());
   return true;
 }
 
@@ -161,7 +168,7 @@ void KeepEnginesLoaded(const char* suffix) {
   if (done) return;
   done = true;
   for (const char* e : {"ZKAce32", "ZKArj32", "ZKCab32", "ZKLha32", "ZKRar32", "ZKZip32", "ZKGZip32",
-                        "ZKTar32", "ZKUUX32"})
+                        "ZKTar32", "ZKUUX32", "Custra"})
     win::LoadLibraryA((zktest::EnginesDir() / (std::string(e) + suffix)).string().c_str());
 }
 
@@ -713,6 +720,89 @@ TEST_F(ArchiveSearch, SingleRunExtractsTheEntryForTheCaller) {
   EXPECT_EQ(Single().GetSearchStatus(), SEARCH_ERR_EXTRACT);
   Single().FreeHitList(&hits);
   Single().DoneSearchRun();
+}
+
+// Containers of the source tree made by Custra, with plain or locked entry headers.
+bool MakeContainer(const fs::path& container, const fs::path& src, const char* headPassword) {
+  fs::create_directories(container.parent_path());
+  const HidSettings s = custratest::Settings(2, "secret", headPassword ? headPassword : "", headPassword != nullptr);
+  return custratest::CreateContainer(container, src, kTree, s) == 0;
+}
+
+TEST_F(ArchiveSearch, ContainersWithPlainAndLockedHeaders) {
+  ASSERT_NE(custratest::Custra().lib, nullptr) << "Custra not built";
+  InstallAll();
+  Install("Custra", "", true);
+  ASSERT_TRUE(MakeContainer(data_ / "box.vlr", src_, nullptr));
+  ASSERT_TRUE(MakeContainer(data_ / "locked.vlr", src_, "head"));
+  // A container behind a program head, as a self-extracting one is.
+  ASSERT_TRUE(MakeContainer(dir_.path() / "part.vlr", src_, nullptr));
+  Put(data_ / "box.exe", "MZ" + std::string(4094, '\0') + Get(dir_.path() / "part.vlr"));
+  const auto inside = [](const std::string& a) {
+    return std::set<std::string>{a + "|docs\\needle.txt", a + "|sub\\deeper\\hit2.txt"};
+  };
+  auto join = [](std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::uint32_t flags;
+    bool custra;
+    bool refuseHead;
+    std::set<std::string> expected;
+    int headQuestions;
+  } cases[] = {
+      {"containers by extension", SO_ARCHIVES, true, false, join(inside("box.vlr"), inside("locked.vlr")), 1},
+      {"not without the switch", 0, true, false, {}, 0},
+      {"programs holding one", SO_EXEARCHIVES, true, false, inside("box.exe"), 0},
+      {"the header password refused", SO_ARCHIVES, true, true, inside("box.vlr"), 1},
+      {"without Custra", SO_ARCHIVES | SO_EXEARCHIVES, false, false, {}, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    containers_ = dir_.path() / ("Common Files " + std::to_string(++n)) / "Tarvoni" / "VeilorX";
+    fs::create_directories(containers_);
+    ASSERT_TRUE(registry_.SetCommonFiles(Win(containers_.parent_path().parent_path())));
+    engines_ = containers_.parent_path() / "KompraX 3";
+    fs::create_directories(engines_);
+    InstallAll();
+    if (c.custra) Install("Custra", "", true);
+    Host host;
+    host.password = "secret";
+    host.headPassword = "head";
+    host.refuseHead = c.refuseHead;
+    platform::SetPromptHandler(&host, Answer);
+    Found f;
+    ASSERT_EQ(Run(c.flags | SO_SUBFOLDERS, kWord, f), 0) << c.what;
+    EXPECT_EQ(Set(f.results), c.expected) << c.what;
+    EXPECT_EQ(host.headAsked, c.headQuestions) << c.what;
+    EXPECT_TRUE(Leftovers().empty()) << c.what;
+  }
+  // A single run takes an entry out of the locked container.
+  Install("Custra", "", true);
+  Host host;
+  host.password = "secret";
+  host.headPassword = "head";
+  platform::SetPromptHandler(&host, Answer);
+  SingleSearchTarget t{};
+  std::snprintf(t.path, sizeof t.path, "%s", Win(data_ / "locked.vlr").c_str());
+  std::snprintf(t.entryPath, sizeof t.entryPath, "sub\\deeper\\hit2.txt");
+  SearchOptions o{};
+  o.searchText = kWord;
+  SearchHitList hits{};
+  Single().InitSingleSearchRun(&t, &o, &hits);
+  EXPECT_EQ(Single().GetSearchStatus(), 0);
+  if (Single().GetSearchStatus() == 0) {
+    Single().RunSingleSearchRun();
+    EXPECT_EQ(hits.count, 1u);
+    EXPECT_EQ(t.passwordTyped, 1);
+    EXPECT_GE(host.headAsked, 1);
+    EXPECT_TRUE(search::RemoveFolder(t.tempFolder, true));
+  }
+  Single().FreeHitList(&hits);
+  Single().DoneSearchRun();
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 }  // namespace

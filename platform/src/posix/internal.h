@@ -95,6 +95,7 @@ struct SharedState {
   std::uint64_t size;
   std::mutex lock;
   pthread_key_t errorKey;
+  pthread_key_t randKey;  // the runtime generator's seed of each thread (crt.cpp)
   std::vector<Slot> slots;
   std::vector<std::uint32_t> freeSlots;
   std::string drives[26];

@@ -39,6 +39,7 @@ SharedState* CreateState() {
   s->magic = kMagic;
   s->size = sizeof(SharedState);
   pthread_key_create(&s->errorKey, nullptr);
+  pthread_key_create(&s->randKey, nullptr);
   // Drives can be given to a program through ZK_DRIVE_<letter>=<host folder>.
   for (int i = 0; i < 26; ++i) {
     char name[] = "ZK_DRIVE_A";
