@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../src/common/fault_spec.h"
+#include "../src/common/prompt.h"
 #include "internal.h"
 #include "win32.h"
 
@@ -183,14 +184,7 @@ bool Prompt(const char* caption, const char* text, bool secret, char* answer, st
     user = s->promptUser;
     handler = s->prompt;
   }
-  if (handler == nullptr || answer == nullptr || size == 0) return false;
-  answer[0] = '\0';
-  if (!handler(user, caption ? caption : "", text ? text : "", secret, answer, size)) {
-    std::memset(answer, 0, size);
-    return false;
-  }
-  answer[size - 1] = '\0';
-  return true;
+  return detail::AskHandler(handler, user, caption, text, secret, answer, size);
 }
 
 namespace detail {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../common/fault_spec.h"
+#include "../common/prompt.h"
 #include "internal.h"
 
 namespace platform {
@@ -82,14 +83,7 @@ bool Prompt(const char* caption, const char* text, bool secret, char* answer, st
     user = State().promptUser;
     handler = reinterpret_cast<PromptHandler>(State().prompt);
   }
-  if (handler == nullptr || answer == nullptr || size == 0) return false;
-  answer[0] = '\0';
-  if (!handler(user, caption ? caption : "", text ? text : "", secret, answer, size)) {
-    std::memset(answer, 0, size);
-    return false;
-  }
-  answer[size - 1] = '\0';
-  return true;
+  return detail::AskHandler(handler, user, caption, text, secret, answer, size);
 }
 
 namespace posix {
