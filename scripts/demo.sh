@@ -188,6 +188,7 @@ kvxhost-open ffnen /open
 kvxhost-save Archivliste_speichern /save
 kvxhost-create-folder Ordner_erstellen /folder
 kvxhost-fields Felder_mit_Verlauf /fields
+kvxhost-edits Eingabefelder /edits
 kvxhost-credits Mitwirkende /stars
 kvxhost-about ber_Kvx-Host /about
 SHOTS

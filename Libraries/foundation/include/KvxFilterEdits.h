@@ -6,6 +6,7 @@
 #include "framework/framework.h"
 
 class CKvxBinaryEdit : public CEdit {
+  DECLARE_MESSAGE_MAP_DATA(CKvxBinaryEdit)
  public:
   CKvxBinaryEdit();
   ~CKvxBinaryEdit() override;
@@ -13,10 +14,10 @@ class CKvxBinaryEdit : public CEdit {
   void OnChar(UINT ch, UINT repeat, UINT flags);
   // While saving: a text whose length is no multiple of 8 fails with a warning.
   static void DDV_BinaryBytes(CDataExchange* dx, CString text);
-  DECLARE_MESSAGE_MAP()
 };
 
 class CKvxHexEdit : public CEdit {
+  DECLARE_MESSAGE_MAP_DATA(CKvxHexEdit)
  public:
   CKvxHexEdit();
   ~CKvxHexEdit() override;
@@ -28,10 +29,10 @@ class CKvxHexEdit : public CEdit {
   static void DDV_HexBytes(CDataExchange* dx, CString text);
   static void DDV_HexWords(CDataExchange* dx, CString text);
   static void DDV_HexDWords(CDataExchange* dx, CString text);
-  DECLARE_MESSAGE_MAP()
 };
 
 class CKvxNumEdit : public CEdit {
+  DECLARE_MESSAGE_MAP_DATA(CKvxNumEdit)
  public:
   // format: a printf format of one integer ("%d", "%03d").
   CKvxNumEdit(int minimum, int maximum, LPCSTR format, int lengthBound);
@@ -53,5 +54,4 @@ class CKvxNumEdit : public CEdit {
   int m_nLengthBound;
   CString m_strFormat;
   CString m_strLast;  // the last formatted text
-  DECLARE_MESSAGE_MAP()
 };

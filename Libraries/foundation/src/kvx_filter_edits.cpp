@@ -22,9 +22,9 @@ void RequireWholeUnits(CDataExchange* dx, const CString& text, int unit, UINT me
 
 // CKvxBinaryEdit.
 
-BEGIN_MESSAGE_MAP(CKvxBinaryEdit, CEdit)
+BEGIN_MESSAGE_MAP_DATA(CKvxBinaryEdit, CEdit)
   ON_WM_CHAR()
-END_MESSAGE_MAP()
+END_MESSAGE_MAP_DATA()
 
 CKvxBinaryEdit::CKvxBinaryEdit() = default;
 CKvxBinaryEdit::~CKvxBinaryEdit() = default;
@@ -39,9 +39,9 @@ void CKvxBinaryEdit::DDV_BinaryBytes(CDataExchange* dx, CString text) {
 
 // CKvxHexEdit.
 
-BEGIN_MESSAGE_MAP(CKvxHexEdit, CEdit)
+BEGIN_MESSAGE_MAP_DATA(CKvxHexEdit, CEdit)
   ON_WM_CHAR()
-END_MESSAGE_MAP()
+END_MESSAGE_MAP_DATA()
 
 CKvxHexEdit::CKvxHexEdit() = default;
 CKvxHexEdit::~CKvxHexEdit() = default;
@@ -73,10 +73,10 @@ void CKvxHexEdit::DDV_HexDWords(CDataExchange* dx, CString text) {
 
 // CKvxNumEdit.
 
-BEGIN_MESSAGE_MAP(CKvxNumEdit, CEdit)
+BEGIN_MESSAGE_MAP_DATA(CKvxNumEdit, CEdit)
   ON_WM_KILLFOCUS()
   ON_MESSAGE(WM_SETTEXT, OnSetText)
-END_MESSAGE_MAP()
+END_MESSAGE_MAP_DATA()
 
 CKvxNumEdit::CKvxNumEdit(int minimum, int maximum, LPCSTR format, int lengthBound)
     : m_hUpDown(nullptr), m_nMin(minimum), m_nMax(maximum), m_nLengthBound(lengthBound), m_strFormat(format) {}

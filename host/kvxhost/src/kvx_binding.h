@@ -57,6 +57,22 @@ struct KvxBinding {
   // CKvxStarFieldView (block 1850)
   CObject* (*starFieldCreateObject)() = nullptr;
   KvxMember<void, LPCSTR, COLORREF, int> starFieldAddLine = nullptr;
+  // CKvxHexEdit, CKvxBinaryEdit, CKvxNumEdit (blocks 2600, 2650, 1500)
+  KvxMember<void> hexEditConstruct = nullptr;
+  KvxMember<void> hexEditDestroy = nullptr;
+  void (*hexEditValidateBytes)(CDataExchange*, CString) = nullptr;
+  KvxMember<void> binaryEditConstruct = nullptr;
+  KvxMember<void> binaryEditDestroy = nullptr;
+  void (*binaryEditValidateBytes)(CDataExchange*, CString) = nullptr;
+  KvxMember<void, int, int, LPCSTR, int> numEditConstruct = nullptr;
+  KvxMember<void> numEditDestroy = nullptr;
+  KvxMember<void, HWND, int> numEditAttachUpDown = nullptr;
+  // CKvxSubclassWnd and CKvxTrayIcon (blocks 350, 2850)
+  KvxMember<BOOL, HWND> subclassHookWindow = nullptr;
+  KvxMember<void, HINSTANCE, int, LPCSTR> trayConstruct = nullptr;
+  KvxMember<void> trayDestroy = nullptr;
+  KvxMember<void> trayMinimize = nullptr;
+  KvxMember<void, BOOL> trayShowIcon = nullptr;
   // CKvxAboutDlg (block 2200)
   KvxMember<void, UINT, CWnd*> aboutConstruct = nullptr;
   KvxMember<void> aboutDestroy = nullptr;

@@ -2,7 +2,7 @@
 // binds its exports by ordinal, owns the main window that receives the library's change
 // notification (0x876D) and shows the library's version information, a test dialog and,
 // from the menu "Bibliothek", the library's dialogs and controls.
-//   kvxhost [/dialog | /open | /save | /folder | /fields | /print | /stars | /about] [/check]
+//   kvxhost [/dialog | /open | /save | /folder | /fields | /edits | /print | /stars | /about] [/check]
 //   /dialog  opens the test dialog at once; the others one entry of the menu "Bibliothek"
 //   /check   binds every export, sends itself a change notification and reports on stdout
 #include <cstdio>
@@ -15,9 +15,11 @@
 #include "KvxBrowse.h"
 #include "KvxDialogs.h"
 #include "KvxEditList.h"
+#include "KvxFilterEdits.h"
 #include "KvxHistory.h"
 #include "KvxPrintJob.h"
 #include "KvxSysInfo.h"
+#include "KvxTray.h"
 #include "framework/framework.h"
 #include "kvx_binding.h"
 #include "kvxhost_ids.h"
@@ -110,6 +112,45 @@ class CFieldsDialog : public CDialog {
   KvxObject<CKvxEditListCtrl> list_;
 };
 
+// A key in hexadecimal digits, a mask of bits and a rate of 1 to 4, checked when saved.
+class CEditsDialog : public CDialog {
+ public:
+  CEditsDialog(CWnd* parent, KvxBinding* kvx) : CDialog(IDD_KVXHOST_EDITS, parent), kvx_(kvx) {
+    kvx_->hexEditConstruct(hex_.get());
+    kvx_->binaryEditConstruct(bits_.get());
+    kvx_->numEditConstruct(number_.get(), 1, 4, "%d", 1);
+  }
+  ~CEditsDialog() override {
+    kvx_->numEditDestroy(number_.get());
+    kvx_->binaryEditDestroy(bits_.get());
+    kvx_->hexEditDestroy(hex_.get());
+  }
+  BOOL OnInitDialog() override {
+    hex_->SubclassDlgItem(IDC_EDITS_HEX, this);
+    bits_->SubclassDlgItem(IDC_EDITS_BITS, this);
+    number_->SubclassDlgItem(IDC_EDITS_NUMBER, this);
+    kvx_->numEditAttachUpDown(number_.get(), m_hWnd, IDC_EDITS_SPIN);
+    CDialog::OnInitDialog();
+    return TRUE;
+  }
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, IDC_EDITS_HEX, key);
+    kvx_->hexEditValidateBytes(dx, key);
+    DDX_Text(dx, IDC_EDITS_BITS, mask);
+    kvx_->binaryEditValidateBytes(dx, mask);
+    DDX_Text(dx, IDC_EDITS_NUMBER, rate);
+  }
+  CString key = "0FACFFDD";
+  CString mask = "01010101";
+  CString rate = "2";
+
+ private:
+  KvxBinding* kvx_;
+  KvxObject<CKvxHexEdit> hex_;
+  KvxObject<CKvxBinaryEdit> bits_;
+  KvxObject<CKvxNumEdit> number_;
+};
+
 // The host's print job: three pages of an archive listing. The host links no import library:
 // it derives from the library's job by giving the object a table of its own for the steps it
 // fills in (the first five slots), the rest taken from the library's table.
@@ -173,7 +214,11 @@ class CHostWnd : public CWnd {
   void OnPrint();
   void OnStars();
   void OnAbout();
+  void OnEdits();
+  void OnTray();
   CWnd stars;
+  KvxObject<CKvxTrayIcon> tray;
+  bool trayMade = false;
   LRESULT OnLocationChanged(WPARAM kind, LPARAM id) {
     ++notifications;
     lastKind = kind;
@@ -183,6 +228,12 @@ class CHostWnd : public CWnd {
     return 0;
   }
   void OnDestroy() {
+    if (trayMade) {
+      kvx->trayShowIcon(tray.get(), FALSE);
+      kvx->subclassHookWindow(tray.get(), nullptr);
+      kvx->trayDestroy(tray.get());
+      trayMade = false;
+    }
     Default();
     ::PostQuitMessage(0);
   }
@@ -205,6 +256,8 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
   ON_COMMAND(ID_LIB_PRINT, OnPrint)
   ON_COMMAND(ID_LIB_STARS, OnStars)
   ON_COMMAND(ID_LIB_ABOUT, OnAbout)
+  ON_COMMAND(ID_LIB_EDITS, OnEdits)
+  ON_COMMAND(ID_LIB_TRAY, OnTray)
   ON_MESSAGE(WM_KVX_LOCATIONCHANGED, OnLocationChanged)
   ON_WM_DESTROY()
   ON_WM_CTLCOLOR()
@@ -353,6 +406,23 @@ void CHostWnd::OnAbout() {
   kvx->aboutDestroy(about.get());
 }
 
+void CHostWnd::OnEdits() {
+  CEditsDialog dialog(this, kvx);
+  if (dialog.DoModal() == IDOK) Show(IDS_KVXHOST_VALUES, dialog.key + " / " + dialog.mask + " / " + dialog.rate);
+}
+
+// From now on minimizing the window hides it behind an icon in the notification area; a click
+// on the icon brings it back.
+void CHostWnd::OnTray() {
+  if (!trayMade) {
+    kvx->trayConstruct(tray.get(), AfxGetInstanceHandle(), IDI_KVXHOST, Loaded(IDS_KVXHOST_TRAY_TIP));
+    kvx->subclassHookWindow(tray.get(), m_hWnd);
+    trayMade = true;
+  }
+  kvx->trayMinimize(tray.get());
+  kvx->trayShowIcon(tray.get(), TRUE);
+}
+
 void Report(const std::string& text) {
   DWORD done = 0;
   ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
@@ -395,7 +465,7 @@ class CHostApp : public CWinApp {
       const char* option;
       UINT command;
     } entries[] = {{"/open", ID_LIB_OPEN},     {"/save", ID_LIB_SAVE},   {"/folder", ID_LIB_CREATE_FOLDER},
-                   {"/fields", ID_LIB_FIELDS}, {"/print", ID_LIB_PRINT}, {"/stars", ID_LIB_STARS},
+                   {"/fields", ID_LIB_FIELDS}, {"/edits", ID_LIB_EDITS}, {"/print", ID_LIB_PRINT}, {"/stars", ID_LIB_STARS},
                    {"/about", ID_LIB_ABOUT}};
     for (const auto& entry : entries)
       if (commandLine.Find(entry.option) >= 0) wnd.PostMessage(WM_COMMAND, entry.command);
