@@ -211,9 +211,11 @@ struct DesTables {
   }
 };
 
+// Built at the first use rather than stored in the image: the self-extractor heads that carry
+// this code must stay small.
 const DesTables& Des() {
-  static const DesTables tables;
-  return tables;
+  static const DesTables* tables = new DesTables;
+  return *tables;
 }
 
 std::uint64_t Load64(const std::uint8_t* b) {

@@ -194,6 +194,17 @@ bool FindMainHeader(win::HANDLE h) {
     if (m.flags & 1) r.headerEncryption = true;
     return true;
   }
+  // A self-extracting container: behind one of the heads of the head container.
+  for (std::uint64_t at : kSelfExtractorContainers) {
+    VeilorMainHeader m{};
+    if (at + kMainHeaderSize > length || !SeekTo(h, at) || !ReadExact(h, &m, kMainHeaderSize)) continue;
+    if (std::memcmp(m.marker, kMarker, sizeof kMarker) != 0 || m.magic != kMagic ||
+        m.version != kFormatVersion)
+      continue;
+    r.markerOffset = at;
+    if (m.flags & 1) r.headerEncryption = true;
+    return true;
+  }
   return false;
 }
 

@@ -288,27 +288,53 @@ bool CheckWritePasswords() {
 
 namespace {
 
-void WriteNewContainer(FileMaskList* masks) {
-  RunState& r = Run();
-  if (r.settings.selfExtractor == 1) {
-    // Self-extractors need the head container library beside the engine.
-    frame::SetStatus(kStatusNoHeadLib);
-    return;
-  }
+// A new container at path from the masks, behind a waiting self-extractor head when there is
+// one; handled counts the add-list nodes handled (files passed over included).
+bool WriteContainerFile(const char* path, FileMaskList* masks, int* handled) {
   FileMaskList addList{};
-  if (!BuildAddList(masks, &addList)) return;
+  if (!BuildAddList(masks, &addList)) return false;
   frame::FileReplacement out;
-  if (!out.Begin(r.containerPath, frame::ReplaceKind::NewArchive, kWorkExtension)) {
+  if (!out.Begin(path, frame::ReplaceKind::NewArchive, kWorkExtension)) {
     frame::FreeMaskList(&addList);
-    return;
+    return false;
   }
   auto packer = std::make_unique<Packer>();
-  bool ok = Io().AllocPackBuffer() && packer->AllocCodeBuffers() && WriteMainHeader(out.Handle()) &&
-            WriteAddListEntries(out.Handle(), addList, nullptr, *packer, nullptr);
+  bool ok = Io().AllocPackBuffer() && packer->AllocCodeBuffers() && frame::WriteSfxHead(out.Handle()) &&
+            WriteMainHeader(out.Handle()) &&
+            WriteAddListEntries(out.Handle(), addList, nullptr, *packer, handled);
   packer->FreeCodeBuffers();
   Io().FreeOutputBuffer();
   frame::FreeMaskList(&addList);
-  if (!ok || frame::Status() != frame::kStatusOk || !out.Commit()) return;
+  return ok && frame::Status() == frame::kStatusOk && out.Commit();
+}
+
+// The head container's program in front of the container, the trailer stamped, and for a
+// volume size the result cut into pieces by the head container.
+void WriteSelfExtractor(FileMaskList* masks) {
+  RunState& r = Run();
+  char target[frame::kPathSize];
+  std::strcpy(target, r.containerPath);
+  frame::SfxJob job;
+  job.container = "CUSTBOX32.ZZL";
+  job.kind = 1;
+  job.allCallbacks = true;
+  job.alwaysStamp = true;
+  job.user = masks;
+  job.write = [](const char* work, void* user) {
+    int handled = 0;
+    if (WriteContainerFile(work, static_cast<FileMaskList*>(user), &handled))
+      frame::SetSfxEntryCount(handled);
+  };
+  frame::RunSfxJob(job, target, &r.settings.sfx);
+  frame::FreeMaskList(masks);
+  r.newContainer = false;
+  SetContainerPath(target);
+}
+
+void WriteNewContainer(FileMaskList* masks) {
+  RunState& r = Run();
+  if (r.settings.selfExtractor == 1) return WriteSelfExtractor(masks);
+  if (!WriteContainerFile(r.containerPath, masks, nullptr)) return;
   // Later calls of the run see the container it now is.
   r.newContainer = false;
   win::HANDLE h = frame::ArcOpenFile(r.containerPath, "r");
@@ -427,8 +453,7 @@ void CompressMaskList(FileMaskList* masks) {
   // so that all its headers open with one password.
   if (!r.newContainer && r.headerEncryption && r.headReadPassword[0])
     CopyPassword(r.headWritePassword, r.headReadPassword);
-  if (r.newContainer && r.settings.selfExtractor != 1 && !CheckWritePasswords()) return;
-  if (!r.newContainer && !CheckWritePasswords()) return;
+  if (!CheckWritePasswords()) return;
   if (r.newContainer)
     WriteNewContainer(masks);
   else

@@ -40,6 +40,11 @@ constexpr std::uint32_t kSearchSpan = 61440;
 constexpr std::uint32_t kVersionNeeded = 30;
 constexpr std::uint32_t kStoredPiece = 32512;
 constexpr const char kWorkExtension[] = ".$CT";
+// Where the container lies behind the programs of the head container Custbox32: its heads of
+// 56,832 and 61,952 bytes, each with the trailer of 6,967 bytes, the second with a marker
+// block of 28 bytes behind it. Both lie beyond the search range of the main header.
+constexpr std::uint32_t kSelfExtractorHeads[2] = {56832, 61952};
+constexpr std::uint64_t kSelfExtractorContainers[2] = {56832 + 6967, 61952 + 6967 + 28};
 
 struct RunState {
   char containerPath[frame::kPathSize];

@@ -318,7 +318,8 @@ int CmdAdd(Custra& c, const CustraRequest& r, const std::string& container, Sett
     }
   }
   HostUi ui(MakeUi(r, "adding", true, ""));
-  ui.Register(c.Setters(), HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kSkip);
+  ui.Register(c.Setters(), HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kSkip |
+                               (r.sfx ? static_cast<unsigned>(HostUi::kNextDisk) : 0u));
   c.api.SetInputPath(sourceAnsi.c_str());
   if (r.relative) c.api.SetRelativePath(relative.c_str());
   std::uint16_t status;
@@ -462,6 +463,10 @@ int RunCustra(const CustraRequest& r) {
   std::error_code ec;
   bool exists = fs::is_regular_file(fs::path(r.target), ec);
   bool writing = r.command == "create" || r.command == "add";
+  if (r.sfx && r.command != "create") {
+    Error("--sfx goes with create");
+    return kExitUsage;
+  }
   if (r.command == "create" && exists) {
     Error("'" + r.target + "' exists already; use add to change it");
     return kExitUsage;
@@ -475,6 +480,10 @@ int RunCustra(const CustraRequest& r) {
 
   Settings settings;
   settings.s.cipherKind = static_cast<std::uint32_t>(r.cipher);
+  if (r.sfx) {
+    settings.s.selfExtractor = 1;
+    settings.s.sfx = *r.sfx;
+  }
   HeadAnswer head;
   head.container = r.target;
   head.given = r.headPassword;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/engine_api.h"
 #include "ui.h"
 
 namespace host {
@@ -23,6 +24,7 @@ struct CustraRequest {
   bool keepPaths = false;
   bool quiet = false;
   ReplaceMode replace = ReplaceMode::Ask;
+  std::optional<SfxParams> sfx;  // create: a self-extracting container with these parameters
 };
 
 // Commands that only Custra has.

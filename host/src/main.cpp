@@ -50,8 +50,8 @@ const char kUsage[] =
     "  lock | unlock <container>      encipher or decipher a container's entry headers\n"
     "  hide <carrier> <file>          hide a file in a BMP, WAV or PCX carrier\n"
     "  unhide <carrier> <output>      take the hidden file out of a carrier\n"
-    "  create --sfx <x.exe> <files...>  make a self-extractor (RAR, ZIP, LHA, ARJ; name one\n"
-    "                                 with -e)\n"
+    "  create --sfx <x.exe> <files...>  make a self-extractor (RAR, ZIP, LHA, ARJ, or a\n"
+    "                                 self-extracting container of custra; name one with -e)\n"
     "  sfx <archive> <x.exe>          make a self-extractor of an existing archive\n"
     "  engines                        which engines are built\n"
     "  find [options] FOLDER MASKS [TERM]   search files, also inside archives (find --help)\n"
@@ -1022,6 +1022,12 @@ int Run(int argc, char** argv) {
     r.keepPaths = o.keepPaths;
     r.quiet = o.quiet;
     r.replace = o.replace;
+    if (o.sfx) {
+      SfxParams params;
+      if (o.command != "create") return Usage("--sfx goes with create");
+      if (!MakeSfxParams(o, params)) return kExitUsage;
+      r.sfx = params;
+    }
     if (o.WriteSettings())
       return Usage("-1..-4, --solid, --multimedia, --dictionary and --format are settings of "
                    "archive engines; a container takes --cipher");

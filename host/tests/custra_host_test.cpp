@@ -125,4 +125,28 @@ TEST(CustraHost, HideAndUnhide) {
   EXPECT_EQ(r.code, 1);
 }
 
+// create --sfx: a self-extracting container, read back as a container; with a volume size its
+// pieces beside it; --sfx only with create.
+TEST(CustraHost, SelfExtractingContainer) {
+  REQUIRE_CUSTRA_BUILT();
+  Work w;
+  HostRun r = RunHost(w.dir, "-e custra -q --password pw --sfx-language en --sfx-type 1 -C src create --sfx x.exe notes.txt sub");
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto b = zktest::ReadFile(w.dir.path() / "x.exe");
+  ASSERT_GT(b.size(), 56832u + 6967u + 10u);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 2), "MZ");
+  EXPECT_EQ(std::string(b.begin() + 56832 + 6967, b.begin() + 56832 + 6967 + 10), "Veilorded!");
+  ASSERT_EQ(RunHost(w.dir, "-q --password pw -p -o out extract x.exe").code, 0);
+  w.ExpectSame(w.dir.path() / "out");
+
+  r = RunHost(w.dir, "-e custra -q --password pw --volume-size 80000 -C src create --sfx set.exe notes.txt sub");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(fs::file_size(w.dir.path() / "set.exe"), 80000u);
+  EXPECT_TRUE(fs::exists(w.dir.path() / "set.ex2"));
+
+  EXPECT_EQ(RunHost(w.dir, "-e custra -q --password pw -C src add --sfx x.exe notes.txt").code, 2);
+  EXPECT_EQ(RunHost(w.dir, "-e custra -q --password pw --sfx-type 9 -C src create --sfx y.exe notes.txt").code, 2);
+  EXPECT_FALSE(fs::exists(w.dir.path() / "y.exe"));
+}
+
 }  // namespace

@@ -101,23 +101,15 @@ bool LoadTrailer(HANDLE h, uint32_t imageSize, uint32_t fileSize) {
 }
 
 // The stamp's checksum over the head, the blocks and the archive, and its size.
-bool StampHolds(uint32_t imageSize, uint32_t tail) {
-  st::Stamp s = st::ReadStamp(g->plain);
+bool StampHolds(uint32_t imageSize) {
+  TrailerView view;
+  view.plain = g->plain;
+  view.blocksChecksum = g->blocksChecksum;
+  view.stamped = true;
+  view.volumes = g->volumes;
   Archive& a = g->archive;
-  if (s.size != a.size - tail) return false;
-  uint32_t c = g->blocksChecksum;
-  uint8_t* buffer = g->buffer;
-  const uint32_t kPiece = sizeof g->buffer;
-  const uint32_t stretches[2][2] = {{0, imageSize}, {imageSize + st::kTrailerSize + tail, a.size}};
-  for (const auto& r : stretches) {
-    for (uint32_t at = r[0]; at < r[1];) {
-      uint32_t n = r[1] - at < kPiece ? r[1] - at : kPiece;
-      if (!a.ReadAt(at, buffer, n)) return false;
-      c = st::TrailerChecksum(buffer, n, c);
-      at += n;
-    }
-  }
-  return c == s.checksum;
+  auto read = [&a](uint32_t at, void* buffer, uint32_t n) { return a.ReadAt(at, buffer, n); };
+  return sfxlayout::StampHolds(view, a.size, imageSize, read, g->buffer, sizeof g->buffer);
 }
 
 // Copies count bytes from in (at its position) to out with their CRC-32.
@@ -388,7 +380,7 @@ int Run() {
       return r == kCancelled ? kExitCancelled : kExitFailed;
     }
   }
-  if (g->stamped && !StampHolds(imageSize, tail) &&
+  if (g->stamped && !StampHolds(imageSize) &&
       MessageBoxA(nullptr, Text(kAuthFailed), Text(kTitle), MB_YESNO | MB_ICONWARNING) != IDYES)
     return kExitCancelled;
   g->sink.archive = &g->archive;

@@ -15,7 +15,6 @@ namespace frame {
 
 namespace {
 
-constexpr char kArchiveContainer[] = "TOVBOX32.ZZL";
 constexpr std::uint32_t kCopyPiece = 32768;
 constexpr std::uint32_t kChecksumPiece = 65536;
 
@@ -217,44 +216,6 @@ void Finish(const Container& box, Plan& plan, bool allCallbacks) {
   }
 }
 
-// The head followed by the whole source archive.
-void CopyArchiveBehindHead(const char* source, const char* work) {
-  Closer out{ArcOpenFile(work, "w")};
-  if (!IsOpenHandle(out.h)) {
-    SetStatus(kStatusAccessDenied);
-    return;
-  }
-  if (!WriteSfxHead(out.h)) return;
-  Closer in{ArcOpenFile(source, "r")};
-  if (!IsOpenHandle(in.h)) {
-    SetStatus(kStatusAccessDenied);
-    return;
-  }
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyPiece]);
-  if (!buffer) {
-    SetStatus(kStatusNoMemory);
-    return;
-  }
-  for (;;) {
-    win::DWORD got = 0;
-    if (!win::ReadFile(in.h, buffer.get(), kCopyPiece, &got, nullptr)) {
-      SetStatus(kStatusAccessDenied);
-      return;
-    }
-    if (got == 0) break;
-    if (!WriteExactly(out.h, buffer.get(), got)) {
-      SetStatus(kStatusDiskFull);
-      return;
-    }
-  }
-}
-
-std::int32_t CountMaskNodes(const FileMaskList* masks) {
-  std::int32_t n = 0;
-  for (const FileMaskNode* node = masks ? masks->first : nullptr; node; node = node->next) ++n;
-  return n;
-}
-
 }  // namespace
 
 bool IsRemovableDrive(const char* path) {
@@ -366,9 +327,9 @@ void RunSfxJob(const SfxJob& job, const char* target, const SfxParams* params) {
   SetStatus(kStatusOk);
   Plan plan;
   Container box;
-  if (!MakePlan(target, params, plan) || !box.Load(job.container) ||
-      !MakeHead(box, plan, job.kind, params))
-    return;
+  if (!MakePlan(target, params, plan)) return;
+  if (job.alwaysStamp) plan.stamp = true;
+  if (!box.Load(job.container) || !MakeHead(box, plan, job.kind, params)) return;
   g_head.count = job.count;
   plan.FreeWorkName();
   job.write(plan.work, job.user);
@@ -376,62 +337,6 @@ void RunSfxJob(const SfxJob& job, const char* target, const SfxParams* params) {
   // On failure the writer's partial file goes with the plan.
   if (Status() == kStatusOk) Finish(box, plan, job.allCallbacks);
   CopyText(Arc().archivePath, kPathSize, plan.target);
-}
-
-void FrameCreateArcSfx2(const char* target, FileMaskList* masks, const SfxParams* params) {
-  struct MaskGuard {
-    FileMaskList* masks;
-    ~MaskGuard() { FreeMaskList(masks); }
-  } guard{masks};
-  SfxJob job;
-  job.container = kArchiveContainer;
-  job.kind = Def().sfxKind;
-  job.count = CountMaskNodes(masks);
-  job.user = masks;
-  job.write = [](const char* work, void* user) {
-    CopyText(Arc().archivePath, kPathSize, work);
-    Arc().newArchive = true;
-    if (Def().writeSfxArchive)
-      Def().writeSfxArchive(static_cast<FileMaskList*>(user));
-    else
-      SetStatus(kStatusNotSupported);
-  };
-  RunSfxJob(job, target, params);
-}
-
-void FrameCreateExeArc(const char* target, const SfxParams* params) {
-  SetStatus(kStatusOk);
-  char source[kPathSize];
-  CopyText(source, kPathSize, Arc().archivePath);
-  if (!source[0] || !FileExists(source)) {
-    SetStatus(kStatusNotFound);
-    return;
-  }
-  // The records of the source: every block counts.
-  ArcFileList list{};
-  FileMaskList all{};
-  if (!AddFileMaskNode("*.*", &all, 0)) {
-    SetStatus(kStatusNoMemory);
-    return;
-  }
-  FrameBuildArcFileList(&list, &all);
-  FreeMaskList(&all);
-  std::int32_t count = list.count;
-  FreeEntryList(&list);
-  if (Status() != kStatusOk) return;
-  SfxJob job;
-  job.container = kArchiveContainer;
-  job.kind = Def().sfxKind;
-  job.count = count;
-  job.user = source;
-  job.write = [](const char* work, void* user) {
-    const char* from = static_cast<const char*>(user);
-    if (Def().writeExeArchive)
-      Def().writeExeArchive(from, work);
-    else
-      CopyArchiveBehindHead(from, work);
-  };
-  RunSfxJob(job, target, params);
 }
 
 }  // namespace frame

@@ -53,6 +53,14 @@ Box& Tovbox() {
   return b;
 }
 
+// The container whose ResizeFile a test calls: both are built from one source.
+Box& Container(const std::string& file) {
+  static Box custbox("Custbox32.zzl");
+  return file == "Custbox32.zzl" ? custbox : Tovbox();
+}
+
+class ContainerResize : public ::testing::TestWithParam<std::string> {};
+
 std::uint32_t Crc32(const unsigned char* p, std::size_t n) {
   std::uint32_t c = 0xFFFFFFFFu;
   for (std::size_t i = 0; i < n; ++i) {
@@ -137,8 +145,8 @@ std::vector<Piece> Pieces(const fs::path& folder, const std::string& base) {
   return out;
 }
 
-TEST(ContainerResize, PieceNamesSizesMarkersAndCallbacks) {
-  Box& b = Tovbox();
+TEST_P(ContainerResize, PieceNamesSizesMarkersAndCallbacks) {
+  Box& b = Container(GetParam());
   ASSERT_TRUE(b.Ready());
   struct Case {
     std::uint32_t m, data, piece;
@@ -207,7 +215,7 @@ TEST(ContainerResize, PieceNamesSizesMarkersAndCallbacks) {
   }
 }
 
-TEST(ContainerResize, NamesFromPieceOneHundredOn) {
+TEST(ContainerPieces, NamesFromPieceOneHundredOn) {
   char ext[12];
   const std::pair<std::uint32_t, const char*> names[] = {
       {1, ".exe"}, {2, ".ex2"}, {9, ".ex9"}, {10, ".e10"}, {99, ".e99"}, {100, ".100"}, {1234, ".1234"}};
@@ -217,8 +225,8 @@ TEST(ContainerResize, NamesFromPieceOneHundredOn) {
   }
 }
 
-TEST(ContainerResize, Refusals) {
-  Box& b = Tovbox();
+TEST_P(ContainerResize, Refusals) {
+  Box& b = Container(GetParam());
   ASSERT_TRUE(b.Ready());
   zktest::TempDir dir;
   zktest::WriteFile(dir.path() / "src.bin", Source(1000, 20000));
@@ -267,6 +275,11 @@ TEST(ContainerResize, Refusals) {
   EXPECT_EQ(b.resize(Win(big).c_str(), target.c_str(), 100000), 9977);
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, ContainerResize, ::testing::Values("TOVBOX32.ZZL", "Custbox32.zzl"),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                           return i.param.substr(0, i.param.find('.'));
+                         });
 
 // GetSfxHead2: a head for every kind of the archive engines, for 32-bit Windows only; the
 // trailer's settings block from the parameters; a head appended behind what stands at the path.

@@ -114,7 +114,7 @@ struct TrailerView {
   sfxtrailer::Trailer plain;
   uint32_t blocksChecksum;  // of the blocks as found, for the stamp's check
   bool stamped;
-  bool volumes;  // a marker block of piece 1 follows the trailer
+  bool volumes;  // a marker block follows the trailer (a head with volume pieces)
   uint8_t marker[sfxtrailer::kMarkerBlockSize];
 };
 
@@ -136,9 +136,33 @@ inline bool ReadTrailer(const uint8_t* bytes, size_t count, TrailerView& out) {
   if (count >= sfxtrailer::kTrailerSize + sfxtrailer::kMarkerBlockSize) {
     const uint8_t* m = bytes + sfxtrailer::kTrailerSize;
     for (uint32_t i = 0; i < sfxtrailer::kMarkerBlockSize; ++i) out.marker[i] = m[i];
-    out.volumes = IsMarker(m) && Get32(m + kMarkerPiece) == 1 && Get32(m + kMarkerPieces) >= 1;
+    out.volumes = IsMarker(m);
   }
   return true;
+}
+
+// Whether a stamped self-extractor is whole: its size, and the checksum over the blocks, the
+// head in front of them and everything behind the trailer and the marker block, each stretch
+// word by word. read(at, buffer, n) reads the file; the buffer holds bufferSize bytes.
+template <class Read>
+bool StampHolds(const TrailerView& view, uint32_t fileSize, uint32_t imageSize, Read read,
+                uint8_t* buffer, uint32_t bufferSize) {
+  const uint32_t tail = view.volumes ? sfxtrailer::kMarkerBlockSize : 0;
+  const sfxtrailer::Stamp s = sfxtrailer::ReadStamp(view.plain);
+  const uint32_t piece = bufferSize & ~3u;
+  if (piece == 0 || fileSize < imageSize + sfxtrailer::kTrailerSize + tail || s.size != fileSize - tail)
+    return false;
+  uint32_t c = view.blocksChecksum;
+  const uint32_t stretches[2][2] = {{0, imageSize}, {imageSize + sfxtrailer::kTrailerSize + tail, fileSize}};
+  for (const auto& r : stretches) {
+    for (uint32_t at = r[0]; at < r[1];) {
+      uint32_t n = r[1] - at < piece ? r[1] - at : piece;
+      if (!read(at, buffer, n)) return false;
+      c = sfxtrailer::TrailerChecksum(buffer, n, c);
+      at += n;
+    }
+  }
+  return c == s.checksum;
 }
 
 // A head program carries this tag, followed by a 32-bit word that the packer sets to the

@@ -435,6 +435,7 @@ struct SfxJob {
   const char* container = nullptr;
   int kind = 0;
   bool allCallbacks = false;
+  bool alwaysStamp = false;  // else only installations for 32-bit Windows and later
   std::int32_t count = 0;
   void (*write)(const char* work, void* user) = nullptr;
   void* user = nullptr;
