@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -246,6 +247,33 @@ TEST(Custbox, HandMadeStampReadByTheHeadsChecker) {
       EXPECT_TRUE(check(marker));
     }
   }
+}
+
+// The titles follow the calling program: "DUVANTA.EXE" in any case of its letters gets its own.
+// The test runs a copy of itself under other names, which checks the titles it is given.
+TEST(Custbox, TitlesChosenByTheCallingProgram) {
+  ASSERT_NE(Custbox().lib, nullptr);
+  if (const char* branded = std::getenv("ZK_CUSTBOX_BRANDED")) {
+    Bytes h = Head(Params(0, 0, 1));
+    ASSERT_FALSE(h.empty());
+    bool brand = std::strcmp(branded, "1") == 0;
+    EXPECT_EQ(Slot(h, 56832, sfxlayout::kTitle), brand ? "Duvanta unVeilor" : "Tarvoni's unVeilor");
+    EXPECT_EQ(Slot(h, 56832, sfxlayout::kTitleFormat), brand ? "Duvanta unVeilor - %s" : "Tarvoni's unVeilor - %s");
+    return;
+  }
+#ifndef _WIN32
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  zktest::TempDir dir;
+  for (const auto& [name, brand] : {std::pair{"duvanta.exe", true}, {"DuVanta.EXE", true}, {"duvanta.ex", false}}) {
+    SCOPED_TRACE(name);
+    fs::path copy = dir.path() / name;
+    fs::copy_file(self, copy);
+    std::string line = std::string("ZK_CUSTBOX_BRANDED=") + (brand ? "1" : "0") + " '" + copy.string() +
+                       "' --gtest_filter=Custbox.TitlesChosenByTheCallingProgram >/dev/null 2>&1";
+    EXPECT_EQ(zktest::Run(line), 0);
+    fs::remove(copy);
+  }
+#endif
 }
 
 }  // namespace
