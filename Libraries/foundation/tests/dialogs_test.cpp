@@ -148,6 +148,32 @@ TEST(FolderDialog, OnlyAWildcardChoosesTheFolderShown) {
   ::DeleteFileA(file.c_str());
 }
 
+TEST(DocManager, PromptsWithTheTemplatesFilterAndItsExtension) {
+  const std::string folder = TempFolder();
+  CKvxDocManager manager;
+  manager.AddDocTemplate(new CDocTemplate(IDS_TEST_DOC_TEMPLATE));
+  CString name;
+  std::string title;
+  zkui::Robot robot;
+  robot.Then([&](HWND w) {
+    title = zkui::Robot::Text(w);
+    return TypeFileName(folder + "\\bericht")(w);
+  });
+  robot.Click(IDOK).Start();
+  EXPECT_TRUE(manager.DoPromptFileName(name, IDS_TEST_SAVE_TITLE, OFN_PATHMUSTEXIST, FALSE, nullptr)) << robot.Report();
+  EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  EXPECT_EQ(title, "Bericht speichern unter");
+  EXPECT_EQ(lstrcmpiA(name, (folder + "\\bericht.txt").c_str()), 0) << static_cast<LPCSTR>(name);
+  CKvxFileDialog* made = manager.CreateFileDialog(TRUE);
+  EXPECT_EQ(made->m_ofn.Flags & (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), static_cast<DWORD>(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+  EXPECT_EQ(made->m_ofn.lpstrFilter, nullptr);
+  delete made;
+  CString cancelled = "vorher";
+  zkui::Robot cancel;
+  cancel.Click(IDCANCEL).Start();
+  EXPECT_FALSE(manager.DoPromptFileName(cancelled, IDS_TEST_SAVE_TITLE, 0, TRUE, nullptr)) << cancel.Report();
+}
+
 TEST(CreateFolderDialog, NameOfAt255CharactersAndTheFolderShortened) {
   CKvxCreateFolderDlg dlg;
   dlg.m_strCurrentFolder = "C:\\Ein sehr langer Ordnername\\noch ein langer Ordnername\\und noch einer\\Ziel";
