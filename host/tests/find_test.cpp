@@ -1,6 +1,8 @@
 // zkhost find: the search engine driven from the command line, inside archives too.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -44,7 +46,7 @@ class FindTest : public ::testing::Test {
 #ifndef _WIN32
     const fs::path engines = work_.path() / "Programs" / "Common Files" / "Tarvoni" / "KompraX 3";
     fs::create_directories(engines);
-    for (const char* e : {"ZKZip32", "ZKTar32", "ZKGZip32"})
+    for (const char* e : {"ZKAce32", "ZKArj32", "ZKCab32", "ZKLha32", "ZKRar32", "ZKZip32", "ZKTar32", "ZKGZip32"})
       fs::create_symlink(zktest::EnginesDir() / (std::string(e) + ".so"), engines / (std::string(e) + ".so"));
     environment_ = "ZK_REGISTRY=" + Quote((work_.path() / "registry.db").string()) +
                    " ZK_PROGRAM_FILES=" + Quote((work_.path() / "Programs").string()) + " LC_ALL=C ";
@@ -109,6 +111,53 @@ TEST_F(FindTest, NamesSizesAndTheSearchTerm) {
   EXPECT_EQ(Find({"--frobnicate", "data", "*"}).code, 2);
 }
 
+TEST_F(FindTest, DatesAndAttributes) {
+  const auto at = [](int year) {
+    // Midday of the first of June of the year, as a file time of the host's clock.
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = 5;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+#ifdef _WIN32
+    const std::time_t s = _mkgmtime(&t);
+#else
+    const std::time_t s = timegm(&t);
+#endif
+    return std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(s));
+  };
+  fs::last_write_time(data_ / "notes.txt", at(2001));
+  fs::last_write_time(data_ / "letter.doc", at(2010));
+  fs::last_write_time(data_ / "plain.txt", at(2020));
+  fs::last_write_time(data_ / "sub" / "deep.txt", at(2020));
+  fs::permissions(data_ / "letter.doc", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  struct Case {
+    std::initializer_list<std::string> args;
+    std::vector<std::string> hits;
+  } cases[] = {
+      {{"-s", "--since", "2010-06-01", "data", "*"}, {"letter.doc", "plain.txt", "sub/deep.txt"}},
+      {{"-s", "--since", "2010-06-01 12:00:01", "data", "*"}, {"plain.txt", "sub/deep.txt"}},
+      {{"-s", "--between", "2000-01-01", "2010-06-01 12:00:00", "data", "*"}, {"letter.doc", "notes.txt"}},
+      {{"-s", "--between", "2002-01-01", "2009-12-31", "data", "*"}, {}},
+      {{"-s", "--attributes", "+r", "data", "*"}, {"letter.doc"}},
+      {{"-s", "--attributes", "-r", "data", "*.txt"}, {"notes.txt", "plain.txt", "sub/deep.txt"}},
+      {{"-s", "--attributes", "-r", "--since", "2005-01-01", "data", "*", "quokka"}, {"sub/deep.txt"}},
+  };
+  for (const Case& c : cases) {
+    HostRun r = Find(c.args);
+    const std::string shown = testing::PrintToString(std::vector<std::string>(c.args));
+    EXPECT_EQ(r.code, 0) << shown << "\n" << r.err;
+    EXPECT_EQ(Hits(r), c.hits) << shown << "\n" << r.out;
+  }
+  fs::permissions(data_ / "letter.doc", fs::perms::owner_write, fs::perm_options::add);
+  for (auto bad : {std::initializer_list<std::string>{"--since", "yesterday", "data", "*"},
+                   {"--between", "2001-01-01", "data", "*"},
+                   {"--attributes", "+q", "data", "*"},
+                   {"--date", "birth", "data", "*"}})
+    EXPECT_EQ(Find(bad).code, 2) << testing::PrintToString(std::vector<std::string>(bad));
+}
+
 #ifndef _WIN32
 TEST_F(FindTest, InsideArchivesWithPasswordsGivenOrTyped) {
   ZK_REQUIRE_TOOL("zip");
@@ -162,6 +211,42 @@ TEST_F(FindTest, InsideArchivesWithPasswordsGivenOrTyped) {
   EXPECT_EQ(none.code, 0);
   EXPECT_EQ(Hits(none), asFiles);
   EXPECT_NE(none.err.find("no archive engines"), std::string::npos) << none.err;
+}
+
+// A program with an archive behind its head is looked into only with the container switch;
+// without it, it is a file like any other (its small entry stored as it is).
+TEST_F(FindTest, ProgramsOnlyWithTheContainerSwitch) {
+  ZK_REQUIRE_TOOL("zip");
+  const fs::path part = work_.path() / "part.zip", program = data_ / "setup.exe";
+  ASSERT_EQ(zktest::Run("cd " + Quote((work_.path() / "src").string()) + " && zip -q -0 -r " +
+                        Quote(part.string()) + " inner miss.txt"),
+            0);
+  const auto zip = zktest::ReadFile(part);
+  std::vector<unsigned char> bytes = {'M', 'Z'};
+  bytes.resize(1024, 0);
+  bytes.insert(bytes.end(), zip.begin(), zip.end());
+  zktest::WriteFile(program, bytes);
+  // The offsets of the archive moved behind the head, as a self-extractor's are.
+  ASSERT_EQ(zktest::Run("zip -q -A " + Quote(program.string())), 0);
+  const std::vector<std::string> plain = {"notes.txt", "setup.exe", "sub/deep.txt"};
+  const std::vector<std::string> inside = {"notes.txt", "setup.exe\\inner\\hit.txt", "sub/deep.txt"};
+  struct Case {
+    std::initializer_list<std::string> args;
+    std::vector<std::string> hits;
+  } cases[] = {
+      {{"-s", "--case", "data", "*", "Quokka"}, plain},
+      {{"-s", "--case", "--in-archives", "data", "*", "Quokka"}, plain},
+      {{"-s", "--case", "--in-containers", "data", "*", "Quokka"}, inside},
+      // The masks choose the entries; every program is looked into.
+      {{"-s", "--case", "--in-archives", "--in-containers", "data", "*.txt", "Quokka"}, inside},
+      {{"-s", "--case", "--in-containers", "data", "*.exe", "Quokka"}, {}},
+  };
+  for (const Case& c : cases) {
+    HostRun r = Find(c.args);
+    const std::string shown = testing::PrintToString(std::vector<std::string>(c.args));
+    EXPECT_EQ(r.code, 0) << shown << "\n" << r.err;
+    EXPECT_EQ(Hits(r), c.hits) << shown << "\n" << r.out;
+  }
 }
 #endif
 
