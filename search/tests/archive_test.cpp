@@ -350,6 +350,11 @@ TEST_F(ArchiveSearch, EveryFormatFindsExactlyTheEntriesHoldingTheWord) {
   EXPECT_NE(std::find(f.folders.begin(), f.folders.end(), "a.zip\\sub\\deeper\\"), f.folders.end());
   EXPECT_TRUE(Leftovers().empty());
 
+  // The folders inside an archive are walked even where the run leaves out subfolders.
+  Found top;
+  ASSERT_EQ(Run(SO_ARCHIVES, kWord, top), 0);
+  EXPECT_EQ(Set(top.results), Set(expected));
+
   // Without the switch the archives are files like any other: the TAR holds the text as it is.
   Found plain;
   ASSERT_EQ(Run(SO_SUBFOLDERS, kWord, plain), 0);
