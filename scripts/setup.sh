@@ -33,5 +33,7 @@ packages=(
   # Windows UI side: widl and the system IDL files for the COM interfaces, a display and
   # PNG conversion for screenshots
   mingw-w64-tools libwine-dev xvfb xauth x11-utils imagemagick
+  # the class library's compressed bitmaps (the system's LZ compress tool)
+  mscompress
 )
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null

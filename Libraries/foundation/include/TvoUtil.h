@@ -127,4 +127,12 @@ void TvoSetDlgItemCompactPath(HWND dialog, int id, LPCSTR path);
 // Texts with windows.
 BOOL TvoGetAccelText(const ACCEL* entry, LPSTR buffer, int bufferSize);
 BOOL TvoFillComboFromResource(HINSTANCE module, HWND combo, UINT stringId, int select);
+
+// A progress bar that draws a colour gradient (sent 0x0303 with two colours it takes new
+// ones), two dialog controls swapped in place, the lines a wheel notch scrolls.
+LRESULT CALLBACK TvoGradientProgressProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL TvoAttachGradientProgressEx(HWND bar, COLORREF start, COLORREF end, COLORREF text, BOOL percent);
+BOOL TvoAttachGradientProgress(HWND bar);
+BOOL TvoSwapDlgItems(HWND dialog, int id, int otherId);
+UINT TvoGetMouseScrollLines(BOOL force);
 #endif

@@ -83,6 +83,30 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 2200, aboutConstruct, missing);
   ok &= BindOne(module, 2201, aboutDestroy, missing);
   ok &= BindOne(module, 2209, aboutAddModule, missing);
+  ok &= BindOne(module, 121, messageBox, missing);
+  ok &= BindOne(module, 303, coolInstance, missing);
+  ok &= BindOne(module, 306, coolInstallHook, missing);
+  ok &= BindOne(module, 307, coolRemoveHook, missing);
+  ok &= BindOne(module, 313, coolEnable, missing);
+  ok &= BindOne(module, 355, hookWindow, missing);
+  ok &= BindOne(module, 650, menuManagerConstruct, missing);
+  ok &= BindOne(module, 651, menuManagerDestroy, missing);
+  ok &= BindOne(module, 653, menuManagerSetImageList, missing);
+  ok &= BindOne(module, 654, menuManagerSetItem, missing);
+  ok &= BindOne(module, 1250, popupConstruct, missing);
+  ok &= BindOne(module, 1251, popupDestroy, missing);
+  ok &= BindOne(module, 1254, popupLoad, missing);
+  ok &= BindOne(module, 1550, statusBarConstruct, missing);
+  ok &= BindOne(module, 1551, statusBarDestroy, missing);
+  ok &= BindOne(module, 1557, statusBarSetProgress, missing);
+  ok &= BindOne(module, 1558, statusBarStartMarquee, missing);
+  ok &= BindOne(module, 1559, statusBarStopMarquee, missing);
+  ok &= BindOne(module, 1900, historyConstruct, missing);
+  ok &= BindOne(module, 1901, historyDestroy, missing);
+  ok &= BindOne(module, 1910, historySetMaxLines, missing);
+  ok &= BindOne(module, 1911, historySetLineTextColor, missing);
+  ok &= BindOne(module, 1920, historyAddLine, missing);
+  ok &= BindOne(module, 1921, historyAddTimedLine, missing);
   return ok;
 }
 
@@ -93,26 +117,33 @@ void KvxBinding::Unload() {
 
 const std::vector<unsigned>& KvxExportedOrdinals() {
   static const std::vector<unsigned> ordinals = [] {
-    std::vector<unsigned> v = {10, 11, 105, 107, 112, 121, 122};
+    std::vector<unsigned> v = {10, 11, 13, 121, 122, 123, 124, 125};
     auto add = [&](unsigned first, unsigned last) {
       for (unsigned i = first; i <= last; ++i) v.push_back(i);
     };
+    add(100, 103);
+    add(105, 117);
     add(201, 206);
     add(210, 220);
     add(300, 314);
     add(350, 355);
     add(401, 418);
+    add(650, 659);
     add(700, 735);
     add(1000, 1004);
     add(1050, 1058);
     add(1100, 1104);
     add(1150, 1164);
     add(1200, 1205);
+    add(1250, 1254);
     add(1300, 1309);
     add(1500, 1509);
+    add(1550, 1559);
     add(1600, 1603);
+    add(1650, 1658);
     add(1700, 1703);
     add(1850, 1864);
+    add(1900, 1923);
     add(2050, 2078);
     add(2200, 2209);
     add(2250, 2263);

@@ -7,6 +7,8 @@
 
 class CKvxSysInfo;
 
+class CWnd;
+
 template <class R, class... A>
 using KvxMember = R(FW_THISCALL*)(void*, A...);
 
@@ -77,6 +79,37 @@ struct KvxBinding {
   KvxMember<void, UINT, CWnd*> aboutConstruct = nullptr;
   KvxMember<void> aboutDestroy = nullptr;
   KvxMember<void, LPCSTR> aboutAddModule = nullptr;
+  // KvxMessageBox (121)
+  int (*messageBox)(LPCSTR text, LPCSTR caption, UINT style, CWnd* owner) = nullptr;
+  // CKvxCoolCtrlManager (block 300): the library's one manager
+  void* (*coolInstance)() = nullptr;
+  KvxMember<void, DWORD, BOOL> coolInstallHook = nullptr;
+  KvxMember<void, DWORD> coolRemoveHook = nullptr;
+  void (*coolEnable)(BOOL) = nullptr;
+  // CKvxSubclassWnd (block 350)
+  KvxMember<BOOL, HWND> hookWindow = nullptr;
+  // CKvxMenuManager (block 650)
+  KvxMember<void> menuManagerConstruct = nullptr;
+  KvxMember<void> menuManagerDestroy = nullptr;
+  KvxMember<void, int, HIMAGELIST, BOOL> menuManagerSetImageList = nullptr;
+  KvxMember<void, int, UINT, int, LPCSTR> menuManagerSetItem = nullptr;
+  // CKvxMenu (block 1250)
+  KvxMember<void> popupConstruct = nullptr;
+  KvxMember<void> popupDestroy = nullptr;
+  KvxMember<BOOL, UINT> popupLoad = nullptr;
+  // CKvxProgressStatusBar (block 1550)
+  KvxMember<void> statusBarConstruct = nullptr;
+  KvxMember<void> statusBarDestroy = nullptr;
+  KvxMember<int, int> statusBarSetProgress = nullptr;
+  KvxMember<void> statusBarStartMarquee = nullptr;
+  KvxMember<void> statusBarStopMarquee = nullptr;
+  // CKvxHistoryWindow (block 1900)
+  KvxMember<void> historyConstruct = nullptr;
+  KvxMember<void> historyDestroy = nullptr;
+  KvxMember<BOOL, int> historySetMaxLines = nullptr;
+  KvxMember<BOOL, COLORREF> historySetLineTextColor = nullptr;
+  KvxMember<BOOL, LPCSTR, BOOL> historyAddLine = nullptr;
+  KvxMember<BOOL, LPCSTR, BOOL> historyAddTimedLine = nullptr;
 
   // Loads the library from the folder and binds the table; false names what is missing.
   bool Load(LPCSTR folder, CString& missing);

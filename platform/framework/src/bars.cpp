@@ -221,6 +221,10 @@ HBITMAP AfxLoadSysColorBitmap(HINSTANCE module, HRSRC resource, BOOL mono) {
   HGLOBAL loaded = ::LoadResource(module, resource);
   const DWORD size = ::SizeofResource(module, resource);
   const auto* info = loaded ? static_cast<const BITMAPINFOHEADER*>(::LockResource(loaded)) : nullptr;
+  return FwSysColorBitmap(info, size, mono);
+}
+
+HBITMAP FwSysColorBitmap(const BITMAPINFOHEADER* info, DWORD size, BOOL mono) {
   if (!info || size < sizeof(BITMAPINFOHEADER) || info->biSize < sizeof(BITMAPINFOHEADER) || info->biBitCount > 8)
     return nullptr;
   const DWORD colors = info->biClrUsed ? info->biClrUsed : (1u << info->biBitCount);

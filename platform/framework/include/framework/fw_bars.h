@@ -105,3 +105,5 @@ class FW_API CToolBar : public CControlBar {
 // A bitmap resource with its button colours (black, grey, light grey, white) replaced by the
 // system's (button text, shadow, face, highlight); with mono, all but black become white.
 FW_API HBITMAP AfxLoadSysColorBitmap(HINSTANCE module, HRSRC resource, BOOL mono = FALSE);
+// The same from a bitmap in memory (header, colour table and bits; size bytes in all).
+FW_API HBITMAP FwSysColorBitmap(const BITMAPINFOHEADER* info, DWORD size, BOOL mono = FALSE);
