@@ -182,8 +182,9 @@ else
     bash scripts/windows/screenshot.sh "$WINBUILD" "$shots/$name.png" "${title//_/ }" \
       "$WINBUILD/engines/kvxhost.exe" $option </dev/null || shot_failures=$((shot_failures + 1))
   done <<'SHOTS'
-kvxhost Kvx-Host
+kvxhost Kvx-Host /log /progress
 kvxhost-dialog Ordner_anlegen /dialog
+kvxhost-dialog-cool Ordner_anlegen /cool /dialog
 kvxhost-open ffnen /open
 kvxhost-save Archivliste_speichern /save
 kvxhost-create-folder Ordner_erstellen /folder
@@ -191,9 +192,23 @@ kvxhost-fields Felder_mit_Verlauf /fields
 kvxhost-edits Eingabefelder /edits
 kvxhost-credits Mitwirkende /stars
 kvxhost-about ber_Kvx-Host /about
+kvxhost-msgbox-1 Meldungsfenster /msgbox=1
+kvxhost-msgbox-2 Meldungsfenster /msgbox=2
+kvxhost-msgbox-3 Meldungsfenster /msgbox=3
+kvxhost-msgbox-4 Meldungsfenster /msgbox=4
+kvxhost-msgbox-5 Meldungsfenster /msgbox=5
+kvxhost-msgbox-6 Meldungsfenster /msgbox=6
 SHOTS
+  # Windows without a title of their own (popup menus): a part of the screen.
+  while read -r name area option; do
+    ZK_SCREENSHOT_AREA=$area bash scripts/windows/screenshot.sh "$WINBUILD" "$shots/$name.png" "Kvx-Host" \
+      "$WINBUILD/engines/kvxhost.exe" $option </dev/null || shot_failures=$((shot_failures + 1))
+  done <<'AREAS'
+kvxhost-popup 700x420+20+20 /popup
+kvxhost-popup-shaded 700x420+20+20 /shaded /popup
+AREAS
   if [ "$shot_failures" = 0 ]; then
-    echo "  -> main window, test dialog and the library's dialogs saved in $shots: ok"
+    echo "  -> main window, test dialog, the library's dialogs, windows, popup menus and message boxes saved in $shots: ok"
   else
     echo "  -> screenshot: $shot_failures FAILED"; failures=$((failures + 1))
   fi

@@ -2,7 +2,9 @@
 # Takes a PNG of a window of a Windows program, for a person to look at: the program runs on
 # a display of its own (Xvfb) through Wine's X11 driver, in a prefix of its own.
 #   screenshot.sh BUILD_DIR OUT.png 'WINDOW TITLE PART' PROGRAM.exe [ARGS...]
-# The window is found by a part of its title; the program is ended afterwards.
+# The window is found by a part of its title; the program is ended afterwards. With
+# ZK_SCREENSHOT_AREA=WxH+X+Y that part of the screen is saved instead, with whatever is open
+# above the window (a popup menu has no title of its own).
 set -uo pipefail
 build=$(realpath -m "${1:?usage: screenshot.sh BUILD_DIR OUT.png TITLE PROGRAM [ARGS...]}")
 out=$(realpath -m "${2:?}")
@@ -54,5 +56,10 @@ if [ -z "$id" ]; then
 fi
 sleep 2  # let it paint
 mkdir -p "$(dirname "$out")"
-import-im6.q16 -window "$id" "$out" || { echo "screenshot: import failed" >&2; exit 1; }
+if [ -n "${ZK_SCREENSHOT_AREA:-}" ]; then
+  import-im6.q16 -window root -crop "$ZK_SCREENSHOT_AREA" +repage "$out" ||
+    { echo "screenshot: import failed" >&2; exit 1; }
+else
+  import-im6.q16 -window "$id" "$out" || { echo "screenshot: import failed" >&2; exit 1; }
+fi
 echo "screenshot: $out"

@@ -88,7 +88,6 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 306, coolInstallHook, missing);
   ok &= BindOne(module, 307, coolRemoveHook, missing);
   ok &= BindOne(module, 313, coolEnable, missing);
-  ok &= BindOne(module, 355, hookWindow, missing);
   ok &= BindOne(module, 650, menuManagerConstruct, missing);
   ok &= BindOne(module, 651, menuManagerDestroy, missing);
   ok &= BindOne(module, 653, menuManagerSetImageList, missing);
@@ -103,6 +102,7 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 1559, statusBarStopMarquee, missing);
   ok &= BindOne(module, 1900, historyConstruct, missing);
   ok &= BindOne(module, 1901, historyDestroy, missing);
+  ok &= BindOne(module, 1909, historySetFont, missing);
   ok &= BindOne(module, 1910, historySetMaxLines, missing);
   ok &= BindOne(module, 1911, historySetLineTextColor, missing);
   ok &= BindOne(module, 1920, historyAddLine, missing);

@@ -86,8 +86,6 @@ struct KvxBinding {
   KvxMember<void, DWORD, BOOL> coolInstallHook = nullptr;
   KvxMember<void, DWORD> coolRemoveHook = nullptr;
   void (*coolEnable)(BOOL) = nullptr;
-  // CKvxSubclassWnd (block 350)
-  KvxMember<BOOL, HWND> hookWindow = nullptr;
   // CKvxMenuManager (block 650)
   KvxMember<void> menuManagerConstruct = nullptr;
   KvxMember<void> menuManagerDestroy = nullptr;
@@ -106,6 +104,7 @@ struct KvxBinding {
   // CKvxHistoryWindow (block 1900)
   KvxMember<void> historyConstruct = nullptr;
   KvxMember<void> historyDestroy = nullptr;
+  KvxMember<BOOL, HFONT> historySetFont = nullptr;
   KvxMember<BOOL, int> historySetMaxLines = nullptr;
   KvxMember<BOOL, COLORREF> historySetLineTextColor = nullptr;
   KvxMember<BOOL, LPCSTR, BOOL> historyAddLine = nullptr;

@@ -1,13 +1,25 @@
 // kvxhost: the stand-in for the file manager's main program. It loads the class library,
 // binds its exports by ordinal, owns the main window that receives the library's change
 // notification (0x876D) and shows the library's version information, a test dialog and,
-// from the menu "Bibliothek", the library's dialogs and controls.
-//   kvxhost [/dialog | /open | /save | /folder | /fields | /edits | /print | /stars | /about] [/check]
-//   /dialog  opens the test dialog at once; the others one entry of the menu "Bibliothek"
-//   /check   binds every export, sends itself a change notification and reports on stdout
+// from the menu "Bibliothek", the library's dialogs, controls and windows: the cool look,
+// message boxes of each style, the history window, an owner-drawn popup menu and the progress
+// status bar among them.
+//   kvxhost [/dialog | /open | /save | /folder | /fields | /edits | /print | /stars | /about] [/cool]
+//           [/log] [/progress] [/marquee] [/popup] [/shaded] [/msgbox=N] [/check]
+//   /dialog    opens the test dialog at once; /open to /about one entry of the menu "Bibliothek"
+//   /cool      switches the cool look on
+//   /log       shows the history window with a few lines
+//   /progress  runs the progress status bar (/marquee: its marquee)
+//   /popup     opens the owner-drawn popup menu (/shaded: in the shaded look)
+//   /msgbox=N  shows the message box of style N (1 to 6)
+//   /check     binds every export, sends itself a change notification, builds each of the
+//              library's windows and reports on stdout
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kvx30Resources.h"
@@ -18,6 +30,9 @@
 #include "KvxFilterEdits.h"
 #include "KvxHistory.h"
 #include "KvxPrintJob.h"
+#include "KvxLog.h"
+#include "KvxMenu.h"
+#include "KvxProgressStatusBar.h"
 #include "KvxSysInfo.h"
 #include "KvxTray.h"
 #include "framework/framework.h"
@@ -27,6 +42,41 @@
 namespace {
 
 constexpr UINT WM_KVX_LOCATIONCHANGED = 0x876D;
+constexpr UINT_PTR kProgressTimer = 7;
+
+// The message boxes of the menu: style and text.
+constexpr UINT kBoxStyles[] = {MB_OK | MB_ICONINFORMATION,        MB_OKCANCEL | MB_ICONQUESTION,
+                               MB_ABORTRETRYIGNORE | MB_ICONSTOP, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3,
+                               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MB_RETRYCANCEL | MB_ICONERROR};
+
+void Report(const std::string& text) {
+  DWORD done = 0;
+  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+}
+
+// The images of the popup menu: 16 x 16 squares of a colour each, drawn here.
+HIMAGELIST MenuImages() {
+  const COLORREF colors[] = {RGB(230, 180, 40), RGB(40, 110, 200), RGB(60, 160, 70), RGB(128, 128, 128)};
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 0);
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  for (COLORREF color : colors) {
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const RECT all = {0, 0, 16, 16}, inner = {2, 2, 14, 14};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    HBRUSH brush = ::CreateSolidBrush(color);
+    ::FillRect(dc, &inner, brush);
+    ::FrameRect(dc, &inner, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    ::DeleteObject(brush);
+    ::SelectObject(dc, old);
+    ImageList_AddMasked(list, bitmap, RGB(255, 255, 255));
+    ::DeleteObject(bitmap);
+  }
+  ::DeleteDC(dc);
+  ::ReleaseDC(nullptr, screen);
+  return list;
+}
 
 CString Loaded(UINT id) {
   CString s;
@@ -180,24 +230,62 @@ class CHostWnd : public CWnd {
  public:
   KvxBinding* kvx = nullptr;
   std::vector<CString> lines;
+  std::vector<HWND> labels;
   CFont font;
   UINT notifications = 0;
   WPARAM lastKind = 0;
   LPARAM lastId = 0;
+  KvxObject<CKvxHistoryWindow> history;
+  KvxObject<CKvxProgressStatusBar> status;
+  KvxObject<CKvxMenuManager> menus;
+  bool historyMade = false, statusMade = false, menusMade = false;
+  bool cool = false;
+  int progress = 0;
+  int linesBottom = 12;
 
   void ShowLines() {
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;) {
-      HWND next = ::GetWindow(child, GW_HWNDNEXT);
-      ::DestroyWindow(child);
-      child = next;
-    }
+    for (HWND label : labels) ::DestroyWindow(label);
+    labels.clear();
     int y = 12;
     for (const CString& line : lines) {
       HWND label = ::CreateWindowExA(0, "STATIC", line, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 14, y, 600, 18,
                                      m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
       ::SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font.m_hObject), TRUE);
+      labels.push_back(label);
       y += 22;
     }
+    linesBottom = y;
+    Layout();
+  }
+  // The lines at the top, the history window below them, the status bar at the bottom.
+  void Layout() {
+    CRect client;
+    GetClientRect(&client);
+    int bottom = client.bottom;
+    if (statusMade) {
+      CStatusBar* bar = status.get();
+      const CSize size = bar->CalcFixedLayout(TRUE, TRUE);
+      bottom -= size.cy;
+      bar->MoveWindow(0, bottom, client.Width(), size.cy);
+      bar->SetPaneInfo(0, ID_SEPARATOR, 0, std::max(10, client.Width() - 160));
+      bar->SetPaneInfo(1, 1, 0, 150);
+    }
+    if (historyMade) history.get()->MoveWindow(8, linesBottom + 4, client.Width() - 16, bottom - linesBottom - 10);
+  }
+  void MakeLibraryWindows();
+  int CheckLibraryWindows();
+  void MakeStatusBar();
+  void SwitchShaded();
+  void ShowHistory();
+  void ShowPopup();
+  void ShowBox(UINT command);
+  void Progress(UINT command);
+  void SwitchCool();
+  void OnSize(UINT, int, int) { Layout(); }
+  void OnTimer(UINT_PTR id) {
+    if (id != kProgressTimer) return;
+    progress = progress >= 100 ? 5 : progress + 5;
+    kvx->statusBarSetProgress(status.get(), progress);
   }
   void Refresh();
   void OnExit() { DestroyWindow(); }
@@ -227,16 +315,7 @@ class CHostWnd : public CWnd {
     ShowLines();
     return 0;
   }
-  void OnDestroy() {
-    if (trayMade) {
-      kvx->trayShowIcon(tray.get(), FALSE);
-      kvx->subclassHookWindow(tray.get(), nullptr);
-      kvx->trayDestroy(tray.get());
-      trayMade = false;
-    }
-    Default();
-    ::PostQuitMessage(0);
-  }
+  void OnDestroy();
   // The lines on the window's own background.
   HBRUSH OnCtlColor(CDC* dc, CWnd*, UINT) {
     dc->SetBkColor(::GetSysColor(COLOR_WINDOW));
@@ -258,10 +337,180 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
   ON_COMMAND(ID_LIB_ABOUT, OnAbout)
   ON_COMMAND(ID_LIB_EDITS, OnEdits)
   ON_COMMAND(ID_LIB_TRAY, OnTray)
+  ON_COMMAND(ID_LIB_COOL, SwitchCool)
+  ON_COMMAND_RANGE(ID_LIB_MSG_FIRST, ID_LIB_MSG_LAST, ShowBox)
+  ON_COMMAND(ID_LIB_LOG, ShowHistory)
+  ON_COMMAND(ID_LIB_POPUP, ShowPopup)
+  ON_COMMAND(ID_LIB_SHADED, SwitchShaded)
+  ON_COMMAND_RANGE(ID_LIB_PROGRESS, ID_LIB_PROGRESS_STOP, Progress)
+  ON_WM_SIZE()
+  ON_WM_TIMER()
   ON_MESSAGE(WM_KVX_LOCATIONCHANGED, OnLocationChanged)
   ON_WM_DESTROY()
   ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
+
+void CHostWnd::OnDestroy() {
+  if (trayMade) {
+    kvx->trayShowIcon(tray.get(), FALSE);
+    kvx->subclassHookWindow(tray.get(), nullptr);
+    kvx->trayDestroy(tray.get());
+    trayMade = false;
+  }
+  KillTimer(kProgressTimer);
+  if (cool) SwitchCool();
+  if (menusMade) {
+    kvx->subclassHookWindow(menus.get(), nullptr);
+    kvx->menuManagerDestroy(menus.get());
+    menusMade = false;
+  }
+  if (historyMade) {
+    history.get()->DestroyWindow();
+    kvx->historyDestroy(history.get());
+    historyMade = false;
+  }
+  if (statusMade) {
+    status.get()->DestroyWindow();
+    kvx->statusBarDestroy(status.get());
+    statusMade = false;
+  }
+  Default();
+  ::PostQuitMessage(0);
+}
+
+// The status bar and the menu manager, hooked onto this window for the owner-drawn items.
+void CHostWnd::MakeLibraryWindows() {
+  MakeStatusBar();
+  kvx->menuManagerConstruct(menus.get());
+  menusMade = true;
+  kvx->menuManagerSetImageList(menus.get(), 0, MenuImages(), TRUE);
+  kvx->subclassHookWindow(menus.get(), m_hWnd);
+}
+
+// The shaded look of the owner-drawn menus, a field of the system information (export 10).
+void CHostWnd::SwitchShaded() {
+  CKvxSysInfo* info = kvx->sysInfo;
+  if (!info) return;
+  info->m_menuStyle = info->m_menuStyle == 1 ? 0 : 1;
+  if (CMenu* bar = GetMenu())
+    bar->CheckMenuItem(ID_LIB_SHADED, MF_BYCOMMAND | (info->m_menuStyle == 1 ? MF_CHECKED : MF_UNCHECKED));
+}
+
+// Each of the library's windows made and driven once, for the self-check; the failures.
+int CHostWnd::CheckLibraryWindows() {
+  int failures = 0;
+  auto report = [&](bool ok, const std::string& what) {
+    Report("kvxhost: " + what + (ok ? ": ok\n" : ": FAILED\n"));
+    failures += ok ? 0 : 1;
+  };
+  SwitchCool();
+  report(cool && kvx->coolInstance() != nullptr, "cool look on");
+  SwitchCool();
+  ShowHistory();
+  report(history.get()->m_hWnd && ::IsWindow(history.get()->m_hWnd), "history window with its lines");
+  report(kvx->statusBarSetProgress(status.get(), 50) == 50, "status bar at 50%");
+  report(kvx->statusBarSetProgress(status.get(), 100) == 0, "status bar full, then cleared");
+  KvxObject<CKvxMenu> popup;
+  kvx->popupConstruct(popup.get());
+  report(kvx->popupLoad(popup.get(), IDR_KVXHOST_CONTEXT) && ::GetMenuItemCount(popup.get()->m_hMenu) == 5,
+         "popup menu of 5 items");
+  kvx->popupDestroy(popup.get());
+  return failures;
+}
+
+// The progress status bar at the bottom: a text pane and the progress pane (id 1).
+void CHostWnd::MakeStatusBar() {
+  kvx->statusBarConstruct(status.get());
+  statusMade = true;
+  CStatusBar* bar = status.get();
+  bar->Create(this);
+  const UINT panes[] = {ID_SEPARATOR, ID_SEPARATOR};
+  bar->SetIndicators(panes, 2);
+  bar->SetPaneText(0, Loaded(IDS_KVXHOST_READY));
+  bar->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font.m_hObject), TRUE);
+  Layout();
+}
+
+// The history window below the lines, with a few lines in their colours.
+void CHostWnd::ShowHistory() {
+  if (!historyMade) {
+    kvx->historyConstruct(history.get());
+    historyMade = true;
+    CWnd* w = history.get();
+    w->CreateEx(WS_EX_CLIENTEDGE, nullptr, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 10, 10, m_hWnd,
+                nullptr);
+    kvx->historySetFont(history.get(), static_cast<HFONT>(font.m_hObject));
+    kvx->historySetMaxLines(history.get(), 200);
+    Layout();
+  }
+  void* h = history.get();
+  kvx->historyAddTimedLine(h, Loaded(IDS_KVXHOST_LOG_START), FALSE);
+  kvx->historySetLineTextColor(h, RGB(0, 0, 160));
+  kvx->historyAddTimedLine(h, Loaded(IDS_KVXHOST_LOG_OPENED), FALSE);
+  kvx->historySetLineTextColor(h, COLORREF(-1));
+  kvx->historyAddTimedLine(h, Loaded(IDS_KVXHOST_LOG_EXTRACTED), FALSE);
+  kvx->historySetLineTextColor(h, RGB(192, 0, 0));
+  kvx->historyAddTimedLine(h, Loaded(IDS_KVXHOST_LOG_DENIED), FALSE);
+  kvx->historySetLineTextColor(h, COLORREF(-1));
+}
+
+// The popup of the host's context menu, its items drawn by the library's menu manager.
+void CHostWnd::ShowPopup() {
+  KvxObject<CKvxMenu> popup;
+  kvx->popupConstruct(popup.get());
+  if (kvx->popupLoad(popup.get(), IDR_KVXHOST_CONTEXT)) {
+    HMENU menu = popup.get()->m_hMenu;
+    std::vector<std::pair<UINT, CString>> texts;
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0, image = 0; i < count; ++i) {
+      char text[100] = {};
+      const UINT id = ::GetMenuItemID(menu, i);
+      ::GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+      texts.emplace_back(id, text);
+      kvx->menuManagerSetItem(menus.get(), 0, id, id ? image++ : -1, text);
+      ::ModifyMenuA(menu, i, MF_BYPOSITION | MF_OWNERDRAW | (id ? 0 : MF_SEPARATOR), id,
+                    reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id)));
+    }
+    CRect r;
+    GetWindowRect(&r);
+    const UINT chosen = static_cast<UINT>(
+        ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, r.left + 120, r.top + 90, 0, m_hWnd, nullptr));
+    for (const auto& [id, text] : texts) {
+      if (!chosen || id != chosen) continue;
+      CString plain = text;
+      plain.Remove('&');
+      lines.push_back(Formatted(IDS_KVXHOST_CHOSEN, static_cast<LPCSTR>(plain)));
+      ShowLines();
+    }
+  }
+  kvx->popupDestroy(popup.get());
+}
+
+void CHostWnd::ShowBox(UINT command) {
+  const UINT index = command - ID_LIB_MSG_FIRST;
+  kvx->messageBox(Loaded(IDS_KVXHOST_MSG_FIRST + index), Loaded(IDS_KVXHOST_MSG_CAPTION), kBoxStyles[index], this);
+}
+
+void CHostWnd::Progress(UINT command) {
+  KillTimer(kProgressTimer);
+  kvx->statusBarStopMarquee(status.get());
+  if (command == ID_LIB_PROGRESS) {
+    progress = 0;
+    SetTimer(kProgressTimer, 150, nullptr);
+  } else if (command == ID_LIB_MARQUEE) {
+    kvx->statusBarStartMarquee(status.get());
+  }
+}
+
+// The cool look for the dialogs and controls this thread makes from now on.
+void CHostWnd::SwitchCool() {
+  void* manager = kvx->coolInstance();
+  cool = !cool;
+  kvx->coolEnable(cool);
+  if (cool) kvx->coolInstallHook(manager, ::GetCurrentThreadId(), FALSE);
+  else kvx->coolRemoveHook(manager, ::GetCurrentThreadId());
+  if (CMenu* bar = GetMenu()) bar->CheckMenuItem(ID_LIB_COOL, MF_BYCOMMAND | (cool ? MF_CHECKED : MF_UNCHECKED));
+}
 
 // The library's version information through its own version reader.
 void CHostWnd::Refresh() {
@@ -423,11 +672,6 @@ void CHostWnd::OnTray() {
   kvx->trayShowIcon(tray.get(), TRUE);
 }
 
-void Report(const std::string& text) {
-  DWORD done = 0;
-  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
-}
-
 class CHostApp : public CWinApp {
  public:
   CHostApp() : CWinApp("kvxhost") {}
@@ -445,13 +689,16 @@ class CHostApp : public CWinApp {
     CString missing;
     const bool bound = kvx.Load(folder, missing);
     wnd.kvx = &kvx;
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
     wnd.font.CreatePointFont(90, "MS Shell Dlg");
     CMenu menu;
     menu.LoadMenu(IDR_KVXHOST_MENU);
-    if (!wnd.CreateEx(0, nullptr, Loaded(IDS_KVXHOST_TITLE), WS_OVERLAPPEDWINDOW, 40, 40, 640, 300, nullptr,
+    if (!wnd.CreateEx(0, nullptr, Loaded(IDS_KVXHOST_TITLE), WS_OVERLAPPEDWINDOW, 40, 40, 640, 340, nullptr,
                       menu.Detach()))
       return FALSE;
     m_pMainWnd = &wnd;
+    if (bound) wnd.MakeLibraryWindows();
     wnd.Refresh();
     wnd.ShowWindow(check ? SW_HIDE : m_nCmdShow);
     wnd.UpdateWindow();
@@ -471,6 +718,20 @@ class CHostApp : public CWinApp {
       if (commandLine.Find(entry.option) >= 0) wnd.PostMessage(WM_COMMAND, entry.command);
     // The host, not the library, decides how long histories are.
     if (kvx.sysInfo) kvx.sysInfo->m_historyLimit = 10;
+    if (!bound) return TRUE;
+    // The library's windows asked for on the command line, in this order.
+    const struct {
+      const char* option;
+      UINT command;
+    } options[] = {{"/cool", ID_LIB_COOL},         {"/shaded", ID_LIB_SHADED},   {"/log", ID_LIB_LOG},
+                   {"/progress", ID_LIB_PROGRESS}, {"/marquee", ID_LIB_MARQUEE}, {"/popup", ID_LIB_POPUP}};
+    for (const auto& o : options)
+      if (commandLine.Find(o.option) >= 0) wnd.PostMessage(WM_COMMAND, o.command);
+    const int box = commandLine.Find("/msgbox=");
+    if (box >= 0) {
+      const int n = std::atoi(static_cast<LPCSTR>(commandLine) + box + 8);
+      if (n >= 1 && n <= ID_LIB_MSG_LAST - ID_LIB_MSG_FIRST + 1) wnd.PostMessage(WM_COMMAND, ID_LIB_MSG_FIRST + n - 1);
+    }
     return TRUE;
   }
 
@@ -497,6 +758,7 @@ class CHostApp : public CWinApp {
     } else {
       Report("kvxhost: change notification 0x876D received (kind 1, id 4711)\n");
     }
+    failures += wnd.CheckLibraryWindows();
     for (const CString& line : wnd.lines) Report("kvxhost: " + std::string(static_cast<LPCSTR>(line)) + "\n");
     return failures ? 1 : 0;
   }

@@ -1,5 +1,6 @@
 // kvxhost as a program: it binds the library's exports by ordinal, its main window takes the
-// change notification, and it shows the library's version information.
+// change notification, it shows the library's version information and makes the library's
+// windows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +57,11 @@ TEST(KvxHost, BindsByOrdinalAndTakesTheChangeNotification) {
   EXPECT_NE(output.find("Beschreibung: Klassenbibliothek"), std::string::npos) << output;
   EXPECT_NE(output.find("Sprache: 0407, Codepage 1252"), std::string::npos) << output;
   EXPECT_NE(output.find("\xc4nderungsmeldung: Art 1, Nummer 4711"), std::string::npos) << output;
+  // The library's windows, each made and driven through the bound members.
+  for (const char* shown : {"cool look on: ok", "history window with its lines: ok", "status bar at 50%: ok",
+                            "status bar full, then cleared: ok", "popup menu of 5 items: ok"})
+    EXPECT_NE(output.find(shown), std::string::npos) << shown << "\n" << output;
+  EXPECT_EQ(output.find("FAILED"), std::string::npos) << output;
 }
 
 }  // namespace
