@@ -52,6 +52,7 @@ CKvxMenuManager::~CKvxMenuManager() {
 }
 
 void CKvxMenuManager::SetImageList(int slot, HIMAGELIST list, BOOL owned) {
+  if (slot < 0 || slot >= 10) return;  // no such slot
   Slot& s = m_slots[slot];
   if (s.owned && s.list && s.list != list) ImageList_Destroy(s.list);
   s.list = list;
@@ -59,6 +60,7 @@ void CKvxMenuManager::SetImageList(int slot, HIMAGELIST list, BOOL owned) {
 }
 
 BOOL CKvxMenuManager::RemoveImageList(int slot) {
+  if (slot < 0 || slot >= 10) return FALSE;
   Slot& s = m_slots[slot];
   if (!s.owned || !s.list) return FALSE;
   ImageList_Destroy(s.list);

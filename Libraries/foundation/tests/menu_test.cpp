@@ -62,6 +62,12 @@ TEST(Menus, TheItemTableAndTheImageSlots) {
   EXPECT_TRUE(manager.RemoveImageList(1));
   EXPECT_EQ(manager.m_slots[1].list, nullptr);
   ImageList_Destroy(shared);
+  // Slots outside 0 to 9 do not exist: nothing is stored or destroyed.
+  HIMAGELIST outside = RedSquare();
+  manager.SetImageList(10, outside, TRUE);
+  EXPECT_FALSE(manager.RemoveImageList(-1));
+  EXPECT_EQ(ImageList_GetImageCount(outside), 1);
+  ImageList_Destroy(outside);
   EXPECT_GE(CKvxMenuManager::GetItemHeight(), 20);
 }
 
