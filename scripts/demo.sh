@@ -198,17 +198,19 @@ kvxhost-msgbox-3 Meldungsfenster /msgbox=3
 kvxhost-msgbox-4 Meldungsfenster /msgbox=4
 kvxhost-msgbox-5 Meldungsfenster /msgbox=5
 kvxhost-msgbox-6 Meldungsfenster /msgbox=6
+kvxhost-msgdialog Meldungsdialog /msgdialog
 SHOTS
-  # Windows without a title of their own (popup menus): a part of the screen.
+  # Windows without a title of their own (popup menus, context help): a part of the screen.
   while read -r name area option; do
     ZK_SCREENSHOT_AREA=$area bash scripts/windows/screenshot.sh "$WINBUILD" "$shots/$name.png" "Kvx-Host" \
       "$WINBUILD/engines/kvxhost.exe" $option </dev/null || shot_failures=$((shot_failures + 1))
   done <<'AREAS'
 kvxhost-popup 700x420+20+20 /popup
 kvxhost-popup-shaded 700x420+20+20 /shaded /popup
+kvxhost-help 700x480+30+30 /help
 AREAS
   if [ "$shot_failures" = 0 ]; then
-    echo "  -> main window, test dialog, the library's dialogs, windows, popup menus and message boxes saved in $shots: ok"
+    echo "  -> main window, test dialog, the library's dialogs, windows, popup menus, message boxes and context help saved in $shots: ok"
   else
     echo "  -> screenshot: $shot_failures FAILED"; failures=$((failures + 1))
   fi

@@ -84,6 +84,13 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 2201, aboutDestroy, missing);
   ok &= BindOne(module, 2209, aboutAddModule, missing);
   ok &= BindOne(module, 121, messageBox, missing);
+  ok &= BindOne(module, 122, contextHelp, missing);
+  ok &= BindOne(module, 1150, messageDialogConstruct, missing);
+  ok &= BindOne(module, 1151, messageDialogDestroy, missing);
+  ok &= BindOne(module, 1152, messageDialogDoModal, missing);
+  ok &= BindOne(module, 1153, messageDialogAddButton, missing);
+  ok &= BindOne(module, 1156, messageDialogSetText, missing);
+  ok &= BindOne(module, 1164, messageDialogSetIcon, missing);
   ok &= BindOne(module, 303, coolInstance, missing);
   ok &= BindOne(module, 306, coolInstallHook, missing);
   ok &= BindOne(module, 307, coolRemoveHook, missing);

@@ -81,6 +81,15 @@ struct KvxBinding {
   KvxMember<void, LPCSTR> aboutAddModule = nullptr;
   // KvxMessageBox (121)
   int (*messageBox)(LPCSTR text, LPCSTR caption, UINT style, CWnd* owner) = nullptr;
+  // KvxContextHelp (122)
+  void (*contextHelp)(CWnd* window, UINT helpId, BOOL withMenu) = nullptr;
+  // CKvxMessageDialog (block 1150)
+  KvxMember<void, CWnd*> messageDialogConstruct = nullptr;
+  KvxMember<void> messageDialogDestroy = nullptr;
+  KvxMember<INT_PTR> messageDialogDoModal = nullptr;
+  KvxMember<void, UINT, BOOL, BOOL, LPCSTR> messageDialogAddButton = nullptr;
+  KvxMember<BOOL, LPCSTR> messageDialogSetText = nullptr;
+  KvxMember<void, LPCSTR> messageDialogSetIcon = nullptr;
   // CKvxCoolCtrlManager (block 300): the library's one manager
   void* (*coolInstance)() = nullptr;
   KvxMember<void, DWORD, BOOL> coolInstallHook = nullptr;

@@ -2,16 +2,18 @@
 // binds its exports by ordinal, owns the main window that receives the library's change
 // notification (0x876D) and shows the library's version information, a test dialog and,
 // from the menu "Bibliothek", the library's dialogs, controls and windows: the cool look,
-// message boxes of each style, the history window, an owner-drawn popup menu and the progress
-// status bar among them.
+// message boxes of each style, the message dialog, context help, the history window, an
+// owner-drawn popup menu and the progress status bar among them.
 //   kvxhost [/dialog | /open | /save | /folder | /fields | /edits | /print | /stars | /about] [/cool]
-//           [/log] [/progress] [/marquee] [/popup] [/shaded] [/msgbox=N] [/check]
+//           [/log] [/progress] [/marquee] [/popup] [/shaded] [/msgbox=N] [/msgdialog] [/help]
+//           [/check]
 //   /dialog    opens the test dialog at once; /open to /about one entry of the menu "Bibliothek"
 //   /cool      switches the cool look on
 //   /log       shows the history window with a few lines
 //   /progress  runs the progress status bar (/marquee: its marquee)
 //   /popup     opens the owner-drawn popup menu (/shaded: in the shaded look)
 //   /msgbox=N  shows the message box of style N (1 to 6)
+//   /msgdialog shows the message dialog; /help the context help of the menu
 //   /check     binds every export, sends itself a change notification, builds each of the
 //              library's windows and reports on stdout
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include "KvxPrintJob.h"
 #include "KvxLog.h"
 #include "KvxMenu.h"
+#include "KvxMessageBox.h"
 #include "KvxProgressStatusBar.h"
 #include "KvxSysInfo.h"
 #include "KvxTray.h"
@@ -279,6 +282,8 @@ class CHostWnd : public CWnd {
   void ShowHistory();
   void ShowPopup();
   void ShowBox(UINT command);
+  void ShowMessageDialog();
+  void ShowContextHelp() { kvx->contextHelp(this, IDS_KVXHOST_HELP, FALSE); }
   void Progress(UINT command);
   void SwitchCool();
   void OnSize(UINT, int, int) { Layout(); }
@@ -340,6 +345,8 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
   ON_COMMAND(ID_LIB_COOL, SwitchCool)
   ON_COMMAND_RANGE(ID_LIB_MSG_FIRST, ID_LIB_MSG_LAST, ShowBox)
   ON_COMMAND(ID_LIB_LOG, ShowHistory)
+  ON_COMMAND(ID_LIB_MSGDIALOG, ShowMessageDialog)
+  ON_COMMAND(ID_LIB_CONTEXT_HELP, ShowContextHelp)
   ON_COMMAND(ID_LIB_POPUP, ShowPopup)
   ON_COMMAND(ID_LIB_SHADED, SwitchShaded)
   ON_COMMAND_RANGE(ID_LIB_PROGRESS, ID_LIB_PROGRESS_STOP, Progress)
@@ -489,6 +496,21 @@ void CHostWnd::ShowPopup() {
 void CHostWnd::ShowBox(UINT command) {
   const UINT index = command - ID_LIB_MSG_FIRST;
   kvx->messageBox(Loaded(IDS_KVXHOST_MSG_FIRST + index), Loaded(IDS_KVXHOST_MSG_CAPTION), kBoxStyles[index], this);
+}
+
+// The message dialog: a long text, the narrowest width with its line count, four buttons.
+void CHostWnd::ShowMessageDialog() {
+  KvxObject<CKvxMessageDialog> dialog;
+  kvx->messageDialogConstruct(dialog.get(), this);
+  dialog->m_strCaption = Loaded(IDS_KVXHOST_DIALOG_CAPTION);
+  kvx->messageDialogSetText(dialog.get(), Loaded(IDS_KVXHOST_DIALOG_TEXT));
+  kvx->messageDialogSetIcon(dialog.get(), IDI_WARNING);
+  kvx->messageDialogAddButton(dialog.get(), IDYES, TRUE, FALSE, Loaded(IDS_KVXHOST_DIALOG_OVERWRITE));
+  kvx->messageDialogAddButton(dialog.get(), IDRETRY, FALSE, FALSE, Loaded(IDS_KVXHOST_DIALOG_RENAME));
+  kvx->messageDialogAddButton(dialog.get(), IDNO, FALSE, FALSE, Loaded(IDS_KVXHOST_DIALOG_SKIP));
+  kvx->messageDialogAddButton(dialog.get(), IDCANCEL, FALSE, TRUE, Loaded(IDS_KVXHOST_DIALOG_CANCEL));
+  kvx->messageDialogDoModal(dialog.get());
+  kvx->messageDialogDestroy(dialog.get());
 }
 
 void CHostWnd::Progress(UINT command) {
@@ -724,7 +746,8 @@ class CHostApp : public CWinApp {
       const char* option;
       UINT command;
     } options[] = {{"/cool", ID_LIB_COOL},         {"/shaded", ID_LIB_SHADED},   {"/log", ID_LIB_LOG},
-                   {"/progress", ID_LIB_PROGRESS}, {"/marquee", ID_LIB_MARQUEE}, {"/popup", ID_LIB_POPUP}};
+                   {"/progress", ID_LIB_PROGRESS}, {"/marquee", ID_LIB_MARQUEE}, {"/popup", ID_LIB_POPUP},
+                   {"/msgdialog", ID_LIB_MSGDIALOG}, {"/help", ID_LIB_CONTEXT_HELP}};
     for (const auto& o : options)
       if (commandLine.Find(o.option) >= 0) wnd.PostMessage(WM_COMMAND, o.command);
     const int box = commandLine.Find("/msgbox=");
