@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "KvxLog.h"
@@ -94,6 +95,9 @@ void CKvxLogTrace::ClearFile() {
 
 void CKvxLogTrace::Append(const CString& line) {
   if (!m_enabled || m_path.IsEmpty()) return;
+  // Threads write one at a time: a second opening of the file would fail and lose its line.
+  static std::mutex writing;
+  std::lock_guard<std::mutex> hold(writing);
   HANDLE file = ::CreateFileA(m_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;  // the line is lost
   ::SetFilePointer(file, 0, nullptr, FILE_END);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "KvxLog.h"
 #include "KvxSysInfo.h"
@@ -56,6 +58,23 @@ TEST(LogTrace, HeaderAndLinesByteForByte) {
   EXPECT_EQ(Read(file).find("aus"), std::string::npos);
   trace.ClearFile();
   EXPECT_EQ(Read(file), "");
+}
+
+TEST(LogTrace, LinesFromSeveralThreadsAreAllKept) {
+  zktest::TempDir dir;
+  const std::string file = dir.str() + "\\threads.log";
+  CKvxLogTrace trace;
+  trace.Start("Kvx-Host", file.c_str(), 1, FALSE);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&trace, t] {
+      for (int i = 0; i < 50; ++i) trace.WriteFormat("Faden %d", t);
+    });
+  for (std::thread& w : writers) w.join();
+  const std::string text = Read(file);
+  std::size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 3u + 4 * 50);
 }
 
 TEST(LogTrace, ABareNameGoesToTheProgramsFolder) {
