@@ -325,24 +325,30 @@ class CountingApp : public CWinApp {
   int rounds = 0;
 };
 
+// Sets the event after 1.2 seconds.
+DWORD WINAPI SetLater(LPVOID event) {
+  ::Sleep(1200);
+  ::SetEvent(static_cast<HANDLE>(event));
+  return 0;
+}
+
+// Counts one tick in the window's user data and stops its timer.
+void CALLBACK CountOnce(HWND w, UINT, UINT_PTR id, DWORD) {
+  ++*reinterpret_cast<std::atomic<int>*>(::GetWindowLongPtrA(w, GWLP_USERDATA));
+  ::KillTimer(w, id);
+}
+
 TEST(Functions, WaitWithALiveMessageLoop) {
   CountingApp app;
   AfxGetThreadState()->m_pCurrentWinThread = &app;
   HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE setter = ::CreateThread(nullptr, 0, [](LPVOID e) -> DWORD {
-    ::Sleep(1200);
-    ::SetEvent(static_cast<HANDLE>(e));
-    return 0;
-  }, event, 0, nullptr);
+  HANDLE setter = ::CreateThread(nullptr, 0, &SetLater, event, 0, nullptr);
   // A message waiting meanwhile is dispatched.
   CWnd target;
   ASSERT_TRUE(target.CreateEx(0, nullptr, "Ziel", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
   std::atomic<int> seen{0};
   ::SetWindowLongPtrA(target.m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
-  ::SetTimer(target.m_hWnd, 1, 100, [](HWND w, UINT, UINT_PTR id, DWORD) {
-    ++*reinterpret_cast<std::atomic<int>*>(::GetWindowLongPtrA(w, GWLP_USERDATA));
-    ::KillTimer(w, id);
-  });
+  ::SetTimer(target.m_hWnd, 1, 100, &CountOnce);
   const DWORD start = ::GetTickCount();
   EXPECT_EQ(KvxWaitWithMessages(event, TRUE, TRUE), WAIT_OBJECT_0);
   EXPECT_GE(::GetTickCount() - start, 1100u);
