@@ -46,6 +46,25 @@ bool ReportProgress(std::uint32_t done, std::uint32_t total) {
   return true;
 }
 
+bool ItemProgress::Add(std::int64_t bytes) {
+  done_ += bytes;
+  const CallbackSet& c = State().callbacks;
+  if (!c.progress) return true;
+  std::int64_t d = done_, t = total_;
+  while (d >= 0x1400000) {
+    d >>= 1;
+    t >>= 1;
+  }
+  int percent = t > 0 ? static_cast<int>(d * 100 / t) : 0;
+  int piece = static_cast<int>(done_ - reported_);
+  reported_ = done_;
+  if (c.progress(c.progressUser, percent, piece) == 0) {
+    SetStatus(kStatusCancelled);
+    return false;
+  }
+  return true;
+}
+
 bool AskSkipFile(const char* path) {
   const CallbackSet& c = State().callbacks;
   int answer = c.skip ? c.skip(c.skipUser, path ? path : "") : 0;

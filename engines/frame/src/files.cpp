@@ -117,6 +117,29 @@ bool DosStampToFileTime(std::uint32_t stamp, win::FILETIME* utc) {
          win::LocalFileTimeToFileTime(&local, utc);
 }
 
+win::FILETIME UnixToFileTime(std::int64_t seconds) {
+  std::uint64_t v = static_cast<std::uint64_t>((seconds < 0 ? 0 : seconds) + 11644473600LL) *
+                    10000000ULL;
+  win::FILETIME ft;
+  ft.dwLowDateTime = static_cast<win::DWORD>(v);
+  ft.dwHighDateTime = static_cast<win::DWORD>(v >> 32);
+  return ft;
+}
+
+std::int64_t FileTimeToUnix(const win::FILETIME& ft) {
+  std::uint64_t v = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<std::int64_t>(v / 10000000ULL) - 11644473600LL;
+}
+
+std::uint32_t UnixToDosStamp(std::int64_t seconds) {
+  win::FILETIME utc = UnixToFileTime(seconds), local;
+  win::WORD date = 0, time = 0;
+  if (!win::FileTimeToLocalFileTime(&utc, &local) ||
+      !win::FileTimeToDosDateTime(&local, &date, &time))
+    return 0;
+  return (static_cast<std::uint32_t>(date) << 16) | time;
+}
+
 win::DWORD ArcSetFileDosTime(win::HANDLE h, win::WORD date, win::WORD time) {
   win::FILETIME utc;
   if (!DosStampToFileTime((static_cast<std::uint32_t>(date) << 16) | time, &utc) ||

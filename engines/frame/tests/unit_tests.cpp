@@ -924,6 +924,28 @@ TEST_F(Frame, ProgressHalvingAndCounts) {
   EXPECT_TRUE(frame::Arc().cancelRequested);
 }
 
+// Items past 4 GiB: the percentage from halved counts, the bytes since the last report, a new
+// item counted from 0, and the cancel.
+TEST_F(Frame, ItemProgressOfLargeItems) {
+  ProgressLog log;
+  ::SetSetProgressProc(&log, LogProgress);
+  frame::ItemProgress p;
+  p.Start(6LL << 30);
+  EXPECT_TRUE(p.Add(3LL << 29));
+  EXPECT_TRUE(p.Add((3LL << 30) - (3LL << 29) + (1 << 20)));
+  p.Start(0);
+  EXPECT_TRUE(p.Add(7));
+  ASSERT_EQ(log.calls.size(), 3u);
+  EXPECT_EQ(log.calls[0].first, 25);
+  EXPECT_EQ(log.calls[1].first, 50);
+  EXPECT_EQ(log.calls[1].second, (3 << 29) + (1 << 20));
+  EXPECT_EQ(log.calls[2], std::make_pair(0, 7));
+  log.cancelAt = 3;
+  frame::SetStatus(0);
+  EXPECT_FALSE(p.Add(1));
+  EXPECT_EQ(frame::Status(), frame::kStatusCancelled);
+}
+
 // --- summary -------------------------------------------------------------------------------
 
 TEST_F(Frame, SummaryRules) {

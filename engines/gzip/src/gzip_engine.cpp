@@ -41,48 +41,6 @@ void CloseZipHandle() {
   g_zipHandle = win::INVALID_HANDLE_VALUE;
 }
 
-// Progress of the current item with 64-bit counts.
-struct Progress {
-  std::int64_t total = 0, done = 0, reported = 0;
-  bool Add(std::int64_t bytes) {
-    done += bytes;
-    const CallbackSet& c = State().callbacks;
-    if (!c.progress) return true;
-    std::int64_t d = done, t = total;
-    while (d >= 0x1400000) {
-      d >>= 1;
-      t >>= 1;
-    }
-    int percent = t > 0 ? static_cast<int>(d * 100 / t) : 0;
-    int piece = static_cast<int>(done - reported);
-    reported = done;
-    return c.progress(c.progressUser, percent, piece) != 0;
-  }
-};
-
-win::FILETIME UnixToFileTime(std::int64_t seconds) {
-  std::uint64_t v = static_cast<std::uint64_t>((seconds < 0 ? 0 : seconds) + 11644473600LL) *
-                    10000000ULL;
-  win::FILETIME ft;
-  ft.dwLowDateTime = static_cast<win::DWORD>(v);
-  ft.dwHighDateTime = static_cast<win::DWORD>(v >> 32);
-  return ft;
-}
-
-std::int64_t FileTimeToUnix(const win::FILETIME& ft) {
-  std::uint64_t v = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return static_cast<std::int64_t>(v / 10000000ULL) - 11644473600LL;
-}
-
-std::uint32_t UnixToDosStamp(std::int64_t seconds) {
-  win::FILETIME utc = UnixToFileTime(seconds), local;
-  win::WORD date = 0, time = 0;
-  if (!win::FileTimeToLocalFileTime(&utc, &local) ||
-      !win::FileTimeToDosDateTime(&local, &date, &time))
-    return 0;
-  return (static_cast<std::uint32_t>(date) << 16) | time;
-}
-
 // The member, when its name matches the masks. False with the status set.
 bool ReadGzipMember(GzipListNode& node, const FileMaskList* masks) {
   File in;
@@ -166,8 +124,8 @@ void ExtractGzipMember(const GzipListNode& node) {
   if (!output.Begin(target, ReplaceKind::File)) return;
   File out;
   out.Attach(output.Handle());
-  Progress progress;
-  progress.total = node.size;
+  ItemProgress progress;
+  progress.Start(node.size);
   int rc = gz::InflateMember(in, node.packedSize, out, [&](std::size_t n) {
     return progress.Add(static_cast<std::int64_t>(n));
   });
@@ -232,8 +190,8 @@ void CompressToGzip(FileMaskList* masks) {
   const CallbackSet& c = State().callbacks;
   if (c.fileName) c.fileName(c.fileNameUser, source.c_str(), ("\\" + stored).c_str());
   std::int64_t mtime = FileTimeToUnix(written);
-  Progress progress;
-  progress.total = src.Size();
+  ItemProgress progress;
+  progress.Start(src.Size());
   auto header = gz::BuildGzipHeader(static_cast<std::uint32_t>(mtime), stored);
   if (!out.Write(header.data(), header.size())) return fail(kStatusDiskFull);
   int rate = State().arcerSettings[0].word[9];

@@ -34,61 +34,6 @@ struct TarList {
   bool complete = false;  // the walk reached the end of the data (end blocks or file end)
 };
 
-// Progress of the current item with 64-bit counts.
-struct Progress {
-  std::int64_t total = 0;
-  std::int64_t done = 0;
-  std::int64_t reported = 0;
-
-  void Start(std::int64_t itemTotal) {
-    total = itemTotal;
-    done = reported = 0;
-  }
-  // False: cancelled (status 2926).
-  bool Add(std::int64_t bytes) {
-    done += bytes;
-    const CallbackSet& c = State().callbacks;
-    if (!c.progress) return true;
-    std::int64_t d = done, t = total;
-    while (d >= 0x1400000) {
-      d >>= 1;
-      t >>= 1;
-    }
-    int percent = t > 0 ? static_cast<int>(d * 100 / t) : 0;
-    int piece = static_cast<int>(done - reported);
-    reported = done;
-    if (c.progress(c.progressUser, percent, piece) == 0) {
-      SetStatus(kStatusCancelled);
-      return false;
-    }
-    return true;
-  }
-};
-
-// Unix seconds to a FILETIME.
-win::FILETIME UnixToFileTime(std::int64_t seconds) {
-  std::uint64_t v = static_cast<std::uint64_t>((seconds < 0 ? 0 : seconds) + 11644473600LL) *
-                    10000000ULL;
-  win::FILETIME ft;
-  ft.dwLowDateTime = static_cast<win::DWORD>(v);
-  ft.dwHighDateTime = static_cast<win::DWORD>(v >> 32);
-  return ft;
-}
-
-std::int64_t FileTimeToUnix(const win::FILETIME& ft) {
-  std::uint64_t v = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return static_cast<std::int64_t>(v / 10000000ULL) - 11644473600LL;
-}
-
-std::uint32_t UnixToDosStamp(std::int64_t seconds) {
-  win::FILETIME utc = UnixToFileTime(seconds), local;
-  win::WORD date = 0, time = 0;
-  if (!win::FileTimeToLocalFileTime(&utc, &local) ||
-      !win::FileTimeToDosDateTime(&local, &date, &time))
-    return 0;
-  return (static_cast<std::uint32_t>(date) << 16) | time;
-}
-
 // Attributes word the records and the replace question carry for an entry.
 constexpr win::DWORD kEntryAttributes = win::FILE_ATTRIBUTE_ARCHIVE;
 
@@ -176,7 +121,7 @@ int ConfirmTarEntryReplace(const TarNode& node) {
 }
 
 // Writes size bytes of the archive from its current position to out.
-ArchiveStatus CopyData(File& in, File& out, std::int64_t size, Progress& progress) {
+ArchiveStatus CopyData(File& in, File& out, std::int64_t size, ItemProgress& progress) {
   std::vector<unsigned char> buf(kCopyPiece);
   while (size > 0) {
     std::int64_t want = size < static_cast<std::int64_t>(kCopyPiece) ? size : kCopyPiece;
@@ -192,7 +137,7 @@ ArchiveStatus CopyData(File& in, File& out, std::int64_t size, Progress& progres
 ArchiveStatus ExtractTarEntry(File& in, const TarNode& node, FileReplacement& output) {
   File out;
   out.Attach(output.Handle());
-  Progress progress;
+  ItemProgress progress;
   progress.Start(node.info.size);
   ArchiveStatus rc = CopyData(in, out, node.info.size, progress);
   if (!out.Close() && rc == kStatusOk) rc = kStatusDiskFull;
@@ -352,7 +297,7 @@ bool AddTarFile(const std::string& source, const char* name, File& out) {
     SetStatus(kStatusDiskFull);
     return false;
   }
-  Progress progress;
+  ItemProgress progress;
   progress.Start(length);
   std::vector<unsigned char> buf(kCopyPiece);
   std::int64_t left = length;

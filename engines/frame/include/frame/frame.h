@@ -291,6 +291,19 @@ void StartProgressItem();
 void SetProgressPhase(std::int32_t phase);
 // done/total of the current item. False: cancelled (status 2926, cancelRequested set).
 bool ReportProgress(std::uint32_t done, std::uint32_t total);
+// Progress of one item with 64-bit byte counts: each Add reports the percentage done and the
+// bytes since the last report. False: cancelled (status 2926).
+class ItemProgress {
+ public:
+  void Start(std::int64_t total) {
+    total_ = total;
+    done_ = reported_ = 0;
+  }
+  bool Add(std::int64_t bytes);
+
+ private:
+  std::int64_t total_ = 0, done_ = 0, reported_ = 0;
+};
 // A file to add is missing. True: leave it out and go on; false: status 2926 or 5 is set.
 bool AskSkipFile(const char* path);
 // A stored password, or one asked for. False: no password (status 9961).
@@ -335,6 +348,11 @@ int ArcGetFileDosStamp(win::HANDLE h, std::uint32_t* stamp);
 int ArcSetFileDosStamp(win::HANDLE h, const std::uint32_t* stamp);
 // Local DOS stamp (date high, time low) to a UTC FILETIME.
 bool DosStampToFileTime(std::uint32_t stamp, win::FILETIME* utc);
+// Unix seconds (before 1970 taken as 1970) to a FILETIME, and back.
+win::FILETIME UnixToFileTime(std::int64_t seconds);
+std::int64_t FileTimeToUnix(const win::FILETIME& ft);
+// Unix seconds to a local DOS stamp (date high, time low); 0 where none stands for them.
+std::uint32_t UnixToDosStamp(std::int64_t seconds);
 
 // ---------------------------------------------------------------------------------------------
 // Paths (outs hold kPathSize bytes unless said; texts longer than 260 are refused: null/false)
