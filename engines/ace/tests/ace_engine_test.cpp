@@ -400,12 +400,6 @@ TEST(AceEngine, DeleteFromSamplesKeepsTheOthers) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-std::string W(const fs::path& p) {
-  std::string s = p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
 
 Bytes Text(std::size_t n, unsigned seed) {
   static const char* words[] = {"archive ", "entry ", "folder\n", "bytes ", "stream ", "ACE "};
@@ -448,7 +442,7 @@ ArchiveStatus Delete(const fs::path& archive, const std::vector<std::string>& na
 
 ArchiveStatus MakeFolder(const fs::path& archive, const char* name) {
   Engine& e = Ace();
-  e.InitArcFile(W(archive).c_str());
+  e.InitArcFile(zktest::WinPath(archive).c_str());
   e.CreateDirectoryArc(name);
   ArchiveStatus st = e.GetArchiveStatus();
   e.DoneArcFile();
@@ -688,7 +682,7 @@ TEST(AceWriter, ProtectedArchivesRefuseChanges) {
 
 ArchiveStatus SetMain(const fs::path& archive, const std::string& text) {
   Engine& e = Ace();
-  e.InitArcFile(W(archive).c_str());
+  e.InitArcFile(zktest::WinPath(archive).c_str());
   ArcComment c{};
   c.text = const_cast<char*>(text.data());
   c.length = static_cast<std::int32_t>(text.size());
@@ -700,7 +694,7 @@ ArchiveStatus SetMain(const fs::path& archive, const std::string& text) {
 
 std::string GetMain(const fs::path& archive) {
   Engine& e = Ace();
-  e.InitArcFile(W(archive).c_str());
+  e.InitArcFile(zktest::WinPath(archive).c_str());
   ArcComment c{};
   e.GetMainCommentArc(&c);
   std::string out = c.text ? std::string(c.text, c.length) : "";
@@ -712,7 +706,7 @@ std::string GetMain(const fs::path& archive) {
 ArchiveStatus SetFileComment(const fs::path& archive, const std::vector<std::string>& names,
                              const std::string& text) {
   Engine& e = Ace();
-  e.InitArcFile(W(archive).c_str());
+  e.InitArcFile(zktest::WinPath(archive).c_str());
   FileMaskList ml;
   e.InitFileMaskList(&ml);
   for (const auto& n : names) e.AppendFileMask(n.c_str(), &ml);
@@ -775,7 +769,7 @@ TEST(AceWriter, SolidRebuildOfEncipheredEntries) {
   const Bytes before = zktest::ReadFile(p);
   Engine& e = Ace();
   for (bool password : {true, false}) {
-    e.InitArcFile(W(p).c_str());
+    e.InitArcFile(zktest::WinPath(p).c_str());
     if (password) e.SetCryptKey("secret");
     FileMaskList ml;
     e.InitFileMaskList(&ml);
@@ -798,7 +792,7 @@ TEST(AceEngine, ReplacedFilesLoseReadOnlyHiddenAndSystem) {
   fs::path out = dir.path() / "out";
   fs::create_directories(out);
   zktest::WriteFile(out / "a.txt", Bytes{'o', 'l', 'd'});
-  std::string target = W(out / "a.txt");
+  std::string target = zktest::WinPath(out / "a.txt");
   ASSERT_TRUE(win::SetFileAttributesA(target.c_str(), win::FILE_ATTRIBUTE_READONLY |
                                                           win::FILE_ATTRIBUTE_HIDDEN |
                                                           win::FILE_ATTRIBUTE_SYSTEM));
@@ -820,8 +814,8 @@ std::vector<std::string> AddAndList(const fs::path& archive, const fs::path& inp
                                     const char* relative, ArchiveStatus* status) {
   Engine& e = Ace();
   fs::remove(archive);
-  e.CreateArcFile(W(archive).c_str());
-  e.SetInputPath((W(input) + "\\").c_str());
+  e.CreateArcFile(zktest::WinPath(archive).c_str());
+  e.SetInputPath((zktest::WinPath(input) + "\\").c_str());
   if (noInputPath) e.arOptionsOn(arOptNoInputPath);
   if (relative) e.SetRelativePath(relative);
   e.SetSkipFileProc(nullptr, SkipProc);
@@ -849,7 +843,7 @@ TEST(AceWriter, StoredNamesAndMissingSources) {
   EXPECT_EQ(AddAndList(archive, t.src, {"docs\\readme.txt"}, false, "backup", &st),
             (std::vector<std::string>{"backup\\docs\\readme.txt"}));
   // Without the input path the source is the mask itself.
-  std::string full = W(t.src / "docs" / "readme.txt");
+  std::string full = zktest::WinPath(t.src / "docs" / "readme.txt");
   EXPECT_EQ(AddAndList(archive, t.src, {full}, true, nullptr, &st),
             (std::vector<std::string>{"readme.txt"}));
   SkipAnswer = 1;
@@ -864,9 +858,9 @@ TEST(AceWriter, StoredNamesAndMissingSources) {
 
   // InitArcFile on a missing path leaves status 2: nothing is written until it is cleared.
   Engine& e = Ace();
-  e.InitArcFile(W(archive).c_str());
+  e.InitArcFile(zktest::WinPath(archive).c_str());
   EXPECT_EQ(e.GetArchiveStatus(), 2);
-  e.SetInputPath((W(t.src) + "\\").c_str());
+  e.SetInputPath((zktest::WinPath(t.src) + "\\").c_str());
   FileMaskList ml;
   e.InitFileMaskList(&ml);
   e.AppendFileMask("text.txt", &ml);

@@ -32,11 +32,6 @@ Engine& Lha() { return zktest::SharedEngine("ZKLha32.dll"); }
   ASSERT_NE(Lha().lib, nullptr) << "ZKLha32 not loadable: " << platform::LastLoadError()
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
-std::string W(const fs::path& p) {
-  std::string s = p.string();
-  std::replace(s.begin(), s.end(), '/', '\\');
-  return s;
-}
 std::uint32_t Crc(const Bytes& b) {
   return static_cast<std::uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size())));
 }
@@ -243,7 +238,7 @@ TEST(LhaSamples, SummaryWords) {
   ZK_REQUIRE_FIXTURE(lh5, "lha/lha213-lh5.lzh");
   Engine& e = Lha();
   ArcExtraInfo info{};
-  e.InitArcFile(W(lh6).c_str());
+  e.InitArcFile(zktest::WinPath(lh6).c_str());
   e.GetExtraInfoArc(&info);
   EXPECT_EQ(e.GetArchiveStatus(), 0);
   EXPECT_EQ(info.word[0], 3);
@@ -255,7 +250,7 @@ TEST(LhaSamples, SummaryWords) {
   EXPECT_EQ(info.word[11], 18092);
   EXPECT_EQ(info.word[12], info.word[10] * 100 / 18092);
   e.DoneArcFile();
-  e.InitArcFile(W(lh5).c_str());
+  e.InitArcFile(zktest::WinPath(lh5).c_str());
   e.GetExtraInfoArc(&info);
   EXPECT_EQ(info.word[3], 8);
   EXPECT_EQ(info.word[1] * 10 + info.word[2], 21);
@@ -377,11 +372,11 @@ TEST(LhaWriter, DescriptorsAndEveryCompressionRate) {
   for (int rate = 1; rate <= 4; ++rate) {
     SCOPED_TRACE(rate);
     fs::path arc = work.path() / ("r" + std::to_string(rate) + ".lzh");
-    e.CreateArcFile(W(arc).c_str());
+    e.CreateArcFile(zktest::WinPath(arc).c_str());
     ArcerDesc settings = expected;
     settings.word[9] = rate;
     e.SetArcerStats(&settings);
-    e.SetInputPath((W(src.path()) + "\\").c_str());
+    e.SetInputPath((zktest::WinPath(src.path()) + "\\").c_str());
     Masks m({"t.txt"});
     e.CompressFileMaskListArc(&m.list);
     EXPECT_EQ(e.GetArchiveStatus(), 0);
@@ -621,8 +616,8 @@ TEST(LhaReader, CallbackAnswers) {
   {
     // A cancel from the progress report stops with 2926 and leaves no partial file.
     zktest::TempDir out;
-    e.InitArcFile(W(long5).c_str());
-    e.SetOutputPath(W(out.path()).c_str());
+    e.InitArcFile(zktest::WinPath(long5).c_str());
+    e.SetOutputPath(zktest::WinPath(out.path()).c_str());
     e.SetSetProgressProc(nullptr, CancelAtOnce);
     Masks m({"*.*"});
     e.ExtractFileMaskListArc(&m.list);
@@ -640,8 +635,8 @@ TEST(LhaReader, CallbackAnswers) {
     SCOPED_TRACE(name);
     zktest::TempDir out;
     zktest::WriteFile(out.path() / "LONG.TXT", Bytes{'o', 'l', 'd'});
-    e.InitArcFile(W(long5).c_str());
-    e.SetOutputPath(W(out.path()).c_str());
+    e.InitArcFile(zktest::WinPath(long5).c_str());
+    e.SetOutputPath(zktest::WinPath(out.path()).c_str());
     e.SetOkToReplaceProc(nullptr, answer);
     Masks m({"*.*"});
     e.ExtractFileMaskListArc(&m.list);
@@ -666,11 +661,11 @@ TEST(LhaWriter, StatusesOfTheWriter) {
   Engine& e = Lha();
   // An existing file cannot be created anew.
   zktest::WriteFile(dir.path() / "exists.lzh", Bytes{1});
-  e.CreateArcFile(W(dir.path() / "exists.lzh").c_str());
+  e.CreateArcFile(zktest::WinPath(dir.path() / "exists.lzh").c_str());
   EXPECT_EQ(e.GetArchiveStatus(), 5);
   e.DoneArcFile();
   // An empty list writes nothing.
-  e.CreateArcFile(W(dir.path() / "none.lzh").c_str());
+  e.CreateArcFile(zktest::WinPath(dir.path() / "none.lzh").c_str());
   EXPECT_EQ(e.GetArchiveStatus(), 0);
   FileMaskList empty{};
   e.InitFileMaskList(&empty);
@@ -688,7 +683,7 @@ TEST(LhaWriter, StatusesOfTheWriter) {
   platform::ClearFaults();
   EXPECT_FALSE(fs::exists(dir.path() / "failed.lzh"));
   // Unsupported operations.
-  e.InitArcFile(W(dir.path() / "exists.lzh").c_str());
+  e.InitArcFile(zktest::WinPath(dir.path() / "exists.lzh").c_str());
   EXPECT_EQ(e.GetArchiveStatus(), 9965);
   e.CreateDirectoryArc("x");
   EXPECT_EQ(e.GetArchiveStatus(), 32770);
@@ -700,8 +695,8 @@ TEST(LhaReader, TestThenExtractWritesFiles) {
   ZK_REQUIRE_FIXTURE(lh1, "lha/lharc113-lh1.lzh");
   zktest::TempDir out;
   Engine& e = Lha();
-  e.InitArcFile(W(lh1).c_str());
-  e.SetOutputPath(W(out.path()).c_str());
+  e.InitArcFile(zktest::WinPath(lh1).c_str());
+  e.SetOutputPath(zktest::WinPath(out.path()).c_str());
   e.TestArc();
   EXPECT_EQ(e.GetArchiveStatus(), 0);
   Masks m({"*.*"});

@@ -15,6 +15,7 @@
 #include "platform/control.h"
 #include "platform/win.h"
 #include "../../../tests/support/zk_engine_lib.h"
+#include "../../../tests/support/zk_engine_ops.h"
 #include "rar_reader.h"
 #include "rar_test_util.h"
 
@@ -31,12 +32,6 @@ Engine& Rar() { return zktest::SharedEngine("ZKRar32.dll"); }
   ASSERT_NE(Rar().lib, nullptr) << "ZKRar32 not loaded";  \
   ASSERT_EQ(Rar().bound, 45)
 
-std::string Win(const fs::path& p) {
-  std::string s = p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
 
 struct Masks {
   FileMaskList list{};
@@ -126,10 +121,10 @@ void ApplySettings(const Settings& s) {
 ArchiveStatus Create(const fs::path& archive, const fs::path& input,
                      const std::vector<std::string>& masks, const Settings& s) {
   Engine& e = Rar();
-  e.CreateArcFile(Win(archive).c_str());
+  e.CreateArcFile(zktest::WinPath(archive).c_str());
   if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
   ApplySettings(s);
-  e.SetInputPath(Win(input).c_str());
+  e.SetInputPath(zktest::WinPath(input).c_str());
   if (s.password) e.SetCryptKey(s.password);
   Masks m(masks);
   e.CompressFileMaskListArc(&m.list);
@@ -141,10 +136,10 @@ ArchiveStatus Create(const fs::path& archive, const fs::path& input,
 ArchiveStatus ExtractAll(const fs::path& archive, const fs::path& out,
                          const char* password = nullptr) {
   Engine& e = Rar();
-  e.InitArcFile(Win(archive).c_str());
+  e.InitArcFile(zktest::WinPath(archive).c_str());
   if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
   fs::create_directories(out);
-  e.SetOutputPath((Win(out) + "\\").c_str());
+  e.SetOutputPath((zktest::WinPath(out) + "\\").c_str());
   e.arOptionsOn(arOptKeepPaths);
   if (password) e.SetCryptKey(password);
   Masks m({"*.*"});
@@ -384,9 +379,9 @@ void NameSeen(void* u, const char* a, const char* b) {
 ArchiveStatus Change(const fs::path& archive, const fs::path& input, Answers* a,
                      const std::function<void(Engine&)>& op) {
   Engine& e = Rar();
-  e.InitArcFile(Win(archive).c_str());
+  e.InitArcFile(zktest::WinPath(archive).c_str());
   if (e.GetArchiveStatus() != 0) return e.GetArchiveStatus();
-  e.SetInputPath(Win(input).c_str());
+  e.SetInputPath(zktest::WinPath(input).c_str());
   if (a) {
     e.SetOkToReplaceProc(a, ReplaceAnswer);
     e.SetSkipFileProc(a, SkipAnswer);
@@ -662,9 +657,9 @@ TEST_F(RarChange, SkipQuestionNamesAndTooLongNames) {
   // A missing file is left out with answer 1, ends the run with answer 2.
   auto run = [&](const std::vector<std::string>& masks, const char* relative, bool noInputPath) {
     fs::remove(archive_);
-    e.CreateArcFile(Win(archive_).c_str());
+    e.CreateArcFile(zktest::WinPath(archive_).c_str());
     ApplySettings({});
-    e.SetInputPath(Win(in_).c_str());
+    e.SetInputPath(zktest::WinPath(in_).c_str());
     e.SetSkipFileProc(&a, SkipAnswer);
     e.SetSetFileNameProc(&a, NameSeen);
     if (relative) e.SetRelativePath(relative);
@@ -678,7 +673,7 @@ TEST_F(RarChange, SkipQuestionNamesAndTooLongNames) {
   EXPECT_EQ(run({"a.txt", "missing.txt", "c.bin"}, nullptr, false), 0);
   EXPECT_EQ(a.skipCalls, 1);
   EXPECT_EQ(Names(Blocks(archive_)), (std::vector<std::string>{"a.txt", "c.bin"}));
-  EXPECT_EQ(a.names[0], Win(in_ / "a.txt") + "|\\a.txt");
+  EXPECT_EQ(a.names[0], zktest::WinPath(in_ / "a.txt") + "|\\a.txt");
   a.skip = 2;
   EXPECT_EQ(run({"a.txt", "missing.txt"}, nullptr, false), 2926);
   EXPECT_FALSE(fs::exists(archive_));
@@ -694,7 +689,7 @@ TEST_F(RarChange, SkipQuestionNamesAndTooLongNames) {
   EXPECT_EQ(run({longName}, longRel.c_str(), false), 9963);
   EXPECT_FALSE(fs::exists(archive_));
   // Without the input path the mask is the source; only its base name is stored.
-  EXPECT_EQ(run({Win(in_ / "sub" / "d.txt")}, nullptr, true), 0);
+  EXPECT_EQ(run({zktest::WinPath(in_ / "sub" / "d.txt")}, nullptr, true), 0);
   EXPECT_EQ(Names(Blocks(archive_)), (std::vector<std::string>{"d.txt"}));
 }
 

@@ -27,12 +27,6 @@ Engine& Zip() { return zktest::SharedEngine("ZKZip32.dll"); }
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// The engine works with Windows path texts; the platform maps them back.
-std::string W(const fs::path& p) {
-  std::string s = p.string();
-  std::replace(s.begin(), s.end(), '/', '\\');
-  return s;
-}
 
 std::uint32_t Crc(const Bytes& b) {
   return static_cast<std::uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size())));
@@ -102,9 +96,9 @@ struct ExtractOptions {
 
 ArchiveStatus Extract(const fs::path& archive, const fs::path& out, const ExtractOptions& o = {}) {
   Engine& z = Zip();
-  z.InitArcFile(W(archive).c_str());
+  z.InitArcFile(zktest::WinPath(archive).c_str());
   if (z.GetArchiveStatus() != 0) return z.GetArchiveStatus();
-  z.SetOutputPath(W(out).c_str());
+  z.SetOutputPath(zktest::WinPath(out).c_str());
   if (o.keepPaths)
     z.arOptionsOn(arOptKeepPaths);
   else
@@ -305,7 +299,7 @@ TEST_F(ZipEngine, SampleListingsAndComments) {
   EXPECT_EQ(l.comments[0], "This is a comment on test.txt");
 
   Engine& z = Zip();
-  z.InitArcFile(W(stored).c_str());
+  z.InitArcFile(zktest::WinPath(stored).c_str());
   ArcComment mc{};
   z.GetMainCommentArc(&mc);
   EXPECT_EQ(z.GetArchiveStatus(), 0);
@@ -509,11 +503,11 @@ TEST_F(ZipEngine, HeadInFrontOfTheArchive) {
 
   // Listing first, extraction afterwards: the correction holds for both.
   Engine& z = Zip();
-  z.InitArcFile(W(sfx).c_str());
+  z.InitArcFile(zktest::WinPath(sfx).c_str());
   ArcExtraInfo info{};
   z.GetExtraInfoArc(&info);
   fs::path out = tmp.path() / "out";
-  z.SetOutputPath(W(out).c_str());
+  z.SetOutputPath(zktest::WinPath(out).c_str());
   z.arOptionsOn(arOptKeepPaths);
   FileMaskList masks{};
   z.ExtractFileMaskListArc(&masks);
@@ -534,7 +528,7 @@ TEST_F(ZipEngine, EndRecordSearchAndSummary) {
   EXPECT_EQ(l.status, 0);
   EXPECT_TRUE(l.records.empty());
   zktest::WriteFile(empty, Bytes(end.begin(), end.end() - 1));
-  Zip().InitArcFile(W(empty).c_str());
+  Zip().InitArcFile(zktest::WinPath(empty).c_str());
   EXPECT_EQ(Zip().GetArchiveStatus(), 9966);
   Zip().DoneArcFile();
 
@@ -542,7 +536,7 @@ TEST_F(ZipEngine, EndRecordSearchAndSummary) {
   for (int len : {8170, 8171}) {
     fs::path c = tmp.path() / ("c" + std::to_string(len) + ".zip");
     PyZip(c, {{"x.txt", "x", 0}}, std::string(static_cast<std::size_t>(len), 'k'));
-    Zip().InitArcFile(W(c).c_str());
+    Zip().InitArcFile(zktest::WinPath(c).c_str());
     EXPECT_EQ(Zip().GetArchiveStatus(), len == 8170 ? 0 : 9966) << len;
     Zip().DoneArcFile();
   }
@@ -550,7 +544,7 @@ TEST_F(ZipEngine, EndRecordSearchAndSummary) {
   fs::path jar = tmp.path() / "lib.JAR";
   PyZip(jar, {{"a/", "", 0}, {"a/b.txt", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", 8}}, "main");
   Engine& z = Zip();
-  z.InitArcFile(W(jar).c_str());
+  z.InitArcFile(zktest::WinPath(jar).c_str());
   ArcExtraInfo info{};
   z.GetExtraInfoArc(&info);
   EXPECT_EQ(z.GetArchiveStatus(), 0);
@@ -590,8 +584,8 @@ struct Calls {
 
 ArchiveStatus ExtractWithCalls(const fs::path& archive, const fs::path& out, Calls& calls) {
   Engine& z = Zip();
-  z.InitArcFile(W(archive).c_str());
-  z.SetOutputPath(W(out).c_str());
+  z.InitArcFile(zktest::WinPath(archive).c_str());
+  z.SetOutputPath(zktest::WinPath(out).c_str());
   z.arOptionsOn(arOptKeepPaths);
   z.SetSetFileNameProc(&calls, Calls::Name);
   z.SetOkToReplaceProc(&calls, Calls::Replace);

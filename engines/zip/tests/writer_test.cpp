@@ -26,11 +26,6 @@ using Engine = zktest::EngineLib;
 Engine& Zip() { return zktest::SharedEngine("ZKZip32.dll"); }
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
-std::string W(const fs::path& p) {
-  std::string s = p.string();
-  std::replace(s.begin(), s.end(), '/', '\\');
-  return s;
-}
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes Text(std::size_t n, unsigned seed) {
@@ -112,7 +107,7 @@ ArchiveStatus Delete(const fs::path& archive, const std::vector<std::string>& na
 template <class F>
 ArchiveStatus OnArchive(const fs::path& archive, F f) {
   Engine& z = Zip();
-  z.InitArcFile(W(archive).c_str());
+  z.InitArcFile(zktest::WinPath(archive).c_str());
   if (z.GetArchiveStatus() != 0) return z.GetArchiveStatus();
   f(z);
   ArchiveStatus st = z.GetArchiveStatus();
@@ -285,7 +280,7 @@ TEST_F(ZipWriter, StoredNameRules) {
     fs::path input = src;
     if (c.s.noInputPath) {
       // Without the input path the name is the source path itself.
-      ASSERT_EQ(Add(archive, src, {W(src / "sub" / "mixed.txt")}, c.s), 0);
+      ASSERT_EQ(Add(archive, src, {zktest::WinPath(src / "sub" / "mixed.txt")}, c.s), 0);
     } else {
       ASSERT_EQ(Add(archive, input, {c.mask}, c.s), 0);
     }
@@ -532,11 +527,11 @@ struct RepairResult {
 RepairResult Repair(const fs::path& archive, const fs::path& target) {
   RepairResult res{};
   Engine& z = Zip();
-  z.InitArcFile(W(archive).c_str());
+  z.InitArcFile(zktest::WinPath(archive).c_str());
   ArcFileList kept{}, lost{};
   z.InitArcFileList(&kept);
   z.InitArcFileList(&lost);
-  z.BuildUnDamagedArc(W(target).c_str(), &kept, &lost);
+  z.BuildUnDamagedArc(zktest::WinPath(target).c_str(), &kept, &lost);
   res.status = z.GetArchiveStatus();
   for (ArcEntryRecord* r = kept.first; r; r = r->next) res.kept[r->name] = r->reserved324;
   for (ArcEntryRecord* r = lost.first; r; r = r->next) res.lost[r->name] = r->reserved324;
@@ -706,10 +701,10 @@ ArchiveStatus AddWithCallbacks(const fs::path& archive, const fs::path& input,
                                const std::vector<std::string>& names, Answers& a) {
   Engine& z = Zip();
   if (fs::exists(archive))
-    z.InitArcFile(W(archive).c_str());
+    z.InitArcFile(zktest::WinPath(archive).c_str());
   else
-    z.CreateArcFile(W(archive).c_str());
-  z.SetInputPath((W(input) + "\\").c_str());
+    z.CreateArcFile(zktest::WinPath(archive).c_str());
+  z.SetInputPath((zktest::WinPath(input) + "\\").c_str());
   z.SetSkipFileProc(&a, Answers::Skip);
   z.SetSetProgressProc(&a, Answers::Progress);
   z.SetSetFileNameProc(&a, Answers::Name);
