@@ -48,10 +48,15 @@ class FindTest : public ::testing::Test {
     fs::create_directories(engines);
     for (const char* e : {"ZKAce32", "ZKArj32", "ZKCab32", "ZKLha32", "ZKRar32", "ZKZip32", "ZKTar32", "ZKGZip32"})
       fs::create_symlink(zktest::EnginesDir() / (std::string(e) + ".so"), engines / (std::string(e) + ".so"));
+    // The archives are extracted into the test's own temporary folder.
+    fs::create_directories(temp_);
     environment_ = "ZK_REGISTRY=" + Quote((work_.path() / "registry.db").string()) +
-                   " ZK_PROGRAM_FILES=" + Quote((work_.path() / "Programs").string()) + " LC_ALL=C ";
+                   " ZK_PROGRAM_FILES=" + Quote((work_.path() / "Programs").string()) +
+                   " TMPDIR=" + Quote(temp_.string()) + " LC_ALL=C ";
 #endif
   }
+  // Nothing extracted stays behind.
+  bool TempEmpty() const { return fs::is_empty(temp_); }
   // The words are quoted for the system's shell.
   HostRun Find(std::initializer_list<std::string> words) {
     std::string args = "find";
@@ -79,7 +84,7 @@ class FindTest : public ::testing::Test {
     return hits;
   }
   zktest::TempDir work_;
-  fs::path data_;
+  fs::path data_, temp_ = work_.path() / "tmp";
   std::string environment_;
 };
 
@@ -192,6 +197,7 @@ TEST_F(FindTest, InsideArchivesWithPasswordsGivenOrTyped) {
     const std::string shown = testing::PrintToString(std::vector<std::string>(c.args));
     EXPECT_EQ(r.code, 0) << shown << "\n" << r.err;
     EXPECT_EQ(Hits(r), c.hits) << shown << "\n" << r.out;
+    EXPECT_TRUE(TempEmpty()) << shown;
   }
 
   // Typed at the terminal without echo, after the engine's question.
@@ -203,6 +209,7 @@ TEST_F(FindTest, InsideArchivesWithPasswordsGivenOrTyped) {
       << typed.out;
   EXPECT_NE(typed.out.find("enc.zip\\inner\\hit.txt"), std::string::npos) << typed.out;
   EXPECT_EQ(typed.out.find("secret"), std::string::npos) << "the password was echoed:\n" << typed.out;
+  EXPECT_TRUE(TempEmpty());
 
   // Without the engines the archives are plain files, and zkhost says why.
   HostRun none = RunHost(work_, "find -s --case --in-archives data '*' Quokka",
@@ -246,6 +253,7 @@ TEST_F(FindTest, ProgramsOnlyWithTheContainerSwitch) {
     const std::string shown = testing::PrintToString(std::vector<std::string>(c.args));
     EXPECT_EQ(r.code, 0) << shown << "\n" << r.err;
     EXPECT_EQ(Hits(r), c.hits) << shown << "\n" << r.out;
+    EXPECT_TRUE(TempEmpty()) << shown;
   }
 }
 #endif
