@@ -48,15 +48,12 @@ class FindTest : public ::testing::Test {
     fs::create_directories(engines);
     for (const char* e : {"ZKAce32", "ZKArj32", "ZKCab32", "ZKLha32", "ZKRar32", "ZKZip32", "ZKTar32", "ZKGZip32"})
       fs::create_symlink(zktest::EnginesDir() / (std::string(e) + ".so"), engines / (std::string(e) + ".so"));
-    // The archives are extracted into the test's own temporary folder.
-    fs::create_directories(temp_);
     environment_ = "ZK_REGISTRY=" + Quote((work_.path() / "registry.db").string()) +
-                   " ZK_PROGRAM_FILES=" + Quote((work_.path() / "Programs").string()) +
-                   " TMPDIR=" + Quote(temp_.string()) + " LC_ALL=C ";
+                   " ZK_PROGRAM_FILES=" + Quote((work_.path() / "Programs").string()) + " LC_ALL=C ";
 #endif
   }
-  // Nothing extracted stays behind.
-  bool TempEmpty() const { return fs::is_empty(temp_); }
+  // Nothing extracted stays behind in the temporary folder of the runs.
+  bool TempEmpty() const { return fs::is_empty(TempFolderOf(work_)); }
   // The words are quoted for the system's shell.
   HostRun Find(std::initializer_list<std::string> words) {
     std::string args = "find";
@@ -84,7 +81,7 @@ class FindTest : public ::testing::Test {
     return hits;
   }
   zktest::TempDir work_;
-  fs::path data_, temp_ = work_.path() / "tmp";
+  fs::path data_;
   std::string environment_;
 };
 

@@ -13,6 +13,9 @@ namespace hosttest {
 
 namespace fs = std::filesystem;
 
+// The temporary folder of the programs a test runs (Linux; under Wine, the prefix's own).
+inline fs::path TempFolderOf(const zktest::TempDir& work) { return work.path() / "tmp"; }
+
 // Command lines for the system's shell: sh here, cmd.exe in the Windows build, where the peer
 // tools are absent and the tests that need them skip.
 #ifdef _WIN32
@@ -30,7 +33,12 @@ inline std::string Quote(const std::string& s) {
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
-inline std::string InFolder(const zktest::TempDir& work) { return "cd " + Quote(work.str()) + " && "; }
+// The command runs in the work folder, and zkhost and the engines keep their temporary files
+// in TempFolderOf(work).
+inline std::string InFolder(const zktest::TempDir& work) {
+  fs::create_directories(TempFolderOf(work));
+  return "cd " + Quote(work.str()) + " && export TMPDIR=" + Quote(TempFolderOf(work).string()) + " && ";
+}
 #endif
 
 inline std::string Slurp(const fs::path& p) {
@@ -84,7 +92,7 @@ inline HostRun RunHostOnTerminal(const zktest::TempDir& work, const std::string&
   std::string wait = prompt.empty() ? std::string(":")
                                     : "until grep -q " + Quote(prompt) + " " + Quote(out.string()) +
                                           "; do sleep 0.1; done";
-  std::string cmd = "cd " + Quote(work.str()) + " && (" + wait + "; printf '%s' " + Quote(typed) +
+  std::string cmd = InFolder(work) + "(" + wait + "; printf '%s' " + Quote(typed) +
                     ") | timeout 60 script -qec " + Quote(inner) + " /dev/null >" +
                     Quote(out.string()) + " 2>&1";
   HostRun r{zktest::Run(cmd), {}, {}};
