@@ -37,6 +37,15 @@ BOOL CALLBACK FindEnabledTop(HWND window, LPARAM data) {
   return TRUE;
 }
 
+// The topmost enabled window of another thread of this process (a question that a worker
+// thread shows while the thread's own modal window waits for it).
+BOOL CALLBACK FindEnabledTopOfProcess(HWND window, LPARAM data) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process != ::GetCurrentProcessId()) return TRUE;
+  return FindEnabledTop(window, data);
+}
+
 struct FindItemData {
   int id;
   HWND found;
@@ -219,6 +228,7 @@ HWND Robot::ActiveWindow() {
   if (active && ::IsWindowVisible(active) && ::IsWindowEnabled(active)) return active;
   FindTop find;
   ::EnumThreadWindows(::GetCurrentThreadId(), &FindEnabledTop, reinterpret_cast<LPARAM>(&find));
+  if (!find.found) ::EnumWindows(&FindEnabledTopOfProcess, reinterpret_cast<LPARAM>(&find));
   return find.found;
 }
 

@@ -58,6 +58,8 @@ class Robot {
   // The text of the step that failed or timed out, for the test's message.
   std::string Report() const;
 
+  // The thread's active modal window; when the thread has none enabled (its modal window
+  // waits for a worker's question), the topmost enabled one of another thread of the process.
   static HWND ActiveWindow();
   // The system's message box, or one of the class library's (its text in a control of id
   // 101, its icon in one of id 0xFFFF): a dialog with nothing to type or pick in.

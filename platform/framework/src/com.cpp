@@ -46,6 +46,7 @@ struct Line {
   std::string subkey;
   std::string valueName;  // empty: the key's default value
   bool named;
+  bool keyOnly;  // "+ key =": the key without a value
   std::string data;
 };
 
@@ -61,9 +62,12 @@ HRESULT Parse(LPCSTR script, const std::string& module, std::vector<Line>& lines
     const char kind = line[0];
     if (kind != '+' && kind != '-') return E_INVALIDARG;
     line = Trim(line.substr(1));
-    Line parsed = {kind == '+', nullptr, {}, {}, false, {}};
+    Line parsed = {kind == '+', nullptr, {}, {}, false, false, {}};
     std::string keyPart = line;
-    if (parsed.set) {
+    if (parsed.set && line.size() > 2 && line.compare(line.size() - 2, 2, " =") == 0) {
+      parsed.keyOnly = true;
+      keyPart = Trim(line.substr(0, line.size() - 2));
+    } else if (parsed.set) {
       const auto eq = line.find(" = ");
       if (eq == std::string::npos) return E_INVALIDARG;
       keyPart = Trim(line.substr(0, eq));
@@ -101,12 +105,12 @@ HRESULT FwRunRegistrationText(HINSTANCE module, LPCSTR script, BOOL registering)
     HKEY key = nullptr;
     LONG r = ::RegCreateKeyExA(line.root, line.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (r == ERROR_SUCCESS) {
+    if (r == ERROR_SUCCESS && !line.keyOnly) {
       r = ::RegSetValueExA(key, line.named ? line.valueName.c_str() : nullptr, 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(line.data.c_str()),
                            static_cast<DWORD>(line.data.size() + 1));
-      ::RegCloseKey(key);
     }
+    if (key) ::RegCloseKey(key);
     if (r != ERROR_SUCCESS) return HRESULT_FROM_WIN32(r);
   }
   return S_OK;

@@ -176,12 +176,18 @@ TEST(RegistrationScripts, DamagedScriptsAreRefused) {
       "; a comment\n"
       "- HKCU\\Software\\ZkTest\\Script\n"
       "+ HKCU\\Software\\ZkTest\\Script\\Key = Wert\n"
-      "+ HKCU\\Software\\ZkTest\\Script\\Key : Name = Benannt\n";
+      "+ HKCU\\Software\\ZkTest\\Script\\Key : Name = Benannt\n"
+      "+ HKCU\\Software\\ZkTest\\Script\\Marker =\n";
   ASSERT_EQ(FwRunRegistrationText(nullptr, script, TRUE), S_OK);
   char value[64] = {};
   LONG size = sizeof value;
   EXPECT_EQ(::RegQueryValueA(HKEY_CURRENT_USER, "Software\\ZkTest\\Script\\Key", value, &size), ERROR_SUCCESS);
   EXPECT_STREQ(value, "Wert");
+  // A key without a value: it exists, its default value is not set.
+  HKEY marker = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\ZkTest\\Script\\Marker", 0, KEY_READ, &marker), ERROR_SUCCESS);
+  EXPECT_EQ(::RegQueryValueExA(marker, nullptr, nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  ::RegCloseKey(marker);
   ASSERT_EQ(FwRunRegistrationText(nullptr, script, FALSE), S_OK);
   HKEY key = nullptr;
   EXPECT_NE(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\ZkTest\\Script", 0, KEY_READ, &key), ERROR_SUCCESS);

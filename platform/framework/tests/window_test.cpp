@@ -229,6 +229,42 @@ TEST(Dialogs, DataExchangeDrivenByHand) {
   }
 }
 
+struct WorkerQuestion {
+  HWND owner;
+  int* answer;
+};
+
+DWORD WINAPI AskFromWorker(LPVOID p) {
+  auto* q = static_cast<WorkerQuestion*>(p);
+  *q->answer = ::MessageBoxA(q->owner, "Weiter?", "Arbeiter", MB_YESNO | MB_ICONQUESTION);
+  return 0;
+}
+
+// A worker thread asks while the calling thread's dialog waits for it, disabled: the robot
+// answers the worker's message box.
+TEST(Dialogs, QuestionsOfAWorkerThreadAreAnswered) {
+  CNameDlg dlg;
+  int answer = 0;
+  HANDLE worker = nullptr;
+  zkui::Robot robot;
+  robot.AnswerBoxes(IDNO);
+  robot.WaitFor(IDC_FLAG).Then([&](HWND w) {
+    static WorkerQuestion question;
+    question = {w, &answer};
+    worker = ::CreateThread(nullptr, 0, &AskFromWorker, &question, 0, nullptr);
+    return worker != nullptr;
+  });
+  robot.Then([&](HWND) { return worker && ::WaitForSingleObject(worker, 0) == WAIT_OBJECT_0; });
+  robot.Click(IDCANCEL).Start();
+  dlg.DoModal();
+  if (worker) ::CloseHandle(worker);
+  EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  EXPECT_EQ(answer, IDNO);
+  ASSERT_EQ(robot.Boxes().size(), 1u);
+  EXPECT_EQ(robot.Boxes()[0].caption, "Arbeiter");
+  EXPECT_EQ(robot.Boxes()[0].text, "Weiter?");
+}
+
 TEST(Dialogs, GermanTextsOfTheTemplate) {
   CNameDlg dlg;
   std::string caption, flag;

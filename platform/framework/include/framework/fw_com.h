@@ -33,8 +33,10 @@ class CFwComModule {
 //   + HKCR\Maker.Thing.1 = Thing object
 //   + HKCR\CLSID\{...}\InprocServer32 = %MODULE%
 //   + HKCR\CLSID\{...}\InprocServer32 : ThreadingModel = Apartment
+//   + HKCR\CLSID\{...}\Programmable =
 //   - HKCR\Maker.Thing.1
-// "%MODULE%" stands for the module's file name. Blank lines and lines from ";" are comments.
+// A line ending in " =" makes the key without a value. "%MODULE%" stands for the module's
+// file name. Blank lines and lines from ";" are comments.
 // The script is a resource of type "REGISTRY" (8-bit text) in the module.
 FW_API HRESULT FwRunRegistrationScript(HINSTANCE module, UINT scriptId, BOOL registering);
 // The script given as text.
