@@ -82,3 +82,18 @@ function(zk_widl outvar idl)
     VERBATIM)
   set(${outvar} "${base}.h" "${base}_i.c" PARENT_SCOPE)
 endfunction()
+
+# zk_resource_dll(<target> <file name> <rc> [defines...]): a library of resources alone, a
+# ".loc" satellite (loaded as data: none of its code runs), in the satellites' folder; the
+# including folder's include/ and res/ are searched for what the script includes.
+function(zk_resource_dll target filename rc)
+  add_library(${target} SHARED ${rc})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "${filename}" SUFFIX ""
+    LINKER_LANGUAGE C RUNTIME_OUTPUT_DIRECTORY "${ZK_OUTPUT_DIR}/satellites"
+    ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include
+                             ${CMAKE_CURRENT_SOURCE_DIR}/res)
+  if(ARGN)
+    target_compile_definitions(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()

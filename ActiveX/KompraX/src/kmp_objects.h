@@ -1,0 +1,241 @@
+// The archiver control's automation objects besides the control: the file-name collection,
+// the find data of a listing, and the four sub-objects (options, self-extractor settings, UI
+// switches with the engine callbacks, archive information).
+#pragma once
+#include <string>
+
+#include "ctl_archive_ui.h"
+#include "ctl_collections.h"
+#include "ctl_listing.h"
+#include "ctl_sfx.h"
+#include "kmp_tables.h"
+
+#include "KompraX.h"
+
+// The module of the control.
+CCtlModule& KmpModule();
+extern const CtlDialogIds kKmpDialogIds;
+
+class CKompraFileNameCollection : public CFwComObjectRoot,
+                                  public CFwDispatchImpl<IKompraFileNameCollection3, &IID_IKompraFileNameCollection3> {
+ public:
+  explicit CKompraFileNameCollection(CFwComModule& module);
+  ~CKompraFileNameCollection() override;
+  void* GetInterface(REFIID iid) override;
+  FW_COM_UNKNOWN()
+  LONG Handle() const { return m_handle; }
+
+  STDMETHODIMP AddFileName(BSTR name) override { return m_names.Add(name, 0); }
+  STDMETHODIMP AddFileName2(BSTR name, LONG directory) override { return m_names.Add(name, directory); }
+  STDMETHODIMP ClearCollection() override;
+  STDMETHODIMP get_FileNameCount(LONG* count) override;
+  STDMETHODIMP get_FileName(LONG item, BSTR* name) override;
+
+ private:
+  CCtlFileNames m_names;
+  LONG m_handle;
+};
+
+class CKompraFindData : public CFwComObjectRoot, public CFwDispatchImpl<IKompraFindData3, &IID_IKompraFindData3> {
+ public:
+  CKompraFindData(CFwComModule& module, const CtlListEntry& entry, bool fullPath);
+  void* GetInterface(REFIID iid) override;
+  FW_COM_UNKNOWN()
+
+  STDMETHODIMP get_FileName(BSTR* v) override { return CtlPutBstr(v, m_name); }
+  STDMETHODIMP get_Size(LONG* v) override { return Put(v, m_entry.size); }
+  STDMETHODIMP get_Date(DATE* v) override;
+  STDMETHODIMP get_IsDirectory(LONG* v) override { return Put(v, m_entry.kind == kCtlFile ? 0 : 1); }
+  STDMETHODIMP get_CompressedSize(LONG* v) override { return Put(v, m_entry.packedSize); }
+  STDMETHODIMP get_Ratio(LONG* v) override { return Put(v, m_entry.ratio); }
+  STDMETHODIMP get_FileAttributes(LONG* v) override { return Put(v, m_entry.attributes); }
+  STDMETHODIMP get_FileComment(BSTR* v) override { return CtlPutBstr(v, m_entry.comment); }
+
+ private:
+  static HRESULT Put(LONG* out, LONG value) {
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+  }
+  CtlListEntry m_entry;
+  std::string m_name;
+};
+
+using CKompraFindDataCollection = CCtlFindDataCollection<IKompraFindDataCollection3, &IID_IKompraFindDataCollection3>;
+
+// The settings of the next operation.
+struct KmpOptions {
+  std::string archivName, sourceFolder, targetFolder, relativeFolder, password;
+  int createFolders = 1;
+  int format2 = kmp::kFormatUnknown;
+  int compressionRate = 0;
+  int memBlockSize = 3;  // 32 KB
+  int multimedia = 0;
+  int solid = 0;
+  int recoveryData = 0;
+};
+
+class CKompraArchivOptions : public CFwComObjectRoot,
+                             public CFwDispatchImpl<IKompraArchivOptions3, &IID_IKompraArchivOptions3> {
+ public:
+  explicit CKompraArchivOptions(CFwComModule& module);
+  ~CKompraArchivOptions() override;
+  void* GetInterface(REFIID iid) override;
+  FW_COM_UNKNOWN()
+  void Reset();
+
+  STDMETHODIMP get_ArchivName(BSTR* x) override { return CtlPutBstr(x, v.archivName); }
+  STDMETHODIMP put_ArchivName(BSTR x) override;
+  STDMETHODIMP get_SourceFolder(BSTR* x) override { return CtlPutBstr(x, v.sourceFolder); }
+  STDMETHODIMP put_SourceFolder(BSTR x) override { return PutText(v.sourceFolder, x); }
+  STDMETHODIMP get_TargetFolder(BSTR* x) override { return CtlPutBstr(x, v.targetFolder); }
+  STDMETHODIMP put_TargetFolder(BSTR x) override { return PutText(v.targetFolder, x); }
+  STDMETHODIMP get_RelativeFolder(BSTR* x) override { return CtlPutBstr(x, v.relativeFolder); }
+  STDMETHODIMP put_RelativeFolder(BSTR x) override { return PutText(v.relativeFolder, x); }
+  STDMETHODIMP get_CreateFolders(LONG* x) override { return Get(x, v.createFolders); }
+  STDMETHODIMP put_CreateFolders(LONG x) override { return Set(v.createFolders, x); }
+  STDMETHODIMP get_ArchivFormat(KMP3_FILEFORMAT* x) override;
+  STDMETHODIMP put_ArchivFormat(KMP3_FILEFORMAT x) override;
+  STDMETHODIMP get_CompressionRate(KMP3_COMPRATE* x) override { return Get(x, v.compressionRate); }
+  STDMETHODIMP put_CompressionRate(KMP3_COMPRATE x) override { return Set(v.compressionRate, x); }
+  STDMETHODIMP get_MemBlockSize(KMP3_MEMBLOCKSIZE* x) override { return Get(x, v.memBlockSize); }
+  STDMETHODIMP put_MemBlockSize(KMP3_MEMBLOCKSIZE x) override { return Set(v.memBlockSize, x); }
+  STDMETHODIMP get_MultimediaCompression(LONG* x) override { return Get(x, v.multimedia); }
+  STDMETHODIMP put_MultimediaCompression(LONG x) override { return Set(v.multimedia, x); }
+  STDMETHODIMP get_SolidArchiving(LONG* x) override { return Get(x, v.solid); }
+  STDMETHODIMP put_SolidArchiving(LONG x) override { return Set(v.solid, x); }
+  STDMETHODIMP get_Password(BSTR* x) override { return CtlPutBstr(x, v.password); }
+  STDMETHODIMP put_Password(BSTR x) override { return PutText(v.password, x); }
+  STDMETHODIMP get_RecoveryData(KMP3_RECOVERYDATA* x) override { return Get(x, v.recoveryData); }
+  STDMETHODIMP put_RecoveryData(KMP3_RECOVERYDATA x) override { return Set(v.recoveryData, x); }
+  STDMETHODIMP get_ArchivFormat2(KMP3_FILEFORMAT2* x) override { return Get(x, v.format2); }
+  STDMETHODIMP put_ArchivFormat2(KMP3_FILEFORMAT2 x) override { return Set(v.format2, x); }
+
+  KmpOptions v;
+
+ private:
+  template <class T>
+  static HRESULT Get(T* out, int value) {
+    if (!out) return E_POINTER;
+    *out = static_cast<T>(value);
+    return S_OK;
+  }
+  template <class T>
+  static HRESULT Set(int& field, T value) {
+    field = static_cast<int>(value);
+    return S_OK;
+  }
+  static HRESULT PutText(std::string& field, BSTR value) {
+    field = CtlAnsi(value);
+    return S_OK;
+  }
+};
+
+// The self-extractor settings.
+class CKompraArchivSfx : public CFwComObjectRoot, public CFwDispatchImpl<IKompraArchivSfx3, &IID_IKompraArchivSfx3> {
+ public:
+  explicit CKompraArchivSfx(CFwComModule& module);
+  void* GetInterface(REFIID iid) override;
+  FW_COM_UNKNOWN()
+  void Reset() { settings = CtlSfxSettings(); }
+
+#define KMP_SFX_NUMBER(name, type, field)                                           \
+  STDMETHODIMP get_##name(type* v) override {                                       \
+    if (!v) return E_POINTER;                                                       \
+    *v = static_cast<type>(settings.field);                                         \
+    return S_OK;                                                                    \
+  }                                                                                 \
+  STDMETHODIMP put_##name(type v) override {                                        \
+    settings.field = static_cast<int>(v);                                           \
+    return S_OK;                                                                    \
+  }
+#define KMP_SFX_TEXT(name, field)                                                   \
+  STDMETHODIMP get_##name(BSTR* v) override { return CtlPutBstr(v, settings.field); } \
+  STDMETHODIMP put_##name(BSTR v) override {                                        \
+    settings.field = CtlAnsi(v);                                                    \
+    return S_OK;                                                                    \
+  }
+  KMP_SFX_NUMBER(Type, KMP3_SFX_TYPE, type)
+  KMP_SFX_NUMBER(System, KMP3_SFX_OS, system)
+  KMP_SFX_NUMBER(Language, KMP3_SFX_LANGUAGE, language)
+  KMP_SFX_TEXT(HintTitle, hintTitle)
+  KMP_SFX_TEXT(HintMsg, hintMsg)
+  KMP_SFX_NUMBER(HintBtn, KMP3_SFX_HINTBTN, hintBtn)
+  KMP_SFX_TEXT(InfoAboutMsg, infoAboutMsg)
+  KMP_SFX_NUMBER(OverwriteWithoutPrompt, LONG, overwriteWithoutPrompt)
+  KMP_SFX_NUMBER(AutoExtract, LONG, autoExtract)
+  KMP_SFX_TEXT(Folder, folder)
+  KMP_SFX_TEXT(Command, command)
+  KMP_SFX_TEXT(InstallMsg, installMsg)
+  KMP_SFX_TEXT(InstallCmd, installCmd)
+  KMP_SFX_TEXT(InstallWaitFor, installWaitFor)
+  KMP_SFX_NUMBER(VolumeSize2, KMP3_SFX_VOLUMESIZE2, volumeCode)
+#undef KMP_SFX_NUMBER
+#undef KMP_SFX_TEXT
+  // One stored volume code serves both properties: the first knows the floppy sizes only.
+  STDMETHODIMP get_VolumeSize(KMP3_SFX_VOLUMESIZE* v) override;
+  STDMETHODIMP put_VolumeSize(KMP3_SFX_VOLUMESIZE v) override;
+
+  CtlSfxSettings settings;
+};
+
+// The user-interface switches; the user pointer of every engine callback.
+class CKompraArchivUI : public CFwComObjectRoot,
+                        public CFwDispatchImpl<IKompraArchivUI3, &IID_IKompraArchivUI3>,
+                        public CCtlArchiveUI {
+ public:
+  explicit CKompraArchivUI(CFwComModule& module);
+  ~CKompraArchivUI() override;
+  void* GetInterface(REFIID iid) override;
+  FW_COM_UNKNOWN()
+
+  STDMETHODIMP put_UIParentWnd(UINT window) override;
+  STDMETHODIMP put_UIProgressDlg(LONG on) override;
+  STDMETHODIMP put_UIConfirmDeleteDlg(LONG on) override;
+  STDMETHODIMP put_UIConfirmReplaceDlg(LONG on) override;
+
+  int OnPassword(char* buffer, const char* entry) override;
+
+ protected:
+  void OnNewFile() override { m_reuse = false; }
+
+ private:
+  char m_password[251] = {};
+  bool m_reuse = false;
+};
+
+// The summary of the open archive.
+class CKompraArchivInfo : public CFwComObjectRoot, public CFwDispatchImpl<IKompraArchivInfo3, &IID_IKompraArchivInfo3> {
+ public:
+  explicit CKompraArchivInfo(CFwComModule& module);
+  void* GetInterface(REFIID iid) override;
+  FW_COM_UNKNOWN()
+  void Reset();
+  void Take(const ArcExtraInfo& summary, const std::string& comment);
+
+  STDMETHODIMP get_FileFormat(KMP3_FILEFORMAT* v) override { return Word(v, m_summary.word[0] - 1); }
+  STDMETHODIMP get_ArcerMajorVersion(LONG* v) override { return Word(v, m_summary.word[1]); }
+  STDMETHODIMP get_ArcerMinorVersion(LONG* v) override { return Word(v, m_summary.word[2]); }
+  STDMETHODIMP get_DictionarySize(KMP3_MEMBLOCKSIZE* v) override { return Word(v, kmp::MemBlockFromKb(m_summary.word[3])); }
+  STDMETHODIMP get_Comment(KMP3_COMMENT* v) override { return Word(v, m_summary.word[4]); }
+  STDMETHODIMP get_RecoveryLevel(KMP3_RECOVERYLEVEL* v) override { return Word(v, m_summary.word[5]); }
+  STDMETHODIMP get_Encryption(LONG* v) override { return Word(v, m_summary.word[6]); }
+  STDMETHODIMP get_Solid(KMP3_SOLID* v) override { return Word(v, m_summary.word[7]); }
+  STDMETHODIMP get_HostOS(KMP3_HOSTOS* v) override { return Word(v, m_summary.word[8]); }
+  STDMETHODIMP get_TotalFiles(LONG* v) override { return Word(v, m_summary.word[9]); }
+  STDMETHODIMP get_CompressedSize(LONG* v) override { return Word(v, m_summary.word[10]); }
+  STDMETHODIMP get_UncompressedSize(LONG* v) override { return Word(v, m_summary.word[11]); }
+  STDMETHODIMP get_Ratio(LONG* v) override { return Word(v, m_summary.word[12]); }
+  STDMETHODIMP get_MainComment(BSTR* v) override { return CtlPutBstr(v, m_comment); }
+  STDMETHODIMP get_FileFormat2(KMP3_FILEFORMAT2* v) override { return Word(v, m_summary.word[0]); }
+
+ private:
+  template <class T>
+  static HRESULT Word(T* out, int value) {
+    if (!out) return E_POINTER;
+    *out = static_cast<T>(value);
+    return S_OK;
+  }
+  ArcExtraInfo m_summary = {};
+  std::string m_comment;
+};

@@ -1,0 +1,102 @@
+#include "ctl_collections.h"
+
+HRESULT CCtlFileNames::Add(BSTR name, long directory) {
+  std::string text = CtlAnsi(name);
+  if (text.size() > 259) return E_INVALIDARG;
+  m_names.push_back({std::move(text), directory ? 1 : 0});
+  return S_OK;
+}
+
+LONG CCtlHandleTable::Add(CCtlFileNames* names, IUnknown* owner) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  LONG handle = m_next;
+  // Never 0, never one in use; after the last positive value it starts again at 1.
+  for (;;) {
+    if (handle <= 0) handle = 1;
+    bool used = false;
+    for (const Row& r : m_rows) used = used || r.handle == handle;
+    if (!used) break;
+    ++handle;
+  }
+  m_next = handle == 0x7FFFFFFF ? 1 : handle + 1;
+  m_rows.push_back({handle, names, owner});
+  return handle;
+}
+
+void CCtlHandleTable::Remove(LONG handle) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
+    if (it->handle == handle) {
+      m_rows.erase(it);
+      return;
+    }
+  }
+}
+
+CCtlHandleTable::Found CCtlHandleTable::Lookup(LONG handle) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  for (const Row& r : m_rows) {
+    if (r.handle == handle) {
+      r.owner->AddRef();
+      return {r.names, r.owner};
+    }
+  }
+  return {};
+}
+
+CCtlHandleTable& CtlHandles() {
+  static CCtlHandleTable table;
+  return table;
+}
+
+CCtlEnumVariant::CCtlEnumVariant(CFwComModule& module, const std::vector<VARIANT>& items)
+    : CFwComObjectRoot(module) {
+  m_items.reserve(items.size());
+  for (const VARIANT& item : items) {
+    VARIANT copy;
+    ::VariantInit(&copy);
+    ::VariantCopy(&copy, const_cast<VARIANT*>(&item));
+    m_items.push_back(copy);
+  }
+}
+
+CCtlEnumVariant::~CCtlEnumVariant() {
+  for (VARIANT& v : m_items) ::VariantClear(&v);
+}
+
+void* CCtlEnumVariant::GetInterface(REFIID iid) {
+  if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) return static_cast<IEnumVARIANT*>(this);
+  return nullptr;
+}
+
+STDMETHODIMP CCtlEnumVariant::Next(ULONG count, VARIANT* out, ULONG* fetched) {
+  if (!out || (count > 1 && !fetched)) return E_POINTER;
+  ULONG n = 0;
+  for (; n < count && m_at < m_items.size(); ++n, ++m_at) {
+    ::VariantInit(&out[n]);
+    ::VariantCopy(&out[n], &m_items[m_at]);
+  }
+  if (fetched) *fetched = n;
+  return n == count ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CCtlEnumVariant::Skip(ULONG count) {
+  const std::size_t left = m_items.size() - m_at;
+  const bool all = count <= left;
+  m_at += all ? count : left;
+  return all ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CCtlEnumVariant::Reset() {
+  m_at = 0;
+  return S_OK;
+}
+
+STDMETHODIMP CCtlEnumVariant::Clone(IEnumVARIANT** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  auto* e = new (std::nothrow) CCtlEnumVariant(GetModule(), m_items);
+  if (!e) return E_OUTOFMEMORY;
+  e->m_at = m_at;
+  return e->InternalQueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(out));
+}

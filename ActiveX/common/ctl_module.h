@@ -1,0 +1,58 @@
+// The state of one control module: its instance, the resources it shows (its own or the
+// ".loc" satellite of the same file version), the lock count of its live objects and server
+// locks, and the error convention of its methods.
+#pragma once
+#include "ctl_base.h"
+#include <string>
+
+#include "framework/fw_com.h"
+
+class CCtlModule {
+ public:
+  // progId: the source of the module's error objects.
+  explicit CCtlModule(LPCWSTR progId) : m_progId(progId) {}
+  CCtlModule(const CCtlModule&) = delete;
+  CCtlModule& operator=(const CCtlModule&) = delete;
+
+  // Process attach: the server module, the satellite. Process detach: the reverse.
+  void Attach(HINSTANCE instance);
+  void Detach();
+
+  HINSTANCE Instance() const { return m_instance; }
+  // Every string, dialog and icon of the control comes from here.
+  HINSTANCE Resources() const { return m_resources; }
+  bool HasSatellite() const { return m_satellite != nullptr; }
+  CFwComModule& Com() { return m_com; }
+  LPCWSTR ProgId() const { return m_progId; }
+
+  // The module's folder with a trailing backslash (empty when it cannot be read).
+  std::string Folder() const;
+  // A string resource of at most 1023 characters; empty when missing.
+  std::string String(UINT id) const;
+  // A failure of the control's own: the error object with the text of string `code` and the
+  // HRESULT 0x80040000 | code.
+  HRESULT Fail(UINT code) const;
+  // The same with a text of the caller's.
+  HRESULT Fail(UINT code, const std::string& text) const;
+
+  // The satellite's name for a module file: ".loc" in place of its extension; empty when the
+  // name would pass 258 characters.
+  static std::string SatelliteNameOf(const char* modulePath);
+
+ private:
+  LPCWSTR m_progId;
+  HINSTANCE m_instance = nullptr;
+  HINSTANCE m_resources = nullptr;
+  HMODULE m_satellite = nullptr;
+  CFwComModule m_com;
+};
+
+// The HRESULT of a control code.
+constexpr HRESULT CtlResult(UINT code) { return static_cast<HRESULT>(0x80040000u | code); }
+
+// Text between BSTR and ANSI in the system code page.
+std::string CtlAnsi(BSTR text);
+// A new BSTR (never null for a text; null only when out of memory).
+BSTR CtlBstr(const std::string& text);
+// Stores a copy of the text in *out; E_POINTER for a null out pointer.
+HRESULT CtlPutBstr(BSTR* out, const std::string& text);
