@@ -177,12 +177,16 @@ int CCtlArchiveUI::OnNextDisk(char* path, DWORD bytesNeeded, int volume) {
   }
   char given[kTvoMaxPath] = {};
   lstrcpynA(given, path, sizeof given);
-  const std::string name = TvoPathFindFileName(given);
+  // Writing, the buffer names the next volume; reading (nothing needed), the folder where the
+  // engine looked for it, which the answer replaces as a whole.
+  const bool reading = bytesNeeded == 0;
+  const std::string name = reading ? std::string() : TvoPathFindFileName(given);
   char folder[kTvoMaxPath] = {};
   lstrcpynA(folder, given, sizeof folder);
-  TvoPathRemoveFileSpec(folder);
+  if (reading) TvoPathRemoveBackslash(folder);
+  else TvoPathRemoveFileSpec(folder);
   ULONGLONG freeBytes = 0;
-  if (bytesNeeded > 0 && CtlFreeSpace(given, freeBytes) && freeBytes >= bytesNeeded) return 0;
+  if (!reading && CtlFreeSpace(given, freeBytes) && freeBytes >= bytesNeeded) return 0;
 
   CKmpNextDiskDlg dialog(Resources(), m_ids);
   lstrcpynA(dialog.m_path, folder, sizeof dialog.m_path);
@@ -192,7 +196,7 @@ int CCtlArchiveUI::OnNextDisk(char* path, DWORD bytesNeeded, int volume) {
   char chosen[kTvoMaxPath] = {};
   lstrcpynA(chosen, dialog.m_path, sizeof chosen);
   // A joined name that does not fit the engine's buffer cannot be used.
-  if (!TvoPathAppend(chosen, name.c_str())) return 1;
+  if (!reading && !TvoPathAppend(chosen, name.c_str())) return 1;
   lstrcpynA(path, chosen, kTvoMaxPath);
   return 0;
 }
