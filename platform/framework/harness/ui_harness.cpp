@@ -1,6 +1,8 @@
 // The window test harness.
 #include "ui_harness.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <memory>
 
@@ -287,9 +289,13 @@ void Robot::OnTick() {
     if (box.text.empty()) box.text = ItemText(w, 100);
     if (box.text.empty()) box.text = ItemText(w, 101);
     ::EnumChildWindows(w, &CollectButton, reinterpret_cast<LPARAM>(&box.buttons));
-    // Seen once: pressing the button ends it.
-    if (::GetPropA(w, "zkui.seen") == nullptr) {
+    // Seen once: pressing the button ends it. A box of another thread may still be up at the
+    // next tick; its handle is remembered besides the mark on the window.
+    const bool seen = ::GetPropA(w, "zkui.seen") != nullptr ||
+                      std::find(seenBoxes_.begin(), seenBoxes_.end(), w) != seenBoxes_.end();
+    if (!seen) {
       ::SetPropA(w, "zkui.seen", reinterpret_cast<HANDLE>(1));
+      seenBoxes_.push_back(w);
       boxes_.push_back(box);
       if (!boxSteps_) {
         HWND button = ::GetDlgItem(w, answer_);

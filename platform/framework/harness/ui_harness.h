@@ -77,6 +77,7 @@ class Robot {
   std::vector<std::pair<std::string, Step>> steps_;
   std::size_t next_ = 0;
   std::vector<MessageBoxSeen> boxes_;
+  std::vector<HWND> seenBoxes_;
   int answer_ = IDOK;
   bool boxSteps_ = false;
   DWORD limit_;

@@ -260,7 +260,9 @@ TEST(Dialogs, QuestionsOfAWorkerThreadAreAnswered) {
   if (worker) ::CloseHandle(worker);
   EXPECT_FALSE(robot.TimedOut()) << robot.Report();
   EXPECT_EQ(answer, IDNO);
-  ASSERT_EQ(robot.Boxes().size(), 1u);
+  std::string seen;
+  for (const auto& box : robot.Boxes()) seen += box.caption + ": " + box.text + "; ";
+  ASSERT_EQ(robot.Boxes().size(), 1u) << seen;
   EXPECT_EQ(robot.Boxes()[0].caption, "Arbeiter");
   EXPECT_EQ(robot.Boxes()[0].text, "Weiter?");
 }
