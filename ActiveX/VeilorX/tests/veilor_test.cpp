@@ -302,9 +302,8 @@ TEST_F(Veilor, FileFormatDecidesWhetherTheNameCounts) {
   ASSERT_EQ(c.Set(L"FileFormat", Var(0L)), S_OK);
   ASSERT_EQ(c.Set(L"ArchivName", Var((dir.path() / "neu.vlr").wstring())), S_OK);
   const HRESULT sfx = c.vtable->CreateSfx(c.Names({{"brief.txt", false}}));
-  if (sfx == S_OK) {
-    EXPECT_TRUE(fs::exists(dir.path() / "neu.exe"));
-  }
+  // Without the head container beside Custra it fails, and no piece of a program is left.
+  EXPECT_EQ(fs::exists(dir.path() / "neu.exe"), sfx == S_OK) << std::hex << sfx;
   EXPECT_FALSE(fs::exists(dir.path() / "neu.vlr"));
 }
 
