@@ -202,8 +202,11 @@ void ExtractTarEntries(const TarList& list) {
 }
 
 // Source path and stored name of a mask node; false for a node that names no file (a folder
-// mask). Dot-files such as .profile have only an extension part.
-bool NodePaths(const FileMaskNode* node, std::string& source, std::string& stored) {
+// mask) and for a source path longer than 260 characters (tooLong set).
+// Dot-files such as .profile have only an extension part.
+bool NodePaths(const FileMaskNode* node, std::string& source, std::string& stored,
+               bool* tooLong = nullptr) {
+  if (tooLong) *tooLong = false;
   if (!node->name[0] && !node->extension[0]) return false;
   char path[kPathSize];
   if (!MaskNodePath(node, path)) return false;
@@ -211,7 +214,9 @@ bool NodePaths(const FileMaskNode* node, std::string& source, std::string& store
   source = (Settings().inputPath[0] && !OptionOn(arOptNoInputPath))
                ? std::string(Settings().inputPath) + stored
                : stored;
-  return source.size() <= kMaxPath;
+  if (source.size() <= kMaxPath) return true;
+  if (tooLong) *tooLong = true;
+  return false;
 }
 
 void ReportAdd(const std::string& source, const std::string& stored) {
@@ -345,7 +350,11 @@ void WriteNewTar(FileMaskList* masks) {
   bool ok = true, refused = false, added = false;
   for (const FileMaskNode* n = masks->first; n && ok; n = n->next) {
     std::string source, stored;
-    if (!NodePaths(n, source, stored)) continue;
+    bool tooLong = false;
+    if (!NodePaths(n, source, stored, &tooLong)) {
+      refused = refused || tooLong;  // a path no caller's buffer holds is not reported
+      continue;
+    }
     // The name report comes first, so that a name too long for a header is named.
     ReportAdd(source, stored);
     char name[tar::kNameMax + 1];
@@ -466,7 +475,11 @@ void UpdateTar(FileMaskList* masks) {
   in.Close();
   for (const FileMaskNode* n = masks->first; n; n = n->next) {
     std::string source, stored;
-    if (!NodePaths(n, source, stored)) continue;
+    bool tooLong = false;
+    if (!NodePaths(n, source, stored, &tooLong)) {
+      refused = refused || tooLong;
+      continue;
+    }
     std::string c = Settings().relativePath[0]
                         ? std::string(Settings().relativePath) + "\\" + stored
                         : stored;

@@ -392,6 +392,29 @@ TEST_F(TarEngine, LongNamesInTheUstarFormAndRefusedNames) {
   DoneArcFile();
   EXPECT_EQ(g_reported, (std::vector<std::string>{"\\a.txt", "\\" + n101 + ".txt"}));
   EXPECT_EQ(List(mixed), std::vector<std::string>{"a.txt"});
+  // A file whose path below the input folder is longer than 260 characters is left out in the
+  // same way, in a new archive and in an update, though its name fits a header; it is not
+  // reported (no caller's path buffer holds it).
+  std::string deep = std::string(120, 'u') + "\\" + std::string(110, 'v') + "\\x.txt";
+  ASSERT_GT(Win(src_).size() + 1 + deep.size(), 260u);
+  fs::path deepTar = tmp_.path() / "deep.tar";
+  g_reported.clear();
+  CreateArcFile(Win(deepTar).c_str());
+  SetSetFileNameProc(nullptr, OnAdd);
+  SetInputPath(Win(src_).c_str());
+  Masks withDeep({"a.txt", deep});
+  CompressFileMaskListArc(&withDeep);
+  EXPECT_EQ(GetArchiveStatus(), 9963);
+  DoneArcFile();
+  EXPECT_EQ(g_reported, std::vector<std::string>{"\\a.txt"});
+  EXPECT_EQ(List(deepTar), std::vector<std::string>{"a.txt"});
+  InitArcFile(Win(deepTar).c_str());
+  SetInputPath(Win(src_).c_str());
+  Masks onlyDeep({deep});
+  CompressFileMaskListArc(&onlyDeep);
+  EXPECT_EQ(GetArchiveStatus(), 9963);
+  DoneArcFile();
+  EXPECT_EQ(List(deepTar), std::vector<std::string>{"a.txt"});
   // Every name refused: no archive.
   fs::path none = tmp_.path() / "none.tar";
   EXPECT_EQ(Create(none, src_, {n101 + ".txt"}), 9963);
