@@ -97,3 +97,17 @@ function(zk_resource_dll target filename rc)
     target_compile_definitions(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
+
+# zk_packed_resource(<packed file> <bitmap>): the bitmap packed by the system's compress tool
+# (mscompress, an "SZDD" stream) for a resource of the type RT_COMPFILE; the packed file's
+# name is the copy's name with the tool's "_" at the end.
+function(zk_packed_resource packed source)
+  find_program(ZK_MSCOMPRESS mscompress REQUIRED)
+  string(REGEX REPLACE "_$" "" copy "${packed}")
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${packed}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND ${ZK_MSCOMPRESS} ${copy}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()

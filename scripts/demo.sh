@@ -190,6 +190,7 @@ kvxhost-save Archivliste_speichern /save
 kvxhost-create-folder Ordner_erstellen /folder
 kvxhost-fields Felder_mit_Verlauf /fields
 kvxhost-edits Eingabefelder /edits
+kvxhost-splash kvxhost /splash
 kvxhost-credits Mitwirkende /stars
 kvxhost-about ber_Kvx-Host /about
 kvxhost-msgbox-1 Meldungsfenster /msgbox=1

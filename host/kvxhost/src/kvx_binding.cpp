@@ -80,6 +80,7 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 2851, trayDestroy, missing);
   ok &= BindOne(module, 2854, trayMinimize, missing);
   ok &= BindOne(module, 2856, trayShowIcon, missing);
+  ok &= BindOne(module, 118, showSplash, missing);
   ok &= BindOne(module, 2200, aboutConstruct, missing);
   ok &= BindOne(module, 2201, aboutDestroy, missing);
   ok &= BindOne(module, 2209, aboutAddModule, missing);
@@ -129,7 +130,7 @@ const std::vector<unsigned>& KvxExportedOrdinals() {
       for (unsigned i = first; i <= last; ++i) v.push_back(i);
     };
     add(100, 103);
-    add(105, 117);
+    add(105, 118);
     add(201, 206);
     add(210, 220);
     add(300, 314);

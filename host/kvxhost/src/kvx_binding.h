@@ -6,6 +6,7 @@
 #include "framework/framework.h"
 
 class CKvxSysInfo;
+class CKvxSplashThread;
 
 class CWnd;
 
@@ -75,6 +76,8 @@ struct KvxBinding {
   KvxMember<void> trayDestroy = nullptr;
   KvxMember<void> trayMinimize = nullptr;
   KvxMember<void, BOOL> trayShowIcon = nullptr;
+  // KvxShowSplash (export 118)
+  CKvxSplashThread* (*showSplash)(int, int, BOOL) = nullptr;
   // CKvxAboutDlg (block 2200)
   KvxMember<void, UINT, CWnd*> aboutConstruct = nullptr;
   KvxMember<void> aboutDestroy = nullptr;

@@ -308,6 +308,7 @@ class CHostWnd : public CWnd {
   void OnStars();
   void OnAbout();
   void OnEdits();
+  void OnSplash() { kvx->showSplash(IDB_KVXHOST_SPLASH, 3, FALSE); }
   void OnTray();
   CWnd stars;
   KvxObject<CKvxTrayIcon> tray;
@@ -341,6 +342,7 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
   ON_COMMAND(ID_LIB_STARS, OnStars)
   ON_COMMAND(ID_LIB_ABOUT, OnAbout)
   ON_COMMAND(ID_LIB_EDITS, OnEdits)
+  ON_COMMAND(ID_LIB_SPLASH, OnSplash)
   ON_COMMAND(ID_LIB_TRAY, OnTray)
   ON_COMMAND(ID_LIB_COOL, SwitchCool)
   ON_COMMAND_RANGE(ID_LIB_MSG_FIRST, ID_LIB_MSG_LAST, ShowBox)
@@ -734,7 +736,7 @@ class CHostApp : public CWinApp {
       const char* option;
       UINT command;
     } entries[] = {{"/open", ID_LIB_OPEN},     {"/save", ID_LIB_SAVE},   {"/folder", ID_LIB_CREATE_FOLDER},
-                   {"/fields", ID_LIB_FIELDS}, {"/edits", ID_LIB_EDITS}, {"/print", ID_LIB_PRINT}, {"/stars", ID_LIB_STARS},
+                   {"/fields", ID_LIB_FIELDS}, {"/edits", ID_LIB_EDITS}, {"/print", ID_LIB_PRINT}, {"/splash", ID_LIB_SPLASH}, {"/stars", ID_LIB_STARS},
                    {"/about", ID_LIB_ABOUT}};
     for (const auto& entry : entries)
       if (commandLine.Find(entry.option) >= 0) wnd.PostMessage(WM_COMMAND, entry.command);
