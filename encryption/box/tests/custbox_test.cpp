@@ -13,50 +13,20 @@
 #include <vector>
 
 #include "box/sfx_layout.h"
-#include "frame/engine_api.h"
-#include "frame/sfx_box.h"
+#include "box_lib.h"
 #include "frame/sfx_trailer.h"
-#include "platform/win.h"
-#include "zk_test.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Box {
-  win::HMODULE lib = nullptr;
-  GetSfxHead2Proc getHead = nullptr;
-  int exports = 0;
-  Box() {
-    lib = win::LoadLibraryA((zktest::EnginesDir() / "Custbox32.zzl").string().c_str());
-    if (!lib) return;
-    getHead = reinterpret_cast<GetSfxHead2Proc>(win::GetProcAddress(lib, "GetSfxHead2"));
-    for (const char* name : {"GetSfxHead2", "ResizeFile", "SetGetNextDiskProc", "SetOkToReplaceProc",
-                             "SetSetSfxProgressProc", "SetSetProgressProc", "SetSetFileNameProc"})
-      if (win::GetProcAddress(lib, name)) ++exports;
-  }
-};
+using boxtest::Crc32;
+using boxtest::Win;
 
-Box& Custbox() {
-  static Box b;
+boxtest::Box& Custbox() {
+  static boxtest::Box b("Custbox32.zzl");
   return b;
-}
-
-std::string Win(const fs::path& p) {
-  std::string s = p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
-
-std::uint32_t Crc32(const unsigned char* p, std::size_t n) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-  }
-  return ~c;
 }
 
 SfxParams Params(int type, int volume, int language) {
@@ -82,7 +52,7 @@ std::string Slot(const Bytes& head, std::size_t b1, int slot) {
 
 TEST(Custbox, HeadsOfTheirSizesWithTheirCrc) {
   ASSERT_NE(Custbox().lib, nullptr);
-  EXPECT_EQ(Custbox().exports, 7);
+  EXPECT_TRUE(Custbox().Ready());
   struct Case {
     int volume;
     const char* pak;

@@ -9,44 +9,16 @@
 #include <vector>
 
 #include "box/sfx_layout.h"
-#include "frame/engine_api.h"
-#include "frame/sfx_box.h"
-#include "platform/win.h"
-#include "zk_test.h"
+#include "box_lib.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-struct Box {
-  win::HMODULE lib = nullptr;
-  GetSfxHead2Proc getHead = nullptr;
-  ResizeFileProc resize = nullptr;
-  SetGetNextDiskProcProc setNextDisk = nullptr;
-  SetOkToReplaceProcProc setReplace = nullptr;
-  SetSetSfxProgressProcProc setSfxProgress = nullptr;
-  SetSetProgressProcProc setProgress = nullptr;
-  SetSetFileNameProcProc setFileName = nullptr;
-  explicit Box(const char* file) {
-    lib = win::LoadLibraryA((zktest::EnginesDir() / file).string().c_str());
-    if (!lib) return;
-    Bind(getHead, "GetSfxHead2");
-    Bind(resize, "ResizeFile");
-    Bind(setNextDisk, "SetGetNextDiskProc");
-    Bind(setReplace, "SetOkToReplaceProc");
-    Bind(setSfxProgress, "SetSetSfxProgressProc");
-    Bind(setProgress, "SetSetProgressProc");
-    Bind(setFileName, "SetSetFileNameProc");
-  }
-  template <class F>
-  void Bind(F& f, const char* name) {
-    f = reinterpret_cast<F>(win::GetProcAddress(lib, name));
-  }
-  bool Ready() const {
-    return getHead && resize && setNextDisk && setReplace && setSfxProgress && setProgress && setFileName;
-  }
-};
+using boxtest::Box;
+using boxtest::Crc32;
+using boxtest::Win;
 
 Box& Tovbox() {
   static Box b("TOVBOX32.ZZL");
@@ -60,22 +32,6 @@ Box& Container(const std::string& file) {
 }
 
 class ContainerResize : public ::testing::TestWithParam<std::string> {};
-
-std::uint32_t Crc32(const unsigned char* p, std::size_t n) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-  }
-  return ~c;
-}
-
-std::string Win(const fs::path& p) {
-  std::string s = p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
 
 std::string BaseName(const char* path) {
   std::string s = path;
