@@ -81,6 +81,11 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 2854, trayMinimize, missing);
   ok &= BindOne(module, 2856, trayShowIcon, missing);
   ok &= BindOne(module, 118, showSplash, missing);
+  ok &= BindOne(module, 2700, scrollTipConstruct, missing);
+  ok &= BindOne(module, 2701, scrollTipDestroy, missing);
+  ok &= BindOne(module, 2707, scrollTipCreate, missing);
+  ok &= BindOne(module, 2710, scrollTipShowPage, missing);
+  ok &= BindOne(module, 2711, scrollTipHide, missing);
   ok &= BindOne(module, 2200, aboutConstruct, missing);
   ok &= BindOne(module, 2201, aboutDestroy, missing);
   ok &= BindOne(module, 2209, aboutAddModule, missing);

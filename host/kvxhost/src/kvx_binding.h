@@ -76,6 +76,12 @@ struct KvxBinding {
   KvxMember<void> trayDestroy = nullptr;
   KvxMember<void> trayMinimize = nullptr;
   KvxMember<void, BOOL> trayShowIcon = nullptr;
+  // CKvxScrollTip (block 2700)
+  KvxMember<void> scrollTipConstruct = nullptr;
+  KvxMember<void> scrollTipDestroy = nullptr;
+  KvxMember<BOOL, CWnd*> scrollTipCreate = nullptr;
+  KvxMember<void, UINT> scrollTipShowPage = nullptr;
+  KvxMember<void> scrollTipHide = nullptr;
   // KvxShowSplash (export 118)
   CKvxSplashThread* (*showSplash)(int, int, BOOL) = nullptr;
   // CKvxAboutDlg (block 2200)

@@ -4,7 +4,8 @@
 // from the menu "Bibliothek", the library's dialogs, controls and windows: the cool look,
 // message boxes of each style, the message dialog, context help, the history window, an
 // owner-drawn popup menu and the progress status bar among them.
-//   kvxhost [/dialog | /open | /save | /folder | /fields | /edits | /print | /stars | /about] [/cool]
+//   kvxhost [/dialog | /open | /save | /folder | /fields | /edits | /print | /splash | /scrolltip |
+//            /stars | /about] [/cool]
 //           [/log] [/progress] [/marquee] [/popup] [/shaded] [/msgbox=N] [/msgdialog] [/help]
 //           [/check]
 //   /dialog    opens the test dialog at once; /open to /about one entry of the menu "Bibliothek"
@@ -46,6 +47,7 @@ namespace {
 
 constexpr UINT WM_KVX_LOCATIONCHANGED = 0x876D;
 constexpr UINT_PTR kProgressTimer = 7;
+constexpr UINT_PTR kScrollTipTimer = 8;
 
 // The message boxes of the menu: style and text.
 constexpr UINT kBoxStyles[] = {MB_OK | MB_ICONINFORMATION,        MB_OKCANCEL | MB_ICONQUESTION,
@@ -288,6 +290,11 @@ class CHostWnd : public CWnd {
   void SwitchCool();
   void OnSize(UINT, int, int) { Layout(); }
   void OnTimer(UINT_PTR id) {
+    if (id == kScrollTipTimer) {
+      KillTimer(kScrollTipTimer);
+      kvx->scrollTipHide(scrollTip.get());
+      return;
+    }
     if (id != kProgressTimer) return;
     progress = progress >= 100 ? 5 : progress + 5;
     kvx->statusBarSetProgress(status.get(), progress);
@@ -308,6 +315,19 @@ class CHostWnd : public CWnd {
   void OnStars();
   void OnAbout();
   void OnEdits();
+  // The page a dragged scroll bar would reach, beside the cursor at the window's right edge.
+  void OnScrollTip() {
+    if (!scrollTipMade) {
+      kvx->scrollTipConstruct(scrollTip.get());
+      kvx->scrollTipCreate(scrollTip.get(), this);
+      scrollTipMade = true;
+    }
+    kvx->scrollTipShowPage(scrollTip.get(), ++scrollTipPage);
+    SetTimer(kScrollTipTimer, 3000, nullptr);
+  }
+  KvxObject<CKvxScrollTip> scrollTip;
+  bool scrollTipMade = false;
+  UINT scrollTipPage = 2;
   void OnSplash() { kvx->showSplash(IDB_KVXHOST_SPLASH, 3, FALSE); }
   void OnTray();
   CWnd stars;
@@ -342,6 +362,7 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
   ON_COMMAND(ID_LIB_STARS, OnStars)
   ON_COMMAND(ID_LIB_ABOUT, OnAbout)
   ON_COMMAND(ID_LIB_EDITS, OnEdits)
+  ON_COMMAND(ID_LIB_SCROLL_TIP, OnScrollTip)
   ON_COMMAND(ID_LIB_SPLASH, OnSplash)
   ON_COMMAND(ID_LIB_TRAY, OnTray)
   ON_COMMAND(ID_LIB_COOL, SwitchCool)
@@ -360,6 +381,11 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
 END_MESSAGE_MAP()
 
 void CHostWnd::OnDestroy() {
+  if (scrollTipMade) {
+    static_cast<CWnd*>(scrollTip.get())->DestroyWindow();
+    kvx->scrollTipDestroy(scrollTip.get());
+    scrollTipMade = false;
+  }
   if (trayMade) {
     kvx->trayShowIcon(tray.get(), FALSE);
     kvx->subclassHookWindow(tray.get(), nullptr);
@@ -736,7 +762,7 @@ class CHostApp : public CWinApp {
       const char* option;
       UINT command;
     } entries[] = {{"/open", ID_LIB_OPEN},     {"/save", ID_LIB_SAVE},   {"/folder", ID_LIB_CREATE_FOLDER},
-                   {"/fields", ID_LIB_FIELDS}, {"/edits", ID_LIB_EDITS}, {"/print", ID_LIB_PRINT}, {"/splash", ID_LIB_SPLASH}, {"/stars", ID_LIB_STARS},
+                   {"/fields", ID_LIB_FIELDS}, {"/edits", ID_LIB_EDITS}, {"/print", ID_LIB_PRINT}, {"/splash", ID_LIB_SPLASH}, {"/scrolltip", ID_LIB_SCROLL_TIP}, {"/stars", ID_LIB_STARS},
                    {"/about", ID_LIB_ABOUT}};
     for (const auto& entry : entries)
       if (commandLine.Find(entry.option) >= 0) wnd.PostMessage(WM_COMMAND, entry.command);
