@@ -1,0 +1,12 @@
+// Text helpers of the FTP control: line ends, tokens and dotted addresses. Window-free.
+#pragma once
+#include <cstddef>
+
+// Removes a trailing line end: when the next-to-last character is CR or LF the text ends
+// there, else a last CR or LF is removed.
+void StripLineEnd(char* text);
+// Token `index` (from 0) of the runs of characters not in `delimiters`, copied when it fits
+// size - 1 characters: 0; else (no such token, or too long) 1.
+int GetToken(const char* text, const char* delimiters, int index, char* out, std::size_t size);
+// Four decimal numbers 0-255 separated by dots, nothing else.
+bool IsDottedAddress(const char* text);
