@@ -298,13 +298,15 @@ TEST_F(Veilor, FileFormatDecidesWhetherTheNameCounts) {
   EXPECT_EQ(c.Supported(dir.path() / "x.VLR"), S_OK);
   EXPECT_EQ(c.Supported(dir.path() / "x.zip"), S_FALSE);
   EXPECT_EQ(c.Supported(dir.path() / "ohne"), S_FALSE);
-  // A self-extractor is written beside the container as ".exe".
+  // A self-extracting container is written beside the name as ".exe", the ".vlr" never.
   ASSERT_EQ(c.Set(L"FileFormat", Var(0L)), S_OK);
   ASSERT_EQ(c.Set(L"ArchivName", Var((dir.path() / "neu.vlr").wstring())), S_OK);
-  const HRESULT sfx = c.vtable->CreateSfx(c.Names({{"brief.txt", false}}));
-  // Without the head container beside Custra it fails, and no piece of a program is left.
-  EXPECT_EQ(fs::exists(dir.path() / "neu.exe"), sfx == S_OK) << std::hex << sfx;
+  Var sfx = Get(c.dispatch, L"VeilorArchivSfx");
+  ASSERT_EQ(Put(sfx.Dispatch(), L"HintTitle", Var(std::wstring(L"Hinweis"))), S_OK);
+  ASSERT_EQ(c.vtable->CreateSfx(c.Names({{"brief.txt", false}})), S_OK) << LastErrorText();
+  EXPECT_TRUE(fs::exists(dir.path() / "neu.exe"));
   EXPECT_FALSE(fs::exists(dir.path() / "neu.vlr"));
+  EXPECT_EQ(c.Text(L"Password1"), "");  // nothing was typed
 }
 
 TEST_F(Veilor, QuestionsForPasswordsAndDeletion) {
