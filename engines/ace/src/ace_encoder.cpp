@@ -158,6 +158,7 @@ void Encoder::LzStart() {
   std::memset(chain2_, 0, sizeof chain2_);
   lookahead_ = ReadInput(window_.data() + D_, static_cast<int>(D_));
   pos_ = D_;
+  floor_ = D_;
   matchLength_ = lookahead_ < 1 ? lookahead_ : 1;
   hash2_ = 0;
   hash3_ = Hash3At(D_);
@@ -179,6 +180,7 @@ void Encoder::SlideWindow() {
   std::memmove(window_.data(), window_.data() + D_, D_);
   lookahead_ += ReadInput(window_.data() + D_, static_cast<int>(D_));
   pos_ -= D_;
+  floor_ = floor_ > D_ ? floor_ - D_ : 0;
   std::fill(flags_.begin(), flags_.end(), 0);
   for (auto& v : head_) v = v > D_ ? v - D_ : 0;
   for (auto& v : chain_) v = v > D_ ? v - D_ : 0;
@@ -204,7 +206,11 @@ void Encoder::Insert() {
 void Encoder::SearchPass(int k, std::uint32_t h, int maxLen) {
   int count = chainLimit_;
   std::uint32_t cur = head_[h];
-  std::uint32_t limit = static_cast<std::uint32_t>(k) + (pos_ > D_ ? pos_ - D_ : 0);
+  // Candidates lie within the dictionary and not before the stream's first byte: the bytes
+  // below it are left over from an earlier stream, which a decoder does not have. A candidate
+  // found through the hash of a later position (k > 0) may start before that position's data.
+  const std::uint32_t oldest = std::max(pos_ > D_ ? pos_ - D_ : 0, floor_ ? floor_ - 1 : 0);
+  std::uint32_t limit = static_cast<std::uint32_t>(k) + oldest;
   bool full = false;
   const std::uint8_t* w = window_.data();
   while (cur > limit) {

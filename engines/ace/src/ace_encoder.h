@@ -74,6 +74,7 @@ class Encoder {
   std::vector<std::uint8_t> flags_;
   std::uint32_t head2_[256] = {}, chain2_[256] = {};
   std::uint32_t pos_ = 0;
+  std::uint32_t floor_ = 0;  // first window position of the stream's data
   std::int32_t lookahead_ = 0;
   std::uint32_t hash3_ = 0, hash2_ = 0;
   std::int32_t matchLength_ = 0;

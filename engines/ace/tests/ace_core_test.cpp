@@ -295,6 +295,47 @@ TEST(AceCore, SolidStreamMatchesIntoThePreviousFile) {
   EXPECT_EQ(Decode(pb.out, 30000, *dec, true, 2, &crc), b);
 }
 
+// Files packed one after another by one encoder each start a stream of their own: the window
+// still holds the bytes of the earlier files, which a decoder of the entry does not have, so no
+// match may reach below the file's first byte. Text of three letters repeats within its first
+// bytes, which sends the match finder through the hashes of later positions.
+TEST(AceCore, EachNonSolidFileDecodesWithoutTheEarlierFiles) {
+  auto letters = [](std::size_t n, unsigned seed) {
+    Bytes b(n);
+    unsigned x = seed;
+    for (auto& c : b) {
+      x = x * 1103515245u + 12345u;
+      c = static_cast<std::uint8_t>('a' + (x >> 16) % 3);
+    }
+    return b;
+  };
+  for (int dict : {64, 128}) {
+    SCOPED_TRACE(dict);
+    ace::Encoder enc;
+    ASSERT_TRUE(enc.Setup(dict, 1));
+    // Larger than the window: the window slides and its lower half keeps these bytes.
+    const Bytes first = letters(static_cast<std::size_t>(dict) * 1024 + 40000, 1);
+    VecSource s0(first);
+    VecSink p0;
+    enc.PackFile(&s0, &p0, static_cast<std::uint32_t>(first.size()), false);
+    int wrong = 0;
+    for (unsigned i = 0; i < 60; i++) {
+      const Bytes data = letters(100 + 83 * i, 100 + i);
+      VecSource src(data);
+      VecSink sink;
+      enc.PackFile(&src, &sink, static_cast<std::uint32_t>(data.size()), false);
+      ASSERT_EQ(enc.status, 0);
+      ASSERT_FALSE(enc.storedFallback);
+      auto dec = std::make_unique<ace::Decoder>();
+      std::uint32_t crc = 0;
+      if (Decode(sink.out, static_cast<std::uint32_t>(data.size()), *dec, false, 1, &crc) != data ||
+          crc != enc.crc)
+        wrong++;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(AceCore, CommentsRoundTrip) {
   std::string hundred(100, 'Q');
   std::string high;
