@@ -349,10 +349,12 @@ bool DecodeTo(Run& run, const ace::Block& b, win::HANDLE out, bool suppressed) {
 }
 
 // The replace question; a file to be overwritten loses read-only, hidden and system.
-int ConfirmReplace(const ArcEntryRecord* rec, const char* path) {
-  int answer = frame::ConfirmReplaceFile(rec, path);
-  if (answer == 0 && frame::FileExists(path))
-    win::SetFileAttributesA(path, win::FILE_ATTRIBUTE_ARCHIVE);
+// look: the target's, kept up to date.
+int ConfirmReplace(const ArcEntryRecord* rec, const char* path, frame::TargetLook& look) {
+  int answer = frame::ConfirmReplaceFile(rec, path, &look);
+  if (answer == 0 && look.Exists() && !(look.attributes & win::FILE_ATTRIBUTE_DIRECTORY) &&
+      win::SetFileAttributesA(path, win::FILE_ATTRIBUTE_ARCHIVE))
+    look.attributes = win::FILE_ATTRIBUTE_ARCHIVE;
   return answer;
 }
 
@@ -385,7 +387,8 @@ bool ExtractOne(Run& run, const Entry& e, bool selected) {
     ArcEntryRecord rec{};
     FillRecord(&rec, e);
     std::free(rec.comment);
-    int answer = ConfirmReplace(&rec, path);
+    frame::TargetLook look = frame::LookAtTarget(path);
+    int answer = ConfirmReplace(&rec, path, look);
     if (answer == 2) {
       SetStatus(frame::kStatusCancelled);
       return false;
@@ -412,7 +415,7 @@ bool ExtractOne(Run& run, const Entry& e, bool selected) {
     // The data go into a fresh file beside the target, which takes its place only when the
     // entry decoded and checked out: a failure leaves an existing file as it was.
     frame::FileReplacement output;
-    if (!output.Begin(path, frame::ReplaceKind::File)) return false;
+    if (!output.Begin(path, frame::ReplaceKind::File, look)) return false;
     if (!DecodeTo(run, b, output.Handle(), false)) return false;
     std::uint32_t stamp = b.dosStamp;
     frame::ArcSetFileDosStamp(output.Handle(), &stamp);

@@ -130,8 +130,13 @@ bool SourcePathForEntry(const char* entryName, char* out) {
   return CopyText(out, kPathSize, path.c_str());
 }
 
-int ConfirmReplaceFile(const ArcEntryRecord* entry, const char* targetPath) {
-  if (!PathExists(targetPath)) return 0;
+int ConfirmReplaceFile(const ArcEntryRecord* entry, const char* targetPath, TargetLook* look) {
+  TargetLook own;
+  if (!look) {
+    own = LookAtTarget(targetPath);
+    look = &own;
+  }
+  if (!look->Exists()) return 0;
   const CallbackSet& c = State().callbacks;
   int answer = 0;
   if (c.replace) {
@@ -141,11 +146,13 @@ int ConfirmReplaceFile(const ArcEntryRecord* entry, const char* targetPath) {
     answer = c.replace(c.replaceUser, &existing, &replacement);
   }
   if (answer == 1 || answer == 2) return answer;
-  // Overwrite: a read-only file must not stop it.
-  win::DWORD a = win::GetFileAttributesA(targetPath);
+  // Overwrite: a read-only file must not stop it. The question may have changed the target.
+  *look = LookAtTarget(targetPath);
+  win::DWORD a = look->attributes;
   if (a != win::INVALID_FILE_ATTRIBUTES && !(a & win::FILE_ATTRIBUTE_DIRECTORY) &&
-      (a & win::FILE_ATTRIBUTE_READONLY))
-    win::SetFileAttributesA(targetPath, a & ~win::FILE_ATTRIBUTE_READONLY);
+      (a & win::FILE_ATTRIBUTE_READONLY) &&
+      win::SetFileAttributesA(targetPath, a & ~win::FILE_ATTRIBUTE_READONLY))
+    look->attributes = a & ~win::FILE_ATTRIBUTE_READONLY;
   return 0;
 }
 

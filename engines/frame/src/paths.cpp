@@ -65,12 +65,25 @@ bool CreateFolderChain(const char* folder) {
   constexpr int kMax = static_cast<int>(kMaxPath) + 1;
   auto prefixes = std::make_unique<char[][kPathSize]>(kMax);
   int count = FolderChainPrefixes(normal, prefixes.get(), kMax);
-  for (int i = 0; i < count; ++i) {
+  // Up from the deepest folder to the first one that is there or can be made, then down
+  // again making the rest: mostly only the last folder is missing.
+  auto madeOrThere = [](const char* p) {
+    return win::CreateDirectoryA(p, nullptr) || DirectoryExists(p);
+  };
+  int i = count - 1;
+  for (; i >= 0; --i) {
     const char* p = prefixes[i];
-    if (!*p) continue;
-    if (!DirectoryExists(p) && !win::CreateDirectoryA(p, nullptr)) return false;
+    if (!*p) break;
+    if (win::CreateDirectoryA(p, nullptr)) break;
+    if (win::GetLastError() != win::ERROR_PATH_NOT_FOUND) {
+      if (!DirectoryExists(p)) return false;
+      break;
+    }
   }
-  return DirectoryExists(folder);
+  if (i < 0) return false;
+  for (int j = i + 1; j < count; ++j)
+    if (prefixes[j][0] && !madeOrThere(prefixes[j])) return false;
+  return std::strcmp(prefixes[count - 1], normal) == 0 || DirectoryExists(folder);
 }
 
 bool CreateDirectoryPath(const char* folder) {

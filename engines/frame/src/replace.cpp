@@ -29,7 +29,16 @@ bool SamePath(const char* a, const char* b) {
   return FullPath(a) == FullPath(b);
 }
 
-bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* extension) {
+TargetLook LookAtTarget(const char* path) {
+  TargetLook look;
+  look.attributes = win::GetFileAttributesA(path);
+  // A missing file (not a missing path) has its folder already.
+  look.folderThere = look.Exists() || win::GetLastError() == win::ERROR_FILE_NOT_FOUND;
+  return look;
+}
+
+bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* extension,
+                            const TargetLook* look) {
   Discard();
   kind_ = kind;
   target_[0] = temp_[0] = '\0';
@@ -37,10 +46,10 @@ bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* ex
     SetStatus(kStatusCannotCreate);
     return false;
   }
-  win::DWORD attributes = win::GetFileAttributesA(target);
-  const bool exists = attributes != win::INVALID_FILE_ATTRIBUTES;
-  // A missing file (not a missing path) has its folder already.
-  const bool folderThere = exists || win::GetLastError() == win::ERROR_FILE_NOT_FOUND;
+  const TargetLook seen = look ? *look : LookAtTarget(target);
+  const win::DWORD attributes = seen.attributes;
+  const bool exists = seen.Exists();
+  const bool folderThere = seen.folderThere;
   targetExisted_ = exists;
   if (exists && (attributes & win::FILE_ATTRIBUTE_DIRECTORY)) {
     SetStatus(kind == ReplaceKind::File ? kStatusCannotCreate : kStatusAccessDenied);

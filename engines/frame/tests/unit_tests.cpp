@@ -337,6 +337,12 @@ TEST_F(Folders, CreateFolderChain) {
   }
   EXPECT_TRUE(frame::CreateFolderChain("C:\\a\\b\\c"));
   EXPECT_TRUE(fs::is_directory(tmp.path() / "a" / "b" / "c"));
+  EXPECT_TRUE(frame::CreateFolderChain("C:\\a\\b\\c"));  // there already
+  EXPECT_TRUE(frame::CreateFolderChain("C:\\a\\b\\d\\e"));  // below a folder that is there
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "a" / "b" / "d" / "e"));
+  zktest::WriteFile(tmp.path() / "a" / "file", {'x'});
+  EXPECT_FALSE(frame::CreateFolderChain("C:\\a\\file"));  // a file in the way
+  EXPECT_FALSE(frame::CreateFolderChain("C:\\a\\file\\sub"));
   EXPECT_TRUE(frame::CreateDirectoryPath("C:\\x\\y\\"));
   EXPECT_TRUE(fs::is_directory(tmp.path() / "x" / "y"));
   EXPECT_FALSE(frame::CreateFolderChain("\\\\srv\\share\\a"));

@@ -85,9 +85,10 @@ void ListTarEntries(TarList& list, const FileMaskList* masks) {
   if (list.matched == 0) SetStatus(kNoMatch);
 }
 
-int ConfirmTarReplace(const TarNode& node, const char* target) {
+// look: the target's, kept up to date.
+int ConfirmTarReplace(const TarNode& node, const char* target, TargetLook& look) {
   const CallbackSet& c = State().callbacks;
-  if (!PathExists(target) || !c.replace) return 0;
+  if (!look.Exists() || !c.replace) return 0;
   win::WIN32_FIND_DATAA existing, replacement;
   FileFindData(target, &existing);
   std::memset(&replacement, 0, sizeof replacement);
@@ -98,7 +99,11 @@ int ConfirmTarReplace(const TarNode& node, const char* target) {
   replacement.nFileSizeHigh = static_cast<win::DWORD>(node.info.size >> 32);
   std::strncpy(replacement.cFileName, node.name, sizeof replacement.cFileName - 1);
   int answer = c.replace(c.replaceUser, &existing, &replacement);
-  if (answer == 0 && PathExists(target)) win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
+  if (answer == 0) {
+    look = LookAtTarget(target);
+    if (look.Exists() && win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE))
+      look.attributes = win::FILE_ATTRIBUTE_ARCHIVE;
+  }
   return answer;
 }
 
@@ -177,7 +182,8 @@ void ExtractTarEntries(const TarList& list) {
       if (!CreateDirectoryPath(target) && kept == kStatusOk) kept = kStatusAccessDenied;
       continue;
     }
-    int answer = ConfirmTarReplace(node, target);
+    TargetLook look = LookAtTarget(target);
+    int answer = ConfirmTarReplace(node, target, look);
     if (answer == 1) continue;
     if (answer == 2) {
       SetStatus(kStatusCancelled);
@@ -188,7 +194,7 @@ void ExtractTarEntries(const TarList& list) {
       continue;
     }
     FileReplacement output;
-    if (!output.Begin(target, ReplaceKind::File)) return;
+    if (!output.Begin(target, ReplaceKind::File, look)) return;
     // A file that did not come out whole leaves the target as it was.
     ArchiveStatus rc = ExtractTarEntry(in, node, output);
     SetStatus(kStatusOk);

@@ -66,7 +66,8 @@ void ExtractFolder(const ArcEntryRecord* r, const char* path) {
 
 // Decodes one file entry. Extraction writes into a fresh file beside the target, which takes
 // the target's place only when the data are complete and their CRC fits.
-void ExtractOneEntry(const ArcEntryRecord* r, const char* path) {
+// look: the target's when the replace question has just taken it.
+void ExtractOneEntry(const ArcEntryRecord* r, const char* path, const frame::TargetLook* look) {
   const bool test = frame::Arc().testMode;
   ZipCodec& codec = Zip().codec;
   frame::FileReplacement output;
@@ -80,7 +81,7 @@ void ExtractOneEntry(const ArcEntryRecord* r, const char* path) {
     return;
   }
   if (!test) {
-    if (!output.Begin(path, frame::ReplaceKind::File)) return;
+    if (!output.Begin(path, frame::ReplaceKind::File, ".$SC", look)) return;
     g_io.output = output.Handle();
   }
 
@@ -175,8 +176,11 @@ void ExtractEntryList(ArcFileList* list) {
       if (!test) continue;
     }
     frame::ReportFileName(r->name, path);
-    if (!test && frame::State().callbacks.replace) {
-      int answer = frame::ConfirmReplaceFile(r, path);
+    frame::TargetLook look;
+    const bool looked = !test && frame::State().callbacks.replace;
+    if (looked) {
+      look = frame::LookAtTarget(path);
+      int answer = frame::ConfirmReplaceFile(r, path, &look);
       if (answer == 1) continue;
       if (answer == 2) {
         frame::SetStatus(frame::kStatusCancelled);
@@ -186,7 +190,7 @@ void ExtractEntryList(ArcFileList* list) {
     if (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY)
       ExtractFolder(r, path);
     else
-      ExtractOneEntry(r, path);
+      ExtractOneEntry(r, path, looked ? &look : nullptr);
     if (frame::Status() != 0) break;
   }
   if (frame::Status() == 0) frame::SetStatus(unmade);

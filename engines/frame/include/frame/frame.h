@@ -311,8 +311,19 @@ bool EnsurePassword(const char* entryName);
 // Asks again regardless of a stored password (after a CRC failure). Returns the answer (-1
 // without a callback); answer 1 stores the new password.
 int AskPassword(const char* entryName);
-// Replace questions: 0 write/replace, 1 skip, 2 cancel (the caller sets 2926).
-int ConfirmReplaceFile(const ArcEntryRecord* entry, const char* targetPath);
+// One look at an output target, taken once and handed on to the replace question and to
+// FileReplacement::Begin: its attributes (INVALID_FILE_ATTRIBUTES: not there) and, when it is
+// not there, whether its folder is.
+struct TargetLook {
+  win::DWORD attributes = win::INVALID_FILE_ATTRIBUTES;
+  bool folderThere = false;
+  bool Exists() const { return attributes != win::INVALID_FILE_ATTRIBUTES; }
+};
+TargetLook LookAtTarget(const char* path);
+// Replace questions: 0 write/replace, 1 skip, 2 cancel (the caller sets 2926). look: the
+// target's look to use and keep up to date (taken here when null).
+int ConfirmReplaceFile(const ArcEntryRecord* entry, const char* targetPath,
+                       TargetLook* look = nullptr);
 int ConfirmReplaceEntry(const ArcEntryRecord* entry, const char* entryName);
 struct AddListNode;
 int ConfirmReplaceFileData(const char* filePath, const AddListNode* node);
@@ -420,8 +431,13 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // extension: of the temporary file (the encryption engine's are ".$CT").
-  bool Begin(const char* target, ReplaceKind kind, const char* extension = ".$SC");
+  // extension: of the temporary file (the encryption engine's are ".$CT"); look: the
+  // target's look when the caller has just taken it (taken here when null).
+  bool Begin(const char* target, ReplaceKind kind, const char* extension = ".$SC",
+             const TargetLook* look = nullptr);
+  bool Begin(const char* target, ReplaceKind kind, const TargetLook& look) {
+    return Begin(target, kind, ".$SC", &look);
+  }
   win::HANDLE Handle() const { return handle_; }
   bool Active() const { return temp_[0] != '\0'; }
   const char* TempPath() const { return temp_; }
