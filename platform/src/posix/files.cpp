@@ -17,8 +17,15 @@ bool ShareAllowsLocked(dev_t dev, ino_t ino, bool read, bool write, bool del, DW
   bool allowed = true;
   ForEachObject(Kind::File, [&](Object* o) {
     auto* f = static_cast<FileObject*>(o);
-    if (f->dev != dev || f->ino != ino) return;
     if (!f->canRead && !f->canWrite && !f->canDelete) return;  // attribute-only opens share all
+    if (!f->identityKnown) {
+      struct stat st;
+      if (fstat(f->fd, &st) != 0) return;
+      f->dev = st.st_dev;
+      f->ino = st.st_ino;
+      f->identityKnown = true;
+    }
+    if (f->dev != dev || f->ino != ino) return;
     if ((read && !(f->share & FILE_SHARE_READ)) || (write && !(f->share & FILE_SHARE_WRITE)) ||
         (del && !(f->share & FILE_SHARE_DELETE)) || (f->canRead && !(share & FILE_SHARE_READ)) ||
         (f->canWrite && !(share & FILE_SHARE_WRITE)) ||
@@ -134,9 +141,15 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
   }
   if (fd < 0) return FailHandle(ERROR_FILE_EXISTS);
 
-  struct stat st;
+  // A file made here exclusively is a new, empty regular file that no other handle can be
+  // open on: it needs no look, and its identity waits for the first share check that asks.
+  const bool made = !existed;
+  const bool looked =
+      !made || (flagsAndAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  struct stat st {};
+  st.st_mode = S_IFREG;
   DWORD refused = 0;
-  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+  if (looked && (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))) {
     refused = ERROR_ACCESS_DENIED;
   } else if (S_ISDIR(st.st_mode)) {
     if (!folderAllowed) refused = ERROR_ACCESS_DENIED;
@@ -158,6 +171,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
   f->fd = fd;
   f->dev = st.st_dev;
   f->ino = st.st_ino;
+  f->identityKnown = looked;
   f->canRead = read;
   f->canWrite = write;
   f->canDelete = del;
@@ -170,7 +184,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
   HANDLE h;
   {
     std::lock_guard<std::mutex> g(State().lock);
-    if (!ShareAllowsLocked(f->dev, f->ino, read, write, del, f->share)) {
+    if (!made && !ShareAllowsLocked(f->dev, f->ino, read, write, del, f->share)) {
       h = nullptr;
     } else {
       h = RegisterObjectLocked(f);

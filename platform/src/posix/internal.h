@@ -34,6 +34,7 @@ struct FileObject : Object {
   int fd = -1;
   dev_t dev = 0;
   ino_t ino = 0;
+  bool identityKnown = true;  // dev and ino; false: looked up by the first share check
   bool canRead = false;
   bool canWrite = false;
   bool canDelete = false;
