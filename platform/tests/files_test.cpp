@@ -210,6 +210,20 @@ TEST_F(FilesTest, ShareModesAreEnforced) {
   EXPECT_TRUE(MoveFileA("C:\\s", "C:\\s2"));
   EXPECT_TRUE(DeleteFileA("C:\\s2"));
   CloseHandle(sharing);
+  // A file just made holds its name as well: opens, deletes and moves through it or another
+  // name are refused while it is open without sharing.
+  HANDLE made = Open("C:\\new", W, 0, CREATE_NEW);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(link(Host("new").c_str(), Host("new2").c_str()), 0);
+  EXPECT_EQ(Open("C:\\new2", R, SR | SW | SD, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(DeleteFileA("C:\\new"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(MoveFileA("C:\\new2", "C:\\new3"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(made);
+  EXPECT_TRUE(DeleteFileA("C:\\new"));
+  EXPECT_TRUE(MoveFileA("C:\\new2", "C:\\new3"));
 }
 
 TEST_F(FilesTest, DeleteOnCloseAndNewReadOnlyFiles) {
