@@ -102,7 +102,8 @@ int ConfirmTarReplace(const TarNode& node, const char* target, TargetLook& look)
   if (answer == 0) {
     look = LookAtTarget(target);
     if (look.Exists() && win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE))
-      look.attributes = win::FILE_ATTRIBUTE_ARCHIVE;
+      look.attributes =
+          (look.attributes & win::FILE_ATTRIBUTE_DIRECTORY) | win::FILE_ATTRIBUTE_ARCHIVE;
   }
   return answer;
 }
