@@ -352,10 +352,22 @@ bool RequireCommon(const Engine& engine) {
   return true;
 }
 
-int Finish(const Engine& engine, const std::string& what, std::uint16_t status) {
+int Finish(const Engine& engine, const std::string& what, std::uint16_t status,
+           const std::string& cause = {}) {
   if (status == 0) return kExitOk;
-  Error(what + " failed (" + engine.info().file + "): " + StatusText(status));
+  Error(what + " failed (" + engine.info().file + "): " + StatusText(status) +
+        (cause.empty() ? "" : "; " + cause));
   return IsUnsupportedStatus(status) ? kExitUnsupported : kExitFailed;
+}
+
+// Why a change of an existing archive was refused with status 5, when the archive shows it.
+std::string ChangeCause(std::uint16_t status, const std::string& archive) {
+  if (status != 5) return {};
+  std::error_code ec;
+  fs::perms p = fs::status(fs::path(archive), ec).permissions();
+  if (!ec && (p & fs::perms::owner_write) == fs::perms::none)
+    return "the archive is read-only and was left as it is";
+  return {};
 }
 
 bool AppendMasks(MaskList& masks, const std::vector<std::string>& names) {
@@ -728,7 +740,8 @@ int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool ex
   ui.EndProgress();
   api.DoneArcFile();
   if (status == 0) Report(o, ui, "added");
-  return Finish(engine, exists ? "adding" : "creating the archive", status);
+  return Finish(engine, exists ? "adding" : "creating the archive", status,
+                exists ? ChangeCause(status, o.archive) : std::string());
 }
 
 int CmdDelete(Engine& engine, const Options& o, const std::string& archive) {
@@ -753,7 +766,7 @@ int CmdDelete(Engine& engine, const Options& o, const std::string& archive) {
   }
   ui.EndProgress();
   api.DoneArcFile();
-  return Finish(engine, "delete", status);
+  return Finish(engine, "delete", status, ChangeCause(status, o.archive));
 }
 
 // Main comment: shown without a text, else replaced by it ("-" reads it from stdin).
@@ -795,7 +808,7 @@ int CmdComment(Engine& engine, const Options& o, const std::string& archive) {
     ui.EndProgress();
   }
   api.DoneArcFile();
-  return Finish(engine, "comment", status);
+  return Finish(engine, "comment", status, ChangeCause(status, o.archive));
 }
 
 // A folder entry inside the archive (below the relative path when one is given).
@@ -817,7 +830,7 @@ int CmdMkdir(Engine& engine, const Options& o, const std::string& archive) {
   std::uint16_t status = api.GetArchiveStatus();
   ui.EndProgress();
   api.DoneArcFile();
-  return Finish(engine, "creating the folder", status);
+  return Finish(engine, "creating the folder", status, ChangeCause(status, o.archive));
 }
 
 // Adds or strips the archive's repair data (damage protection).
@@ -834,7 +847,8 @@ int CmdProtect(Engine& engine, const Options& o, const std::string& archive, boo
   std::uint16_t status = api.GetArchiveStatus();
   ui.EndProgress();
   api.DoneArcFile();
-  return Finish(engine, add ? "adding repair data" : "removing repair data", status);
+  return Finish(engine, add ? "adding repair data" : "removing repair data", status,
+                ChangeCause(status, o.archive));
 }
 
 // Writes a repaired copy of a damaged archive and names the files saved and lost.

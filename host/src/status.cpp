@@ -73,6 +73,7 @@ constexpr StatusRow kStatusTable[] = {
     {9975, "not a CAB archive, or damaged"},
     {9976, "not an ACE archive, or damaged"},
     {9977, "a file is too large for this archive type (its size fields hold less than 4 GiB)"},
+    {9978, "too many entries for this archive type (a ZIP archive holds at most 65,535)"},
     {9994, "files cannot be deleted from self-extracting archives of this type"},
     {9995, "files cannot be added to self-extracting archives of this type"},
     {32769, "function not supported"},

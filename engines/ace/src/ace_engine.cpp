@@ -974,7 +974,8 @@ void CreateNewArchive(FileMaskList* masks) {
     PackItems(w, items, s.solid, false);
   }
   w.out.h = nullptr;
-  if (Status() != 0 || !archive.Commit()) return;
+  // A new archive of nothing but left-out files is not made.
+  if (Status() != 0 || frame::EverySourceLeftOut(masks) || !archive.Commit()) return;
   Arc().newArchive = false;
   std::string reopen = path;
   ResetAceState();

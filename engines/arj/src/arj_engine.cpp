@@ -970,7 +970,8 @@ void CreateNew(FileMaskList* masks) {
     ok = AddPath(out, source, stored);
   }
   if (ok) ok = WriteEndMarker(out);
-  if (!ok || !archive.Commit()) return;
+  // A new archive of nothing but left-out files is not made.
+  if (!ok || frame::EverySourceLeftOut(masks) || !archive.Commit()) return;
   Reopen();
 }
 

@@ -838,7 +838,9 @@ bool NodeSource(const FileMaskNode* node, std::string& source, std::string& give
 }
 
 // Writes the sources beside the archive and puts the result in its place.
-void ReplaceArchive(const std::vector<Source>& sources, std::uint16_t type, const char* tempFolder) {
+// newMasks: the masks of a new cabinet, which is not made when every one was left out.
+void ReplaceArchive(const std::vector<Source>& sources, std::uint16_t type, const char* tempFolder,
+                    const FileMaskList* newMasks = nullptr) {
   const char* archive = Arc().archivePath;
   FileReplacement fresh;
   bool ok = fresh.Begin(archive, FileExists(archive) ? ReplaceKind::Archive : ReplaceKind::NewArchive);
@@ -846,6 +848,7 @@ void ReplaceArchive(const std::vector<Source>& sources, std::uint16_t type, cons
     fresh.Close();
     ok = WriteCabinetFile(sources, type, fresh.TempPath());
   }
+  if (ok && newMasks && EverySourceLeftOut(newMasks)) ok = false;
   if (tempFolder) RemoveTempWorkFolder(tempFolder, "*.*");
   if (ok) fresh.Commit();
 }
@@ -862,7 +865,7 @@ void CreateCabinet(FileMaskList* masks) {
   }
   // The format version of the settings chooses the method: 10 MSZIP, else LZX.
   std::uint16_t type = State().arcerSettings[0].word[6] == 10 ? kTypeMszip : kTypeLzx20;
-  ReplaceArchive(sources, type, nullptr);
+  ReplaceArchive(sources, type, nullptr, masks);
   if (Status() == kStatusOk) Arc().newArchive = false;
 }
 

@@ -68,9 +68,20 @@ bool ItemProgress::Add(std::int64_t bytes) {
 bool AskSkipFile(const char* path) {
   const CallbackSet& c = State().callbacks;
   int answer = c.skip ? c.skip(c.skipUser, path ? path : "") : 0;
-  if (answer == 1) return true;
+  if (answer == 1) {
+    ++Arc().skippedSources;
+    return true;
+  }
   SetStatus(answer == 2 ? kStatusCancelled : kStatusAccessDenied);
   return false;
+}
+
+bool EverySourceLeftOut(const FileMaskList* masks) {
+  std::int32_t nodes = 0;
+  for (const FileMaskNode* n = masks ? masks->first : nullptr; n; n = n->next) ++nodes;
+  if (nodes == 0 || Arc().skippedSources < nodes) return false;
+  SetStatus(9967);
+  return true;
 }
 
 int AskPassword(const char* entryName) {

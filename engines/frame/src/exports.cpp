@@ -229,6 +229,7 @@ ZK_EXPORT void TestArc(void) {
 }
 
 ZK_EXPORT void CompressFileMaskListArc(FileMaskList* masks) {
+  Arc().skippedSources = 0;
   ZK_OVERRIDE(CompressFileMaskListArc, masks);
   if (Def().compress) return Def().compress(masks);
   StubStatus();

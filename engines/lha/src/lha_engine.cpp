@@ -459,6 +459,7 @@ bool AddLhaPath(win::HANDLE out, const char* source, const char* stored) {
       frame::SetStatus(frame::kStatusCancelled);
       return false;
     }
+    ++frame::Arc().skippedSources;
     return true;
   }
   if (a & win::FILE_ATTRIBUTE_DIRECTORY) return true;
@@ -513,7 +514,8 @@ void WriteNewLha(FileMaskList* masks) {
     frame::SetStatus(frame::kStatusDiskFull);
     ok = false;
   }
-  if (!ok || !archive.Commit()) return;
+  // A new archive of nothing but left-out files is not made.
+  if (!ok || frame::EverySourceLeftOut(masks) || !archive.Commit()) return;
   frame::Arc().newArchive = false;
   g_lha.firstHeader = 0;
 }

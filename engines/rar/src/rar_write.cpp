@@ -694,6 +694,8 @@ void CreateArchive(FileMaskList* masks) {
   if (ok && solid && version == 15) FoldersLast(adds.list);
   ok = ok && w.Alloc() && PackList(w, adds.list, true, false);
   w.out = nullptr;
+  // A new archive of nothing but left-out files is not made.
+  if (ok && Status() == 0 && frame::EverySourceLeftOut(masks)) ok = false;
   if (!ok || Status() != 0) {
     if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
     return;

@@ -122,7 +122,9 @@ void ZipDirectory::ReadCentralDirectory(ZipSource& src,
     return;
   }
   if (!ReadEndRecord(src)) return;
-  if (end.entriesTotal == 0) return;
+  // The count is not trusted (zip64 writers leave 0xFFFF there, others the count modulo
+  // 65,536): the directory is walked to its end.
+  if (end.entriesTotal == 0 && end.centralSize == 0) return;
 
   std::uint64_t pos = end.centralOffset;
   std::uint32_t correction = prefixCorrection;
@@ -140,8 +142,9 @@ void ZipDirectory::ReadCentralDirectory(ZipSource& src,
       status = kStatusAccess;
       return;
     }
-    // The end record is shorter than a central header.
-    if (got >= 4 && h.signature == kEndSignature) return;
+    // The end record is shorter than a central header; a zip64 end record stands in front of
+    // it where the count did not fit.
+    if (got >= 4 && (h.signature == kEndSignature || h.signature == kZip64EndSignature)) return;
     if (static_cast<std::uint32_t>(got) < sizeof h) {
       status = kStatusBadData;  // the directory ends inside a header
       return;

@@ -57,6 +57,7 @@ static_assert(sizeof(ZipEndRecord) == 22);
 constexpr std::uint32_t kLocalSignature = 0x04034B50u;
 constexpr std::uint32_t kCentralSignature = 0x02014B50u;
 constexpr std::uint32_t kEndSignature = 0x06054B50u;
+constexpr std::uint32_t kZip64EndSignature = 0x06064B50u;
 
 // Statuses of the reader.
 constexpr std::uint16_t kStatusNotZip = 9966;

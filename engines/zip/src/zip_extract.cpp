@@ -76,6 +76,11 @@ void ExtractOneEntry(const ArcEntryRecord* r, const char* path, const frame::Tar
     g_io.output = nullptr;
   };
 
+  // Sizes and offsets kept in zip64 records are not read.
+  if (r->packedSize == 0xFFFFFFFFu || r->size == 0xFFFFFFFFu || r->headerOffset == 0xFFFFFFFFu) {
+    frame::SetStatus(kStatusUnsupportedMethod);
+    return;
+  }
   if (!SeekTo(g_io.archive, r->headerOffset)) {
     frame::SetStatus(frame::kStatusAccessDenied);
     return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -56,10 +57,15 @@ void CloseHandle(win::HANDLE& h) {
 }
 
 // 64-bit positions, so that archives up to 4 GiB keep their offsets.
+// The write position; false (status 9977) where 32-bit offsets no longer reach: an archive of
+// 4 GiB and more needs zip64 records.
 bool Tell(win::HANDLE h, std::uint32_t& pos) {
   win::LARGE_INTEGER zero{}, now{};
-  if (!win::SetFilePointerEx(h, zero, &now, win::FILE_CURRENT)) return false;
-  if (now.QuadPart < 0 || now.QuadPart > 0xFFFFFFFFll) return false;
+  if (!win::SetFilePointerEx(h, zero, &now, win::FILE_CURRENT) || now.QuadPart < 0) return false;
+  if (now.QuadPart > 0xFFFFFFFFll) {
+    SetStatus(frame::kStatusTooLarge);
+    return false;
+  }
   pos = static_cast<std::uint32_t>(now.QuadPart);
   return true;
 }
@@ -199,6 +205,61 @@ bool AddCentralNode(CentralNodeList& nodes, const ZipLocalHeader& l, const std::
   return true;
 }
 
+// The central records of the entries a rewrite carries over, as the archive holds them: their
+// name bytes, flags, extra fields and comments go into the new directory unchanged, only the
+// local-header offset is set anew (and a comment that the operation replaces).
+struct RawRecord {
+  std::string head;     // central header, name and extra field
+  std::string comment;  // as stored, or the replacement
+};
+struct RawRecords {
+  std::map<const ArcEntryRecord*, RawRecord> byEntry;
+
+  // Matches the listed records to the directory by their local-header offsets, in order.
+  bool Load(const ArcFileList& list) {
+    byEntry.clear();
+    win::HANDLE h = frame::ArcOpenFile(Arc().archivePath, "r");
+    if (!frame::IsOpenHandle(h)) return false;
+    ZipSource src;
+    std::multimap<std::uint32_t, RawRecord> found;
+    bool ok = HandleSource(&h, src);
+    if (ok) {
+      ZipDirectory d;
+      d.ReadCentralDirectory(src, [&](const CentralEntry& e) {
+        const ZipCentralHeader& c = e.header;
+        std::uint32_t at = e.extraPosition - c.nameLength - static_cast<std::uint32_t>(sizeof c);
+        RawRecord r;
+        r.head.resize(sizeof c + c.nameLength + c.extraLength);
+        r.comment.resize(c.commentLength);
+        if (!SeekTo(h, at) ||
+            frame::ArcReadFile(r.head.data(), static_cast<std::uint32_t>(r.head.size()), h) !=
+                static_cast<std::int32_t>(r.head.size()) ||
+            (c.commentLength &&
+             frame::ArcReadFile(r.comment.data(), c.commentLength, h) != c.commentLength)) {
+          ok = false;
+          return false;
+        }
+        found.emplace(e.headerOffset, std::move(r));
+        return true;
+      });
+      ok = ok && d.status == 0;
+    }
+    frame::ArcCloseFile(h);
+    if (!ok) return false;
+    for (const ArcEntryRecord* r = list.first; r; r = r->next) {
+      auto it = found.find(r->headerOffset);
+      if (it == found.end()) continue;
+      byEntry[r] = std::move(it->second);
+      found.erase(it);
+    }
+    return true;
+  }
+  RawRecord* Find(const ArcEntryRecord* r) {
+    auto it = byEntry.find(r);
+    return it == byEntry.end() ? nullptr : &it->second;
+  }
+};
+
 CentralNode MakeCentralNode(const ArcEntryRecord& r) {
   CentralNode n{};
   n.name = StoredFromListed(r.name);
@@ -229,18 +290,41 @@ bool WriteNode(const CentralNode& n, std::uint32_t& bytes) {
   return true;
 }
 
-// Carried-over records (isEntry set) in list order, then the new nodes, then the end record
-// with the main comment of the listing (none when withComment is false).
-bool WriteCentralDirectory(const ArcFileList* list, const CentralNodeList& nodes, bool withComment) {
+// Carried-over records (isEntry set) in list order, byte for byte where raw holds them, then the
+// new nodes, then the end record with the main comment of the listing (none when withComment
+// is false). More entries than the end record counts are refused with 9978.
+bool WriteCentralDirectory(const ArcFileList* list, const CentralNodeList& nodes, bool withComment,
+                           RawRecords* raw = nullptr) {
   std::uint32_t start = 0;
   if (!Tell(g_w.out, start)) {
-    SetStatus(frame::kStatusDiskFull);
+    if (Status() == 0) SetStatus(frame::kStatusDiskFull);
+    return false;
+  }
+  std::uint32_t total = static_cast<std::uint32_t>(nodes.size());
+  for (const ArcEntryRecord* r = list ? list->first : nullptr; r; r = r->next)
+    if (r->isEntry) ++total;
+  if (total > 0xFFFF) {
+    SetStatus(frame::kStatusTooManyEntries);
     return false;
   }
   std::uint32_t bytes = 0;
   std::uint32_t count = 0;
   for (const ArcEntryRecord* r = list ? list->first : nullptr; r; r = r->next) {
     if (!r->isEntry) continue;
+    if (RawRecord* rr = raw ? raw->Find(r) : nullptr) {
+      ZipCentralHeader c;
+      std::memcpy(&c, rr->head.data(), sizeof c);
+      c.headerOffset = r->headerOffset;
+      c.commentLength = static_cast<std::uint16_t>(rr->comment.size());
+      std::memcpy(rr->head.data(), &c, sizeof c);
+      if (!WriteAll(g_w.out, rr->head.data(), static_cast<std::uint32_t>(rr->head.size())) ||
+          (!rr->comment.empty() &&
+           !WriteAll(g_w.out, rr->comment.data(), static_cast<std::uint32_t>(rr->comment.size()))))
+        return false;
+      bytes += static_cast<std::uint32_t>(rr->head.size() + rr->comment.size());
+      ++count;
+      continue;
+    }
     CentralNode n = MakeCentralNode(*r);
     if (!WriteNode(n, bytes)) return false;
     if (n.header.extraLength && !WriteAll(g_w.out, r->extra, n.header.extraLength)) return false;
@@ -359,11 +443,7 @@ bool CompressOneFile(const char* sourcePath, const char* entryName, std::uint32_
   g_w.source = frame::ArcOpenFile(sourcePath, "r");
   if (!frame::IsOpenHandle(g_w.source)) {
     g_w.source = nullptr;
-    const frame::CallbackSet& cb = frame::State().callbacks;
-    int answer = cb.skip ? cb.skip(cb.skipUser, sourcePath) : 0;
-    if (answer == 1) return true;
-    SetStatus(answer == 2 ? frame::kStatusCancelled : frame::kStatusAccessDenied);
-    return false;
+    return frame::AskSkipFile(sourcePath);
   }
   auto fail = [&] {
     CloseHandle(g_w.source);
@@ -384,7 +464,7 @@ bool CompressOneFile(const char* sourcePath, const char* entryName, std::uint32_
   h.method = 8;
   std::uint32_t headerPos = 0;
   if (!Tell(g_w.out, headerPos)) {
-    SetStatus(frame::kStatusDiskFull);
+    if (Status() == 0) SetStatus(frame::kStatusDiskFull);
     return fail();
   }
   if (z.counters.bytesTotal == 0) {
@@ -405,7 +485,7 @@ bool CompressOneFile(const char* sourcePath, const char* entryName, std::uint32_
   }
   std::uint32_t dataPos = 0;
   if (!Tell(g_w.out, dataPos)) {
-    SetStatus(frame::kStatusDiskFull);
+    if (Status() == 0) SetStatus(frame::kStatusDiskFull);
     return fail();
   }
   std::int32_t& rate = frame::State().arcerSettings[0].word[9];
@@ -462,7 +542,7 @@ bool WriteFolderEntry(const char* entryName, std::uint32_t attributes, std::uint
   ZipLocalHeader h{};
   std::uint32_t pos = 0;
   if (!Tell(g_w.out, pos)) {
-    SetStatus(frame::kStatusDiskFull);
+    if (Status() == 0) SetStatus(frame::kStatusDiskFull);
     return false;
   }
   return WriteLocalHeader(h, stored, date, time) && AddCentralNode(nodes, h, stored, pos, attributes);
@@ -474,13 +554,7 @@ bool AddFolderFromDisk(const char* path, const char* entryName, std::uint32_t at
   frame::StripTrailingBackslash(path, plain);
   win::WIN32_FIND_DATAA fd{};
   win::HANDLE f = win::FindFirstFileA(plain, &fd);
-  if (f == win::INVALID_HANDLE_VALUE) {
-    const frame::CallbackSet& cb = frame::State().callbacks;
-    int answer = cb.skip ? cb.skip(cb.skipUser, path) : 0;
-    if (answer == 1) return true;
-    SetStatus(answer == 2 ? frame::kStatusCancelled : frame::kStatusAccessDenied);
-    return false;
-  }
+  if (f == win::INVALID_HANDLE_VALUE) return frame::AskSkipFile(path);
   win::FindClose(f);
   win::FILETIME local;
   win::WORD date = 0, time = 0;
@@ -557,6 +631,7 @@ bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList
         return false;
       }
       if (answer != 1 && added) ++*added;
+      ++frame::Arc().skippedSources;
       continue;
     }
     bool ok = (a & win::FILE_ATTRIBUTE_DIRECTORY)
@@ -595,6 +670,8 @@ void CreateNewArchive(FileMaskList* masks) {
   CentralNodeList nodes;
   std::int32_t added = 0;
   if (!AddMaskFiles(masks, nullptr, nodes, &added)) return discard();
+  // A new archive of nothing but left-out files is not made.
+  if (nodes.empty() && frame::EverySourceLeftOut(masks)) return discard();
   FreeCompressBuffers();
   Zip().dir.mainComment.clear();
   if (!WriteCentralDirectory(nullptr, nodes, false)) return discard();
@@ -612,6 +689,7 @@ struct Rewrite {
   frame::FileReplacement file;
   ArcFileList list{};
   bool haveList = false;
+  RawRecords raw;  // the carried-over entries' central records as stored
 
   ~Rewrite() { Abort(); }
 
@@ -649,7 +727,12 @@ struct Rewrite {
     frame::FreeMaskList(&all);
     Arc().loadEntryComments = saved;
     haveList = true;
-    return Status() == 0 || Status() == 9906;
+    if (Status() != 0 && Status() != 9906) return false;
+    if (!raw.Load(list)) {
+      if (Status() == 0 || Status() == 9906) SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    return true;
   }
   // Everything in front of the first entry, such as a self-extractor head, without old
   // damage-protection records.
@@ -683,7 +766,7 @@ struct Rewrite {
   bool CopyEntry(ArcEntryRecord* r) {
     std::uint32_t newOffset = 0;
     if (!Tell(g_w.out, newOffset)) {
-      SetStatus(frame::kStatusDiskFull);
+      if (Status() == 0) SetStatus(frame::kStatusDiskFull);
       return false;
     }
     if (!SeekTo(g_w.archive, r->headerOffset)) {
@@ -740,6 +823,13 @@ void UpdateArchive(FileMaskList* masks) {
   if (!rw.CreateTemp()) return;
   if (!rw.List(true)) return;
   SetStatus(0);
+  // An archive that holds more entries than the end record counts takes none.
+  std::uint32_t entries = 0;
+  for (const ArcEntryRecord* r = rw.list.first; r; r = r->next) entries += r->isEntry ? 1 : 0;
+  if (entries > 0xFFFF) {
+    SetStatus(frame::kStatusTooManyEntries);
+    return;
+  }
   if (!rw.OpenArchive() || !rw.CopyArchivePrefix()) return;
   FileMaskList kept{};
   struct KeptGuard {
@@ -774,7 +864,7 @@ void UpdateArchive(FileMaskList* masks) {
   CentralNodeList nodes;
   if (!AddMaskFiles(masks, &kept, nodes)) return;
   FreeCompressBuffers();
-  if (!WriteCentralDirectory(&rw.list, nodes, true)) return;
+  if (!WriteCentralDirectory(&rw.list, nodes, true, &rw.raw)) return;
   rw.Swap();
   AfterRewrite(rw.wasProtected);
 }
@@ -836,7 +926,7 @@ void DeleteZip(FileMaskList* masks) {
       return;
     }
   }
-  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  if (!WriteCentralDirectory(&rw.list, {}, true, &rw.raw)) return;
   rw.Swap();
   AfterRewrite(rw.wasProtected);
 }
@@ -897,11 +987,12 @@ void SetZipFileComments(FileMaskList* masks, const ArcComment* comment) {
       std::memcpy(r->comment, comment->text, length);
       r->commentLength = static_cast<std::int32_t>(length);
     }
+    if (RawRecord* rr = rw.raw.Find(r)) rr->comment.assign(r->comment ? r->comment : "", length);
   }
   if (!rw.CreateTemp() || !rw.OpenArchive()) return;
   for (ArcEntryRecord* r = rw.list.first; r; r = r->next)
     if (!rw.CopyEntry(r)) return;
-  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  if (!WriteCentralDirectory(&rw.list, {}, true, &rw.raw)) return;
   rw.Swap();
   AfterRewrite(rw.wasProtected);
 }
@@ -961,7 +1052,7 @@ void CreateZipDirectory(const char* folder) {
   CentralNodeList nodes;
   bool ok = AddFolderEntry(name, win::FILE_ATTRIBUTE_DIRECTORY, nodes);
   FreeCompressBuffers();
-  if (!ok || !WriteCentralDirectory(&rw.list, nodes, true)) return;
+  if (!ok || !WriteCentralDirectory(&rw.list, nodes, true, &rw.raw)) return;
   rw.Swap();
   AfterRewrite(rw.wasProtected);
 }
@@ -991,7 +1082,7 @@ bool ReadEntryBlock(win::HANDLE h, std::uint32_t entry, std::uint32_t length, st
 bool ComputeRecoveryRecord(const ArcEntryRecord& r, std::uint32_t level, std::vector<RecoveryNode>& nodes) {
   RecoveryNode node{};
   if (!Tell(g_w.out, node.position)) {
-    SetStatus(frame::kStatusDiskFull);
+    if (Status() == 0) SetStatus(frame::kStatusDiskFull);
     return false;
   }
   if (!WriteAll(g_w.out, node.header, kRecoveryHeaderSize)) return false;
@@ -1077,7 +1168,7 @@ void AddRecoveryRecords() {
     if (!rw.CopyEntry(r)) return;
     PutField(nodes[i].header, 23, r->headerOffset);
   }
-  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  if (!WriteCentralDirectory(&rw.list, {}, true, &rw.raw)) return;
   for (RecoveryNode& n : nodes) {
     std::uint16_t c = RecoveryCheck(n.header + 2, 37);
     n.header[0] = static_cast<std::uint8_t>(c);
@@ -1117,7 +1208,7 @@ void StripZipDamageShield() {
   if (!rw.CreateTemp() || !rw.CopyBytes(0, info)) return;
   for (ArcEntryRecord* r = rw.list.first; r; r = r->next)
     if (!rw.CopyEntry(r)) return;
-  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  if (!WriteCentralDirectory(&rw.list, {}, true, &rw.raw)) return;
   rw.Swap();
 }
 

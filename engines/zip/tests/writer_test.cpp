@@ -293,7 +293,9 @@ TEST_F(ZipWriter, StoredNameRules) {
   fs::path archive = tmp.path() / "long.zip";
   Settings s;
   s.relative = std::string(200, 'r');
-  EXPECT_EQ(Add(archive, src, {"sub\\" + std::string(60, 'n') + ".txt"}, s), 0);  // missing: skipped
+  // A missing file is left out; a new archive of nothing is not made.
+  EXPECT_EQ(Add(archive, src, {"sub\\" + std::string(60, 'n') + ".txt"}, s), 9967);
+  EXPECT_FALSE(fs::exists(archive));
   std::string longName = std::string(60, 'n') + ".txt";
   zktest::WriteFile(src / longName, B("x"));
   EXPECT_EQ(Add(tmp.path() / "long2.zip", src, {longName}, s), 9963);
@@ -800,6 +802,112 @@ TEST_F(ZipWriter, HeadInFrontIsKeptByDeleteAndDroppedByFileComments) {
   EXPECT_EQ(Offsets(archive)["text.txt"], 0u);
   EXPECT_TRUE(PyRead(archive)["text.txt"] == files["text.txt"]);
   EXPECT_NE(Capture("zipinfo -v " + Q(archive)).find("note"), std::string::npos);
+}
+
+// The central records of the archive by stored name bytes, without the local-header offset
+// (which a rewrite sets anew): header, name, extra field and comment.
+std::map<std::string, Bytes> CentralRecords(const fs::path& archive) {
+  Bytes f = zktest::ReadFile(archive);
+  std::map<std::string, Bytes> m;
+  auto u16 = [&](std::size_t p) { return static_cast<std::uint32_t>(f[p] | f[p + 1] << 8); };
+  auto u32 = [&](std::size_t p) { return u16(p) | u16(p + 2) << 16; };
+  if (f.size() < 22) return m;
+  std::size_t e = f.size() - 22;
+  while (e > 0 && u32(e) != 0x06054B50u) --e;
+  for (std::size_t c = u32(e + 16); c + 46 <= f.size() && u32(c) == 0x02014B50u;) {
+    std::size_t n = u16(c + 28), x = u16(c + 30), k = u16(c + 32);
+    Bytes r(f.begin() + c, f.begin() + c + 46 + n + x + k);
+    std::fill(r.begin() + 42, r.begin() + 46, 0);
+    m[std::string(f.begin() + c + 46, f.begin() + c + 46 + n)] = r;
+    c += 46 + n + x + k;
+  }
+  return m;
+}
+
+TEST_F(ZipWriter, ChangesKeepTheStoredRecordsOfOtherEntries) {
+  // UTF-8 names from 7zz (with the UTF-8 flag) and zip, and DOS box-drawing bytes that no
+  // round trip through the code pages keeps.
+  fs::path peers = tmp.path() / "peers";
+  fs::create_directories(peers);
+  const std::vector<std::string> names = {"plain.txt", "Gr\xC3\xBC\xC3\x9F" "e.txt",
+                                          "\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xC4\xB3\xDA" "box.txt"};
+  for (std::size_t i = 0; i < names.size(); ++i)
+    zktest::WriteFile(peers / names[i], Text(2000 + 100 * i, static_cast<unsigned>(10 + i)));
+  zktest::WriteFile(src / "added.txt", Text(3000, 20));
+  struct Maker {
+    const char* what;
+    std::string command;  // run in the peers folder
+  } makers[] = {
+      {"7zz", "7zz a -tzip -bd ../by7zz.zip plain.txt Gr*.txt *\xE6\x9C\xAC.txt >/dev/null"},
+      {"zip", "zip -q ../byzip.zip *"},
+  };
+  for (const Maker& m : makers) {
+    SCOPED_TRACE(m.what);
+    fs::path archive = tmp.path() / (std::string("by") + m.what + ".zip");
+    ASSERT_EQ(zktest::Run("cd " + Q(peers) + " && " + m.command), 0);
+    const auto before = CentralRecords(archive);
+    ASSERT_GE(before.size(), 3u);
+    ASSERT_EQ(Add(archive, src, {"added.txt"}), 0);
+    ASSERT_EQ(Delete(archive, {"plain.txt"}), 0);
+    const auto after = CentralRecords(archive);
+    for (const auto& [name, record] : before) {
+      if (name == "plain.txt") {
+        EXPECT_EQ(after.count(name), 0u);
+        continue;
+      }
+      ASSERT_EQ(after.count(name), 1u) << name;
+      EXPECT_TRUE(after.at(name) == record) << name;
+    }
+    EXPECT_EQ(after.count("added.txt"), 1u);
+    // python opens it and reads every member; unzip tests it without a warning.
+    auto read = PyRead(archive);
+    EXPECT_EQ(read.size(), before.size());
+    EXPECT_TRUE(read["added.txt"] == zktest::ReadFile(src / "added.txt"));
+    std::string t = Capture("unzip -t " + Q(archive) + " 2>&1; echo rc=$?");
+    EXPECT_NE(t.find("No errors detected"), std::string::npos) << t;
+    EXPECT_EQ(t.find("warning"), std::string::npos) << t;
+    EXPECT_NE(t.find("rc=0"), std::string::npos) << t;
+  }
+}
+
+TEST_F(ZipWriter, MoreEntriesThanTheEndRecordCounts) {
+  // python writes a zip64 end record for 70,000 entries and leaves 0xFFFF in the plain one.
+  fs::path archive = tmp.path() / "many.zip";
+  fs::path py = tmp.path() / "many.py";
+  zktest::WriteFile(py, B("import zipfile,sys\n"
+                          "with zipfile.ZipFile(sys.argv[1],'w') as z:\n"
+                          "  for i in range(70000): z.writestr('e%05d.txt' % i, str(i))\n"));
+  ASSERT_EQ(zktest::Run("python3 " + Q(py) + " " + Q(archive)), 0);
+  Engine& z = Zip();
+  z.InitArcFile(W(archive).c_str());
+  ASSERT_EQ(z.GetArchiveStatus(), 0);
+  ArcFileList list{};
+  z.InitArcFileList(&list);
+  FileMaskList all{};
+  z.InitFileMaskList(&all);
+  z.AppendFileMask("*.*", &all);
+  z.BuildArcFileList(&list, &all);
+  EXPECT_EQ(z.GetArchiveStatus(), 0);
+  EXPECT_EQ(list.count, 70000);
+  z.DoneArcFileList(&list);
+  // One entry out of the middle comes out right.
+  fs::path out = tmp.path() / "out";
+  fs::create_directories(out);
+  z.SetOutputPath(W(out).c_str());
+  FileMaskList one{};
+  z.InitFileMaskList(&one);
+  z.AppendFileMask("e54321.txt", &one);
+  z.ExtractFileMaskListArc(&one);
+  EXPECT_EQ(z.GetArchiveStatus(), 0);
+  z.DoneFileMaskList(&one);
+  z.DoneFileMaskList(&all);
+  z.DoneArcFile();
+  EXPECT_TRUE(zktest::ReadFile(out / "e54321.txt") == B("54321"));
+  // The writer refuses to add to it, and the archive stays as it was.
+  const Bytes image = zktest::ReadFile(archive);
+  EXPECT_EQ(Add(archive, src, {"one.bin"}), 9978);
+  EXPECT_TRUE(zktest::ReadFile(archive) == image);
+  EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
 }
 
 }  // namespace

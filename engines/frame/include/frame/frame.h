@@ -43,6 +43,8 @@ constexpr ArchiveStatus kStatusTooLarge = 9977;
 constexpr std::uint64_t kMax32BitSize = 0xFFFFFFFFull;
 constexpr ArchiveStatus kStatusNoContainerExport = 106;  // a head container's export missing
 constexpr ArchiveStatus kStatusNoSuchHead = 32771;       // no head of that kind or system
+// More entries than the archive type can count (65,535 in a ZIP end record).
+constexpr ArchiveStatus kStatusTooManyEntries = 9978;
 
 // The three builds of the frame.
 //  A: reference build (RAR, ZIP, LHA, ACE): ANSI upper-casing, settings cleared by DoneArcFile,
@@ -103,6 +105,7 @@ struct ArcState {
   bool encryptOn;         // encryption of written data (non-empty password set)
   bool cancelRequested;   // a progress answer asked to stop; compressors poll it
   bool cleanupFailed;     // RemoveTempWorkFolder could not remove everything
+  std::int32_t skippedSources;  // files to add left out by the skip answer in this operation
   std::int32_t mainHeaderOffset;  // -1: no archive was read
   std::int32_t mainHeaderSize;
   std::int32_t firstFileHeaderOffset;
@@ -304,8 +307,11 @@ class ItemProgress {
  private:
   std::int64_t total_ = 0, done_ = 0, reported_ = 0;
 };
-// A file to add is missing. True: leave it out and go on; false: status 2926 or 5 is set.
+// A file to add is missing or cannot be read. True: leave it out and go on (counted in
+// skippedSources); false: status 2926 or 5 is set.
 bool AskSkipFile(const char* path);
+// A new archive would hold nothing: every node of the list was left out. Status 9967 then.
+bool EverySourceLeftOut(const FileMaskList* masks);
 // A stored password, or one asked for. False: no password (status 9961).
 bool EnsurePassword(const char* entryName);
 // Asks again regardless of a stored password (after a CRC failure). Returns the answer (-1
