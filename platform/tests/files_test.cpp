@@ -686,14 +686,18 @@ TEST_F(FilesTest, FaultsArmedFromText) {
   for (const char* bad : {"write", "write:0", "seek:1", "write:1:x", "write:-2", "open:1,bad:2"})
     EXPECT_FALSE(platform::ArmFaults(bad)) << bad;
   ASSERT_TRUE(platform::ArmFaults("write:2:112,open:1"));
+  EXPECT_TRUE(platform::FaultArmed(platform::Fault::Open));
   EXPECT_EQ(CreateFileA("C:\\w", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
             INVALID_HANDLE_VALUE);
   HANDLE h = CreateFileA("C:\\w", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD n = 0;
   EXPECT_TRUE(WriteFile(h, "a", 1, &n, nullptr));
+  EXPECT_FALSE(platform::FaultArmed(platform::Fault::Open));
+  EXPECT_TRUE(platform::FaultArmed(platform::Fault::Write));
   EXPECT_FALSE(WriteFile(h, "b", 1, &n, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_FALSE(platform::FaultArmed(platform::Fault::Write));
   ASSERT_TRUE(platform::ArmFaults("short:1:1"));
   EXPECT_TRUE(WriteFile(h, "cd", 2, &n, nullptr));
   EXPECT_EQ(n, 1u);

@@ -148,6 +148,11 @@ void ClearFaults() {
   for (auto& f : s->faults) f = Armed{0, 0, 0};
 }
 
+bool FaultArmed(Fault kind) {
+  Locked s;
+  return s->faults[static_cast<int>(kind)].armedAt != 0;
+}
+
 bool ArmFaults(const std::string& spec) {
   std::vector<detail::FaultSpec> faults;
   if (!detail::ParseFaultSpec(spec, faults)) return false;

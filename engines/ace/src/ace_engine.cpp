@@ -979,7 +979,9 @@ void CreateNewArchive(FileMaskList* masks) {
   Arc().newArchive = false;
   std::string reopen = path;
   ResetAceState();
+  // The archive is in place whatever the new reading finds.
   OpenArchive(reopen.c_str());
+  SetStatus(0);
 }
 
 // Name lists compared the way the frame compares mask paths.
@@ -1382,6 +1384,7 @@ void SetMainComment(const ArcComment* comment) {
       Arc().mainComment = nullptr;
       Arc().mainCommentLength = 0;
       OpenArchive(path.c_str());
+      SetStatus(0);
     }
     return;
   }

@@ -939,7 +939,8 @@ void Reopen() {
   frame::State().arcerSettings[0] = settings;
   Arc().features = features;
   Arc().loadEntryComments = comments;
-  if (Status() == 0) SetStatus(keep);
+  // The change is in place whatever the new reading found: its own status stands.
+  SetStatus(keep);
 }
 
 void CreateNew(FileMaskList* masks) {

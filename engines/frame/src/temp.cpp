@@ -22,12 +22,17 @@ unsigned ClockSeconds() {
   return static_cast<unsigned>((t - 116444736000000000ull) / 10000000ull);
 }
 
-// One draw of the time-seeded generator, at most 8 digits.
-std::string DrawNumber() {
-  win::srand(ClockSeconds());
+// The generator's next number, at most 8 digits.
+std::string NextNumber() {
   std::string n = std::to_string(win::rand());
   if (n.size() > 8) n.resize(8);
   return n;
+}
+
+// One draw of the time-seeded generator.
+std::string DrawNumber() {
+  win::srand(ClockSeconds());
+  return NextNumber();
 }
 
 bool IsExistsError(win::DWORD e) {
@@ -35,12 +40,15 @@ bool IsExistsError(win::DWORD e) {
 }
 
 // Draws until make(candidate) answers 1 (taken: 0 means "exists, draw again", -1 fails).
+// Each draw is seeded from the clock, so a taken name is drawn again until the clock moves on;
+// with followOn a taken name is followed by the generator's next numbers instead.
 template <typename Make>
-bool DrawName(const std::string& prefix, const char* suffix, char* out, Make make) {
+bool DrawName(const std::string& prefix, const char* suffix, char* out, Make make,
+              bool followOn = false) {
   std::string last;
   int draws = 0;
   while (draws < kMaxDraws) {
-    std::string n = DrawNumber();
+    std::string n = followOn && draws > 0 ? NextNumber() : DrawNumber();
     if (n == last) continue;  // the clock has not moved on yet
     last = n;
     ++draws;
@@ -158,7 +166,9 @@ bool DrawTempName(const char* templatePath, char* out, bool reserve, win::HANDLE
   char drive[kPathSize], dir[kPathSize];
   SplitPath(templatePath, drive, dir, nullptr, nullptr);
   std::string prefix = std::string(drive) + dir;
-  return DrawName(prefix, extension ? extension : ".$SC", out, [reserve, made](const std::string& path) {
+  return DrawName(
+      prefix, extension ? extension : ".$SC", out,
+      [reserve, made](const std::string& path) {
     if (!reserve) return PathExists(path.c_str()) ? 0 : 1;
     win::DWORD access = made ? win::GENERIC_READ | win::GENERIC_WRITE : win::GENERIC_WRITE;
     win::HANDLE h = win::CreateFileA(path.c_str(), access, made ? win::FILE_SHARE_READ : 0,
@@ -172,7 +182,8 @@ bool DrawTempName(const char* templatePath, char* out, bool reserve, win::HANDLE
       return 1;
     }
     return IsExistsError(win::GetLastError()) ? 0 : -1;
-  });
+      },
+      made != nullptr);
 }
 
 }  // namespace

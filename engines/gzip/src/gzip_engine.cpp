@@ -165,7 +165,10 @@ void CompressToGzip(FileMaskList* masks) {
   const char* archive = Arc().archivePath;
   FileReplacement replacement;
   ReplaceKind kind = PathExists(archive) ? ReplaceKind::Archive : ReplaceKind::NewArchive;
-  if (!replacement.Begin(archive, kind)) return;
+  if (!replacement.Begin(archive, kind)) {
+    win::DeleteFileA(archive);
+    return;
+  }
   File out;
   out.Attach(replacement.Handle());
   auto fail = [&](ArchiveStatus status) {

@@ -669,25 +669,8 @@ void CompressLha(FileMaskList* masks) {
     UpdateLha(masks);
 }
 
-void DeleteLha(FileMaskList* masks) {
-  DeleteLhaEntries(masks);
-  if (frame::Status() != frame::kStatusOk) return;
-  win::HANDLE h = frame::ArcOpenFile(frame::Arc().archivePath, "r");
-  if (!frame::IsOpenHandle(h)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return;
-  }
-  std::int32_t size = frame::ArcGetFileSize(h);
-  std::uint32_t count = size < 0 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(size), kHeaderSearchSize);
-  std::vector<std::uint8_t> head(count);
-  std::int32_t got = count ? frame::ArcReadFile(head.data(), count, h) : 0;
-  Close(h);
-  if (got < 0) got = 0;
-  if (FindLhaHeader(head.data(), static_cast<std::uint32_t>(got)) < 0) {
-    frame::SetStatus(kStatusLastDeleted);
-    frame::ArcDeleteFile(frame::Arc().archivePath);
-  }
-}
+// An archive that would be left without entries is removed as a whole (9953).
+void DeleteLha(FileMaskList* masks) { DeleteLhaEntries(masks); }
 
 void NotSupported() { frame::SetStatus(frame::kStatusNotSupported); }
 void NotSupportedComment(const ArcComment*) { NotSupported(); }

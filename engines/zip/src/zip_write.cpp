@@ -643,9 +643,29 @@ bool AddMaskFiles(FileMaskList* masks, const FileMaskList* kept, CentralNodeList
   return true;
 }
 
+void AddRecoveryRecords();
+
 // Damage-protection records again after a successful change, when the archive had them or
 // they are asked for.
 void AfterRewrite(bool wasProtected);
+
+// Damage protection goes onto a changed archive when it had it or it is asked for.
+bool NeedsProtection(bool wasProtected) { return wasProtected || Arc().features.word[0] >= 1; }
+
+// Adds the damage-protection records to a finished new archive before it goes in place, so
+// that the archive changes in one step: the records are written into a second file beside the
+// first, which then takes the first one's place. False (status set) when that failed.
+bool ProtectBeforeCommit(frame::FileReplacement& file) {
+  file.Close();
+  char saved[frame::kPathSize];
+  std::strcpy(saved, Arc().archivePath);
+  std::strcpy(Arc().archivePath, file.TempPath());
+  Zip().dir.Reset();
+  AddRecoveryRecords();
+  std::strcpy(Arc().archivePath, saved);
+  Zip().dir.Reset();
+  return Status() == 0;
+}
 
 void CreateNewArchive(FileMaskList* masks) {
   if (!masks || !masks->first) {
@@ -676,10 +696,10 @@ void CreateNewArchive(FileMaskList* masks) {
   Zip().dir.mainComment.clear();
   if (!WriteCentralDirectory(nullptr, nodes, false)) return discard();
   g_w.out = nullptr;
+  if (!stamped && NeedsProtection(false) && !ProtectBeforeCommit(archive)) return;
   if (!archive.Commit()) return;
   Arc().newArchive = false;
   if (sfx) frame::SetSfxEntryCount(added);
-  if (!stamped) AfterRewrite(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -808,12 +828,14 @@ struct Rewrite {
     if (haveList) frame::FreeEntryList(&list);
     haveList = false;
   }
-  // The new file takes the archive's place; on failure the archive stays as it was.
-  void Swap() {
+  // The new file takes the archive's place (with damage protection added first when asked);
+  // on failure the archive stays as it was.
+  void Swap(bool protect = false) {
     g_w.out = nullptr;
     CloseHandle(g_w.archive);
     if (haveList) frame::FreeEntryList(&list);
     haveList = false;
+    if (protect && !ProtectBeforeCommit(file)) return;
     if (file.Commit()) Zip().dir.Reset();
   }
 };
@@ -865,8 +887,7 @@ void UpdateArchive(FileMaskList* masks) {
   if (!AddMaskFiles(masks, &kept, nodes)) return;
   FreeCompressBuffers();
   if (!WriteCentralDirectory(&rw.list, nodes, true, &rw.raw)) return;
-  rw.Swap();
-  AfterRewrite(rw.wasProtected);
+  rw.Swap(NeedsProtection(rw.wasProtected));
 }
 
 // CreateExeArc: the head, then the entries of the source rewritten behind it with their new
@@ -927,8 +948,7 @@ void DeleteZip(FileMaskList* masks) {
     }
   }
   if (!WriteCentralDirectory(&rw.list, {}, true, &rw.raw)) return;
-  rw.Swap();
-  AfterRewrite(rw.wasProtected);
+  rw.Swap(NeedsProtection(rw.wasProtected));
 }
 
 void SetZipMainComment(const ArcComment* comment) {
@@ -958,8 +978,7 @@ void SetZipMainComment(const ArcComment* comment) {
   if (!WriteAll(g_w.out, &e, sizeof e, true)) return;
   if (length && !WriteAll(g_w.out, oem.data(), static_cast<std::uint32_t>(length))) return;
   Zip().dir.mainComment = std::move(oem);
-  rw.Swap();
-  AfterRewrite(rw.wasProtected);
+  rw.Swap(NeedsProtection(rw.wasProtected));
 }
 
 void SetZipFileComments(FileMaskList* masks, const ArcComment* comment) {
@@ -993,8 +1012,7 @@ void SetZipFileComments(FileMaskList* masks, const ArcComment* comment) {
   for (ArcEntryRecord* r = rw.list.first; r; r = r->next)
     if (!rw.CopyEntry(r)) return;
   if (!WriteCentralDirectory(&rw.list, {}, true, &rw.raw)) return;
-  rw.Swap();
-  AfterRewrite(rw.wasProtected);
+  rw.Swap(NeedsProtection(rw.wasProtected));
 }
 
 bool IsValidFolderName(const char* name) {
@@ -1053,8 +1071,7 @@ void CreateZipDirectory(const char* folder) {
   bool ok = AddFolderEntry(name, win::FILE_ATTRIBUTE_DIRECTORY, nodes);
   FreeCompressBuffers();
   if (!ok || !WriteCentralDirectory(&rw.list, nodes, true, &rw.raw)) return;
-  rw.Swap();
-  AfterRewrite(rw.wasProtected);
+  rw.Swap(NeedsProtection(rw.wasProtected));
 }
 
 
@@ -1184,7 +1201,7 @@ void AddRecoveryRecords() {
 
 void AfterRewrite(bool wasProtected) {
   if (Status() != 0) return;
-  if (!wasProtected && Arc().features.word[0] < 1) return;
+  if (!NeedsProtection(wasProtected)) return;
   Zip().dir.endRecordPosition = -1;
   Zip().dir.endLoaded = false;
   AddRecoveryRecords();
@@ -1504,14 +1521,8 @@ void RebuildDamagedArchive(const char* target, ArcFileList* kept, ArcFileList* l
   g_w.out = nullptr;
   CloseHandle(g_w.archive);
   NamesToAnsi(lost);
-  // The repaired archive takes the target's place.
-  if (!repaired.Commit()) return;
-  char saved[frame::kPathSize];
-  std::strcpy(saved, Arc().archivePath);
-  std::strcpy(Arc().archivePath, target);
-  Zip().dir.Reset();
-  AddRecoveryRecords();
-  std::strcpy(Arc().archivePath, saved);
+  // The repaired archive, with damage protection, takes the target's place.
+  if (!ProtectBeforeCommit(repaired) || !repaired.Commit()) return;
   Zip().dir.Reset();
 }
 

@@ -27,6 +27,8 @@ enum class Fault { Open, Read, Write, Rename, Delete, ShortWrite };
 void ArmFault(Fault kind, int nth);
 void ArmFault(Fault kind, int nth, std::uint32_t value);
 void ClearFaults();
+// True while a fault of that kind is armed and its call has not come yet.
+bool FaultArmed(Fault kind);
 // Arms faults from a text "kind:nth[:value]", several separated by ',' (kinds open, read,
 // write, short, rename, delete; value decimal). The environment setting ZK_FAULT is read so
 // when the process starts, so that whole programs can be run with a fault. False (nothing

@@ -52,6 +52,11 @@ void ClearFaults() {
   for (auto& f : State().faults) f = FaultState{};
 }
 
+bool FaultArmed(Fault kind) {
+  std::lock_guard<std::mutex> g(State().lock);
+  return State().faults[static_cast<int>(kind)].armedAt != 0;
+}
+
 bool ArmFaults(const std::string& spec) {
   std::vector<detail::FaultSpec> faults;
   if (!detail::ParseFaultSpec(spec, faults)) return false;

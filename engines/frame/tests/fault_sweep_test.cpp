@@ -1,0 +1,309 @@
+// Every engine under file faults: each writing operation and extraction is run with the k-th
+// open, read, write, short write, rename or delete failing, for every k the operation reaches.
+// An archive is either left byte-identical or (where the fault did no harm) is sound, an
+// extracted file is either the old one or the complete new one, and nothing is left beside
+// them. A read-only archive is never changed.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frame/engine_api.h"
+#include "platform/control.h"
+#include "zk_engine_lib.h"
+#include "zk_test.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+enum Op : unsigned {
+  kCreate = 1,
+  kAdd = 2,
+  kDelete = 4,
+  kComment = 8,
+  kFolder = 16,
+  kProtect = 32,
+  kRepair = 64,
+};
+const std::pair<Op, const char*> kOps[] = {{kCreate, "create"},   {kAdd, "add"},
+                                           {kDelete, "delete"},   {kComment, "comment"},
+                                           {kFolder, "folder"},   {kProtect, "protect"},
+                                           {kRepair, "repair"}};
+
+struct EngineRow {
+  const char* file;
+  const char* extension;
+  unsigned ops;
+  bool oneFile;  // the archive holds one file (gzip, UU)
+};
+
+void PrintTo(const EngineRow& row, std::ostream* os) { *os << row.file; }
+
+const EngineRow kEngines[] = {
+    {"ZKRar32.dll", ".rar", kCreate | kAdd | kDelete | kComment | kFolder, false},
+    {"ZKZip32.dll", ".zip", kCreate | kAdd | kDelete | kComment | kFolder | kProtect | kRepair, false},
+    {"ZKLha32.dll", ".lzh", kCreate | kAdd | kDelete, false},
+    {"ZKArj32.dll", ".arj", kCreate | kAdd | kDelete | kComment | kFolder, false},
+    {"ZKAce32.dll", ".ace", kCreate | kAdd | kDelete | kComment | kFolder, false},
+    {"ZKTar32.dll", ".tar", kCreate | kAdd | kDelete, false},
+    {"ZKCab32.dll", ".cab", kCreate | kAdd | kDelete, false},
+    {"ZKGZip32.dll", ".gz", kCreate | kDelete, true},
+    {"ZKUUX32.dll", ".uue", kCreate, true},
+};
+
+const std::pair<platform::Fault, const char*> kFaults[] = {
+    {platform::Fault::Open, "open"},     {platform::Fault::Read, "read"},
+    {platform::Fault::Write, "write"},   {platform::Fault::ShortWrite, "short write"},
+    {platform::Fault::Rename, "rename"}, {platform::Fault::Delete, "delete"}};
+
+// No operation of these small archives reaches this many calls of one kind.
+constexpr int kMaxCalls = 400;
+
+std::string Win(const fs::path& p) {
+  std::string s = p.string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+Bytes TextBytes(std::size_t n, unsigned seed) {
+  Bytes b;
+  const char* words[] = {"fault ", "sweep ", "archive\r\n", "entry ", "bytes "};
+  while (b.size() < n) {
+    const char* w = words[(b.size() / 7 + seed) % 5];
+    b.insert(b.end(), w, w + std::char_traits<char>::length(w));
+  }
+  b.resize(n);
+  return b;
+}
+
+// The names in a folder, its sub-folders included.
+std::vector<std::string> Contents(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    out.push_back(fs::relative(e.path(), folder).generic_string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class Sweep : public ::testing::TestWithParam<EngineRow> {
+ protected:
+  void SetUp() override {
+    engine_ = std::make_unique<zktest::EngineLib>(GetParam().file);
+    if (!engine_->lib) {
+      fs::path so = zktest::EnginesDir() / GetParam().file;
+      engine_ = std::make_unique<zktest::EngineLib>(so.replace_extension(".so").filename().string());
+    }
+    ASSERT_NE(engine_->lib, nullptr) << GetParam().file;
+    src_ = tmp_.path() / "src";
+    work_ = tmp_.path() / "work";
+    fs::create_directories(src_);
+    fs::create_directories(work_);
+    zktest::WriteFile(src_ / "a.txt", TextBytes(1500, 1));
+    zktest::WriteFile(src_ / "b.bin", zktest::RandomBytes(700, 2));
+    zktest::WriteFile(src_ / "c.txt", TextBytes(900, 3));
+    archive_ = work_ / (std::string("arc") + GetParam().extension);
+  }
+  void TearDown() override { platform::ClearFaults(); }
+
+  zktest::EngineLib& E() { return *engine_; }
+
+  // Adds names to the archive (new or existing) with the source folder as the input path.
+  ArchiveStatus Compress(const std::vector<std::string>& names, bool create) {
+    if (create)
+      E().CreateArcFile(Win(archive_).c_str());
+    else
+      E().InitArcFile(Win(archive_).c_str());
+    ArchiveStatus st = E().GetArchiveStatus();
+    if (st == 0) {
+      E().SetInputPath(Win(src_).c_str());
+      FileMaskList m{};
+      E().InitFileMaskList(&m);
+      for (const auto& n : names) E().AppendFileMask(n.c_str(), &m);
+      E().CompressFileMaskListArc(&m);
+      st = E().GetArchiveStatus();
+      E().DoneFileMaskList(&m);
+    }
+    E().DoneArcFile();
+    return st;
+  }
+  std::vector<std::string> BaseNames() const {
+    return GetParam().oneFile ? std::vector<std::string>{"a.txt"}
+                              : std::vector<std::string>{"a.txt", "b.bin"};
+  }
+
+  ArchiveStatus RunOp(Op op) {
+    if (op == kCreate) return Compress(BaseNames(), true);
+    if (op == kAdd) return Compress({"c.txt"}, false);
+    E().InitArcFile(Win(archive_).c_str());
+    ArchiveStatus st = E().GetArchiveStatus();
+    if (st == 0) {
+      FileMaskList m{};
+      E().InitFileMaskList(&m);
+      E().AppendFileMask("a.txt", &m);
+      ArcComment comment{};
+      char text[] = "a comment of the sweep";
+      comment.text = text;
+      comment.length = sizeof text - 1;
+      ArcFileList saved{}, lost{};
+      switch (op) {
+        case kDelete: E().DeleteFileMaskListArc(&m); break;
+        case kComment: E().SetMainCommentArc(&comment); break;
+        case kFolder: E().CreateDirectoryArc("newdir"); break;
+        case kProtect: E().AddDamageShieldrxArc(); break;
+        case kRepair:
+          E().InitArcFileList(&saved);
+          E().InitArcFileList(&lost);
+          E().BuildUnDamagedArc(Win(work_ / "fixed.zip").c_str(), &saved, &lost);
+          E().DoneArcFileList(&saved);
+          E().DoneArcFileList(&lost);
+          break;
+        default: break;
+      }
+      st = E().GetArchiveStatus();
+      E().DoneFileMaskList(&m);
+    }
+    E().DoneArcFile();
+    return st;
+  }
+
+  // The archive lists without a status.
+  bool Lists() {
+    E().InitArcFile(Win(archive_).c_str());
+    ArchiveStatus st = E().GetArchiveStatus();
+    if (st == 0) {
+      ArcFileList l{};
+      E().InitArcFileList(&l);
+      FileMaskList m{};
+      E().InitFileMaskList(&m);
+      E().AppendFileMask("*.*", &m);
+      E().BuildArcFileList(&l, &m);
+      st = E().GetArchiveStatus();
+      E().DoneArcFileList(&l);
+      E().DoneFileMaskList(&m);
+    }
+    E().DoneArcFile();
+    return st == 0;
+  }
+
+  zktest::TempDir tmp_;
+  std::unique_ptr<zktest::EngineLib> engine_;
+  fs::path src_, work_, archive_;
+};
+
+TEST_P(Sweep, EveryWritingOperationLeavesTheArchiveWholeUnderEveryFault) {
+  for (const auto& [op, opName] : kOps) {
+    if (!(GetParam().ops & op)) continue;
+    SCOPED_TRACE(opName);
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    if (op != kCreate) ASSERT_EQ(Compress(BaseNames(), true), 0);
+    if (op == kRepair) ASSERT_EQ(RunOp(kProtect), 0);  // the repair works from repair data
+    const bool existed = fs::exists(archive_);
+    const Bytes image = existed ? zktest::ReadFile(archive_) : Bytes();
+    const std::vector<std::string> before = Contents(work_);
+    // The operation works without faults.
+    ASSERT_EQ(RunOp(op), 0);
+    for (const auto& [fault, faultName] : kFaults) {
+      for (int k = 1; k <= kMaxCalls; ++k) {
+        SCOPED_TRACE(testing::Message() << faultName << " " << k);
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        if (existed) zktest::WriteFile(archive_, image);
+        platform::ArmFault(fault, k);
+        ArchiveStatus st = RunOp(op);
+        bool reached = !platform::FaultArmed(fault);
+        platform::ClearFaults();
+        if (!reached) break;
+        std::vector<std::string> now = Contents(work_);
+        if (st != 0) {
+          // Failed: the archive as it was, nothing beside it.
+          EXPECT_EQ(now, before);
+          if (existed) {
+            EXPECT_TRUE(fs::exists(archive_) && zktest::ReadFile(archive_) == image);
+          }
+          continue;
+        }
+        // The fault did no harm: the result is sound, and nothing was left beside it.
+        for (const auto& n : now) {
+          EXPECT_NE(fs::path(n).extension(), ".$SC") << n;
+        }
+        if (fs::exists(archive_)) EXPECT_TRUE(Lists());
+      }
+      EXPECT_FALSE(platform::FaultArmed(fault));
+    }
+  }
+}
+
+TEST_P(Sweep, ExtractionLeavesTheOldFileOrTheWholeNewOne) {
+  ASSERT_EQ(Compress(BaseNames(), true), 0);
+  const fs::path out = tmp_.path() / "out";
+  const Bytes old = {'o', 'l', 'd'};
+  const Bytes fresh = zktest::ReadFile(src_ / "a.txt");
+  auto extract = [&] {
+    E().InitArcFile(Win(archive_).c_str());
+    ArchiveStatus st = E().GetArchiveStatus();
+    if (st == 0) {
+      E().SetOutputPath(Win(out).c_str());
+      FileMaskList m{};
+      E().InitFileMaskList(&m);
+      E().AppendFileMask("a.txt", &m);
+      E().ExtractFileMaskListArc(&m);
+      st = E().GetArchiveStatus();
+      E().DoneFileMaskList(&m);
+    }
+    E().DoneArcFile();
+    return st;
+  };
+  for (const auto& [fault, faultName] : kFaults) {
+    for (int k = 1; k <= kMaxCalls; ++k) {
+      SCOPED_TRACE(testing::Message() << faultName << " " << k);
+      fs::remove_all(out);
+      fs::create_directories(out);
+      zktest::WriteFile(out / "a.txt", old);
+      platform::ArmFault(fault, k);
+      ArchiveStatus st = extract();
+      bool reached = !platform::FaultArmed(fault);
+      platform::ClearFaults();
+      if (!reached) {
+        EXPECT_EQ(st, 0);
+        EXPECT_TRUE(zktest::ReadFile(out / "a.txt") == fresh);
+        break;
+      }
+      // A failure after the file came out whole (reading on behind it) may leave the new one.
+      Bytes now = zktest::ReadFile(out / "a.txt");
+      EXPECT_TRUE(now == old || now == fresh) << "status " << st;
+      EXPECT_EQ(Contents(out), std::vector<std::string>{"a.txt"});
+    }
+  }
+}
+
+TEST_P(Sweep, ReadOnlyArchiveIsNotChanged) {
+  for (const auto& [op, opName] : kOps) {
+    if (!(GetParam().ops & op) || op == kCreate || op == kRepair) continue;
+    SCOPED_TRACE(opName);
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    ASSERT_EQ(Compress(BaseNames(), true), 0);
+    const Bytes image = zktest::ReadFile(archive_);
+    fs::permissions(archive_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(RunOp(op), 5);
+    EXPECT_TRUE(zktest::ReadFile(archive_) == image);
+    EXPECT_EQ(Contents(work_), std::vector<std::string>{archive_.filename().string()});
+    EXPECT_EQ(fs::status(archive_).permissions() & fs::perms::owner_write, fs::perms::none);
+    fs::permissions(archive_, fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+std::string RowName(const testing::TestParamInfo<EngineRow>& info) {
+  std::string n = info.param.file;
+  return n.substr(0, n.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Sweep, ::testing::ValuesIn(kEngines), RowName);
+
+}  // namespace
