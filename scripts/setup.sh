@@ -21,7 +21,7 @@ packages=(
   cabextract gcab jlha-utils
   # the benchmarks' peers beside the cabinet codecs
   xz-utils
-  # the benchmark's system-call count
+  # the benchmark's system-call count, and the test that kills zkhost at each rename
   strace
   # ciphers, the encryption engine's carriers and the hiding peer
   openssl python3-botan imagemagick netpbm sox steghide

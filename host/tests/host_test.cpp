@@ -483,6 +483,39 @@ void MakeSettingsTree(const fs::path& root) {
   zktest::WriteFile(root / "w.raw", wave);
 }
 
+// The archives every writing engine makes of the same two files.
+const char* const kWritten[][2] = {
+    {"ZKZip32", "w.zip"}, {"ZKRar32", "w.rar"}, {"ZKLha32", "w.lzh"}, {"ZKArj32", "w.arj"},
+    {"ZKAce32", "w.ace"}, {"ZKTar32", "w.tar"}, {"ZKCab32", "w.cab"},
+};
+
+// An environment setting for one zkhost run, in the form of the system's shell.
+std::string WithEnv(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  return "set " + name + "=" + value + "&& ";
+#else
+  return name + "=" + value + " ";
+#endif
+}
+
+HostRun RunHostWith(const zktest::TempDir& work, const std::string& env, const std::string& args) {
+  fs::path out = work.path() / "stdout.txt", err = work.path() / "stderr.txt";
+  std::string cmd = InFolder(work) + env + Quote((zktest::EnginesDir() / kHostProgram).string()) +
+                    " " + args + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) +
+                    kNoInput;
+  HostRun r{zktest::Run(cmd), {}, {}};
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  return r;
+}
+
+std::vector<std::string> TempFilesIn(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".$SC") out.push_back(e.path().filename().string());
+  return out;
+}
+
 }  // namespace
 
 // Each write setting changes what the written archive holds: the archive differs from the one
@@ -606,4 +639,78 @@ TEST(HostTest, NamesWithControlCharactersAreEscaped) {
   // On disk each control character is a '_'.
   EXPECT_EQ(zktest::FilesBelow(work.path() / "out"),
             (std::vector<std::string>{"bell_tab_.txt", "red_[31m.txt"}));
+
+// ZK_FAULT arms the platform's faults for a whole command: a change that fails leaves the
+// archive as it was, an extraction onto a full disk says so (101) and keeps the old file.
+TEST(HostTest, WholeCommandsUnderArmedFaults) {
+  int ran = 0;
+  for (const auto& [engine, archive] : kWritten) {
+    if (!EngineBuilt(engine)) continue;
+    SCOPED_TRACE(archive);
+    zktest::TempDir work;
+    MakeTree(work.path() / "src");
+    ASSERT_EQ(RunHost(work, std::string("create -C src ") + archive + " notes.txt").code, 0);
+    const auto image = zktest::ReadFile(work.path() / archive);
+    for (const char* fault : {"write:1", "short:1", "rename:1", "open:2"}) {
+      HostRun add = RunHostWith(work, WithEnv("ZK_FAULT", fault),
+                                std::string("add -C src ") + archive + " sub/data.bin");
+      EXPECT_EQ(add.code, 1) << fault << ": " << add.out << add.err;
+      EXPECT_EQ(zktest::ReadFile(work.path() / archive), image) << fault;
+      EXPECT_TRUE(TempFilesIn(work.path()).empty()) << fault;
+    }
+    fs::create_directories(work.path() / "out");
+    zktest::WriteFile(work.path() / "out" / "notes.txt", {'o', 'l', 'd'});
+    HostRun full = RunHostWith(work, WithEnv("ZK_FAULT", "write:1:112"),
+                               std::string("extract -y -o out ") + archive);
+    EXPECT_EQ(full.code, 1) << full.err;
+    EXPECT_NE(full.err.find("status 101"), std::string::npos) << full.err;
+    EXPECT_EQ(zktest::ReadFile(work.path() / "out" / "notes.txt"),
+              (std::vector<unsigned char>{'o', 'l', 'd'}));
+    EXPECT_TRUE(TempFilesIn(work.path() / "out").empty());
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no writing engine is built";
+}
+
+// A process killed at any rename of a change leaves the old or the new archive under its
+// name, never none.
+TEST(HostTest, KillAtEachRenameLeavesAnArchive) {
+  ZK_REQUIRE_TOOL("strace");
+  int ran = 0;
+  for (const auto& [engine, archive] : kWritten) {
+    if (!EngineBuilt(engine)) continue;
+    SCOPED_TRACE(archive);
+    zktest::TempDir work;
+    MakeTree(work.path() / "src");
+    ASSERT_EQ(RunHost(work, std::string("create -C src ") + archive + " notes.txt sub").code, 0);
+    const auto image = zktest::ReadFile(work.path() / archive);
+    zktest::WriteFile(work.path() / "src" / "notes.txt", {'n', 'e', 'w'});
+    for (const char* change : {"add -C src %s notes.txt", "delete %s notes.txt"}) {
+      char args[256];
+      std::snprintf(args, sizeof args, change, archive);
+      SCOPED_TRACE(args);
+      bool finished = false;
+      for (int n = 1; n <= 8 && !finished; ++n) {
+        zktest::WriteFile(work.path() / archive, image);
+        // The leak check of a sanitizer build does not work under a tracer.
+        std::string strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null "
+                             "-e trace=rename,renameat,renameat2 "
+                             "-e inject=rename,renameat,renameat2:signal=KILL:when=" +
+                             std::to_string(n) + " ";
+        fs::path err = work.path() / "stderr.txt";
+        int code = zktest::Run(InFolder(work) + strace +
+                               Quote((zktest::EnginesDir() / kHostProgram).string()) + " " + args +
+                               " >/dev/null 2>" + Quote(err.string()) + kNoInput);
+        finished = code == 0;
+        ASSERT_TRUE(fs::exists(work.path() / archive)) << "rename " << n;
+        if (zktest::ReadFile(work.path() / archive) == image) continue;
+        // The new archive: complete, it lists.
+        EXPECT_EQ(RunHost(work, std::string("list ") + archive).code, 0) << "rename " << n;
+      }
+      EXPECT_TRUE(finished) << "more renames than expected";
+      for (const auto& t : TempFilesIn(work.path())) fs::remove(work.path() / t);
+    }
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no writing engine is built";
 }
