@@ -765,7 +765,7 @@ std::int64_t SourceSize(const char* path) {
   std::uint32_t size = 0;
   bool fits = SourceSize32(h, &size);
   ArcCloseFile(h);
-  return fits ? size : -2;
+  return fits ? static_cast<std::int64_t>(size) : -2;
 }
 
 // Writes a new cabinet of the sources to target, one folder per file. False with the status
