@@ -498,17 +498,6 @@ std::string WithEnv(const std::string& name, const std::string& value) {
 #endif
 }
 
-HostRun RunHostWith(const zktest::TempDir& work, const std::string& env, const std::string& args) {
-  fs::path out = work.path() / "stdout.txt", err = work.path() / "stderr.txt";
-  std::string cmd = InFolder(work) + env + Quote((zktest::EnginesDir() / kHostProgram).string()) +
-                    " " + args + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) +
-                    kNoInput;
-  HostRun r{zktest::Run(cmd), {}, {}};
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  return r;
-}
-
 std::vector<std::string> TempFilesIn(const fs::path& folder) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(folder))
@@ -639,6 +628,7 @@ TEST(HostTest, NamesWithControlCharactersAreEscaped) {
   // On disk each control character is a '_'.
   EXPECT_EQ(zktest::FilesBelow(work.path() / "out"),
             (std::vector<std::string>{"bell_tab_.txt", "red_[31m.txt"}));
+}
 
 // ZK_FAULT arms the platform's faults for a whole command: a change that fails leaves the
 // archive as it was, an extraction onto a full disk says so (101) and keeps the old file.
@@ -652,16 +642,16 @@ TEST(HostTest, WholeCommandsUnderArmedFaults) {
     ASSERT_EQ(RunHost(work, std::string("create -C src ") + archive + " notes.txt").code, 0);
     const auto image = zktest::ReadFile(work.path() / archive);
     for (const char* fault : {"write:1", "short:1", "rename:1", "open:2"}) {
-      HostRun add = RunHostWith(work, WithEnv("ZK_FAULT", fault),
-                                std::string("add -C src ") + archive + " sub/data.bin");
+      HostRun add = RunHost(work, std::string("add -C src ") + archive + " sub/data.bin",
+                            WithEnv("ZK_FAULT", fault));
       EXPECT_EQ(add.code, 1) << fault << ": " << add.out << add.err;
       EXPECT_EQ(zktest::ReadFile(work.path() / archive), image) << fault;
       EXPECT_TRUE(TempFilesIn(work.path()).empty()) << fault;
     }
     fs::create_directories(work.path() / "out");
     zktest::WriteFile(work.path() / "out" / "notes.txt", {'o', 'l', 'd'});
-    HostRun full = RunHostWith(work, WithEnv("ZK_FAULT", "write:1:112"),
-                               std::string("extract -y -o out ") + archive);
+    HostRun full = RunHost(work, std::string("extract -y -o out ") + archive,
+                           WithEnv("ZK_FAULT", "write:1:112"));
     EXPECT_EQ(full.code, 1) << full.err;
     EXPECT_NE(full.err.find("status 101"), std::string::npos) << full.err;
     EXPECT_EQ(zktest::ReadFile(work.path() / "out" / "notes.txt"),

@@ -201,8 +201,12 @@ TEST_P(Sweep, EveryWritingOperationLeavesTheArchiveWholeUnderEveryFault) {
     SCOPED_TRACE(opName);
     fs::remove_all(work_);
     fs::create_directories(work_);
-    if (op != kCreate) ASSERT_EQ(Compress(BaseNames(), true), 0);
-    if (op == kRepair) ASSERT_EQ(RunOp(kProtect), 0);  // the repair works from repair data
+    if (op != kCreate) {
+      ASSERT_EQ(Compress(BaseNames(), true), 0);
+    }
+    if (op == kRepair) {
+      ASSERT_EQ(RunOp(kProtect), 0);  // the repair works from repair data
+    }
     const bool existed = fs::exists(archive_);
     const Bytes image = existed ? zktest::ReadFile(archive_) : Bytes();
     const std::vector<std::string> before = Contents(work_);
@@ -232,7 +236,9 @@ TEST_P(Sweep, EveryWritingOperationLeavesTheArchiveWholeUnderEveryFault) {
         for (const auto& n : now) {
           EXPECT_NE(fs::path(n).extension(), ".$SC") << n;
         }
-        if (fs::exists(archive_)) EXPECT_TRUE(Lists());
+        if (fs::exists(archive_)) {
+          EXPECT_TRUE(Lists());
+        }
       }
       EXPECT_FALSE(platform::FaultArmed(fault));
     }

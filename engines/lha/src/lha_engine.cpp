@@ -546,6 +546,35 @@ std::uint32_t EntryBytes(const ArcEntryRecord* r) {
   return static_cast<std::uint32_t>(r->headerSize) + r->packedSize;
 }
 
+// The rewrite of the archive: the new one beside it, the old one open for reading, the bytes
+// in front of the first header copied; Finish ends it and puts it in the old one's place.
+struct LhaRewrite {
+  frame::FileReplacement archive;
+  win::HANDLE in = win::INVALID_HANDLE_VALUE;
+  win::HANDLE out = win::INVALID_HANDLE_VALUE;
+  ~LhaRewrite() { Close(in); }
+
+  bool Open() {
+    if (!archive.Begin(frame::Arc().archivePath, frame::ReplaceKind::Archive)) return false;
+    out = archive.Handle();
+    in = frame::ArcOpenFile(frame::Arc().archivePath, "r");
+    if (!frame::IsOpenHandle(in)) {
+      frame::SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    return CopyBytes(in, out, 0, g_lha.firstHeader, 6000);
+  }
+  void Finish() {
+    Close(in);
+    if (frame::Status() != frame::kStatusOk) return;
+    if (!WriteEndByte(out)) {
+      frame::SetStatus(frame::kStatusDiskFull);
+      return;
+    }
+    archive.Commit();
+  }
+};
+
 void UpdateLha(FileMaskList* masks) {
   ArcFileList list{};
   ListLhaEntries(&list, nullptr);
@@ -555,19 +584,8 @@ void UpdateLha(FileMaskList* masks) {
   } freeList{list};
   if (frame::Status() != frame::kStatusOk) return;
   // The new archive is written beside the old one and takes its place when complete.
-  frame::FileReplacement archive;
-  if (!archive.Begin(frame::Arc().archivePath, frame::ReplaceKind::Archive)) return;
-  win::HANDLE out = archive.Handle();
-  win::HANDLE in = frame::ArcOpenFile(frame::Arc().archivePath, "r");
-  struct Closer {
-    win::HANDLE& h;
-    ~Closer() { Close(h); }
-  } closeIn{in};
-  if (!frame::IsOpenHandle(in)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return;
-  }
-  if (!CopyBytes(in, out, 0, g_lha.firstHeader, 6000)) return;
+  LhaRewrite rw;
+  if (!rw.Open()) return;
   std::set<std::string> kept;
   for (ArcEntryRecord* r = list.first; r && frame::Status() == frame::kStatusOk; r = r->next) {
     char arcName[frame::kPathSize], source[frame::kPathSize];
@@ -583,16 +601,12 @@ void UpdateLha(FileMaskList* masks) {
       }
       kept.insert(Upper(r->name));
     }
-    if (!CopyBytes(in, out, r->headerOffset, EntryBytes(r), 32768)) return;
+    if (!CopyBytes(rw.in, rw.out, r->headerOffset, EntryBytes(r), 32768)) return;
   }
-  Close(in);
+  Close(rw.in);
   if (frame::Status() != frame::kStatusOk) return;
-  if (!AddNodes(out, masks, kept)) return;
-  if (!WriteEndByte(out)) {
-    frame::SetStatus(frame::kStatusDiskFull);
-    return;
-  }
-  archive.Commit();
+  if (!AddNodes(rw.out, masks, kept)) return;
+  rw.Finish();
 }
 
 void DeleteLhaEntries(FileMaskList* masks) {
@@ -632,33 +646,16 @@ void DeleteLhaEntries(FileMaskList* masks) {
     frame::SetStatus(kStatusLastDeleted);
     return;
   }
-  frame::FileReplacement archive;
-  if (!archive.Begin(frame::Arc().archivePath, frame::ReplaceKind::Archive)) return;
-  win::HANDLE out = archive.Handle();
-  win::HANDLE in = frame::ArcOpenFile(frame::Arc().archivePath, "r");
-  struct Closer {
-    win::HANDLE& h;
-    ~Closer() { Close(h); }
-  } closeIn{in};
-  if (!frame::IsOpenHandle(in)) {
-    frame::SetStatus(frame::kStatusAccessDenied);
-    return;
-  }
-  if (!CopyBytes(in, out, 0, g_lha.firstHeader, 6000)) return;
+  LhaRewrite rw;
+  if (!rw.Open()) return;
   for (ArcEntryRecord* r = all.first; r && frame::Status() == frame::kStatusOk; r = r->next) {
     if (!doomed.count(r->headerOffset)) {
-      if (!CopyBytes(in, out, r->headerOffset, EntryBytes(r), 32768)) return;
+      if (!CopyBytes(rw.in, rw.out, r->headerOffset, EntryBytes(r), 32768)) return;
       continue;
     }
     if (!report(r)) return;
   }
-  if (!WriteEndByte(out)) {
-    frame::SetStatus(frame::kStatusDiskFull);
-    return;
-  }
-  Close(in);
-  if (frame::Status() != frame::kStatusOk) return;
-  archive.Commit();
+  rw.Finish();
 }
 
 void CompressLha(FileMaskList* masks) {

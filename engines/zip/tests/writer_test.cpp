@@ -51,15 +51,25 @@ std::string Capture(const std::string& cmd) {
   return out;
 }
 
+std::uint32_t U16(const Bytes& f, std::size_t p) { return static_cast<std::uint32_t>(f[p] | f[p + 1] << 8); }
+std::uint32_t U32(const Bytes& f, std::size_t p) { return U16(f, p) | U16(f, p + 2) << 16; }
+
+// Offset of the end record (0 when there is none).
+std::size_t EndRecordAt(const Bytes& f) {
+  if (f.size() < 22) return 0;
+  std::size_t e = f.size() - 22;
+  while (e > 0 && U32(f, e) != 0x06054B50u) --e;
+  return e;
+}
+
 // Raw local header + name + extra + packed data of every member, by stored name.
 std::map<std::string, Bytes> RawMembers(const fs::path& archive) {
   Bytes f = zktest::ReadFile(archive);
   std::map<std::string, Bytes> m;
-  auto u16 = [&](std::size_t p) { return static_cast<std::uint32_t>(f[p] | f[p + 1] << 8); };
-  auto u32 = [&](std::size_t p) { return u16(p) | u16(p + 2) << 16; };
+  auto u16 = [&](std::size_t p) { return U16(f, p); };
+  auto u32 = [&](std::size_t p) { return U32(f, p); };
   if (f.size() < 22) return m;
-  std::size_t e = f.size() - 22;
-  while (e > 0 && u32(e) != 0x06054B50u) --e;
+  std::size_t e = EndRecordAt(f);
   std::size_t c = u32(e + 16);
   std::size_t count = u16(e + 10);
   for (std::size_t i = 0; i < count && c + 46 <= f.size(); ++i) {
@@ -809,11 +819,10 @@ TEST_F(ZipWriter, HeadInFrontIsKeptByDeleteAndDroppedByFileComments) {
 std::map<std::string, Bytes> CentralRecords(const fs::path& archive) {
   Bytes f = zktest::ReadFile(archive);
   std::map<std::string, Bytes> m;
-  auto u16 = [&](std::size_t p) { return static_cast<std::uint32_t>(f[p] | f[p + 1] << 8); };
-  auto u32 = [&](std::size_t p) { return u16(p) | u16(p + 2) << 16; };
+  auto u16 = [&](std::size_t p) { return U16(f, p); };
+  auto u32 = [&](std::size_t p) { return U32(f, p); };
   if (f.size() < 22) return m;
-  std::size_t e = f.size() - 22;
-  while (e > 0 && u32(e) != 0x06054B50u) --e;
+  std::size_t e = EndRecordAt(f);
   for (std::size_t c = u32(e + 16); c + 46 <= f.size() && u32(c) == 0x02014B50u;) {
     std::size_t n = u16(c + 28), x = u16(c + 30), k = u16(c + 32);
     Bytes r(f.begin() + c, f.begin() + c + 46 + n + x + k);

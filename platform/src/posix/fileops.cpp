@@ -167,6 +167,17 @@ DWORD MoveAcross(const std::string& from, const std::string& to, const struct st
   return ERROR_SUCCESS;
 }
 
+// The host paths of a move and the source's status; 0 or the Windows error.
+DWORD MovePaths(LPCSTR from, LPCSTR to, std::string& a, std::string& b, struct stat& st) {
+  if (DWORD e = MapPath(from, a)) return e;
+  if (DWORD e = MapPath(to, b)) return e;
+  while (a.size() > 1 && a.back() == '/') a.pop_back();
+  while (b.size() > 1 && b.back() == '/') b.pop_back();
+  if (lstat(a.c_str(), &st) != 0) return ErrorFromErrnoPath(errno, a);
+  if (!DeleteAllowed(st)) return ERROR_SHARING_VIOLATION;
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 }  // namespace platform::posix
@@ -191,13 +202,8 @@ BOOL DeleteFileA(LPCSTR path) {
 BOOL MoveFileA(LPCSTR from, LPCSTR to) {
   if (FaultHits(FaultKind::Rename, nullptr)) return FALSE;
   std::string a, b;
-  if (DWORD e = MapPath(from, a)) return Fail(e);
-  if (DWORD e = MapPath(to, b)) return Fail(e);
-  while (a.size() > 1 && a.back() == '/') a.pop_back();
-  while (b.size() > 1 && b.back() == '/') b.pop_back();
   struct stat st;
-  if (lstat(a.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, a));
-  if (!DeleteAllowed(st)) return Fail(ERROR_SHARING_VIOLATION);
+  if (DWORD e = MovePaths(from, to, a, b, st)) return Fail(e);
   if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
   int e = errno;
   if (e == EINVAL && S_ISDIR(st.st_mode) && b.compare(0, a.size() + 1, a + "/") == 0)
@@ -235,13 +241,8 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     return FALSE;
   }
   std::string a, b;
-  if (DWORD e = MapPath(from, a)) return Fail(e);
-  if (DWORD e = MapPath(to, b)) return Fail(e);
-  while (a.size() > 1 && a.back() == '/') a.pop_back();
-  while (b.size() > 1 && b.back() == '/') b.pop_back();
   struct stat st;
-  if (lstat(a.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, a));
-  if (!DeleteAllowed(st)) return Fail(ERROR_SHARING_VIOLATION);
+  if (DWORD e = MovePaths(from, to, a, b, st)) return Fail(e);
   // Mostly the target is new: then one rename that refuses to replace does it all.
   if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) {
     if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(b);
