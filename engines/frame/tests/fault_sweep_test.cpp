@@ -13,7 +13,7 @@
 
 #include "frame/engine_api.h"
 #include "platform/control.h"
-#include "zk_engine_lib.h"
+#include "zk_engine_ops.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -64,12 +64,6 @@ const std::pair<platform::Fault, const char*> kFaults[] = {
 // No operation of these small archives reaches this many calls of one kind.
 constexpr int kMaxCalls = 400;
 
-std::string Win(const fs::path& p) {
-  std::string s = p.string();
-  std::replace(s.begin(), s.end(), '/', '\\');
-  return s;
-}
-
 Bytes TextBytes(std::size_t n, unsigned seed) {
   Bytes b;
   const char* words[] = {"fault ", "sweep ", "archive\r\n", "entry ", "bytes "};
@@ -94,10 +88,6 @@ class Sweep : public ::testing::TestWithParam<EngineRow> {
  protected:
   void SetUp() override {
     engine_ = std::make_unique<zktest::EngineLib>(GetParam().file);
-    if (!engine_->lib) {
-      fs::path so = zktest::EnginesDir() / GetParam().file;
-      engine_ = std::make_unique<zktest::EngineLib>(so.replace_extension(".so").filename().string());
-    }
     ASSERT_NE(engine_->lib, nullptr) << GetParam().file;
     src_ = tmp_.path() / "src";
     work_ = tmp_.path() / "work";
@@ -114,22 +104,11 @@ class Sweep : public ::testing::TestWithParam<EngineRow> {
 
   // Adds names to the archive (new or existing) with the source folder as the input path.
   ArchiveStatus Compress(const std::vector<std::string>& names, bool create) {
-    if (create)
-      E().CreateArcFile(Win(archive_).c_str());
-    else
-      E().InitArcFile(Win(archive_).c_str());
-    ArchiveStatus st = E().GetArchiveStatus();
-    if (st == 0) {
-      E().SetInputPath(Win(src_).c_str());
-      FileMaskList m{};
-      E().InitFileMaskList(&m);
-      for (const auto& n : names) E().AppendFileMask(n.c_str(), &m);
-      E().CompressFileMaskListArc(&m);
-      st = E().GetArchiveStatus();
-      E().DoneFileMaskList(&m);
-    }
-    E().DoneArcFile();
-    return st;
+    zktest::AddOptions o;
+    o.input = src_;
+    o.masks = names;
+    o.create = create;
+    return zktest::Add(E(), archive_, o);
   }
   std::vector<std::string> BaseNames() const {
     return GetParam().oneFile ? std::vector<std::string>{"a.txt"}
@@ -139,56 +118,36 @@ class Sweep : public ::testing::TestWithParam<EngineRow> {
   ArchiveStatus RunOp(Op op) {
     if (op == kCreate) return Compress(BaseNames(), true);
     if (op == kAdd) return Compress({"c.txt"}, false);
-    E().InitArcFile(Win(archive_).c_str());
+    if (op == kDelete) return zktest::Delete(E(), archive_, {"a.txt"});
+    E().InitArcFile(zktest::WinPath(archive_).c_str());
     ArchiveStatus st = E().GetArchiveStatus();
     if (st == 0) {
-      FileMaskList m{};
-      E().InitFileMaskList(&m);
-      E().AppendFileMask("a.txt", &m);
       ArcComment comment{};
       char text[] = "a comment of the sweep";
       comment.text = text;
       comment.length = sizeof text - 1;
       ArcFileList saved{}, lost{};
       switch (op) {
-        case kDelete: E().DeleteFileMaskListArc(&m); break;
         case kComment: E().SetMainCommentArc(&comment); break;
         case kFolder: E().CreateDirectoryArc("newdir"); break;
         case kProtect: E().AddDamageShieldrxArc(); break;
         case kRepair:
           E().InitArcFileList(&saved);
           E().InitArcFileList(&lost);
-          E().BuildUnDamagedArc(Win(work_ / "fixed.zip").c_str(), &saved, &lost);
+          E().BuildUnDamagedArc(zktest::WinPath(work_ / "fixed.zip").c_str(), &saved, &lost);
           E().DoneArcFileList(&saved);
           E().DoneArcFileList(&lost);
           break;
         default: break;
       }
       st = E().GetArchiveStatus();
-      E().DoneFileMaskList(&m);
     }
     E().DoneArcFile();
     return st;
   }
 
   // The archive lists without a status.
-  bool Lists() {
-    E().InitArcFile(Win(archive_).c_str());
-    ArchiveStatus st = E().GetArchiveStatus();
-    if (st == 0) {
-      ArcFileList l{};
-      E().InitArcFileList(&l);
-      FileMaskList m{};
-      E().InitFileMaskList(&m);
-      E().AppendFileMask("*.*", &m);
-      E().BuildArcFileList(&l, &m);
-      st = E().GetArchiveStatus();
-      E().DoneArcFileList(&l);
-      E().DoneFileMaskList(&m);
-    }
-    E().DoneArcFile();
-    return st == 0;
-  }
+  bool Lists() { return zktest::List(E(), archive_, {"*.*"}).status == 0; }
 
   zktest::TempDir tmp_;
   std::unique_ptr<zktest::EngineLib> engine_;
@@ -250,21 +209,10 @@ TEST_P(Sweep, ExtractionLeavesTheOldFileOrTheWholeNewOne) {
   const fs::path out = tmp_.path() / "out";
   const Bytes old = {'o', 'l', 'd'};
   const Bytes fresh = zktest::ReadFile(src_ / "a.txt");
-  auto extract = [&] {
-    E().InitArcFile(Win(archive_).c_str());
-    ArchiveStatus st = E().GetArchiveStatus();
-    if (st == 0) {
-      E().SetOutputPath(Win(out).c_str());
-      FileMaskList m{};
-      E().InitFileMaskList(&m);
-      E().AppendFileMask("a.txt", &m);
-      E().ExtractFileMaskListArc(&m);
-      st = E().GetArchiveStatus();
-      E().DoneFileMaskList(&m);
-    }
-    E().DoneArcFile();
-    return st;
-  };
+  zktest::ExtractOptions o;
+  o.out = out;
+  o.masks = {"a.txt"};
+  auto extract = [&] { return zktest::Extract(E(), archive_, o); };
   for (const auto& [fault, faultName] : kFaults) {
     for (int k = 1; k <= kMaxCalls; ++k) {
       SCOPED_TRACE(testing::Message() << faultName << " " << k);

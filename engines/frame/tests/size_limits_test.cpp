@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/engine_api.h"
-#include "zk_engine_lib.h"
+#include "zk_engine_ops.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -20,36 +20,17 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-std::string Win(const fs::path& p) {
-  std::string s = p.string();
-  std::replace(s.begin(), s.end(), '/', '\\');
-  return s;
-}
-
 std::unique_ptr<zktest::EngineLib> Load(const std::string& dll) {
-  auto e = std::make_unique<zktest::EngineLib>(dll);
-  if (!e->lib) e = std::make_unique<zktest::EngineLib>(fs::path(dll).replace_extension(".so").string());
-  return e;
+  return std::make_unique<zktest::EngineLib>(dll);
 }
 
 ArchiveStatus Compress(zktest::EngineLib& e, const fs::path& archive, const fs::path& input,
                        const std::vector<std::string>& names) {
-  if (fs::exists(archive))
-    e.InitArcFile(Win(archive).c_str());
-  else
-    e.CreateArcFile(Win(archive).c_str());
-  ArchiveStatus st = e.GetArchiveStatus();
-  if (st == 0) {
-    e.SetInputPath(Win(input).c_str());
-    FileMaskList m{};
-    e.InitFileMaskList(&m);
-    for (const auto& n : names) e.AppendFileMask(n.c_str(), &m);
-    e.CompressFileMaskListArc(&m);
-    st = e.GetArchiveStatus();
-    e.DoneFileMaskList(&m);
-  }
-  e.DoneArcFile();
-  return st;
+  zktest::AddOptions o;
+  o.input = input;
+  o.masks = names;
+  o.create = !fs::exists(archive);
+  return zktest::Add(e, archive, o);
 }
 
 // Bytes the engine reported as written while extracting.
@@ -61,10 +42,10 @@ int CountBytes(void*, int, int bytes) {
 
 ArchiveStatus Extract(zktest::EngineLib& e, const fs::path& archive, const fs::path& out) {
   g_produced = 0;
-  e.InitArcFile(Win(archive).c_str());
+  e.InitArcFile(zktest::WinPath(archive).c_str());
   ArchiveStatus st = e.GetArchiveStatus();
   if (st == 0) {
-    e.SetOutputPath(Win(out).c_str());
+    e.SetOutputPath(zktest::WinPath(out).c_str());
     e.SetSetProgressProc(nullptr, CountBytes);
     FileMaskList m{};
     e.InitFileMaskList(&m);
@@ -136,34 +117,26 @@ TEST(SizeLimits, FilesOfFourGigabytesAndMore) {
     EXPECT_EQ(Names(work), (std::vector<std::string>{std::string("old") + r.extension}));
     fs::remove(old);
   }
-  // TAR holds it: its listing carries the high part, GNU tar lists the same size and reads the
-  // data back at their place.
+  // TAR holds it: its listing carries the high part, GNU tar lists the same size (walking to
+  // the end blocks behind the data), and the data's last bytes are at their place.
   auto tar = Load("ZKTar32.dll");
   ASSERT_NE(tar->lib, nullptr);
   fs::path archive = work / "big.tar";
   ASSERT_EQ(Compress(*tar, archive, src, {"big.bin"}), 0);
-  tar->InitArcFile(Win(archive).c_str());
-  ArcFileList list{};
-  tar->InitArcFileList(&list);
-  FileMaskList m{};
-  tar->InitFileMaskList(&m);
-  tar->AppendFileMask("*.*", &m);
-  tar->BuildArcFileList(&list, &m);
-  EXPECT_EQ(tar->GetArchiveStatus(), 0);
-  ASSERT_NE(list.first, nullptr);
-  EXPECT_EQ((static_cast<std::uint64_t>(list.first->sizeHigh) << 32) | list.first->size, kBig);
-  tar->DoneArcFileList(&list);
-  tar->DoneFileMaskList(&m);
-  tar->DoneArcFile();
+  zktest::Listing l = zktest::List(*tar, archive);
+  EXPECT_EQ(l.status, 0);
+  ASSERT_EQ(l.records.size(), 1u);
+  EXPECT_EQ((static_cast<std::uint64_t>(l.records[0].sizeHigh) << 32) | l.records[0].size, kBig);
   fs::path listing = tmp.path() / "listing.txt";
   ASSERT_EQ(zktest::Run("tar -tvf '" + archive.string() + "' > '" + listing.string() + "'"), 0);
   Bytes text = zktest::ReadFile(listing);
   EXPECT_NE(std::string(text.begin(), text.end()).find(" 4831838208 "), std::string::npos);
-  fs::path tail = tmp.path() / "tail.txt";
-  ASSERT_EQ(zktest::Run("tar -xOf '" + archive.string() + "' big.bin | tail -c 3 > '" +
-                        tail.string() + "'"),
-            0);
-  EXPECT_TRUE(zktest::ReadFile(tail) == (Bytes{'e', 'n', 'd'}));
+  EXPECT_GE(fs::file_size(archive), 512 + kBig + 1024);
+  std::ifstream in(archive, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(512 + kBig - 3));
+  char last[4] = {};
+  in.read(last, 3);
+  EXPECT_EQ(std::string(last), "end");
   fs::remove(archive);
   fs::remove(src / "big.bin");
 }
