@@ -87,7 +87,7 @@ std::vector<std::string> Contents(const fs::path& folder) {
 class Sweep : public ::testing::TestWithParam<EngineRow> {
  protected:
   void SetUp() override {
-    engine_ = std::make_unique<zktest::EngineLib>(GetParam().file);
+    engine_ = &zktest::SharedEngine(GetParam().file);
     ASSERT_NE(engine_->lib, nullptr) << GetParam().file;
     src_ = tmp_.path() / "src";
     work_ = tmp_.path() / "work";
@@ -150,7 +150,7 @@ class Sweep : public ::testing::TestWithParam<EngineRow> {
   bool Lists() { return zktest::List(E(), archive_, {"*.*"}).status == 0; }
 
   zktest::TempDir tmp_;
-  std::unique_ptr<zktest::EngineLib> engine_;
+  zktest::EngineLib* engine_ = nullptr;
   fs::path src_, work_, archive_;
 };
 
