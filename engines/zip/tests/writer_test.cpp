@@ -888,7 +888,7 @@ TEST_F(ZipWriter, MoreEntriesThanTheEndRecordCounts) {
                           "  for i in range(70000): z.writestr('e%05d.txt' % i, str(i))\n"));
   ASSERT_EQ(zktest::Run("python3 " + Q(py) + " " + Q(archive)), 0);
   Engine& z = Zip();
-  z.InitArcFile(W(archive).c_str());
+  z.InitArcFile(zktest::WinPath(archive).c_str());
   ASSERT_EQ(z.GetArchiveStatus(), 0);
   ArcFileList list{};
   z.InitArcFileList(&list);
@@ -902,7 +902,7 @@ TEST_F(ZipWriter, MoreEntriesThanTheEndRecordCounts) {
   // One entry out of the middle comes out right.
   fs::path out = tmp.path() / "out";
   fs::create_directories(out);
-  z.SetOutputPath(W(out).c_str());
+  z.SetOutputPath(zktest::WinPath(out).c_str());
   FileMaskList one{};
   z.InitFileMaskList(&one);
   z.AppendFileMask("e54321.txt", &one);
