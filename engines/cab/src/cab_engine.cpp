@@ -874,8 +874,11 @@ void Phase(int value) {
   if (c.progress) c.progress(c.progressUser, value, 0);
 }
 
-// Extracts every entry into a fresh temporary folder. False with the status set (folder gone).
-bool ExtractAllTo(char* folder, ArcFileList* entries, bool keepRelative) {
+// Extracts every entry into a fresh temporary folder; onDisk gets the path each listed entry
+// was written to (its stored name may hold characters a file name cannot). False with the
+// status set (folder gone).
+bool ExtractAllTo(char* folder, ArcFileList* entries, bool keepRelative,
+                  std::vector<std::string>& onDisk) {
   if (!MakeTempWorkFolderName(folder, kPathSize)) {
     SetStatus(kTempFolderFailed);
     return false;
@@ -893,6 +896,10 @@ bool ExtractAllTo(char* folder, ArcFileList* entries, bool keepRelative) {
   ExtractCabinet(&all);
   if (Status() == kStatusOk) ListCabinet(entries, &all);
   FreeMaskList(&all);
+  for (const ArcEntryRecord* e = entries->first; e && Status() == kStatusOk; e = e->next) {
+    char path[kPathSize];
+    onDisk.push_back(BuildOutputPath(e->name, path) ? path : "");
+  }
   std::strcpy(Settings().outputPath, savedOut);
   std::strcpy(Settings().relativePath, savedRel);
   if (Status() != kStatusOk) {
@@ -934,16 +941,19 @@ std::vector<Source> SortedSources(std::vector<Source> sources) {
 void UpdateCabinet(FileMaskList* masks) {
   char folder[kPathSize];
   ArcFileList entries{};
-  if (!ExtractAllTo(folder, &entries, false)) {
+  std::vector<std::string> onDisk;
+  if (!ExtractAllTo(folder, &entries, false, onDisk)) {
     FreeEntryList(&entries);
     return;
   }
   std::vector<Source> sources;
   std::vector<std::string> handled;
+  std::size_t at = 0;
   for (ArcEntryRecord* e = entries.first; e; e = e->next) {
     std::string name = e->name;
+    const std::string& disk = onDisk[at++];
     if (!name.empty() && name.back() == '\\') continue;
-    Source s{std::string(folder) + name, name, std::string(folder) + name};
+    Source s{disk, name, disk};
     char arcName[kPathSize], sourcePath[kPathSize];
     if (FindMaskPathsForEntry(e->name, masks, arcName, sourcePath)) {
       handled.push_back(UpperText(name));
@@ -1004,15 +1014,18 @@ void DeleteCabinet(FileMaskList* masks) {
   }
   char folder[kPathSize];
   ArcFileList entries{};
-  if (!ExtractAllTo(folder, &entries, true)) {
+  std::vector<std::string> onDisk;
+  if (!ExtractAllTo(folder, &entries, true, onDisk)) {
     FreeEntryList(&doomed);
     FreeEntryList(&entries);
     return;
   }
   std::vector<Source> sources;
   const CallbackSet& c = State().callbacks;
+  std::size_t at = 0;
   for (ArcEntryRecord* e = entries.first; e && Status() == kStatusOk; e = e->next) {
     std::string name = e->name;
+    const std::string& disk = onDisk[at++];
     if (!name.empty() && name.back() == '\\') continue;
     bool drop = false;
     for (ArcEntryRecord* d = doomed.first; d; d = d->next)
@@ -1021,7 +1034,7 @@ void DeleteCabinet(FileMaskList* masks) {
       if (c.progress && c.progress(c.progressUser, 100, 0) == 0) SetStatus(kStatusCancelled);
       continue;
     }
-    sources.push_back({std::string(folder) + name, name, std::string(folder) + name});
+    sources.push_back({disk, name, disk});
   }
   FreeEntryList(&doomed);
   FreeEntryList(&entries);

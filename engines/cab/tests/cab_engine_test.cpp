@@ -560,6 +560,41 @@ TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
   }
 }
 
+// An add and a delete rebuild the cabinet from its entries extracted into a work folder, where
+// names a Windows file name cannot hold are written with '_': the entries carried over keep
+// their stored names and data.
+TEST_F(CabWriter, CarriedOverEntriesKeepNamesNoFileNameHolds) {
+  zktest::WriteFile(cab_, cabtest::StoredCabinet({{"q?.txt", {'q'}},
+                                                  {"dir\\a:b.txt", {'a', 'b'}},
+                                                  {"plain.txt", {'p'}}}));
+  auto expect = [&](const std::vector<std::string>& names) {
+    std::vector<std::string> listed;
+    for (const Expect& e : List(cab_)) listed.push_back(e.name);
+    DoneArcFile();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names);
+    fs::path out = tmp_.path() / ("check" + std::to_string(++checks_));
+    fs::create_directories(out);
+    ASSERT_EQ(Extract(cab_, out), 0);
+    EXPECT_EQ(zktest::ReadFile(out / "q_.txt"), Bytes({'q'}));
+    EXPECT_EQ(zktest::ReadFile(out / "dir" / "a_b.txt"), Bytes({'a', 'b'}));
+  };
+  InitArcFile(Win(cab_).c_str());
+  SetInputPath((Win(src_) + "\\").c_str());
+  Masks add{"text.txt"};
+  CompressFileMaskListArc(&add);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  expect({"dir\\a:b.txt", "plain.txt", "q?.txt", "text.txt"});
+
+  InitArcFile(Win(cab_).c_str());
+  Masks del{"plain.txt"};
+  DeleteFileMaskListArc(&del);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  expect({"dir\\a:b.txt", "q?.txt", "text.txt"});
+}
+
 TEST_F(CabWriter, WriteFailureLeavesTheOriginal) {
   Create({"text.txt"});
   Bytes before = zktest::ReadFile(cab_);
