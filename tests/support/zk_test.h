@@ -125,6 +125,19 @@ inline bool NeedTool(const std::string& tool) {
   return false;
 }
 
+// The system's temporary folder of the engines pointed at a folder ("" puts back none).
+inline void SetTempFolder(const std::string& folder) {
+#ifdef _WIN32
+  _putenv_s("TMP", folder.c_str());
+  _putenv_s("TEMP", folder.c_str());
+#else
+  if (folder.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", folder.c_str(), 1);
+#endif
+}
+
 }  // namespace zktest
 
 // For a test (or fixture set-up) that is nothing without its peer: a fatal failure when the

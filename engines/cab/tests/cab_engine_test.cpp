@@ -357,19 +357,6 @@ std::map<std::string, Bytes> SourceFiles() {
   return m;
 }
 
-// The system's temporary folder of the engine pointed into the test's own folder.
-void SetTempFolder(const std::string& folder) {
-#ifdef _WIN32
-  _putenv_s("TMP", folder.c_str());
-  _putenv_s("TEMP", folder.c_str());
-#else
-  if (folder.empty())
-    unsetenv("TMPDIR");
-  else
-    setenv("TMPDIR", folder.c_str(), 1);
-#endif
-}
-
 class CabWriter : public CabEngine {
  protected:
   void SetUp() override {
@@ -377,7 +364,7 @@ class CabWriter : public CabEngine {
     oldTemp_ = old ? old : "";
     systemTemp_ = tmp_.path() / "system-temp";
     fs::create_directories(systemTemp_);
-    SetTempFolder(systemTemp_.string());
+    zktest::SetTempFolder(systemTemp_.string());
     src_ = tmp_.path() / "src";
     for (const auto& [name, data] : SourceFiles()) {
       fs::path p = src_ / Slash(name);
@@ -410,7 +397,7 @@ class CabWriter : public CabEngine {
   }
   void TearDown() override {
     CabEngine::TearDown();
-    SetTempFolder(oldTemp_);
+    zktest::SetTempFolder(oldTemp_);
     EXPECT_TRUE(fs::is_empty(systemTemp_)) << "temporary files left behind";
   }
 #ifdef _WIN32

@@ -97,8 +97,24 @@ class Sweep : public ::testing::TestWithParam<EngineRow> {
     zktest::WriteFile(src_ / "b.bin", zktest::RandomBytes(700, 2));
     zktest::WriteFile(src_ / "c.txt", TextBytes(900, 3));
     archive_ = work_ / (std::string("arc") + GetParam().extension);
+    // The engines' temporary files and work folders go into the test's own folder.
+    systemTemp_ = tmp_.path() / "system-temp";
+    fs::create_directories(systemTemp_);
+    zktest::SetTempFolder(systemTemp_.string());
   }
-  void TearDown() override { platform::ClearFaults(); }
+  void TearDown() override {
+    platform::ClearFaults();
+    zktest::SetTempFolder("");
+  }
+  // Nothing is left in the temporary folder but what a failed delete could not remove; it is
+  // emptied for the next run.
+  void ExpectNoTemporaryFiles(platform::Fault fault) {
+    std::vector<std::string> left = Contents(systemTemp_);
+    if (fault != platform::Fault::Delete) {
+      EXPECT_EQ(left, std::vector<std::string>{});
+    }
+    for (const auto& e : fs::directory_iterator(systemTemp_)) fs::remove_all(e.path());
+  }
 
   zktest::EngineLib& E() { return *engine_; }
 
@@ -151,7 +167,7 @@ class Sweep : public ::testing::TestWithParam<EngineRow> {
 
   zktest::TempDir tmp_;
   zktest::EngineLib* engine_ = nullptr;
-  fs::path src_, work_, archive_;
+  fs::path src_, work_, archive_, systemTemp_;
 };
 
 TEST_P(Sweep, EveryWritingOperationLeavesTheArchiveWholeUnderEveryFault) {
@@ -182,6 +198,7 @@ TEST_P(Sweep, EveryWritingOperationLeavesTheArchiveWholeUnderEveryFault) {
         bool reached = !platform::FaultArmed(fault);
         platform::ClearFaults();
         if (!reached) break;
+        ExpectNoTemporaryFiles(fault);
         std::vector<std::string> now = Contents(work_);
         if (st != 0) {
           // Failed: the archive as it was, nothing beside it.
