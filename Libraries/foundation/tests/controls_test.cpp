@@ -282,6 +282,14 @@ class CEditsDlg : public CDialog {
     range = static_cast<int>(::SendDlgItemMessageA(m_hWnd, IDC_TEST_SPIN, UDM_GETRANGE, 0, 0));
     return TRUE;
   }
+  // The control holding the focus as each OK returns, read before any other message runs: a
+  // window of another program taking the foreground later takes the thread's focus with it.
+  std::vector<int> focusAfterOk;
+  void OnOK() override {
+    CDialog::OnOK();
+    HWND focus = ::GetFocus();
+    focusAfterOk.push_back(focus && ::IsChild(m_hWnd, focus) ? ::GetDlgCtrlID(focus) : 0);
+  }
   void DoDataExchange(CDataExchange* dx) override {
     DDX_Control(dx, IDC_TEST_HEX, m_hex);
     DDX_Control(dx, IDC_TEST_WORDS, m_words);
@@ -308,7 +316,7 @@ const char kBitBytes[] =
 
 TEST(FilterEdits, TypedCharactersValidationAndRange) {
   CEditsDlg dlg;
-  std::string hexShown, bitsShown, focusAfterFailure;
+  std::string hexShown, bitsShown;
   std::vector<std::string> numbers;
   HWND hexEdit = nullptr;
   zkui::Robot robot;
@@ -332,10 +340,6 @@ TEST(FilterEdits, TypedCharactersValidationAndRange) {
     });
   }
   robot.Click(IDOK);  // three hex characters: refused, the focus back on the field
-  robot.Then([&](HWND w) {
-    focusAfterFailure = ::GetFocus() == ::GetDlgItem(w, IDC_TEST_HEX) ? "hex" : "elsewhere";
-    return true;
-  });
   robot.Type(IDC_TEST_HEX, "A12F");
   robot.Click(IDOK);  // eleven bits: refused
   robot.Type(IDC_TEST_BITS, "0110111100000001").Click(IDOK);
@@ -345,7 +349,10 @@ TEST(FilterEdits, TypedCharactersValidationAndRange) {
   EXPECT_EQ(hexShown, "A12");
   EXPECT_EQ(bitsShown, "10101101111");
   EXPECT_EQ(numbers, (std::vector<std::string>{"100", "1", "42"}));
-  EXPECT_EQ(focusAfterFailure, "hex");
+  // Each refusal puts the focus back on the field refused.
+  ASSERT_EQ(dlg.focusAfterOk.size(), 3u);
+  EXPECT_EQ(dlg.focusAfterOk[0], IDC_TEST_HEX);
+  EXPECT_EQ(dlg.focusAfterOk[1], IDC_TEST_BITS);
   ASSERT_EQ(robot.Boxes().size(), 2u);
   EXPECT_EQ(robot.Boxes()[0].text, kHexBytes);
   EXPECT_EQ(robot.Boxes()[1].text, kBitBytes);
