@@ -168,6 +168,9 @@ bool EncoderFailed(CabWriter* w, int rc) {
   return Fail(w, rc == kWErrAborted || rc == kWErrTempFile || rc == kWErrNoMemory ? rc : kWErrCompressor);
 }
 
+// The next cabinet's and disk's names with their NULs take at most this much.
+constexpr std::int64_t kMostNextNameBytes = 255 + 1 + 255 + 1;
+
 std::uint32_t NameBytes(const CabWriter* w) {
   std::uint32_t n = 0;
   if (w->hasPrevious)
@@ -352,6 +355,13 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
     std::uint32_t sum = CabinetSum(w);
     if (!Report(w, 1, 0, sum)) return false;
     std::int64_t room = static_cast<std::int64_t>(w->current.maxCabinetSize) - sum;
+    // A cabinet that this folder leaves nearly full may still have to name a next cabinet when
+    // a later folder does not fit: the names are asked for now, so that they are counted.
+    if (!last && !askNext && !w->hasNext && room > 0 && room <= kMostNextNameBytes) {
+      if (!BeginNextCabinet(w, nextCabinet, sum)) return false;
+      sum = CabinetSum(w);
+      room = static_cast<std::int64_t>(w->current.maxCabinetSize) - sum;
+    }
     // Blocks are placed while they end strictly below the room, so without room to spare the
     // last one would not fit: the cabinet ends then too.
     bool ends = room <= 0 || askNext || w->folderBlocks > 0xFFFF ||
@@ -644,6 +654,9 @@ bool CabWriterFlushCabinet(CabWriter* w, bool getNext, WNextCabinetFn nextCabine
     MoveToNextCabinet(w);
     return true;
   }
+  // The last cabinet names no next one, even when its names were asked for early.
+  w->hasNext = false;
+  w->nextCabinet[0] = w->nextDisk[0] = 0;
   w->estimated = CabinetSum(w);
   return WriteCabinet(w);
 }

@@ -295,6 +295,25 @@ TEST_F(CabWriterCore, FolderThatFillsTheMaximumExactly) {
   }
 }
 
+// A folder that leaves its cabinet a few bytes short of the maximum, then one of which nothing
+// fits: the cabinet still has to name the next one, and it stays within its maximum.
+TEST_F(CabWriterCore, NearlyFullCabinetNamesTheNextWithinItsMaximum) {
+  std::vector<std::pair<std::string, Bytes>> one = {{"a.txt", TextLike(3000, 1)}};
+  ASSERT_TRUE(WriteSet(one, Params(0, 900000), 0));
+  auto alone = static_cast<std::uint32_t>(fs::file_size(out_ / "set1.cab"));
+  std::vector<std::pair<std::string, Bytes>> files = {one[0], {"b.txt", TextLike(3000, 2)}};
+  for (std::uint32_t spare : {1u, 8u, 15u, 40u}) {
+    SCOPED_TRACE(spare);
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    ASSERT_TRUE(WriteSet(files, Params(alone + spare, 900000), 0, true)) << err_.code;
+    auto cabs = Cabinets();
+    EXPECT_GE(cabs.size(), 2u);
+    for (const auto& c : cabs) EXPECT_LE(fs::file_size(c), alone + spare) << c;
+    ExpectReadBack(files);
+  }
+}
+
 // Empty files before, between and after files with data, also behind a folder that its
 // threshold closed: none of them leaves a folder without data blocks.
 TEST_F(CabWriterCore, EmptyFilesJoinFoldersWithData) {
