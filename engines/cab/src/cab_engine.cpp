@@ -596,7 +596,19 @@ struct Source {
   std::string diskPath;
   std::string storedName;
   std::string reportPath;  // what the name callback gets as the disk path
+  // An entry carried over from the cabinet being rebuilt keeps its record's time and bits.
+  bool carried = false;
+  std::uint16_t date = 0, time = 0, attributes = 0;
 };
+
+Source CarriedSource(const ArcEntryRecord* e, const std::string& disk) {
+  Source s{disk, e->name, disk};
+  s.carried = true;
+  s.date = static_cast<std::uint16_t>(e->dosStamp >> 16);
+  s.time = static_cast<std::uint16_t>(e->dosStamp & 0xFFFF);
+  s.attributes = static_cast<std::uint16_t>(e->attributes);
+  return s;
+}
 
 std::string MakeStoredName(const std::string& text) {
   std::string s = text;
@@ -705,6 +717,7 @@ struct AddProgress {
   std::uint32_t done;
 };
 AddProgress g_add;
+const Source* g_carried = nullptr;  // the source being added, when it is a carried entry
 
 std::int32_t WriterStatus(int kind, std::uint32_t, std::uint32_t uncompressed, void*) {
   if (kind != 0) return 0;
@@ -725,6 +738,11 @@ int WriterOpenInfo(const char* path, std::uint16_t* date, std::uint16_t* time,
   *time = t;
   win::DWORD a = 0;
   *attributes = ArcGetAttributes(path, &a) == 0 ? static_cast<std::uint16_t>(a & 0x27) : 0;
+  if (g_carried) {
+    *date = g_carried->date;
+    *time = g_carried->time;
+    *attributes = g_carried->attributes;
+  }
   int r = Register(h);
   if (r == -1) *err = 24;
   return r;
@@ -814,8 +832,11 @@ bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, co
     first = false;
     g_add = {static_cast<std::uint32_t>(size), 0};
     StartProgressItem();
-    if (!cab::CabWriterAddFile(w, src.diskPath.c_str(), src.storedName.c_str(), false,
-                               WriterNextCabinet, WriterStatus, WriterOpenInfo, type)) {
+    g_carried = src.carried ? &src : nullptr;
+    bool added = cab::CabWriterAddFile(w, src.diskPath.c_str(), src.storedName.c_str(), false,
+                                       WriterNextCabinet, WriterStatus, WriterOpenInfo, type);
+    g_carried = nullptr;
+    if (!added) {
       ok = false;
       break;
     }
@@ -953,7 +974,7 @@ void UpdateCabinet(FileMaskList* masks) {
     std::string name = e->name;
     const std::string& disk = onDisk[at++];
     if (!name.empty() && name.back() == '\\') continue;
-    Source s{disk, name, disk};
+    Source s = CarriedSource(e, disk);
     char arcName[kPathSize], sourcePath[kPathSize];
     if (FindMaskPathsForEntry(e->name, masks, arcName, sourcePath)) {
       handled.push_back(UpperText(name));
@@ -962,7 +983,7 @@ void UpdateCabinet(FileMaskList* masks) {
         SetStatus(kStatusCancelled);
         break;
       }
-      if (answer == 0 && FileExists(sourcePath)) s.diskPath = s.reportPath = sourcePath;
+      if (answer == 0 && FileExists(sourcePath)) s = {sourcePath, name, sourcePath};
       if (answer != 0 && answer != 1) continue;
     }
     sources.push_back(s);
@@ -1034,7 +1055,7 @@ void DeleteCabinet(FileMaskList* masks) {
       if (c.progress && c.progress(c.progressUser, 100, 0) == 0) SetStatus(kStatusCancelled);
       continue;
     }
-    sources.push_back({disk, name, disk});
+    sources.push_back(CarriedSource(e, disk));
   }
   FreeEntryList(&doomed);
   FreeEntryList(&entries);

@@ -582,6 +582,53 @@ TEST_F(CabWriter, CarriedOverEntriesKeepNamesNoFileNameHolds) {
   expect({"dir\\a:b.txt", "q?.txt", "text.txt"});
 }
 
+// The entries an add or a delete carries over keep the date, time and attribute bits of their
+// records (the execute and UTF-8 name bits among them), not what the work folder's files have.
+TEST_F(CabWriter, CarriedOverEntriesKeepTheirRecords) {
+  cabtest::File a{"a.txt", {'a'}, 0x61, 0x4A21, 0x1234};
+  cabtest::File b{"b.txt", {'b', 'b'}, 0xA0, 0x3C8F, 0x8001};
+  cabtest::File c{"c.txt", {'c'}, 0x20, 0x5021, 0x6000};
+  zktest::WriteFile(cab_, cabtest::StoredCabinet({a, b, c}));
+  struct Record {
+    std::uint16_t date, time, attributes;
+  };
+  auto records = [&] {
+    Bytes v = zktest::ReadFile(cab_);
+    std::map<std::string, Record> out;
+    std::size_t at = v[16] | (v[17] << 8) | (v[18] << 16) | (static_cast<std::size_t>(v[19]) << 24);
+    for (unsigned i = 0, n = v[28] | (v[29] << 8); i < n && at + 16 < v.size(); ++i) {
+      auto u16 = [&](std::size_t o) { return static_cast<std::uint16_t>(v[at + o] | (v[at + o + 1] << 8)); };
+      Record r{u16(10), u16(12), u16(14)};
+      std::string name(reinterpret_cast<const char*>(&v[at + 16]));
+      out[name] = r;
+      at += 16 + name.size() + 1;
+    }
+    return out;
+  };
+  auto expectKept = [&](const cabtest::File& f) {
+    auto all = records();
+    ASSERT_TRUE(all.count(f.name)) << f.name;
+    EXPECT_EQ(all[f.name].date, f.date) << f.name;
+    EXPECT_EQ(all[f.name].time, f.time) << f.name;
+    EXPECT_EQ(all[f.name].attributes, f.attributes) << f.name;
+  };
+  InitArcFile(Win(cab_).c_str());
+  SetInputPath((Win(src_) + "\\").c_str());
+  Masks add{"text.txt"};
+  CompressFileMaskListArc(&add);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  for (const auto& f : {a, b, c}) expectKept(f);
+
+  InitArcFile(Win(cab_).c_str());
+  Masks del{"c.txt"};
+  DeleteFileMaskListArc(&del);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  for (const auto& f : {a, b}) expectKept(f);
+  EXPECT_FALSE(records().count("c.txt"));
+}
+
 TEST_F(CabWriter, WriteFailureLeavesTheOriginal) {
   Create({"text.txt"});
   Bytes before = zktest::ReadFile(cab_);

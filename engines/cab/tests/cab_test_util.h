@@ -34,6 +34,9 @@ inline Bytes TextLike(std::size_t n, unsigned seed) {
 struct File {
   std::string name;
   Bytes data;
+  std::uint16_t attributes = 0x20;
+  std::uint16_t date = 0x5021;  // 2020-01-01
+  std::uint16_t time = 0x6000;  // 12:00
 };
 
 // One stored folder holding the files one behind the other, one block per 32 KB, checksums on.
@@ -50,9 +53,9 @@ inline Bytes StoredCabinet(const std::vector<File>& files) {
     Put32(recs, static_cast<std::uint32_t>(files[i].data.size()));
     Put32(recs, offsets[i]);
     Put16(recs, 0);
-    Put16(recs, 0x5021);  // 2020-01-01
-    Put16(recs, 0x6000);  // 12:00
-    Put16(recs, 0x20);
+    Put16(recs, files[i].date);
+    Put16(recs, files[i].time);
+    Put16(recs, files[i].attributes);
     recs.insert(recs.end(), files[i].name.begin(), files[i].name.end());
     recs.push_back(0);
   }
