@@ -112,14 +112,14 @@ bool ParseDate(const std::string& text, win::FILETIME& out) {
   return win::SystemTimeToFileTime(&t, &out) != win::FALSE;
 }
 
-bool ParseAttributes(const std::string& spec, std::int32_t attrs[6]) {
+bool ParseAttributes(const std::string& text, std::int32_t attrs[6]) {
   static const char letters[] = "arshcx";
-  if (spec.empty()) return false;
-  for (std::size_t i = 0; i < spec.size(); i += 2) {
-    if (i + 1 >= spec.size() || (spec[i] != '+' && spec[i] != '-')) return false;
-    const char* at = std::strchr(letters, spec[i + 1]);
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    if (i + 1 >= text.size() || (text[i] != '+' && text[i] != '-')) return false;
+    const char* at = std::strchr(letters, text[i + 1]);
     if (!at || !*at) return false;
-    attrs[at - letters] = spec[i] == '+' ? SO_ATTR_SET : SO_ATTR_CLEAR;
+    attrs[at - letters] = text[i] == '+' ? SO_ATTR_SET : SO_ATTR_CLEAR;
   }
   return true;
 }
@@ -199,7 +199,7 @@ int ParseFind(int argc, char** argv, FindOptions& o) {
       else if (v == "access") o.flags |= SO_TIMEACCESS;
       else return Usage(a + " needs write, creation or access");
     } else if (a == "--attributes") {
-      if (!value(i, v) || !ParseAttributes(v, o.attrs)) return Usage(a + " needs a spec such as +a-h");
+      if (!value(i, v) || !ParseAttributes(v, o.attrs)) return Usage(a + " needs attributes such as +a-h");
       o.flags |= SO_ATTRIBUTES;
     } else {
       return Usage("unknown option " + a);

@@ -65,10 +65,10 @@ Shared* Create() {
                 reinterpret_cast<std::uintptr_t>(s), static_cast<unsigned>(sizeof(Shared)));
   ::SetEnvironmentVariableA(kEnvName, text);
   // Faults can be given to a whole program through ZK_FAULT.
-  char spec[256];
-  const ::DWORD n = ::GetEnvironmentVariableA("ZK_FAULT", spec, sizeof spec);
+  char faultText[256];
+  const ::DWORD n = ::GetEnvironmentVariableA("ZK_FAULT", faultText, sizeof faultText);
   std::vector<detail::FaultSpec> faults;
-  if (n > 0 && n < sizeof spec && detail::ParseFaultSpec(spec, faults))
+  if (n > 0 && n < sizeof faultText && detail::ParseFaultSpec(faultText, faults))
     for (const auto& f : faults) s->faults[static_cast<int>(f.kind)] = Armed{f.nth, 0, f.value};
   return s;
 }
@@ -153,9 +153,9 @@ bool FaultArmed(Fault kind) {
   return s->faults[static_cast<int>(kind)].armedAt != 0;
 }
 
-bool ArmFaults(const std::string& spec) {
+bool ArmFaults(const std::string& text) {
   std::vector<detail::FaultSpec> faults;
-  if (!detail::ParseFaultSpec(spec, faults)) return false;
+  if (!detail::ParseFaultSpec(text, faults)) return false;
   for (const auto& f : faults) ArmFault(f.kind, f.nth, f.value);
   return true;
 }

@@ -33,11 +33,11 @@ inline bool ParseFaultSpec(const std::string& text, std::vector<FaultSpec>& out)
     std::size_t colon = item.find(':');
     if (colon == std::string::npos) return false;
     const std::string name = item.substr(0, colon);
-    FaultSpec spec{Fault::Open, 0, 0};
+    FaultSpec fault{Fault::Open, 0, 0};
     bool known = false;
     for (const auto& k : kKinds)
       if (name == k.name) {
-        spec.kind = k.kind;
+        fault.kind = k.kind;
         known = true;
       }
     if (!known) return false;
@@ -45,15 +45,15 @@ inline bool ParseFaultSpec(const std::string& text, std::vector<FaultSpec>& out)
     char* stop = nullptr;
     long nth = std::strtol(p, &stop, 10);
     if (stop == p || nth < 1 || nth > 0x7FFFFFFF) return false;
-    spec.nth = static_cast<int>(nth);
+    fault.nth = static_cast<int>(nth);
     if (*stop == ':') {
       p = stop + 1;
       unsigned long v = std::strtoul(p, &stop, 10);
       if (stop == p || v > 0xFFFFFFFFul) return false;
-      spec.value = static_cast<std::uint32_t>(v);
+      fault.value = static_cast<std::uint32_t>(v);
     }
     if (*stop != '\0') return false;
-    out.push_back(spec);
+    out.push_back(fault);
   }
   return true;
 }

@@ -57,9 +57,9 @@ bool FaultArmed(Fault kind) {
   return State().faults[static_cast<int>(kind)].armedAt != 0;
 }
 
-bool ArmFaults(const std::string& spec) {
+bool ArmFaults(const std::string& text) {
   std::vector<detail::FaultSpec> faults;
-  if (!detail::ParseFaultSpec(spec, faults)) return false;
+  if (!detail::ParseFaultSpec(text, faults)) return false;
   for (const auto& f : faults) ArmFault(f.kind, f.nth, f.value);
   return true;
 }
