@@ -2,16 +2,19 @@
 # Writes the .def file of Kvx30.dll at build time: each export of Kvx30.exports by its
 # ordinal, under the symbol name that the built foundation library gives the member (the
 # names differ between the 32- and the 64-bit build where a type has the pointer's size).
-#   gendef.py <nm> <c++filt> <libkvx_foundation.a> <Kvx30.exports> <out.def>
+# The libraries are the foundation's and those of the library's other parts.
+#   gendef.py <nm> <c++filt> <Kvx30.exports> <out.def> <static library>...
 import subprocess, sys
 
-nm, cxxfilt, lib, exports, out = sys.argv[1:6]
-listing = subprocess.run([nm, "-g", "--defined-only", lib], capture_output=True, text=True, check=True).stdout
+nm, cxxfilt, exports, out = sys.argv[1:5]
 symbols = {}
-for line in listing.splitlines():
-    parts = line.split()
-    if len(parts) == 3 and parts[1] in "TDBR":
-        symbols.setdefault(parts[2], parts[1])
+for lib in sys.argv[5:]:
+    listing = subprocess.run([nm, "-g", "--defined-only", lib], capture_output=True, text=True,
+                             check=True).stdout
+    for line in listing.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in "TDBR":
+            symbols.setdefault(parts[2], parts[1])
 # On 32-bit Windows every symbol carries a leading underscore that the .def file leaves out.
 x86 = all(s.startswith("_") for s in symbols) and any(s.startswith("__Z") for s in symbols)
 names = sorted(s[1:] if x86 else s for s in symbols)
