@@ -1,5 +1,7 @@
 // zkhost on Custra containers: create, list, extract, add, delete, lock and unlock through the
 // command line, the container found by its name or its content, passwords asked without echo.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "host_run.h"
@@ -60,8 +62,8 @@ TEST(CustraHost, AddDeleteAndAContainerBehindAHead) {
   EXPECT_EQ(r.out.find("notes.txt"), std::string::npos);
   // An .exe that holds a container behind some other bytes is taken for one.
   auto box = zktest::ReadFile(w.dir.path() / "box.vlr");
-  std::vector<unsigned char> exe(5000, 0x90);
-  exe.insert(exe.end(), box.begin(), box.end());
+  std::vector<unsigned char> exe(5000 + box.size(), 0x90);
+  std::copy(box.begin(), box.end(), exe.begin() + 5000);
   zktest::WriteFile(w.dir.path() / "setup.exe", exe);
   r = RunHost(w.dir, "-q --password pw -p -o fromexe extract setup.exe");
   ASSERT_EQ(r.code, 0) << r.err;

@@ -465,7 +465,9 @@ TEST_F(ArchiveSearch, TypedPasswordsWipeTheExtractedFilesAndLinksAreNotFollowed)
   platform::SetPromptHandler(&host, Answer);
 
   std::map<std::string, fs::path> kept;  // archive -> hard link made to its extracted file
+#ifndef _WIN32
   int mode = -1;
+#endif
   Found f;
   f.onResult = [&](const SearchResult& r) {
     const fs::path folder = OnlyFolderIn(temp_);
