@@ -561,20 +561,30 @@ namespace win {
 
 using namespace platform::posix;
 
-LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access, HKEY* result) {
-  if (result == nullptr) return ERROR_INVALID_PARAMETER;
-  *result = nullptr;
+namespace {
+
+// The id of an existing key below an open one.
+DWORD FindSubKey(Session& s, HKEY key, LPCSTR subKey, std::int64_t& id) {
   std::vector<std::string> parts;
   if (DWORD e = SplitKeyPath(subKey, parts)) return e;
-  Session s;
   std::int64_t base;
   DWORD rights;
   if (DWORD e = Resolve(s, key, base, rights)) return e;
   if (base == 0) return ERROR_FILE_NOT_FOUND;
   DWORD e;
-  std::int64_t id = FindPath(s.db(), base, parts, e);
+  id = FindPath(s.db(), base, parts, e);
   if (e != 0) return e;
-  if (id == 0) return ERROR_FILE_NOT_FOUND;
+  return id == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access, HKEY* result) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  Session s;
+  std::int64_t id;
+  if (DWORD e = FindSubKey(s, key, subKey, id)) return e;
   return NewHandle(s, id, access, result);
 }
 
@@ -680,17 +690,10 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
 
 LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
   if (subKey == nullptr) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> parts;
-  if (DWORD e = SplitKeyPath(subKey, parts)) return e;
   Session s;
-  std::int64_t base;
-  DWORD rights;
-  if (DWORD e = Resolve(s, key, base, rights)) return e;
-  if (base == 0) return ERROR_FILE_NOT_FOUND;
-  DWORD e;
-  std::int64_t id = FindPath(s.db(), base, parts, e);
+  std::int64_t id;
+  DWORD e = FindSubKey(s, key, subKey, id);
   if (e != 0) return e;
-  if (id == 0) return ERROR_FILE_NOT_FOUND;
   if (id == kMachine || id == kUser || id == kUsers) return ERROR_ACCESS_DENIED;
   Transaction t(s.db());
   if ((e = t.error()) != 0) return e;
