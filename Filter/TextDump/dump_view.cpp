@@ -343,12 +343,4 @@ CFileViewFrame* NewFrame() { return new CDumpFrame; }
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HWND FileView_DisplayFile(FileViewRequest* request) {
-  return VwDisplayFile(request, NewFrame);
-}
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) VwApp().Attach(instance);
-  if (reason == DLL_PROCESS_DETACH && VwApp().m_initialised) VwApp().ExitInstance();
-  return TRUE;
-}
+VW_PLUGIN_ENTRY(NewFrame)

@@ -214,6 +214,7 @@ BEGIN_MESSAGE_MAP(CFileViewFrame, CWnd)
   ON_WM_SIZE()
   ON_WM_ERASEBKGND()
   ON_WM_PAINT()
+  ON_MESSAGE(WM_PRINTCLIENT, OnPrintClient)
   ON_WM_SETFOCUS()
   ON_WM_CONTEXTMENU()
   ON_COMMAND(ID_VW_VIEWER, OnViewerChoice)
@@ -350,6 +351,16 @@ void CFileViewFrame::PaintMessage(HDC dc) {
 void CFileViewFrame::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);
+  PaintContent(dc);
+  ::EndPaint(m_hWnd, &ps);
+}
+
+LRESULT CFileViewFrame::OnPrintClient(WPARAM dc, LPARAM) {
+  PaintContent(reinterpret_cast<HDC>(dc));
+  return 0;
+}
+
+void CFileViewFrame::PaintContent(HDC dc) {
   bool paint = false;
   if (g_vwTraits.paint == VwTraits::kPaintWhenMessage) paint = !VwSettings().message.IsEmpty();
   if (g_vwTraits.paint == VwTraits::kPaintWhileViewHidden) {
@@ -357,7 +368,6 @@ void CFileViewFrame::OnPaint() {
     paint = !view || !view->GetSafeHwnd() || !::IsWindowVisible(view->GetSafeHwnd());
   }
   if (paint) PaintMessage(dc);
-  ::EndPaint(m_hWnd, &ps);
 }
 
 void CFileViewFrame::OnSetFocus(CWnd*) {

@@ -129,6 +129,9 @@ class CFileViewFrame : public CWnd {
   // The separator under the tool bar (and the fill of plug-ins that fill).
   void DrawBackground(HDC dc);
   void PaintMessage(HDC dc);
+  // The frame's own painting (the message text of the plug-ins that paint it).
+  void PaintContent(HDC dc);
+  LRESULT OnPrintClient(WPARAM dc, LPARAM flags);
 
   CToolBar m_toolBar;
   BOOL m_created = FALSE;
@@ -139,3 +142,14 @@ class CFileViewFrame : public CWnd {
 HWND VwDisplayFile(FileViewRequest* request, CFileViewFrame* (*newFrame)());
 // The error text into msgText (511 characters at most and a NUL).
 void VwSetRequestText(FileViewRequest* request, const CString& text);
+
+// The plug-in's export and entry point around its frame factory.
+#define VW_PLUGIN_ENTRY(newFrame)                                                     \
+  extern "C" __declspec(dllexport) HWND FileView_DisplayFile(FileViewRequest* request) { \
+    return VwDisplayFile(request, newFrame);                                          \
+  }                                                                                   \
+  extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {          \
+    if (reason == DLL_PROCESS_ATTACH) VwApp().Attach(instance);                       \
+    if (reason == DLL_PROCESS_DETACH && VwApp().m_initialised) VwApp().ExitInstance(); \
+    return TRUE;                                                                      \
+  }
