@@ -682,6 +682,33 @@ void ApplyWriteSettings(const Engine& engine, const Options& o, const WriteForma
   if (api.SetArcerVerStats) api.SetArcerVerStats(f.version, &d);
 }
 
+// What an add or a self-extractor takes from the command line: the source folder, the names
+// below it and the relative path, in the engine's code page.
+struct AddSources {
+  std::vector<std::string> sources;
+  std::string sourceAnsi, relative;
+};
+
+// 0, or the exit code after the problem was said.
+int GatherSources(const Engine& engine, const Options& o, AddSources& in) {
+  std::error_code ec;
+  fs::path source = Normal(fs::absolute(fs::path(o.source.value_or(".")), ec));
+  if (!fs::is_directory(source, ec)) return Usage("no folder '" + source.string() + "'");
+  if (!CollectSources(o.names, source, engine.info().storesFolders, in.sources)) return kExitUsage;
+  if (!EnginePath(source.string(), in.sourceAnsi)) return kExitUsage;
+  if (o.relative && !ToAnsi(*o.relative, in.relative)) return Usage("bad relative path");
+  return 0;
+}
+
+void PassSources(const EngineApi& api, const Options& o, const AddSources& in) {
+  api.SetInputPath(in.sourceAnsi.c_str());
+  if (o.relative && api.SetRelativePath) api.SetRelativePath(in.relative.c_str());
+  if (o.password && api.SetCryptKey) {
+    std::string pw;
+    if (ToAnsi(*o.password, pw)) api.SetCryptKey(pw.c_str());
+  }
+}
+
 int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool exists) {
   const EngineApi& api = engine.api();
   if (!RequireCommon(engine) ||
@@ -697,14 +724,8 @@ int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool ex
   if (!exists && o.WriteSettings() &&
       (!(format = WriteFormatFor(engine, o, false)) || !CheckWriteSettings(engine, o, *format)))
     return kExitUsage;
-  std::error_code ec;
-  fs::path source = Normal(fs::absolute(fs::path(o.source.value_or(".")), ec));
-  if (!fs::is_directory(source, ec)) return Usage("no folder '" + source.string() + "'");
-  std::vector<std::string> sources;
-  if (!CollectSources(o.names, source, engine.info().storesFolders, sources)) return kExitUsage;
-  std::string sourceAnsi, relative;
-  if (!EnginePath(source.string(), sourceAnsi)) return kExitUsage;
-  if (o.relative && !ToAnsi(*o.relative, relative)) return Usage("bad relative path");
+  AddSources in;
+  if (int code = GatherSources(engine, o, in)) return code;
 
   if (exists) api.InitArcFile(archive.c_str());
   else api.CreateArcFile(archive.c_str());
@@ -721,16 +742,11 @@ int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool ex
   HostUi ui(MakeUi(o, "adding", true));
   ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kSkip |
                        HostUi::kNextDisk);
-  api.SetInputPath(sourceAnsi.c_str());
-  if (o.relative && api.SetRelativePath) api.SetRelativePath(relative.c_str());
-  if (o.password && api.SetCryptKey) {
-    std::string pw;
-    if (ToAnsi(*o.password, pw)) api.SetCryptKey(pw.c_str());
-  }
+  PassSources(api, o, in);
   std::uint16_t status;
   {
     MaskList masks(api);
-    if (!AppendMasks(masks, sources)) {
+    if (!AppendMasks(masks, in.sources)) {
       api.DoneArcFile();
       return kExitUsage;
     }
@@ -930,27 +946,16 @@ int CmdCreateSfx(Engine& engine, const Options& o, const std::string& target) {
   if (o.names.empty()) return Usage("no files to add");
   SfxParams params;
   if (!MakeSfxParams(o, params)) return kExitUsage;
-  std::error_code ec;
-  fs::path source = Normal(fs::absolute(fs::path(o.source.value_or(".")), ec));
-  if (!fs::is_directory(source, ec)) return Usage("no folder '" + source.string() + "'");
-  std::vector<std::string> sources;
-  if (!CollectSources(o.names, source, engine.info().storesFolders, sources)) return kExitUsage;
-  std::string sourceAnsi, relative;
-  if (!EnginePath(source.string(), sourceAnsi)) return kExitUsage;
-  if (o.relative && !ToAnsi(*o.relative, relative)) return Usage("bad relative path");
+  AddSources in;
+  if (int code = GatherSources(engine, o, in)) return code;
   HostUi ui(MakeUi(o, "adding", true));
   ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kSkip |
                        HostUi::kNextDisk);
-  api.SetInputPath(sourceAnsi.c_str());
-  if (o.relative && api.SetRelativePath) api.SetRelativePath(relative.c_str());
-  if (o.password && api.SetCryptKey) {
-    std::string pw;
-    if (ToAnsi(*o.password, pw)) api.SetCryptKey(pw.c_str());
-  }
+  PassSources(api, o, in);
   std::uint16_t status;
   {
     MaskList masks(api);
-    if (!AppendMasks(masks, sources)) return kExitUsage;
+    if (!AppendMasks(masks, in.sources)) return kExitUsage;
     api.CreateArcSfx2(target.c_str(), &masks.list, &params);
     status = api.GetArchiveStatus();
   }
