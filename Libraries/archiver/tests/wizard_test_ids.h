@@ -1,0 +1,8 @@
+#pragma once
+#define IDD_TEST_PAGE_ONE 100
+#define IDD_TEST_PAGE_TWO 101
+#define IDD_TEST_PAGE_THREE 102
+#define IDC_TEST_FRAME 1000
+#define IDB_TEST_4BIT 200
+#define IDB_TEST_24BIT 201
+#define IDR_TEST_PACKED 202
