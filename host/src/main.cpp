@@ -385,6 +385,20 @@ bool AppendMasks(MaskList& masks, const std::vector<std::string>& names) {
   return true;
 }
 
+// Runs an operation of the engine over a mask list of the names and gives its status; none
+// when a name was refused (the archive is then closed).
+template <class Operation>
+std::optional<std::uint16_t> OverMasks(const EngineApi& api, const std::vector<std::string>& names,
+                                       Operation operation) {
+  MaskList masks(api);
+  if (!AppendMasks(masks, names)) {
+    api.DoneArcFile();
+    return std::nullopt;
+  }
+  operation(&masks.list);
+  return api.GetArchiveStatus();
+}
+
 // A name from the archive as printed: '/' between folders, control characters escaped.
 std::string DisplayName(const char* name) {
   std::string s = FromAnsi(name);
@@ -586,17 +600,12 @@ int CmdExtract(Engine& engine, const Options& o, const std::string& archive) {
   HostUi ui(MakeUi(o, "extracting", false));
   ui.Register(api, HostUi::kAll);
   if (o.relative && api.SetRelativePath) api.SetRelativePath(relative.c_str());
-  std::uint16_t status;
-  {
-    MaskList masks(api);
-    // Without masks every entry in every folder, as "*.*" selects it.
-    if (!AppendMasks(masks, o.names.empty() ? std::vector<std::string>{"*.*"} : o.names)) {
-      api.DoneArcFile();
-      return kExitUsage;
-    }
-    api.ExtractFileMaskListArc(&masks.list);
-    status = api.GetArchiveStatus();
-  }
+  // Without masks every entry in every folder, as "*.*" selects it.
+  std::optional<std::uint16_t> done =
+      OverMasks(api, o.names.empty() ? std::vector<std::string>{"*.*"} : o.names,
+                [&](FileMaskList* masks) { api.ExtractFileMaskListArc(masks); });
+  if (!done) return kExitUsage;
+  const std::uint16_t status = *done;
   ui.EndProgress();
   api.DoneArcFile();
   if (status == 0) Report(o, ui, "extracted");
@@ -743,16 +752,10 @@ int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool ex
   ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kSkip |
                        HostUi::kNextDisk);
   PassSources(api, o, in);
-  std::uint16_t status;
-  {
-    MaskList masks(api);
-    if (!AppendMasks(masks, in.sources)) {
-      api.DoneArcFile();
-      return kExitUsage;
-    }
-    api.CompressFileMaskListArc(&masks.list);
-    status = api.GetArchiveStatus();
-  }
+  std::optional<std::uint16_t> done = OverMasks(
+      api, in.sources, [&](FileMaskList* masks) { api.CompressFileMaskListArc(masks); });
+  if (!done) return kExitUsage;
+  const std::uint16_t status = *done;
   ui.EndProgress();
   api.DoneArcFile();
   if (status == 0) Report(o, ui, "added");
@@ -770,16 +773,10 @@ int CmdDelete(Engine& engine, const Options& o, const std::string& archive) {
   HostUi ui(MakeUi(o, "deleting", false));
   ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kPassword |
                        HostUi::kNextDisk);
-  std::uint16_t status;
-  {
-    MaskList masks(api);
-    if (!AppendMasks(masks, o.names)) {
-      api.DoneArcFile();
-      return kExitUsage;
-    }
-    api.DeleteFileMaskListArc(&masks.list);
-    status = api.GetArchiveStatus();
-  }
+  std::optional<std::uint16_t> done = OverMasks(
+      api, o.names, [&](FileMaskList* masks) { api.DeleteFileMaskListArc(masks); });
+  if (!done) return kExitUsage;
+  const std::uint16_t status = *done;
   ui.EndProgress();
   api.DoneArcFile();
   return Finish(engine, "delete", status, ChangeCause(status, o.archive));
