@@ -75,13 +75,6 @@ inline HostRun RunHost(const zktest::TempDir& work, const std::string& args,
   std::string cmd = InFolder(work) + environment + Quote((zktest::EnginesDir() / kHostProgram).string()) + " " +
                     args + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + kNoInput;
   int code = zktest::Run(cmd);
-#ifdef _WIN32
-  // Under Wine on a loaded machine a program's start fails now and then while other programs
-  // start: system() answers -1 when it could not start cmd.exe, cmd.exe 9009 when it could not
-  // start zkhost ("not recognized as a command"). zkhost never ran then, so only the start is
-  // tried again.
-  for (int tries = 1; (code == -1 || code == 9009) && tries < 4; ++tries) code = zktest::Run(cmd);
-#endif
   HostRun r{code, {}, {}};
   r.out = Slurp(out);
   r.err = Slurp(err);

@@ -93,6 +93,11 @@ inline std::vector<unsigned char> RandomBytes(size_t n, unsigned seed) {
 inline int Run(const std::string& cmd) {
   int rc = std::system(cmd.c_str());
 #ifdef _WIN32
+  // Under Wine on a loaded machine a program's start fails now and then while other programs
+  // start: system() answers -1 when it could not start cmd.exe, cmd.exe 9009 when it could not
+  // start the program ("not recognized as a command"). Nothing ran then, so only the start is
+  // tried again.
+  for (int tries = 1; (rc == -1 || rc == 9009) && tries < 4; ++tries) rc = std::system(cmd.c_str());
   return rc;
 #else
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
