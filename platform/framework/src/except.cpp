@@ -5,6 +5,7 @@
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
+IMPLEMENT_DYNAMIC(COleException, CException)
 IMPLEMENT_DYNAMIC(CNotSupportedException, CException)
 IMPLEMENT_DYNAMIC(CResourceException, CException)
 IMPLEMENT_DYNAMIC(CUserException, CException)
@@ -109,6 +110,7 @@ BOOL CArchiveException::GetErrorMessage(LPSTR text, UINT maxLength, UINT* helpCo
 }
 
 void AfxThrowMemoryException() { throw new CMemoryException; }
+void AfxThrowOleException(LONG status) { throw new COleException(status); }
 void AfxThrowNotSupportedException() { throw new CNotSupportedException; }
 void AfxThrowResourceException() { throw new CResourceException; }
 void AfxThrowUserException() { throw new CUserException; }

@@ -287,6 +287,35 @@ BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   return r == ERROR_SUCCESS;
 }
 
+BOOL CWinApp::GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes) {
+  *data = nullptr;
+  *bytes = 0;
+  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, m_strAppName, section, false) : nullptr;
+  if (!key) return FALSE;
+  DWORD size = 0, type = 0;
+  BOOL ok = FALSE;
+  if (::RegQueryValueExA(key, entry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size < 0x100000) {
+    BYTE* block = new BYTE[size ? size : 1];
+    if (::RegQueryValueExA(key, entry, nullptr, &type, block, &size) == ERROR_SUCCESS) {
+      *data = block;
+      *bytes = size;
+      ok = TRUE;
+    } else {
+      delete[] block;
+    }
+  }
+  ::RegCloseKey(key);
+  return ok;
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes) {
+  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, m_strAppName, section, true) : nullptr;
+  if (!key) return FALSE;
+  const LONG r = ::RegSetValueExA(key, entry, 0, REG_BINARY, data, bytes);
+  ::RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
 int AfxWinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int show) {
   CWinApp* app = AfxGetApp();
   if (!app) return -1;

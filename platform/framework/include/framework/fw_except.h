@@ -94,7 +94,16 @@ class FW_API CArchiveException : public CException {
   CString m_strFileName;
 };
 
+// A failed OLE call: the status it returned.
+class FW_API COleException : public CException {
+  DECLARE_DYNAMIC(COleException)
+ public:
+  explicit COleException(LONG status = 0) : m_sc(status) {}
+  LONG m_sc;
+};
+
 [[noreturn]] FW_API void AfxThrowMemoryException();
+[[noreturn]] FW_API void AfxThrowOleException(LONG status);
 [[noreturn]] FW_API void AfxThrowNotSupportedException();
 [[noreturn]] FW_API void AfxThrowResourceException();
 [[noreturn]] FW_API void AfxThrowUserException();

@@ -86,6 +86,10 @@ class FW_API CWinApp : public CWinThread {
   CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
   BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
   BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+  // A value's bytes of any type, in a block the caller frees with delete[]; FALSE (and no
+  // block) when the value is missing.
+  BOOL GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes);
+  BOOL WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes);
 
   // The command line, read into the information object that then stays with the application.
   void ParseCommandLine(CCommandLineInfo& info);
