@@ -61,6 +61,7 @@ PLUGINS = {
     'dump_bar.bmp': ['viewer', 'font', 'bigger', 'smaller', 'text', 'hex'],
     'text_bar.bmp': ['viewer', 'font', 'bigger', 'smaller', 'copy', 'find', 'wrap', 'ansi', 'ascii'],
     'viewer_bar.bmp': ['viewer'],
+    'archive_bar.bmp': ['viewer', 'font', 'bigger', 'smaller'],
 }
 
 
