@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "launcher_packer.h"
+#include "zk_win_boxes.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -31,49 +32,8 @@ std::vector<std::string> StubFiles() {
   return out;
 }
 
-struct Outcome {
-  DWORD code = 0;
-  std::string box;  // the text of an error box, pressed away
-};
-
-BOOL CALLBACK FindBox(HWND w, LPARAM lp) {
-  auto* ctx = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char cls[16] = {};
-  GetClassNameA(w, cls, sizeof cls);
-  if (pid == ctx->first && std::string(cls) == "#32770" && IsWindowVisible(w)) {
-    ctx->second = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-Outcome Start(const fs::path& program) {
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string line = "\"" + program.string() + "\"";
-  Outcome r;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    r.code = 0xFFFF;
-    return r;
-  }
-  for (int i = 0; i < 600 && WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT; ++i) {
-    std::pair<DWORD, HWND> ctx{pi.dwProcessId, nullptr};
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&ctx));
-    if (ctx.second) {
-      char text[512] = {};
-      GetDlgItemTextA(ctx.second, 0xFFFF, text, sizeof text);
-      r.box = text;
-      PostMessageA(ctx.second, WM_COMMAND, IDOK, 0);
-    }
-  }
-  if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-  GetExitCodeProcess(pi.hProcess, &r.code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return r;
+zktest::BoxedRun Start(const fs::path& program) {
+  return zktest::RunPressingBoxes("\"" + program.string() + "\"");
 }
 
 TEST(Launcher, StartsTheStubBehindIt) {
@@ -90,7 +50,7 @@ TEST(Launcher, StartsTheStubBehindIt) {
   file.insert(file.end(), archive.begin(), archive.end());
   zktest::WriteFile(sfx, file);
   auto before = StubFiles();
-  Outcome r = Start(sfx);
+  zktest::BoxedRun r = Start(sfx);
   EXPECT_EQ(r.code, 1u) << r.box;
   std::string ran(reinterpret_cast<const char*>(zktest::ReadFile(dir.path() / "stub-ran.txt").data()));
   std::string launcherPath = ran.substr(0, ran.find('\n'));
@@ -112,7 +72,7 @@ TEST(Launcher, DamagedStubIsRefused) {
   file.insert(file.end(), packed.begin(), packed.begin() + packed.size() / 3);
   zktest::WriteFile(sfx, file);
   auto before = StubFiles();
-  Outcome r = Start(sfx);
+  zktest::BoxedRun r = Start(sfx);
   EXPECT_EQ(r.code, 0u);
   EXPECT_EQ(r.box, "Fehler : Kann SFX-Stub nicht finden\r\nSFX kann nicht gestartet werden");
   EXPECT_FALSE(fs::exists(dir.path() / "stub-ran.txt"));
