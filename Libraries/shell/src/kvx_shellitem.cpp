@@ -409,6 +409,12 @@ ULONG CKvxShellItem::GetAttributes(ULONG mask, BOOL validate) const {
   ULONG attributes = mask | (validate ? SFGAO_VALIDATE : 0);
   LPCITEMIDLIST item = m_relative.m_pidl;
   if (FAILED(m_pParentFolder->GetAttributesOf(1, &item, &attributes))) return 0;
+  // Validating asks whether the item is still there; for files and folders that is the file
+  // system's answer (some shells answer from the item's stored data alone).
+  if (validate && (attributes & SFGAO_FILESYSTEM)) {
+    const CString path = GetPath();
+    if (!path.IsEmpty() && ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
+  }
   return attributes;
 }
 

@@ -244,6 +244,15 @@ TEST_F(ShellTest, ItemOfAFile) {
   EXPECT_EQ(count, 2);
 }
 
+TEST_F(ShellTest, ValidatingAnItemThatIsGone) {
+  CKvxShellItem folder;
+  ASSERT_TRUE(folder.InitFromPath((dir + "\\docs\\deep").c_str(), nullptr));
+  EXPECT_NE(folder.HasAttributes(SFGAO_FOLDER, TRUE), 0u);
+  ASSERT_TRUE(::RemoveDirectoryA((dir + "\\docs\\deep").c_str()));
+  EXPECT_EQ(folder.HasAttributes(SFGAO_FOLDER, TRUE), 0u);
+  EXPECT_NE(folder.HasAttributes(SFGAO_FOLDER, FALSE), 0u);  // the stored answer
+}
+
 TEST_F(ShellTest, UnknownPathsAndInvalidItems) {
   CKvxShellItem item;
   EXPECT_FALSE(item.InitFromPath((dir + "\\missing\\file.txt").c_str(), nullptr));
