@@ -9,7 +9,7 @@
 #include "KvxRegKey.h"
 #include "KvxSysInfo.h"
 #include "TvoUtil.h"
-#include "kvx_fileop_pattern.h"
+#include "kvx_fileop_core.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "kvx_fileop_pattern.h"
+#include "kvx_fileop_core.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Target name patterns: "?" takes the source's character at the same place.
-#include "kvx_fileop_pattern.h"
+#include "kvx_fileop_core.h"
 
 #include <cstring>
 #include <string>
@@ -118,4 +118,20 @@ CString KvxTargetNameFor(LPCSTR pattern, LPCSTR sourceName) {
   CString extension;
   KvxSplitTargetPattern(pattern, name, extension);
   return KvxApplyTargetPattern(name, extension, sourceName);
+}
+
+DWORD KvxRemainingTimeValue(DWORD seconds, BOOL* minutes) {
+  if (seconds < 60) {
+    if (minutes) *minutes = FALSE;
+    return seconds <= 5 ? 5 : (seconds + 4) / 5 * 5;
+  }
+  if (minutes) *minutes = TRUE;
+  return seconds / 60 + (seconds % 30 == 0 ? 0 : 1);
+}
+
+DWORD KvxEstimateRemainingSeconds(ULONGLONG total, ULONGLONG handled, DWORD elapsedMs) {
+  if (handled == 0 || handled >= total) return 0;
+  const long double estimate = static_cast<long double>(total) * elapsedMs / static_cast<long double>(handled);
+  const long double left = (estimate - elapsedMs) / 1000;
+  return left <= 0 ? 0 : left >= 4294967295.0L ? 0xFFFFFFFFu : static_cast<DWORD>(left);
 }

@@ -10,3 +10,9 @@ BOOL KvxMatchTargetPattern(LPCSTR namePattern, LPCSTR extensionPattern, LPCSTR p
 // The target name of a source file name; a pattern "*.*" keeps the name.
 CString KvxApplyTargetPattern(LPCSTR namePattern, LPCSTR extensionPattern, LPCSTR sourceName);
 CString KvxTargetNameFor(LPCSTR pattern, LPCSTR sourceName);
+
+// The remaining-time line: below 60 seconds the seconds rounded up to a multiple of 5 (at
+// least 5); from 60 seconds whole minutes plus one unless the seconds are a multiple of 30.
+DWORD KvxRemainingTimeValue(DWORD seconds, BOOL* minutes);
+// The seconds left when handled of total bytes took elapsed milliseconds (0 when unknown).
+DWORD KvxEstimateRemainingSeconds(ULONGLONG total, ULONGLONG handled, DWORD elapsedMs);
