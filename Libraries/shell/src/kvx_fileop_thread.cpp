@@ -49,11 +49,14 @@ HWND MainWindow() {
 // The hidden owner of a run: the host hides and shows the run's windows through it.
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_KVX_SHOWFILEOP) {
+    // The run's progress dialog and questions go and come with their owner.
     if (wParam == SW_MINIMIZE) {
       ::ShowWindow(window, SW_MINIMIZE);
+      ::ShowOwnedPopups(window, FALSE);
     } else if (wParam == SW_RESTORE) {
       ::ShowWindow(window, SW_RESTORE);
       ::ShowWindow(window, SW_HIDE);
+      ::ShowOwnedPopups(window, TRUE);
     }
     return 0;
   }

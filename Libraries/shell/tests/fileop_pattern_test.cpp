@@ -78,3 +78,31 @@ TEST(TargetPattern, MatchingIsByPositionAndCaseSensitive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RemainingTime, SecondsInStepsOfFiveAndMinutesRoundedUp) {
+  struct Case {
+    DWORD seconds;
+    DWORD value;
+    bool minutes;
+  };
+  const Case cases[] = {{0, 5, false},  {5, 5, false},   {6, 10, false},  {56, 60, false}, {59, 60, false},
+                        {60, 1, true},  {61, 2, true},   {90, 1, true},   {91, 2, true},   {120, 2, true},
+                        {150, 2, true}, {151, 3, true},  {3600, 60, true}};
+  for (const Case& c : cases) {
+    BOOL minutes = !c.minutes;
+    EXPECT_EQ(KvxRemainingTimeValue(c.seconds, &minutes), c.value) << c.seconds;
+    EXPECT_EQ(minutes != FALSE, c.minutes) << c.seconds;
+  }
+}
+
+TEST(RemainingTime, EstimateFromTheBytesHandledSoFar) {
+  EXPECT_EQ(KvxEstimateRemainingSeconds(1000, 250, 10000), 30u);
+  EXPECT_EQ(KvxEstimateRemainingSeconds(1000, 0, 10000), 0u);
+  EXPECT_EQ(KvxEstimateRemainingSeconds(1000, 1000, 10000), 0u);
+  // Totals far beyond what 64 bits hold once multiplied by the milliseconds.
+  EXPECT_EQ(KvxEstimateRemainingSeconds(1ull << 62, 1ull << 61, 60000), 60u);
+}
+
+}  // namespace
