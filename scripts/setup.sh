@@ -25,6 +25,8 @@ packages=(
   strace
   # ciphers, the encryption engine's carriers and the hiding peer
   openssl python3-botan imagemagick netpbm sox steghide
+  # the FTP control's server on 127.0.0.1
+  python3-pyftpdlib
   # content search inside archives, beside the search engine's benchmark
   ugrep
   # Windows cross build, tests under Wine

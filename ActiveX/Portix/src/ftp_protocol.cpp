@@ -1,0 +1,546 @@
+#include "ftp_protocol.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "TvoUtil.h"
+#include "ftp_text.h"
+
+namespace {
+
+constexpr int kBlock = 10000;
+
+// The second site's object: its lines reach the owner's second-site callbacks.
+class CFtpProtocolPasv : public CFtpProtocol {
+ public:
+  explicit CFtpProtocolPasv(CFtpProtocol* owner) : CFtpProtocol(owner) {}
+  void OnLog(const char* text) override { m_owner->OnLogPasv(text); }
+  void OnReply(int status, int command, int code, const char* text) override {
+    m_owner->OnReplyPasv(status, command, code, text);
+  }
+};
+
+bool Positive(int code) { return code >= 200 && code <= 299; }
+
+// A login state: the action, the next state after a 2xx and after a 3xx answer.
+constexpr int kDone = -1, kFail = -2;
+struct LoginRow {
+  int action, on2xx, on3xx;
+};
+// Rows by state / 3 for the firewall modes 0-8.
+const LoginRow kLoginRows[9][6] = {
+    {{0, kDone, 3}, {1, kDone, 6}, {2, kDone, kFail}},
+    {{3, 6, 3}, {4, 6, kFail}, {5, kFail, 9}, {0, kDone, 12}, {1, kDone, 15}, {2, kDone, kFail}},
+    {{3, 6, 3}, {4, 6, kFail}, {6, kDone, 9}, {1, kDone, 12}, {2, kDone, kFail}},
+    {{7, 3, 3}, {0, kDone, 6}, {1, kDone, 9}, {2, kDone, kFail}},
+    {{3, 6, 3}, {4, 6, kFail}, {0, kDone, 9}, {1, kDone, 12}, {2, kDone, kFail}},
+    {{6, kDone, 3}, {1, kDone, 6}, {2, kDone, kFail}},
+    {{8, 6, 3}, {4, 6, kFail}, {0, kDone, 9}, {1, kDone, 12}, {2, kDone, kFail}},
+    {{9, kFail, 3}, {1, kDone, 6}, {2, kDone, kFail}},
+    {{10, kDone, 3}, {11, kDone, 6}, {2, kDone, kFail}},
+};
+
+// The folder of a local path (".", when it names none).
+std::string FolderOf(const char* path) {
+  char folder[MAX_PATH] = {};
+  lstrcpynA(folder, path, sizeof folder);
+  if (!TvoPathRemoveFileSpec(folder) || !folder[0]) return ".";
+  return folder;
+}
+
+}  // namespace
+
+CFtpProtocol::CFtpProtocol() : m_nextPort(10000 + static_cast<int>(::GetTickCount() % 20000)) {}
+
+CFtpProtocol::CFtpProtocol(CFtpProtocol* owner) : CFtpProtocol() { m_owner = owner; }
+
+CFtpProtocol::~CFtpProtocol() {
+  delete m_second;
+  m_second = nullptr;
+  m_stored.clear();
+  FreeListing();
+  Close();
+}
+
+std::string CFtpProtocol::Argument(const char* text) const {
+  char copy[260] = {};
+  lstrcpynA(copy, text ? text : "", sizeof copy);
+  for (char* p = copy; *p; ++p)
+    if (*p == '\\') *p = '/';
+  return copy;
+}
+
+bool CFtpProtocol::SendCommand(int command, const char* text, const char* logText) {
+  m_lastCommand = command;
+  // A line end inside an argument would make a second command of it.
+  if (std::strpbrk(text, "\r\n")) {
+    m_sendRefused = true;
+    return false;
+  }
+  OnLog(logText ? logText : text);
+  const std::string line = std::string(text) + "\r\n";
+  return m_control.Send(line.c_str(), static_cast<int>(line.size())) == static_cast<int>(line.size());
+}
+
+bool CFtpProtocol::ReadLine(CFtpSocket& socket) {
+  if (socket.ReceiveLine(m_line, sizeof m_line) == 0) return false;
+  StripLineEnd(m_line);
+  return true;
+}
+
+int CFtpProtocol::ReadReply(CFtpSocket& socket, char* out, std::size_t size) {
+  if (out && size) out[0] = '\0';
+  if (m_sendRefused) {
+    m_sendRefused = false;
+    return 0;
+  }
+  if (!ReadLine(socket)) return 0;
+  if (m_line[0] == '<' && !ReadLine(socket)) return 0;
+  int code = 0;
+  for (int k = 0; k < 3 && m_line[k] >= '0' && m_line[k] <= '9'; ++k) code = code * 10 + (m_line[k] - '0');
+  OnReply(1, m_lastCommand, code, m_line);
+  if (std::strlen(m_line) >= 4 && m_line[3] == '-') {
+    char prefix[4] = {m_line[0], m_line[1], m_line[2], '\0'};
+    m_stored.clear();
+    for (;;) {
+      m_stored.push_back(m_line);
+      if (!ReadLine(socket)) break;
+      OnReply(1, m_lastCommand, 0, m_line);
+      if (std::strncmp(m_line, prefix, 3) == 0 && m_line[3] == ' ') {
+        m_stored.push_back(m_line);
+        break;
+      }
+    }
+  }
+  if (out && size) lstrcpynA(out, std::strlen(m_line) >= 4 ? m_line + 4 : "", static_cast<int>(size));
+  return code;
+}
+
+// Login.
+
+int CFtpProtocol::RunLoginSequence(const FtpSite& site) {
+  Close();
+  // A mode the tables do not know logs in nowhere: a refusal, not a success.
+  if (site.firewall < 0 || site.firewall > 8) return 102;
+  const std::string& host = site.host;
+  const std::string user = site.user.empty() ? "anonymous" : site.user;
+  const std::string password = site.password.empty() ? m_anonymousPassword : site.password;
+  m_passive = site.passive;
+  std::string target = host;
+  unsigned short port = site.port;
+  if (site.firewall != 0) target = site.firewallHost, port = site.firewallPort;
+
+  char address[256] = {};
+  if (IsDottedAddress(target.c_str())) lstrcpynA(address, target.c_str(), sizeof address);
+  else if (ResolveHostName(target.c_str(), address, sizeof address) != 0) return 101;
+  char text[300];
+  std::snprintf(text, sizeof text, "Connecting to %s", address);
+  OnLog(text);
+  if (m_control.Connect(port, address) != 0) return 102;
+  std::snprintf(text, sizeof text, "Connected to %s, port %ld", address, static_cast<long>(port));
+  OnLog(text);
+
+  const int greeting = ReadReply(m_control);
+  if (greeting == 0) return 103;
+  if (greeting < 200 || greeting > 399) return 104;
+
+  const LoginRow* rows = kLoginRows[site.firewall];
+  int state = 0;
+  for (;;) {
+    const LoginRow& row = rows[state / 3];
+    std::string command;
+    int code = kFtpCmdUser;
+    // Logins, passwords and accounts are never logged.
+    const char* logText = "USER (hidden)";
+    switch (row.action) {
+      case 0: command = "USER " + user; break;
+      case 1: command = "PASS " + password, code = kFtpCmdPass, logText = "PASS (hidden)"; break;
+      case 2: command = "ACCT " + site.account, code = kFtpCmdAcct, logText = "ACCT (hidden)"; break;
+      case 3: command = "USER " + site.firewallUser; break;
+      case 4: command = "PASS " + site.firewallPassword, code = kFtpCmdPass, logText = "PASS (hidden)"; break;
+      case 5: command = "SITE " + host, code = kFtpCmdSite, logText = nullptr; break;
+      case 6: command = "USER " + user + "@" + host; break;
+      case 7: command = "OPEN " + host, code = kFtpCmdOpen, logText = nullptr; break;
+      case 8: command = "USER " + site.firewallUser + "@" + host; break;
+      case 9: command = "USER " + user + "@" + host + " " + site.firewallUser; break;
+      case 10: command = "USER " + user + "@" + site.firewallUser + "@" + host; break;
+      default:
+        command = "PASS " + password + "@" + site.firewallPassword, code = kFtpCmdPass, logText = "PASS (hidden)";
+        break;
+    }
+    SendCommand(code, command.c_str(), logText);
+    ::SecureZeroMemory(command.data(), command.size());
+    const int answer = ReadReply(m_control);
+    if (answer < 200 || answer > 399) return 102;
+    const int next = answer < 300 ? row.on2xx : row.on3xx;
+    if (next == kDone) {
+      m_connected = true;
+      return 0;
+    }
+    if (next == kFail) return 102;
+    state = next;
+  }
+}
+
+int CFtpProtocol::LoginSecondSite(const FtpSite& site) {
+  if (!m_second) m_second = new CFtpProtocolPasv(this);
+  const int result = m_second->RunLoginSequence(site);
+  if (result == 0) m_second->m_timeout = m_timeout;
+  return result;
+}
+
+void CFtpProtocol::CloseSecondSite() {
+  if (m_second) m_second->Close();
+}
+
+int CFtpProtocol::Close() {
+  if (m_connected) {
+    SendCommand(kFtpCmdQuit, "QUIT");
+    ReadReply(m_control);
+  }
+  m_control.Close();
+  m_data.Close();
+  m_connected = false;
+  return 0;
+}
+
+// Simple commands.
+
+int CFtpProtocol::Simple(int command, const std::string& text) {
+  SendCommand(command, text.c_str());
+  const int code = ReadReply(m_control);
+  if (code == 0) return 4;
+  return Positive(code) ? 0 : 5;
+}
+
+int CFtpProtocol::SetType(int type) {
+  static const char* const kTexts[] = {"TYPE A", "TYPE E", "TYPE I"};
+  if (type < 0 || type > 2) return 5;
+  m_dataType = type;
+  return Simple(kFtpCmdType, kTexts[type]);
+}
+
+int CFtpProtocol::SetMode(int mode) {
+  static const char* const kTexts[] = {"MODE S", "MODE B", "MODE C"};
+  if (mode < 0 || mode > 2) return 5;
+  m_transferMode = mode;
+  return Simple(kFtpCmdMode, kTexts[mode]);
+}
+
+int CFtpProtocol::SetStructure(int structure) {
+  static const char* const kTexts[] = {"STRU F", "STRU R", "STRU P"};
+  if (structure < 0 || structure > 2) return 5;
+  m_fileStruct = structure;
+  return Simple(kFtpCmdStru, kTexts[structure]);
+}
+
+int CFtpProtocol::GetCurrentDir(char* out, std::size_t size) {
+  if (out && size) out[0] = '\0';
+  SendCommand(kFtpCmdPwd, "PWD");
+  char text[256] = {};
+  const int code = ReadReply(m_control, text, sizeof text);
+  if (code == 0) return 4;
+  if (!Positive(code)) return 5;
+  char path[256] = {};
+  if (GetToken(text, "\"", 0, path, sizeof path) != 0) path[0] = '\0';
+  if (out && size) lstrcpynA(out, path, static_cast<int>(size));
+  if (m_server.Type() == FTP_SERVER_UNDETECTED) m_server.DetectServerType(path);
+  return 0;
+}
+
+int CFtpProtocol::ChangeDir(const char* path) { return Simple(kFtpCmdCwd, "CWD " + Argument(path)); }
+int CFtpProtocol::ChangeDirUp() { return Simple(kFtpCmdCdup, "CDUP"); }
+int CFtpProtocol::MakeDir(const char* path) { return Simple(kFtpCmdMkd, "MKD " + Argument(path)); }
+int CFtpProtocol::RemoveDir(const char* path) { return Simple(kFtpCmdRmd, "RMD " + Argument(path)); }
+int CFtpProtocol::DeleteFile(const char* name) { return Simple(kFtpCmdDele, "DELE " + Argument(name)); }
+
+int CFtpProtocol::RenameFile(const char* from, const char* to) {
+  SendCommand(kFtpCmdRnfr, ("RNFR " + Argument(from)).c_str());
+  int code = ReadReply(m_control);
+  if (code == 0) return 151;
+  if (code < 300 || code > 399) return 152;
+  SendCommand(kFtpCmdRnto, ("RNTO " + Argument(to)).c_str());
+  code = ReadReply(m_control);
+  if (code == 0) return 153;
+  return Positive(code) ? 0 : 154;
+}
+
+int CFtpProtocol::QuoteCommand(const char* text) {
+  m_stored.clear();
+  const char* command = text ? text : "";
+  bool changesFolder = false;
+  for (const char* word : {"cwd", "cdup", "xcwd", "xcup"})
+    changesFolder = changesFolder || ::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, command,
+                                                      static_cast<int>(strnlen(command, 3)), word, 3) == CSTR_EQUAL;
+  SendCommand(kFtpCmdQuote, command);
+  if (ReadReply(m_control) == 0) return 4;
+  for (const std::string& line : m_stored) OnReply(1, m_lastCommand, 0, line.c_str());
+  if (changesFolder) OnWorkingDirChanged();
+  return 0;
+}
+
+int CFtpProtocol::ChangeMode(const char* path, DWORD attributes) {
+  char mode[16];
+  std::snprintf(mode, sizeof mode, "%#o", static_cast<unsigned>((attributes >> 22) & 0777));
+  return Simple(kFtpCmdChmod, std::string("SITE CHMOD ") + (mode + 1) + " " + Argument(path));
+}
+
+// Data connections.
+
+void CFtpProtocol::StepPort() {
+  ++m_nextPort;
+  if (m_nextPort > 32000 || m_nextPort < 0) m_nextPort = 10000;
+}
+
+int CFtpProtocol::OpenActiveData() {
+  int port = -1;
+  for (int tries = 0; tries < 128 && port < 0; ++tries) {
+    if (m_data.Listen(static_cast<unsigned short>(m_nextPort)) == 0) port = m_nextPort;
+    else StepPort();
+  }
+  if (port < 0) return 2;
+  char address[32] = {};
+  m_control.GetLocalAddress(address, sizeof address, TRUE);
+  for (char* p = address; *p; ++p)
+    if (*p == '.') *p = ',';
+  char text[80];
+  std::snprintf(text, sizeof text, "PORT %s,%d,%d", address, (port >> 8) & 255, port & 255);
+  SendCommand(kFtpCmdPort, text);
+  StepPort();
+  if (Positive(ReadReply(m_control))) return 0;
+  m_data.Close();
+  return 3;
+}
+
+int CFtpProtocol::OpenPassiveData(char* address, std::size_t size, int& port) {
+  port = 0;
+  if (address && size) address[0] = '\0';
+  SendCommand(kFtpCmdPasv, "PASV");
+  char text[100] = {};
+  if (!Positive(ReadReply(m_control, text, sizeof text))) return 162;
+  const char* open = std::strchr(text, '(');
+  if (!open) return 163;
+  char parts[6][8] = {};
+  for (int k = 0; k < 6; ++k)
+    if (GetToken(open, "(),", k, parts[k], sizeof parts[k]) != 0) parts[k][0] = '\0';
+  char dotted[40];
+  std::snprintf(dotted, sizeof dotted, "%s.%s.%s.%s", parts[0], parts[1], parts[2], parts[3]);
+  if (!IsDottedAddress(dotted)) return 164;
+  port = std::atoi(parts[4]) * 256 + std::atoi(parts[5]);
+  if (port < 1 || port > 65535) return 165;
+  if (address && size) lstrcpynA(address, dotted, static_cast<int>(size));
+  return 0;
+}
+
+int CFtpProtocol::OpenDataFor(int command, const std::string& text, int failure, DWORD rest, bool* resumed) {
+  char address[40] = {};
+  int port = 0;
+  const int r = m_passive ? OpenPassiveData(address, sizeof address, port) : OpenActiveData();
+  if (r != 0) return r;
+  if (rest != 0) {
+    char line[40];
+    std::snprintf(line, sizeof line, "REST %lu", static_cast<unsigned long>(rest));
+    SendCommand(kFtpCmdRest, line);
+    const bool accepted = ReadReply(m_control) == 350;
+    if (resumed) *resumed = accepted;
+  }
+  if (m_passive) {
+    SendCommand(command, text.c_str());
+    if (m_data.Connect(static_cast<unsigned short>(port), address) != 0) {
+      m_data.Close();
+      m_control.DiscardPending();
+      return failure;
+    }
+    const int code = ReadReply(m_control);
+    if (code < 100 || code > 299) {
+      m_data.Close();
+      return failure;
+    }
+    return 0;
+  }
+  SendCommand(command, text.c_str());
+  if (m_data.WaitForAccept(m_timeout) != 0 || m_data.Accept() != 0) {
+    m_data.Close();
+    m_control.DiscardPending();
+    return failure;
+  }
+  return 0;
+}
+
+int CFtpProtocol::EndOfTransfer() {
+  m_data.Close();
+  int code = ReadReply(m_control);
+  if (code >= 100 && code < 200) code = ReadReply(m_control);
+  return code;
+}
+
+// Listings and transfers.
+
+int CFtpProtocol::ListDir(const char* path) {
+  if (m_dataType != 0) SetType(0);
+  std::string command;
+  if (path) command = "LIST " + Argument(path) + (m_showHidden ? " -la" : "");
+  else command = m_showHidden ? "LIST -la" : "LIST";
+  const int r = OpenDataFor(kFtpCmdList, command, 121);
+  if (r != 0) return r;
+  FreeListing();
+  while (ReadLine(m_data)) {
+    OnReply(1, m_lastCommand, 0, m_line);
+    FtpParsedLine parsed = {};
+    if (!ParseListLine(m_server, parsed, m_line, std::strlen(m_line))) continue;
+    FtpListEntry entry = {};
+    lstrcpynA(entry.data.cFileName, parsed.name, sizeof entry.data.cFileName);
+    entry.data.dwFileAttributes = parsed.attributes;
+    entry.data.nFileSizeLow = parsed.size;
+    FILETIME when = {};
+    if (::SystemTimeToFileTime(&parsed.time, &when))
+      entry.data.ftCreationTime = entry.data.ftLastAccessTime = entry.data.ftLastWriteTime = when;
+    if (entry.data.dwFileAttributes & FILE_ATTRIBUTE_FTP_LINK) {
+      char* arrow = std::strstr(entry.data.cFileName, " ->");
+      if (arrow) {
+        lstrcpynA(entry.link, std::strlen(arrow) >= 4 ? arrow + 4 : "", sizeof entry.link);
+        *arrow = '\0';
+        if (!*TvoPathFindExtension(entry.data.cFileName)) entry.data.dwFileAttributes |= kFtpAttributeDirectory;
+      }
+    }
+    m_listing.push_back(entry);
+  }
+  const int code = EndOfTransfer();
+  return code < 200 || code >= 300 ? 122 : 0;
+}
+
+int CFtpProtocol::KeepAlive() {
+  if (m_dataType != 0) SetType(0);
+  const int r = OpenDataFor(kFtpCmdList, "LIST 123", 121);
+  if (r != 0) return r;
+  while (ReadLine(m_data)) OnReply(1, m_lastCommand, 0, m_line);
+  const int code = EndOfTransfer();
+  return code < 200 || code >= 300 ? 122 : 0;
+}
+
+int CFtpProtocol::GetListingEntry(int index, FtpListEntry& out) const {
+  if (index < 0 || index >= GetListingCount()) return 1;
+  out = m_listing[static_cast<std::size_t>(index)];
+  return 0;
+}
+
+int CFtpProtocol::RetrieveFile(const char* name, const char* localPath, DWORD offset) {
+  // REST goes between the data connection's first step and RETR.
+  bool resume = false;
+  int r = OpenDataFor(kFtpCmdRetr, "RETR " + Argument(name), 131, offset, &resume);
+  if (r != 0) return r;
+
+  // A new file is written under a temporary name beside the target and takes the target's
+  // name only when it is complete; a resumed one grows in place.
+  char temporary[MAX_PATH] = {};
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD count = 0;
+  if (resume) {
+    file = ::CreateFileA(localPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) ::SetFilePointer(file, 0, nullptr, FILE_END);
+    count = offset;
+  } else if (::GetTempFileNameA(FolderOf(localPath).c_str(), "ftp", 0, temporary) != 0) {
+    file = ::CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) ::DeleteFileA(temporary);
+  }
+  if (file == INVALID_HANDLE_VALUE) r = 132;
+
+  char block[kBlock];
+  while (r == 0) {
+    if (m_timeout > 0 && m_data.WaitReadable(m_timeout) != 0) {
+      r = 133;
+      break;
+    }
+    const int n = m_data.Receive(block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) {
+      r = 134;
+      break;
+    }
+    DWORD written = 0;
+    if (!::WriteFile(file, block, static_cast<DWORD>(n), &written, nullptr) || written != static_cast<DWORD>(n)) {
+      r = 135;
+      break;
+    }
+    count += static_cast<DWORD>(n);
+    if (!OnReceiveProgress(n, count)) r = 136;
+  }
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  const int code = EndOfTransfer();
+  if (r == 0 && (code < 200 || code >= 300)) r = 137;
+  if (temporary[0] && file != INVALID_HANDLE_VALUE) {
+    if (r == 0 && !::MoveFileExA(temporary, localPath, MOVEFILE_REPLACE_EXISTING)) r = 132;
+    if (r != 0) ::DeleteFileA(temporary);
+  }
+  return r;
+}
+
+int CFtpProtocol::StoreFile(const char* localPath, const char* name) {
+  std::string stored = Argument(name);
+  if (m_lowerCase) ::CharLowerA(stored.data());
+  int r = OpenDataFor(kFtpCmdStor, "STOR " + stored, 141);
+  if (r == 0) {
+    HANDLE file = ::CreateFileA(localPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) r = 142;
+    char block[kBlock];
+    DWORD count = 0;
+    while (r == 0) {
+      DWORD got = 0;
+      if (!::ReadFile(file, block, sizeof block, &got, nullptr)) {
+        r = 145;
+        break;
+      }
+      if (got == 0) break;
+      if (m_data.Send(block, static_cast<int>(got)) != static_cast<int>(got)) {
+        r = 144;
+        break;
+      }
+      count += got;
+      if (!OnSendProgress(static_cast<int>(got), count)) r = 146;
+    }
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    const int code = EndOfTransfer();
+    if (r == 0 && !Positive(code)) r = 147;
+  }
+  if (r != 0) DeleteFile(stored.c_str());
+  return r;
+}
+
+int CFtpProtocol::RelayFile(const char* name1, const char* name2) {
+  CFtpProtocol* to = m_second;
+  if (!to || !to->m_connected) return 141;
+  int r = OpenDataFor(kFtpCmdRetr, "RETR " + Argument(name1), 131);
+  if (r == 0) {
+    const int r2 = to->OpenDataFor(kFtpCmdStor, "STOR " + Argument(name2), 141);
+    if (r2 != 0) r = r2;
+    char block[kBlock];
+    DWORD count = 0;
+    while (r == 0) {
+      if (m_timeout > 0 && m_data.WaitReadable(m_timeout) != 0) {
+        r = 133;
+        break;
+      }
+      const int n = m_data.Receive(block, sizeof block);
+      if (n == 0) break;
+      if (n < 0) {
+        r = 134;
+        break;
+      }
+      if (to->m_data.Send(block, n) != n) {
+        r = 144;
+        break;
+      }
+      count += static_cast<DWORD>(n);
+      if (!OnReceiveProgress(n, count)) r = 136;
+    }
+    const int code1 = EndOfTransfer();
+    if (r == 0 && !Positive(code1)) r = 137;
+    if (r2 == 0) {
+      const int code2 = to->EndOfTransfer();
+      if (r == 0 && !Positive(code2)) r = 147;
+    }
+  }
+  if (r != 0) to->DeleteFile(name2);
+  return r;
+}

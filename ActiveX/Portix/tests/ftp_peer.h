@@ -1,0 +1,72 @@
+// The FTP control tests' peers: a pyftpdlib server on 127.0.0.1 over a folder of the test, and
+// the stand-in firewall proxy in front of it, started and stopped by the test.
+#pragma once
+#include <string>
+
+#include "ctl_test_util.h"
+
+namespace ftptest {
+
+namespace fs = std::filesystem;
+
+// A Python script of the tests' own folder, started in the background in a work folder; its
+// listening port comes back in a file.
+class CBackground {
+ public:
+  CBackground(const std::string& script, const std::string& arguments, const fs::path& folder, const std::string& tag)
+      : m_folder(folder), m_tag(tag) {
+    const fs::path portFile = folder / (tag + ".port");
+    std::error_code ec;
+    fs::remove(portFile, ec);
+    const std::string command = "/usr/bin/python3 '" + std::string(PORTIX_TEST_SCRIPTS) + "/" + script + "' " +
+                                arguments + " --port-file " + tag + ".port >" + tag + ".log 2>&1 & echo $! >" + tag +
+                                ".pid";
+    EXPECT_EQ(ctltest::RunPeer(command, folder), 0) << script;
+    for (int i = 0; i < 200 && !fs::exists(portFile); ++i) ::Sleep(50);
+    m_port = std::atoi(ctltest::Slurp(portFile).c_str());
+    EXPECT_GT(m_port, 0) << script << " did not start: " << ctltest::Slurp(folder / (tag + ".log"));
+  }
+  ~CBackground() { ctltest::RunPeer("kill $(cat " + m_tag + ".pid)", m_folder); }
+  CBackground(const CBackground&) = delete;
+  CBackground& operator=(const CBackground&) = delete;
+  int Port() const { return m_port; }
+
+ private:
+  fs::path m_folder;
+  std::string m_tag;
+  int m_port = 0;
+};
+
+// The server's folder is <folder>/root; the user "anna" with the password "geheim", and an
+// anonymous login, both over that folder.
+class CFtpServer : public CBackground {
+ public:
+  explicit CFtpServer(const fs::path& folder, bool refuse = false)
+      : CBackground("ftp_server.py", "--root root" + std::string(refuse ? " --refuse" : ""), Prepare(folder), "server"),
+        m_root(folder / "root") {}
+  const fs::path& Root() const { return m_root; }
+
+ private:
+  static const fs::path& Prepare(const fs::path& folder) {
+    fs::create_directories(folder / "root");
+    return folder;
+  }
+  fs::path m_root;
+};
+
+// The proxy in front of a server: firewall user "wache", password "tor"; what it read goes to
+// <folder>/proxy.rec.
+class CFtpProxy : public CBackground {
+ public:
+  CFtpProxy(const fs::path& folder, int upstream)
+      : CBackground("ftp_proxy.py",
+                    "--upstream " + std::to_string(upstream) + " --user wache --password tor --record proxy.rec",
+                    folder, "proxy"),
+        m_record(folder / "proxy.rec") {}
+  std::string Record() const { return ctltest::Slurp(m_record); }
+
+ private:
+  fs::path m_record;
+};
+
+}  // namespace ftptest

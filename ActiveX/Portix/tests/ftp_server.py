@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+# The FTP control tests' server on 127.0.0.1: pyftpdlib with one user and an anonymous login
+# over a folder of the test, a listening port of the system's choosing written to a file.
+# --refuse: every connection is greeted with 421. Files whose names begin with "drop" end
+# the control connection when they are retrieved.
+import argparse
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--root", required=True)
+parser.add_argument("--port-file", required=True)
+parser.add_argument("--refuse", action="store_true")
+args = parser.parse_args()
+
+
+class Handler(FTPHandler):
+    def handle(self):
+        if args.refuse:
+            self.respond("421 Zu viele Verbindungen.")
+            self.close_when_done()
+            return
+        super().handle()
+
+    def ftp_RETR(self, file):
+        if os.path.basename(file).startswith("drop"):
+            self.close()
+            return
+        return super().ftp_RETR(file)
+
+
+authorizer = DummyAuthorizer()
+authorizer.add_user("anna", "geheim", args.root, perm="elradfmwMT")
+authorizer.add_anonymous(args.root, perm="elradfmwMT")
+Handler.authorizer = authorizer
+Handler.banner = "Testserver bereit."
+Handler.passive_ports = None
+server = FTPServer(("127.0.0.1", 0), Handler)
+port = server.socket.getsockname()[1]
+with open(args.port_file + ".tmp", "w") as f:
+    f.write(str(port))
+os.rename(args.port_file + ".tmp", args.port_file)
+sys.stdout.flush()
+server.serve_forever()

@@ -1,0 +1,327 @@
+// The FTP client against a real pyftpdlib server on 127.0.0.1 (and the stand-in proxy for the
+// firewall modes): login, commands, listings, transfers in both data connection modes,
+// resume, cancel, a server that drops the connection, and what the log is told.
+#include <algorithm>
+
+// The client first: the engines' records come before the system headers.
+#include "ftp_protocol.h"
+#include "ftp_peer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ftptest::CFtpProxy;
+using ftptest::CFtpServer;
+
+// A client that keeps what it logs and hears; cancels a transfer after cancelAfter bytes.
+class CRecorder : public CFtpProtocol {
+ public:
+  void OnLog(const char* text) override { log.push_back(text); }
+  void OnLogPasv(const char* text) override { log.push_back(std::string("2: ") + text); }
+  void OnReply(int, int command, int code, const char* text) override {
+    replies.push_back({command, code, text});
+  }
+  BOOL OnReceiveProgress(int, DWORD total) override { return cancelAfter == 0 || total < cancelAfter; }
+  BOOL OnSendProgress(int, DWORD total) override { return cancelAfter == 0 || total < cancelAfter; }
+  bool Logged(const std::string& part) const {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+  struct Reply {
+    int command, code;
+    std::string text;
+  };
+  std::vector<std::string> log;
+  std::vector<Reply> replies;
+  DWORD cancelAfter = 0;
+};
+
+FtpSite Anna(int port, bool passive) {
+  FtpSite site;
+  site.host = "127.0.0.1";
+  site.user = "anna";
+  site.password = "geheim";
+  site.port = static_cast<unsigned short>(port);
+  site.passive = passive;
+  return site;
+}
+
+class FtpProtocol : public ::testing::Test {
+ protected:
+  zktest::TempDir dir;
+  CFtpServer server{dir.path()};
+  fs::path Local(const std::string& name) const { return dir.path() / name; }
+};
+
+TEST_F(FtpProtocol, LoginsAndWhatTheLogIsTold) {
+  struct Case {
+    const char* user;
+    const char* password;
+    int result;
+  } cases[] = {{"anna", "geheim", 0}, {"anna", "falsch", 102}, {"", "", 0}};
+  for (const Case& c : cases) {
+    CRecorder ftp;
+    FtpSite site = Anna(server.Port(), false);
+    site.user = c.user, site.password = c.password;
+    EXPECT_EQ(ftp.RunLoginSequence(site), c.result) << c.user << "/" << c.password;
+    EXPECT_EQ(ftp.m_connected, c.result == 0);
+    EXPECT_TRUE(ftp.Logged("Connected to 127.0.0.1, port " + std::to_string(server.Port())));
+    EXPECT_TRUE(ftp.Logged("USER (hidden)"));
+    EXPECT_TRUE(ftp.Logged("PASS (hidden)"));
+    for (const std::string& line : ftp.log) {
+      EXPECT_EQ(line.find("anna"), std::string::npos) << line;
+      EXPECT_EQ(line.find("geheim"), std::string::npos) << line;
+      EXPECT_EQ(line.find("falsch"), std::string::npos) << line;
+      EXPECT_EQ(line.find("anonymous"), std::string::npos) << line;
+    }
+    ASSERT_FALSE(ftp.replies.empty());
+    EXPECT_EQ(ftp.replies.front().code, 220);
+  }
+}
+
+TEST_F(FtpProtocol, ConnectionsThatFailBeforeTheLogin) {
+  CRecorder ftp;
+  FtpSite site = Anna(server.Port(), false);
+  site.host = "no-such-host.invalid";
+  EXPECT_EQ(ftp.RunLoginSequence(site), 101);
+  EXPECT_TRUE(ftp.log.empty());
+  site.host = "127.0.0.1";
+  site.firewall = 9;
+  EXPECT_EQ(ftp.RunLoginSequence(site), 102);
+  EXPECT_FALSE(ftp.m_connected);
+
+  zktest::TempDir other;
+  CFtpServer refusing(other.path(), true);
+  site = Anna(refusing.Port(), false);
+  EXPECT_EQ(ftp.RunLoginSequence(site), 104);
+  EXPECT_EQ(ftp.replies.back().code, 421);
+}
+
+TEST_F(FtpProtocol, FirewallModesThroughAProxy) {
+  CFtpProxy proxy(dir.path(), server.Port());
+  struct Case {
+    int mode;
+    const char* seen;  // what the proxy read, in order
+  } cases[] = {
+      {1, "USER wache\nPASS tor\nSITE 127.0.0.1\n"},
+      {3, "OPEN 127.0.0.1\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir.path() / "proxy.rec");
+    CRecorder ftp;
+    FtpSite site = Anna(server.Port(), true);
+    site.firewall = c.mode;
+    site.firewallHost = "127.0.0.1";
+    site.firewallPort = static_cast<unsigned short>(proxy.Port());
+    site.firewallUser = "wache";
+    site.firewallPassword = "tor";
+    ASSERT_EQ(ftp.RunLoginSequence(site), 0) << c.mode;
+    EXPECT_TRUE(ftp.Logged("port " + std::to_string(proxy.Port())));
+    EXPECT_EQ(proxy.Record(), c.seen);
+    char path[260];
+    EXPECT_EQ(ftp.GetCurrentDir(path, sizeof path), 0);
+    EXPECT_STREQ(path, "/");
+    // A passive listing goes straight to the server behind the proxy.
+    zktest::WriteFile(server.Root() / "hinter.txt", {'x'});
+    EXPECT_EQ(ftp.ListDir(nullptr), 0);
+    ASSERT_EQ(ftp.GetListingCount(), 1);
+    EXPECT_STREQ(ftp.Listing()[0].data.cFileName, "hinter.txt");
+    for (const std::string& line : ftp.log) EXPECT_EQ(line.find("tor"), std::string::npos) << line;
+  }
+}
+
+TEST_F(FtpProtocol, CommandsOnTheServer) {
+  CRecorder ftp;
+  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), false)), 0);
+  EXPECT_EQ(ftp.MakeDir("neu"), 0);
+  EXPECT_TRUE(fs::is_directory(server.Root() / "neu"));
+  EXPECT_EQ(ftp.MakeDir("neu"), 5);
+  EXPECT_EQ(ftp.ChangeDir("neu"), 0);
+  char path[260];
+  EXPECT_EQ(ftp.GetCurrentDir(path, sizeof path), 0);
+  EXPECT_STREQ(path, "/neu");
+  EXPECT_EQ(ftp.m_server.Type(), FTP_SERVER_UNIX);
+  EXPECT_EQ(ftp.ChangeDirUp(), 0);
+  EXPECT_EQ(ftp.ChangeDir("fehlt"), 5);
+
+  zktest::WriteFile(server.Root() / "alt.txt", {'a', 'b'});
+  EXPECT_EQ(ftp.RenameFile("alt.txt", "neu\\umbenannt.txt"), 0);
+  EXPECT_TRUE(fs::exists(server.Root() / "neu" / "umbenannt.txt"));
+  EXPECT_EQ(ftp.RenameFile("alt.txt", "x.txt"), 152);
+  EXPECT_EQ(ftp.DeleteFile("neu/umbenannt.txt"), 0);
+  EXPECT_FALSE(fs::exists(server.Root() / "neu" / "umbenannt.txt"));
+  EXPECT_EQ(ftp.DeleteFile("neu/umbenannt.txt"), 5);
+  EXPECT_EQ(ftp.RemoveDir("neu"), 0);
+  EXPECT_FALSE(fs::exists(server.Root() / "neu"));
+
+  // A line end inside a name is never sent: it would be a second command.
+  zktest::WriteFile(server.Root() / "bleibt.txt", {'b'});
+  EXPECT_EQ(ftp.MakeDir("x\r\nDELE bleibt.txt"), 4);
+  EXPECT_TRUE(fs::exists(server.Root() / "bleibt.txt"));
+  EXPECT_EQ(ftp.DeleteFile("bleibt.txt"), 0);
+
+  // Raw commands: any answer is fine; HELP's lines are reported once more.
+  ftp.replies.clear();
+  EXPECT_EQ(ftp.QuoteCommand("HELP"), 0);
+  EXPECT_GT(ftp.StoredLines().size(), 2u);
+  EXPECT_EQ(ftp.replies.front().code, 214);
+  EXPECT_EQ(ftp.replies.size(), 2 * ftp.StoredLines().size());
+  EXPECT_EQ(ftp.QuoteCommand("XYZZY"), 0);
+  EXPECT_EQ(ftp.SetType(2), 0);
+  EXPECT_EQ(ftp.SetStructure(1), 5);
+
+  ftp.Close();
+  EXPECT_FALSE(ftp.m_connected);
+  EXPECT_EQ(ftp.ChangeDir("/"), 4);
+  EXPECT_EQ(ftp.RenameFile("a", "b"), 151);
+  EXPECT_EQ(ftp.ListDir(nullptr), 3);
+  ftp.m_passive = true;
+  EXPECT_EQ(ftp.ListDir(nullptr), 162);
+}
+
+TEST_F(FtpProtocol, TransfersInBothModes) {
+  const auto data = zktest::RandomBytes(300000, 7);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    CRecorder ftp;
+    ftp.m_timeout = 2;
+    ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), passive)), 0);
+    EXPECT_EQ(ftp.SetType(2), 0);
+    char path[260];
+    ASSERT_EQ(ftp.GetCurrentDir(path, sizeof path), 0);
+    zktest::WriteFile(Local("hoch.bin"), data);
+    ftp.m_lowerCase = false;
+    EXPECT_EQ(ftp.StoreFile(Local("hoch.bin").string().c_str(), "Hoch.bin"), 0);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "Hoch.bin"), data);
+    ftp.m_lowerCase = true;
+    EXPECT_EQ(ftp.StoreFile(Local("hoch.bin").string().c_str(), "Klein.BIN"), 0);
+    EXPECT_TRUE(fs::exists(server.Root() / "klein.bin"));
+
+    fs::remove(Local("runter.bin"));
+    EXPECT_EQ(ftp.RetrieveFile("Hoch.bin", Local("runter.bin").string().c_str(), 0), 0);
+    EXPECT_EQ(zktest::ReadFile(Local("runter.bin")), data);
+    // Refused: passively at once; actively the server has connected already, and no data
+    // comes within the time-out.
+    EXPECT_EQ(ftp.RetrieveFile("fehlt.bin", Local("fehlt.bin").string().c_str(), 0), passive ? 131 : 133);
+    EXPECT_FALSE(fs::exists(Local("fehlt.bin")));
+    EXPECT_EQ(ftp.StoreFile(Local("gibtsnicht.bin").string().c_str(), "leer.bin"), 142);
+    EXPECT_FALSE(fs::exists(server.Root() / "leer.bin"));
+
+    EXPECT_EQ(ftp.ListDir(nullptr), 0);
+    EXPECT_EQ(ftp.m_dataType, 0);
+    std::vector<std::string> names;
+    for (const FtpListEntry& e : ftp.Listing()) names.push_back(e.data.cFileName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Hoch.bin", "klein.bin"}));
+    fs::remove(server.Root() / "Hoch.bin");
+    fs::remove(server.Root() / "klein.bin");
+  }
+  for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+TEST_F(FtpProtocol, ListingEntries) {
+  fs::create_directories(server.Root() / "ordner");
+  zktest::WriteFile(server.Root() / "datei.txt", std::vector<unsigned char>(1234, 'z'));
+  CRecorder ftp;
+  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), true)), 0);
+  // Before any PWD every line is an entry of its own name.
+  EXPECT_EQ(ftp.ListDir(nullptr), 0);
+  ASSERT_EQ(ftp.GetListingCount(), 2);
+  EXPECT_NE(std::string(ftp.Listing()[0].data.cFileName).find(' '), std::string::npos);
+  char path[260];
+  ASSERT_EQ(ftp.GetCurrentDir(path, sizeof path), 0);
+  EXPECT_EQ(ftp.ListDir(nullptr), 0);
+  ASSERT_EQ(ftp.GetListingCount(), 2);
+  FtpListEntry file = {}, folder = {};
+  for (const FtpListEntry& e : ftp.Listing()) (std::string(e.data.cFileName) == "datei.txt" ? file : folder) = e;
+  EXPECT_STREQ(folder.data.cFileName, "ordner");
+  EXPECT_TRUE(folder.data.dwFileAttributes & kFtpAttributeDirectory);
+  EXPECT_EQ(file.data.nFileSizeLow, 1234u);
+  EXPECT_FALSE(file.data.dwFileAttributes & kFtpAttributeDirectory);
+  EXPECT_TRUE(file.data.dwFileAttributes & FILE_ATTRIBUTE_FTP_OWNER_READ);
+  EXPECT_NE(file.data.ftLastWriteTime.dwHighDateTime, 0u);
+  FtpListEntry out;
+  EXPECT_EQ(ftp.GetListingEntry(2, out), 1);
+  EXPECT_EQ(ftp.GetListingEntry(-1, out), 1);
+  EXPECT_EQ(ftp.ListDir("ordner"), 0);
+  EXPECT_EQ(ftp.GetListingCount(), 0);
+  EXPECT_EQ(ftp.ChangeMode("datei.txt", FILE_ATTRIBUTE_FTP_OWNER_READ | FILE_ATTRIBUTE_FTP_OWNER_WRITE), 0);
+  EXPECT_TRUE(ftp.Logged("SITE CHMOD 600 datei.txt"));
+  // The keep-alive lists a name that is not there; the connection goes on.
+  ftp.replies.clear();
+  ftp.KeepAlive();
+  EXPECT_TRUE(ftp.Logged("LIST 123"));
+  EXPECT_EQ(ftp.GetListingCount(), 0);
+  EXPECT_EQ(ftp.ChangeDir("/"), 0);
+}
+
+TEST_F(FtpProtocol, ResumeCancelAndADroppedConnection) {
+  const auto data = zktest::RandomBytes(200000, 3);
+  zktest::WriteFile(server.Root() / "gross.bin", data);
+  zktest::WriteFile(server.Root() / "drop.bin", data);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    CRecorder ftp;
+    ftp.m_timeout = 3;
+    ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), passive)), 0);
+    ftp.SetType(2);
+    // REST answered with 350: the rest is appended.
+    zktest::WriteFile(Local("gross.bin"), std::vector<unsigned char>(data.begin(), data.begin() + 4096));
+    EXPECT_EQ(ftp.RetrieveFile("gross.bin", Local("gross.bin").string().c_str(), 4096), 0);
+    EXPECT_TRUE(ftp.Logged("REST 4096"));
+    EXPECT_EQ(zktest::ReadFile(Local("gross.bin")), data);
+
+    // Cancelled: no file under the target's name, none beside it; what was there stays.
+    ftp.cancelAfter = 50000;
+    fs::remove(Local("abbruch.bin"));
+    EXPECT_EQ(ftp.RetrieveFile("gross.bin", Local("abbruch.bin").string().c_str(), 0), 136);
+    EXPECT_FALSE(fs::exists(Local("abbruch.bin")));
+    zktest::WriteFile(Local("vorher.bin"), {'v'});
+    EXPECT_EQ(ftp.RetrieveFile("gross.bin", Local("vorher.bin").string().c_str(), 0), 136);
+    EXPECT_EQ(zktest::ReadFile(Local("vorher.bin")), std::vector<unsigned char>{'v'});
+    // A cancelled store leaves nothing on the server.
+    EXPECT_EQ(ftp.StoreFile(Local("gross.bin").string().c_str(), "teil.bin"), 146);
+    EXPECT_FALSE(fs::exists(server.Root() / "teil.bin"));
+    ftp.cancelAfter = 0;
+
+    // The server drops the connection at RETR (actively the data connection is made already
+    // and ends empty, with no final answer).
+    EXPECT_EQ(ftp.RetrieveFile("drop.bin", Local("drop.bin").string().c_str(), 0), passive ? 131 : 137);
+    EXPECT_FALSE(fs::exists(Local("drop.bin")));
+    EXPECT_EQ(ftp.ChangeDir("/"), 4);
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().extension() == ".tmp") left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty());
+}
+
+TEST_F(FtpProtocol, ActiveDataPortsWrapAround) {
+  CRecorder ftp;
+  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), false)), 0);
+  ftp.m_nextPort = 32000;
+  EXPECT_EQ(ftp.ListDir(nullptr), 0);
+  EXPECT_EQ(ftp.ListDir(nullptr), 0);
+  EXPECT_TRUE(ftp.Logged("PORT 127,0,0,1,125,0"));   // 32000
+  EXPECT_TRUE(ftp.Logged("PORT 127,0,0,1,39,16"));    // 10000
+}
+
+TEST_F(FtpProtocol, RelayToASecondSite) {
+  zktest::TempDir other;
+  CFtpServer second(other.path());
+  const auto data = zktest::RandomBytes(123457, 9);
+  zktest::WriteFile(server.Root() / "quelle.bin", data);
+  CRecorder ftp;
+  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), true)), 0);
+  ASSERT_EQ(ftp.LoginSecondSite(Anna(second.Port(), false)), 0);
+  EXPECT_TRUE(ftp.Logged("2: PASS (hidden)"));
+  ftp.SetType(2);
+  ftp.SecondSite()->SetType(2);
+  EXPECT_EQ(ftp.RelayFile("quelle.bin", "ziel.bin"), 0);
+  EXPECT_EQ(zktest::ReadFile(second.Root() / "ziel.bin"), data);
+  EXPECT_EQ(ftp.RelayFile("fehlt.bin", "nichts.bin"), 131);
+  EXPECT_FALSE(fs::exists(second.Root() / "nichts.bin"));
+  ftp.CloseSecondSite();
+  EXPECT_FALSE(ftp.SecondSite()->m_connected);
+}
+
+}  // namespace
