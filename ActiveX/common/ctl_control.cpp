@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-CCtlControl::CCtlControl(HINSTANCE module, REFCLSID clsid, LPCSTR caption)
-    : m_module(module), m_clsid(clsid), m_caption(caption) {}
+CCtlControl::CCtlControl(HINSTANCE module, REFCLSID clsid, LPCSTR caption, const IID* events)
+    : m_module(module), m_clsid(clsid), m_caption(caption), m_events(events) {}
 
 CCtlControl::~CCtlControl() {
   if (m_site) m_site->Release();
@@ -180,8 +180,10 @@ STDMETHODIMP CCtlControl::GetClassInfo(ITypeInfo** info) {
 STDMETHODIMP CCtlControl::GetGUID(DWORD kind, GUID* guid) {
   if (!guid) return E_POINTER;
   *guid = GUID_NULL;
-  // The controls fire no events.
-  return kind == GUIDKIND_DEFAULT_SOURCE_DISP_IID ? E_FAIL : E_INVALIDARG;
+  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
+  if (!m_events) return E_FAIL;
+  *guid = *m_events;
+  return S_OK;
 }
 
 STDMETHODIMP CCtlControl::GetPages(CAUUID* pages) {

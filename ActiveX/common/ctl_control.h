@@ -17,7 +17,8 @@ class CCtlControl : public IOleObject,
                     public ISpecifyPropertyPages,
                     public CFwConnectionPointContainerImpl {
  public:
-  CCtlControl(HINSTANCE module, REFCLSID clsid, LPCSTR caption);
+  // events: the default source interface of a control that fires events, else null.
+  CCtlControl(HINSTANCE module, REFCLSID clsid, LPCSTR caption, const IID* events = nullptr);
   virtual ~CCtlControl();
   CCtlControl(const CCtlControl&) = delete;
   CCtlControl& operator=(const CCtlControl&) = delete;
@@ -96,6 +97,7 @@ class CCtlControl : public IOleObject,
   HINSTANCE m_module;
   CLSID m_clsid;
   LPCSTR m_caption;
+  const IID* m_events;
   IOleClientSite* m_site = nullptr;
   IOleAdviseHolder* m_adviseHolder = nullptr;
   IAdviseSink* m_viewSink = nullptr;

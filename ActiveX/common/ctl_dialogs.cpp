@@ -62,23 +62,24 @@ namespace {
 
 class CCtlDeleteDlg : public CCtlDialog {
  public:
-  CCtlDeleteDlg(HINSTANCE resources, UINT templateId, std::string text)
-      : CCtlDialog(resources, templateId), m_text(std::move(text)) {}
+  CCtlDeleteDlg(HINSTANCE resources, UINT templateId, std::string text, UINT textId)
+      : CCtlDialog(resources, templateId), m_text(std::move(text)), m_textId(textId) {}
 
  private:
-  void OnInit() override { SetItemText(kCtlDeleteText, CtlFormatPrintf(ItemText(kCtlDeleteText), {m_text})); }
+  void OnInit() override { SetItemText(m_textId, CtlFormatPrintf(ItemText(m_textId), {m_text})); }
   bool OnCommand(WORD id) override {
     if (id != IDYES && id != IDNO) return false;
     ::EndDialog(m_hWnd, id);
     return true;
   }
   std::string m_text;
+  UINT m_textId;
 };
 
 }  // namespace
 
 BOOL CtlConfirmDelete(HINSTANCE resources, const CtlDialogIds& ids, HWND owner, int count,
-                      const std::string& name, bool folder) {
+                      const std::string& name, bool folder, UINT textId) {
   std::string text;
   UINT templateId = ids.deleteSeveral;
   if (count == 1) {
@@ -89,7 +90,7 @@ BOOL CtlConfirmDelete(HINSTANCE resources, const CtlDialogIds& ids, HWND owner, 
   } else {
     text = std::to_string(count);
   }
-  CCtlDeleteDlg dialog(resources, templateId, text);
+  CCtlDeleteDlg dialog(resources, templateId, text, textId);
   return dialog.Run(owner) == IDYES;
 }
 
@@ -279,6 +280,11 @@ int CKmpReplaceDlg::AskReplace(HWND owner, const WIN32_FIND_DATAA& existing, con
 }
 
 std::string CKmpReplaceDlg::DataLine(const WIN32_FIND_DATAA& data) const {
+  return CtlFileDataLine(m_bytes, m_kilobytes, data);
+}
+
+std::string CtlFileDataLine(const std::string& bytesFormat, const std::string& kilobytesFormat,
+                            const WIN32_FIND_DATAA& data) {
   FILETIME local = {};
   SYSTEMTIME st = {};
   ::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
@@ -287,8 +293,8 @@ std::string CKmpReplaceDlg::DataLine(const WIN32_FIND_DATAA& data) const {
   ::GetDateFormatA(LOCALE_USER_DEFAULT, DATE_LONGDATE, &st, nullptr, date, sizeof date);
   ::GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_FORCE24HOURFORMAT, &st, nullptr, time, sizeof time);
   const DWORD size = data.nFileSizeLow;
-  if (size < 1024) return CtlFormatMessage(m_bytes, {date, time, std::to_string(size)});
-  return CtlFormatMessage(m_kilobytes, {date, time, std::to_string(size / 1024)});
+  if (size < 1024) return CtlFormatMessage(bytesFormat, {date, time, std::to_string(size)});
+  return CtlFormatMessage(kilobytesFormat, {date, time, std::to_string(size / 1024)});
 }
 
 void CKmpReplaceDlg::OnInit() {

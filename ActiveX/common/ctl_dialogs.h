@@ -79,9 +79,16 @@ class CCtlDialog {
   static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
-// The delete question: one file, one folder or several objects. TRUE for "Ja".
+// The delete question: one file, one folder or several objects; textId is the control whose
+// text is the question's format. TRUE for "Ja".
 BOOL CtlConfirmDelete(HINSTANCE resources, const CtlDialogIds& ids, HWND owner, int count,
-                      const std::string& name, bool folder);
+                      const std::string& name, bool folder, UINT textId = kCtlDeleteText);
+
+// The size-and-date line of a file in the replace and append questions: the byte format
+// below 1024 bytes, else the kilobyte one; %1 the long date, %2 the 24-hour time of its last
+// write (local), %3 the size.
+std::string CtlFileDataLine(const std::string& bytesFormat, const std::string& kilobytesFormat,
+                            const WIN32_FIND_DATAA& data);
 
 // The next disk: the folder in and out, the bytes the volume needs and its number.
 class CKmpNextDiskDlg : public CCtlDialog {

@@ -15,7 +15,9 @@ enum FtpServerTypeCode {
   FTP_SERVER_VMS = 3,
 };
 
-// Attribute bits of a listing entry beside the Windows ones.
+// Attribute bits of a listing entry beside the Windows ones (the type library declares the
+// same names globally; code that sees both names them with the namespace).
+namespace ftpattr {
 enum : std::uint32_t {
   FILE_ATTRIBUTE_FTP_OWNER_READ = 0x40000000,
   FILE_ATTRIBUTE_FTP_OWNER_WRITE = 0x20000000,
@@ -30,6 +32,8 @@ enum : std::uint32_t {
   FILE_ATTRIBUTE_FTP = 0x100000,
   kFtpAttributeDirectory = 0x10,
 };
+}  // namespace ftpattr
+using namespace ftpattr;
 
 struct FtpParsedLine {
   char name[262];

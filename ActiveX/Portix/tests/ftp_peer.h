@@ -38,11 +38,14 @@ class CBackground {
 };
 
 // The server's folder is <folder>/root; the user "anna" with the password "geheim", and an
-// anonymous login, both over that folder.
+// anonymous login, both over that folder. refuse: every greeting is 421; slow: data flows at
+// 512 KB/s.
 class CFtpServer : public CBackground {
  public:
-  explicit CFtpServer(const fs::path& folder, bool refuse = false)
-      : CBackground("ftp_server.py", "--root root" + std::string(refuse ? " --refuse" : ""), Prepare(folder), "server"),
+  explicit CFtpServer(const fs::path& folder, bool refuse = false, bool slow = false)
+      : CBackground("ftp_server.py",
+                    "--root root" + std::string(refuse ? " --refuse" : "") + std::string(slow ? " --slow" : ""),
+                    Prepare(folder), "server"),
         m_root(folder / "root") {}
   const fs::path& Root() const { return m_root; }
 

@@ -1,20 +1,21 @@
 #!/usr/bin/python3
 # The FTP control tests' server on 127.0.0.1: pyftpdlib with one user and an anonymous login
 # over a folder of the test, a listening port of the system's choosing written to a file.
-# --refuse: every connection is greeted with 421. Files whose names begin with "drop" end
+# --refuse: every connection is greeted with 421; --slow: data flows at 512 KB/s. Files whose names begin with "drop" end
 # the control connection when they are retrieved.
 import argparse
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--root", required=True)
 parser.add_argument("--port-file", required=True)
 parser.add_argument("--refuse", action="store_true")
+parser.add_argument("--slow", action="store_true")
 args = parser.parse_args()
 
 
@@ -39,6 +40,10 @@ authorizer.add_anonymous(args.root, perm="elradfmwMT")
 Handler.authorizer = authorizer
 Handler.banner = "Testserver bereit."
 Handler.passive_ports = None
+if args.slow:
+    ThrottledDTPHandler.read_limit = 512 * 1024
+    ThrottledDTPHandler.write_limit = 512 * 1024
+    Handler.dtp_handler = ThrottledDTPHandler
 server = FTPServer(("127.0.0.1", 0), Handler)
 port = server.socket.getsockname()[1]
 with open(args.port_file + ".tmp", "w") as f:

@@ -1,0 +1,408 @@
+// The transfer worker of the FTP control: receive, send, relay to the second site or delete
+// every name of a collection, folders recursively, on a worker thread.
+#include "ftp_client.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+#include "ftp_progress.h"
+
+namespace {
+
+std::string Join(const std::string& folder, const std::string& part) {
+  char path[MAX_PATH] = {};
+  lstrcpynA(path, folder.c_str(), sizeof path);
+  // A result past the limit leaves the path as it was.
+  TvoPathAppend(path, part.c_str());
+  return path;
+}
+
+std::string Backslashes(std::string text) {
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+const char* NamePart(const std::string& path) { return TvoPathFindFileName(path.c_str()); }
+
+bool GetLocalFindData(const std::string& path, WIN32_FIND_DATAA& out) {
+  const HANDLE find = ::FindFirstFileA(path.c_str(), &out);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(find);
+  return true;
+}
+
+const FtpListEntry* FindListEntry(const std::vector<FtpListEntry>& listing, const char* name) {
+  for (const FtpListEntry& e : listing)
+    if (lstrcmpiA(e.data.cFileName, name) == 0) return &e;
+  return nullptr;
+}
+
+// A server's name that would lead a local path elsewhere (a folder part, a drive, ".", "..").
+bool UnsafeServerName(const char* name) {
+  return !name[0] || std::strpbrk(name, "/\\:") || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// Waits for the worker, dispatching every message meanwhile; a quit message is passed on once
+// the worker has ended.
+void WaitWithMessages(HANDLE worker) {
+  bool quit = false;
+  WPARAM quitCode = 0;
+  for (;;) {
+    const DWORD r = ::MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT);
+    if (r != WAIT_OBJECT_0 + 1) break;
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) quit = true, quitCode = msg.wParam;
+      else ::DispatchMessageA(&msg);
+    }
+  }
+  if (quit) ::PostQuitMessage(static_cast<int>(quitCode));
+}
+
+}  // namespace
+
+BOOL CFtpClient2::Progress(int bytes, DWORD done, bool receiving) {
+  if (!m_eventsOn) return TRUE;
+  m_bytesSoFar += static_cast<DWORD>(bytes);
+  if (receiving && m_callerProgress) {
+    ::SendMessageA(m_callerProgress, PBM_SETPOS,
+                   static_cast<WPARAM>(CtlMulDiv(static_cast<int>(done), 100, static_cast<int>(m_expectedSize))), 0);
+    return TRUE;
+  }
+  if (m_ui.SetPercent(CtlMulDiv(static_cast<int>(done), 100, static_cast<int>(m_fileSize)))) return FALSE;
+  const DWORD now = ::GetTickCount();
+  if (now - m_lastDisplay > 1000) {
+    m_ui.SetRate(FtpRate(m_bytesSoFar, now - m_paused - m_startTick));
+    const DWORD elapsed = now - m_fileStart;
+    const std::int32_t remaining = FtpSecondsLeft(m_fileSize, elapsed, done);
+    if (elapsed > 1000 && remaining != 0) m_ui.SetTimeLeft(remaining, done);
+    m_lastDisplay = now;
+  }
+  return TRUE;
+}
+
+HRESULT CFtpClient2::ReceiveFiles(LONG reserved, BSTR ftpDir, BSTR localDir, LONG move) {
+  return RunCollectionMethod(reserved, FTP_OP_RECEIVE, ftpDir, localDir, move, true);
+}
+
+HRESULT CFtpClient2::SendFiles(LONG reserved, BSTR localDir, BSTR ftpDir, LONG move) {
+  return RunCollectionMethod(reserved, FTP_OP_SEND, localDir, ftpDir, move, true);
+}
+
+HRESULT CFtpClient2::ReceiveAndSendFiles(LONG reserved, BSTR ftpDir, BSTR ftpDirPasv, LONG move) {
+  return RunCollectionMethod(reserved, FTP_OP_RECEIVEANDSEND, ftpDir, ftpDirPasv, move, true);
+}
+
+HRESULT CFtpClient2::DeleteFiles(LONG reserved, BSTR ftpDir) {
+  return RunCollectionMethod(reserved, FTP_OP_DELETE, ftpDir, ftpDir, 0, false);
+}
+
+HRESULT CFtpClient2::RunCollectionMethod(LONG reserved, int kind, BSTR first, BSTR second, LONG move, bool bothFolders) {
+  if (reserved == 0) return E_INVALIDARG;
+  CCtlBorrowedNames names(reserved);
+  if (!names) return E_INVALIDARG;
+  const std::string folder1 = CtlAnsi(first).substr(0, 259), folder2 = CtlAnsi(second).substr(0, 259);
+  if (folder1.empty() || (bothFolders && folder2.empty())) return E_INVALIDARG;
+  StopKeepAlive();
+  m_names = &*names;
+  m_kind = kind;
+  m_move = move != 0;
+  m_folder1 = folder1;
+  m_folder2 = kind == FTP_OP_DELETE ? folder1 : folder2;
+  const int result = RunTransfer();
+  m_names = nullptr;
+  // A cancelled transfer is no error.
+  return Finish(result == -1 ? 0 : result);
+}
+
+int CFtpClient2::RunTransfer() {
+  m_folder1 = Backslashes(m_folder1);
+  m_folder2 = Backslashes(m_folder2);
+  m_wantedType = m_ftp.m_dataType;
+  if (m_kind == FTP_OP_DELETE && m_uiDelete && !m_ui.ConfirmDelete(*m_names)) return m_result = -1;
+  if (m_kind == FTP_OP_RECEIVEANDSEND) {
+    const int r = m_ftp.LoginSecondSite(m_sitePasv->Site());
+    if (r != 0) return m_result = r;
+  }
+  HANDLE worker = ::CreateThread(nullptr, 0, &CFtpClient2::TransferThreadProc, this, CREATE_SUSPENDED, nullptr);
+  if (!worker) return m_result = 1;
+  if (m_uiProgress) m_ui.PrepareProgress(worker, m_kind);
+  if (m_uiReplace) m_ui.ResetReplaceAll();
+  m_ui.ResetAppendAll();
+  const HWND focus = ::GetFocus();
+  if (!m_uiProgress || !m_ui.ShowProgress()) ::ResumeThread(worker);
+  WaitWithMessages(worker);
+  ::CloseHandle(worker);
+  if (focus) ::SetFocus(focus);
+  if (m_kind == FTP_OP_RECEIVEANDSEND) m_ftp.CloseSecondSite();
+  return m_result;
+}
+
+DWORD WINAPI CFtpClient2::TransferThreadProc(LPVOID parameter) {
+  auto* self = static_cast<CFtpClient2*>(parameter);
+  self->m_result = self->TransferAll();
+  self->m_ui.EndProgress();
+  self->m_ftp.FreeListing();
+  if (self->m_ftp.SecondSite()) self->m_ftp.SecondSite()->FreeListing();
+  return 0;
+}
+
+bool CFtpClient2::EnterBaseFolders() {
+  CFtpProtocol* second = m_ftp.SecondSite();
+  if (m_kind == FTP_OP_SEND) return m_ftp.ChangeDir(m_folder2.c_str()) == 0;
+  bool ok = m_ftp.ChangeDir(m_folder1.c_str()) == 0;
+  if (m_kind == FTP_OP_RECEIVEANDSEND && second) ok = second->ChangeDir(m_folder2.c_str()) == 0 && ok;
+  return ok;
+}
+
+int CFtpClient2::TransferAll() {
+  m_bytesSoFar = 0;
+  m_startTick = ::GetTickCount();
+  m_lastDisplay = 0;
+  m_paused = 0;
+  m_callerProgress = nullptr;
+  CFtpProtocol* second = m_ftp.SecondSite();
+  int r = 0;
+  if (m_kind == FTP_OP_SEND) {
+    r = m_ftp.ChangeDir(m_folder2.c_str());
+    if (r == 0 && m_askBeforeOverwrite) r = m_ftp.ListDir(nullptr);
+  } else {
+    r = m_ftp.ChangeDir(m_folder1.c_str());
+    if (r == 0) r = m_ftp.ListDir(nullptr);
+    if (r == 0 && m_kind == FTP_OP_RECEIVEANDSEND && second) {
+      r = second->ChangeDir(m_folder2.c_str());
+      if (r == 0) r = second->ListDir(nullptr);
+    }
+  }
+  if (r != 0) return r;
+
+  m_reenter = false;
+  for (const CtlFileName& n : m_names->Names()) {
+    WIN32_FIND_DATAA data = {};
+    bool folder = false;
+    if (m_kind == FTP_OP_SEND) {
+      if (!GetLocalFindData(Join(m_folder1, n.name), data)) return 6;
+      folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    } else {
+      const FtpListEntry* entry = FindListEntry(m_ftp.Listing(), n.name.c_str());
+      if (!entry) return 6;
+      data = entry->data;
+      folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & ftpattr::FILE_ATTRIBUTE_FTP_LINK);
+    }
+    if (folder) {
+      r = EnterSubfolder(n.name.c_str(), std::string());
+      m_reenter = true;
+    } else {
+      if (m_reenter) EnterBaseFolders();
+      m_reenter = false;
+      r = TransferOneFile(n.name.c_str(), std::string(), data);
+    }
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+int CFtpClient2::EnterSubfolder(const char* name, const std::string& relative) {
+  const std::string inner = Join(relative, name);
+  const std::string folder1 = Join(m_folder1, inner), folder2 = Join(m_folder2, inner);
+  std::vector<FtpListEntry> aside;
+  m_ftp.TakeListing(aside);
+  const int r = m_kind == FTP_OP_SEND ? SendLocalFolder(folder1, folder2, inner) : ProcessServerFolder(folder1, folder2, inner);
+  m_ftp.PutListing(aside);
+  return r;
+}
+
+int CFtpClient2::SendLocalFolder(const std::string& local, const std::string& server, const std::string& relative) {
+  char pwd[260];
+  m_ftp.GetCurrentDir(pwd, sizeof pwd);
+  if (m_ftp.ChangeDir(server.c_str()) != 0) {
+    if (m_ftp.MakeDir(server.c_str()) != 0) return 5;
+    const int r = m_ftp.ChangeDir(server.c_str());
+    if (r != 0) return r;
+  }
+  if (m_askBeforeOverwrite) {
+    const int r = m_ftp.ListDir(nullptr);
+    if (r != 0) return r;
+  }
+  WIN32_FIND_DATAA data = {};
+  const HANDLE find = ::FindFirstFileA(Join(local, "*.*").c_str(), &data);
+  int r = 0;
+  if (find != INVALID_HANDLE_VALUE) {
+    bool afterFolder = false;
+    do {
+      const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (folder && data.cFileName[0] == '.') continue;
+      if (afterFolder) m_ftp.ChangeDir(server.c_str());
+      afterFolder = false;
+      if (folder) {
+        r = EnterSubfolder(data.cFileName, relative);
+        afterFolder = true;
+      } else {
+        r = TransferOneFile(data.cFileName, relative, data);
+      }
+    } while (r == 0 && ::FindNextFileA(find, &data));
+    ::FindClose(find);
+  }
+  m_ftp.FreeListing();
+  if (r != 0) return r;
+  if (m_move) {
+    // A folder that is current cannot go: the parent is current meanwhile.
+    char current[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(sizeof current, current);
+    if (::SetCurrentDirectoryA(local.c_str())) ::SetCurrentDirectoryA("..");
+    ::RemoveDirectoryA(local.c_str());
+    ::SetCurrentDirectoryA(current);
+  }
+  return 0;
+}
+
+int CFtpClient2::ProcessServerFolder(const std::string& folder1, const std::string& folder2, const std::string& relative) {
+  CFtpProtocol* second = m_ftp.SecondSite();
+  if (m_kind == FTP_OP_RECEIVE) {
+    char current[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(sizeof current, current);
+    const bool exists = ::SetCurrentDirectoryA(folder2.c_str()) != 0;
+    ::SetCurrentDirectoryA(current);
+    if (!exists && !::CreateDirectoryA(folder2.c_str(), nullptr)) return 5;
+  } else if (m_kind == FTP_OP_RECEIVEANDSEND && second) {
+    if (second->ChangeDir(folder2.c_str()) != 0 && second->MakeDir(folder2.c_str()) != 0) return 5;
+  }
+  int r = m_ftp.ChangeDir(folder1.c_str());
+  if (r == 0) r = m_ftp.ListDir(nullptr);
+  if (r == 0 && m_kind == FTP_OP_RECEIVEANDSEND && second) r = second->ChangeDir(folder2.c_str());
+  if (r != 0) return r;
+  // No replace question inside the second site's subfolders: its listing stays the base's.
+  std::vector<FtpListEntry> entries;
+  m_ftp.TakeListing(entries);
+  bool afterFolder = false;
+  for (const FtpListEntry& e : entries) {
+    const char* name = e.data.cFileName;
+    // A name of the server's that is no plain name is passed over.
+    if (UnsafeServerName(name)) continue;
+    if (afterFolder) {
+      m_ftp.ChangeDir(folder1.c_str());
+      if (m_kind == FTP_OP_RECEIVEANDSEND && second) second->ChangeDir(folder2.c_str());
+    }
+    afterFolder = false;
+    if (e.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      r = EnterSubfolder(name, relative);
+      afterFolder = true;
+    } else {
+      r = TransferOneFile(name, relative, e.data);
+    }
+    if (r != 0) return r;
+  }
+  m_ftp.FreeListing();
+  if (m_kind == FTP_OP_DELETE || (m_move && m_kind != FTP_OP_SEND)) {
+    r = m_ftp.ChangeDirUp();
+    if (r == 0) r = m_ftp.RemoveDir(folder1.c_str());
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+void CFtpClient2::ChooseDataType(const char* name) {
+  CFtpProtocol* second = m_ftp.SecondSite();
+  const bool ascii = m_enableAutoDataType && FtpMatchesAsciiEnding(name, m_autoDataTypeAnsi.c_str());
+  const int wanted = ascii ? 0 : m_wantedType;
+  if (m_ftp.m_dataType != wanted) m_ftp.SetType(wanted);
+  if (second && second->m_dataType != wanted) second->SetType(wanted);
+}
+
+int CFtpClient2::TransferOneFile(const char* name, const std::string& relative, const WIN32_FIND_DATAA& data) {
+  const std::string path1 = Join(Join(m_folder1, relative), name), path2 = Join(Join(m_folder2, relative), name);
+  ChooseDataType(name);
+  switch (m_kind) {
+    case FTP_OP_RECEIVE: return ReceiveOneEntry(path1, path2, data);
+    case FTP_OP_SEND: return SendOneEntry(path1, path2, data);
+    case FTP_OP_RECEIVEANDSEND: return RelayOneEntry(path1, path2, data);
+    default: return DeleteOneEntry(path1);
+  }
+}
+
+int CFtpClient2::ReceiveOneEntry(const std::string& server, const std::string& local, const WIN32_FIND_DATAA& entry) {
+  m_ui.SetPaths(server.c_str(), local.c_str());
+  m_fileStart = ::GetTickCount();
+  m_fileSize = entry.nFileSizeLow;
+  const DWORD asked = ::GetTickCount();
+  DWORD offset = 0;
+  WIN32_FIND_DATAA existing = {};
+  if (GetLocalFindData(local, existing)) {
+    bool declined = true;
+    if (existing.nFileSizeHigh == 0 && existing.nFileSizeLow < entry.nFileSizeLow) {
+      const int answer = m_ui.AskAppend(existing, entry);
+      if (answer == 2) return -1;
+      if (answer == 0) offset = existing.nFileSizeLow, declined = false;
+    }
+    if (declined && m_uiReplace) {
+      const int answer = m_ui.AskReplace(existing, entry);
+      if (answer == 1) return 0;
+      if (answer == 2) return -1;
+    }
+    ::SetFileAttributesA(local.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  m_paused += ::GetTickCount() - asked;
+  const int r = m_ftp.RetrieveFile(NamePart(server), local.c_str(), offset);
+  if (r == 136) return -1;
+  if (r != 0) return r;
+  if (m_fileTimeFromFtp) {
+    const HANDLE file = ::CreateFileA(local.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      ::SetFileTime(file, &entry.ftCreationTime, &entry.ftLastAccessTime, &entry.ftLastWriteTime);
+      ::CloseHandle(file);
+    }
+  }
+  if (m_move) m_ftp.DeleteFile(NamePart(server));
+  return 0;
+}
+
+int CFtpClient2::SendOneEntry(const std::string& local, const std::string& server, const WIN32_FIND_DATAA& data) {
+  m_ui.SetPaths(local.c_str(), server.c_str());
+  m_fileStart = ::GetTickCount();
+  m_fileSize = data.nFileSizeLow;
+  const DWORD asked = ::GetTickCount();
+  if (m_uiReplace) {
+    const FtpListEntry* there = FindListEntry(m_ftp.Listing(), NamePart(server));
+    if (there) {
+      const int answer = m_ui.AskReplace(there->data, data);
+      if (answer == 1) return 0;
+      if (answer == 2) return -1;
+    }
+  }
+  m_paused += ::GetTickCount() - asked;
+  const int r = m_ftp.StoreFile(local.c_str(), NamePart(server));
+  if (r == 146) return -1;
+  if (r == 0 && m_move) ::DeleteFileA(local.c_str());
+  return r;
+}
+
+int CFtpClient2::RelayOneEntry(const std::string& path1, const std::string& path2, const WIN32_FIND_DATAA& entry) {
+  CFtpProtocol* second = m_ftp.SecondSite();
+  m_ui.SetPaths(path1.c_str(), path2.c_str());
+  m_fileStart = ::GetTickCount();
+  m_fileSize = entry.nFileSizeLow;
+  const DWORD asked = ::GetTickCount();
+  if (m_uiReplace && second) {
+    const FtpListEntry* there = FindListEntry(second->Listing(), NamePart(path2));
+    if (there) {
+      const int answer = m_ui.AskReplace(there->data, entry);
+      if (answer == 1) return 0;
+      if (answer == 2) return -1;
+    }
+  }
+  m_paused += ::GetTickCount() - asked;
+  const int r = m_ftp.RelayFile(NamePart(path1), NamePart(path2));
+  if (r == 136 || m_ui.IsCancelled()) return -1;
+  if (r == 0 && m_move) m_ftp.DeleteFile(NamePart(path1));
+  return r;
+}
+
+int CFtpClient2::DeleteOneEntry(const std::string& server) {
+  m_ui.SetPaths(server.c_str(), nullptr);
+  m_ui.SetPercent(0);
+  const int r = m_ftp.DeleteFile(NamePart(server));
+  if (r != 0) return r;
+  m_ui.SetPercent(100);
+  return m_ui.IsCancelled() ? -1 : 0;
+}

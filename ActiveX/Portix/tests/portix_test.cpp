@@ -1,0 +1,609 @@
+// The FTP control through the system's COM: registered by regsvr32, created by its ProgID,
+// driven through its vtable and by name through IDispatch, its events taken by a sink,
+// against real pyftpdlib servers on 127.0.0.1; questions answered as a person would.
+#include <algorithm>
+
+#include "Portix20.h"
+#include "ftp_peer.h"
+#include "ui_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ctltest;
+using ftptest::CFtpServer;
+
+fs::path Server() { return zktest::EnginesDir() / "Portix20.dll"; }
+
+HRESULT Code(int code) { return static_cast<HRESULT>(0x80040000u | static_cast<unsigned>(1000 + code)); }
+
+// The events the control fires, as text lines ("log: ...", "reply 220: ...").
+class CSink : public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__IFtpClientEvents2) {
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
+    auto text = [&](UINT k) {
+      const BSTR b = p->rgvarg[k].bstrVal;
+      std::wstring w = b ? b : L"";
+      return std::string(w.begin(), w.end());
+    };
+    std::lock_guard<std::mutex> hold(lock);
+    switch (id) {
+      case 1: lines.push_back("log: " + text(0)); break;
+      case 2: lines.push_back("log2: " + text(0)); break;
+      case 3: lines.push_back("reply " + std::to_string(p->rgvarg[1].lVal) + ": " + text(0)); break;
+      case 4: lines.push_back("reply2 " + std::to_string(p->rgvarg[1].lVal) + ": " + text(0)); break;
+      case 5:
+        lines.push_back("rejected " + std::to_string(p->rgvarg[1].lVal));
+        if (stopAfterRejection) *p->rgvarg[0].plVal = 0;
+        break;
+      case 6: lines.push_back("folder changed"); break;
+      default: break;
+    }
+    return S_OK;
+  }
+  bool Has(const std::string& part) {
+    std::lock_guard<std::mutex> hold(lock);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+  int Count(const std::string& part) {
+    std::lock_guard<std::mutex> hold(lock);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+  }
+  std::mutex lock;
+  std::vector<std::string> lines;
+  bool stopAfterRejection = false;
+};
+
+class CControl {
+ public:
+  explicit CControl(int port = 0, bool passive = false) {
+    CLSID clsid = {};
+    EXPECT_EQ(::CLSIDFromProgID(L"Tarvoni.Portix.2", &clsid), S_OK);
+    EXPECT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IFtpClient2, reinterpret_cast<void**>(&ftp)),
+              S_OK);
+    if (!ftp) return;
+    IConnectionPointContainer* container = nullptr;
+    ftp->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
+    if (container) {
+      container->FindConnectionPoint(DIID__IFtpClientEvents2, &point);
+      container->Release();
+    }
+    if (point) {
+      EXPECT_EQ(point->Advise(&sink, &cookie), S_OK);
+    }
+    ftp->put_UIProgressDlg(0);
+    ftp->put_UIReplaceDlg(0);
+    ftp->put_UIDeleteDlg(0);
+    ftp->put_Timeout(5);
+    if (port) Site(Site1(), port, passive);
+  }
+  ~CControl() {
+    if (point) {
+      point->Unadvise(cookie);
+      point->Release();
+    }
+    DropNames();
+    if (ftp) ftp->Release();
+  }
+  void DropNames() {
+    if (collection) collection->Release();
+    collection = nullptr;
+  }
+  CControl(const CControl&) = delete;
+  CControl& operator=(const CControl&) = delete;
+
+  IDispatch* Site1() { return Get(ftp, L"FtpSiteInfo").Dispatch(); }
+  IDispatch* Site2() { return Get(ftp, L"FtpSiteInfoPasv").Dispatch(); }
+  // The site objects stay alive with the control.
+  static void Site(IDispatch* site, int port, bool passive, const wchar_t* user = L"anna",
+                   const wchar_t* password = L"geheim") {
+    EXPECT_EQ(Put(site, L"Host", Var(std::wstring(L"127.0.0.1"))), S_OK);
+    EXPECT_EQ(Put(site, L"UserID", Var(std::wstring(user))), S_OK);
+    EXPECT_EQ(Put(site, L"Password", Var(std::wstring(password))), S_OK);
+    // A short: ports past 32767 go in as negative numbers.
+    EXPECT_EQ(Put(site, L"Port", Var(static_cast<long>(static_cast<short>(port)))), S_OK);
+    EXPECT_EQ(Put(site, L"PassiveMode", Var(passive ? 1L : 0L)), S_OK);
+  }
+  // A new collection of names; its handle for the transfers.
+  LONG Names(const std::vector<std::pair<std::wstring, bool>>& names) {
+    VARIANT v;
+    ::VariantInit(&v);
+    LONG handle = 0;
+    EXPECT_EQ(ftp->InitFileNameCollection(&handle, &v), S_OK);
+    DropNames();
+    collection = v.pdispVal;
+    for (const auto& n : names) EXPECT_EQ(Call(collection, L"AddFileName2", {Var(n.first), Var(n.second ? 1L : 0L)}), S_OK);
+    return handle;
+  }
+  HRESULT Transfer(int kind, LONG handle, const std::wstring& a, const std::wstring& b = L"", long move = 0) {
+    BSTR x = ::SysAllocString(a.c_str()), y = ::SysAllocString(b.c_str());
+    HRESULT hr = E_FAIL;
+    switch (kind) {
+      case 0: hr = ftp->ReceiveFiles(handle, x, y, move); break;
+      case 1: hr = ftp->SendFiles(handle, x, y, move); break;
+      case 2: hr = ftp->ReceiveAndSendFiles(handle, x, y, move); break;
+      default: hr = ftp->DeleteFiles(handle, x); break;
+    }
+    ::SysFreeString(x);
+    ::SysFreeString(y);
+    return hr;
+  }
+  std::vector<std::string> ListNames(const wchar_t* path = nullptr) {
+    Var result;
+    BSTR p = path ? ::SysAllocString(path) : nullptr;
+    EXPECT_EQ(ftp->List(p, &result.v), S_OK);
+    ::SysFreeString(p);
+    std::vector<std::string> out;
+    if (!result.Dispatch()) return out;
+    const long count = Get(result.Dispatch(), L"Count").Long();
+    for (long k = 1; k <= count; ++k) {
+      Var item;
+      EXPECT_EQ(Invoke(result.Dispatch(), L"Item", DISPATCH_PROPERTYGET, {Var(k)}, &item), S_OK);
+      const std::wstring w = Get(item.Dispatch(), L"FileName").Text();
+      out.emplace_back(w.begin(), w.end());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The login, and the working folder once after it: the listings are read in the style its
+  // path shows.
+  HRESULT Login() {
+    HRESULT hr = ftp->LoginHost();
+    if (FAILED(hr)) return hr;
+    BSTR folder = nullptr;
+    hr = ftp->GetWorkingDirectory(&folder);
+    ::SysFreeString(folder);
+    return hr;
+  }
+  // Through the vtable, so that the error object stays the thread's.
+  HRESULT Folder(HRESULT (STDMETHODCALLTYPE IFtpClient2::*method)(BSTR), const wchar_t* text) {
+    BSTR b = ::SysAllocString(text);
+    const HRESULT hr = (ftp->*method)(b);
+    ::SysFreeString(b);
+    return hr;
+  }
+  HRESULT Method(LPCWSTR name, std::initializer_list<Var> args) {
+    IDispatch* d = nullptr;
+    ftp->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
+    const HRESULT hr = Call(d, name, args);
+    d->Release();
+    return hr;
+  }
+
+  IFtpClient2* ftp = nullptr;
+  IConnectionPoint* point = nullptr;
+  DWORD cookie = 0;
+  CSink sink;
+  IDispatch* collection = nullptr;
+};
+
+class Portix : public ComApartment {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(Register(Server())); }
+};
+
+std::string RegValue(const std::string& key) {
+  HKEY k = nullptr;
+  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";
+  char value[512] = {};
+  DWORD size = sizeof value, type = 0;
+  const LONG r = ::RegQueryValueExA(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  ::RegCloseKey(k);
+  return r == ERROR_SUCCESS ? std::string(value) : "<no value>";
+}
+
+TEST_F(Portix, RegistrationAndTheModule) {
+  const std::string clsid = "CLSID\\{5C3A1861-6D4E-4B21-9F07-2A8C51E3D690}";
+  EXPECT_EQ(RegValue("Tarvoni.Portix.2"), "Tarvoni Portix");
+  EXPECT_EQ(RegValue("Tarvoni.Portix\\CurVer"), "Tarvoni.Portix.2");
+  EXPECT_EQ(RegValue(clsid + "\\MiscStatus\\1"), "132497");
+  EXPECT_EQ(RegValue(clsid + "\\Version"), "2.0");
+  EXPECT_EQ(RegValue(clsid + "\\TypeLib"), "{5C3A1860-6D4E-4B21-9F07-2A8C51E3D690}");
+
+  // A collection outlives the control: the module stays.
+  {
+    CControl c;
+    ASSERT_TRUE(c.ftp);
+    c.Names({{L"a.txt", false}});
+    HMODULE dll = ::GetModuleHandleA("Portix20.dll");
+    ASSERT_NE(dll, nullptr);
+    c.point->Unadvise(c.cookie);
+    c.point->Release();
+    c.point = nullptr;
+    c.ftp->Release();
+    c.ftp = nullptr;
+    auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(::GetProcAddress(dll, "DllCanUnloadNow")));
+    EXPECT_EQ(canUnload(), S_FALSE);
+    c.DropNames();
+    EXPECT_EQ(canUnload(), S_OK);
+  }
+  // The control names its events as its default source.
+  CControl c;
+  IProvideClassInfo2* info = nullptr;
+  ASSERT_EQ(c.ftp->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&info)), S_OK);
+  GUID events = {};
+  EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+  EXPECT_TRUE(events == DIID__IFtpClientEvents2);
+  info->Release();
+}
+
+TEST_F(Portix, PropertiesAndArgumentsRefused) {
+  CControl c;
+  ASSERT_TRUE(c.ftp);
+  IDispatch* d = nullptr;
+  c.ftp->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
+  const struct {
+    const wchar_t* name;
+    long value;
+  } defaults[] = {{L"ConvertToLowerCase", 1}, {L"FileTimeFromFtp", 1}, {L"AskBeforeOverwrite", 1}, {L"EnableLogFile", 0},
+                  {L"EnableAutoDataType", 0}, {L"Connected", 0},      {L"DataType", 0}};
+  for (const auto& row : defaults) EXPECT_EQ(Get(d, row.name).Long(), row.value) << fs::path(row.name).string();
+  EXPECT_EQ(Get(c.Site1(), L"Port").Long(), 21);
+  EXPECT_EQ(Get(c.Site1(), L"Retries").Long(), 1);
+  EXPECT_EQ(Put(d, L"UIParentWnd", Var(0x1234L)), S_OK);
+  EXPECT_EQ(Get(d, L"UIParentWnd").Long(), 0x1234);
+  EXPECT_EQ(Put(d, L"UIParentWnd", Var(0L)), S_OK);
+
+  EXPECT_EQ(c.ftp->put_DataType(static_cast<FTP_DATATYPE>(3)), E_INVALIDARG);
+  EXPECT_EQ(c.ftp->GetWorkingDirectory(nullptr), E_POINTER);
+  EXPECT_EQ(c.ftp->List(nullptr, nullptr), E_POINTER);
+  const LONG names = c.Names({{L"a.txt", false}});
+  EXPECT_EQ(c.Transfer(0, 0, L"/", L"C:\\"), E_INVALIDARG);
+  EXPECT_EQ(c.Transfer(0, names + 1000, L"/", L"C:\\"), E_INVALIDARG);
+  EXPECT_EQ(c.Transfer(0, names, L"", L"C:\\"), E_INVALIDARG);
+  EXPECT_EQ(c.Transfer(1, names, L"C:\\", L""), E_INVALIDARG);
+  BSTR empty = ::SysAllocString(L"");
+  EXPECT_EQ(c.ftp->ReceiveOneFile(empty, empty, empty, 0, 0), E_INVALIDARG);
+  ::SysFreeString(empty);
+
+  // Not logged in: the commands go nowhere.
+  EXPECT_EQ(c.Folder(&IFtpClient2::SetWorkingDirectory, L"/"), Code(4));
+  EXPECT_EQ(LastErrorText(), "Der Ftp-Server hat nicht geantwortet.");
+  EXPECT_EQ(c.Method(L"RenameFile", {Var(std::wstring(L"a")), Var(std::wstring(L"b"))}), Code(151));
+  EXPECT_EQ(Put(c.Site1(), L"Retries", Var(0L)), S_OK);
+  c.sink.lines.clear();
+  EXPECT_EQ(c.ftp->LoginHost(), Code(1));
+  EXPECT_EQ(LastErrorText(), "Es ist allgemeiner Ftp-Fehler aufgetreten.");
+  EXPECT_TRUE(c.sink.lines.empty());
+  d->Release();
+}
+
+TEST_F(Portix, SessionEventsAndTheLogFile) {
+  zktest::TempDir dir;
+  CFtpServer server(dir.path());
+  fs::create_directories(server.Root() / "ordner");
+  zktest::WriteFile(server.Root() / "datei.txt", std::vector<unsigned char>(2000, 'd'));
+  {
+    CControl bad(server.Port());
+    CControl::Site(bad.Site1(), server.Port(), false, L"anna", L"falsch");
+    EXPECT_EQ(bad.ftp->LoginHost(), Code(102));
+    EXPECT_EQ(LastErrorText(), "Der Verbindungsaufbau zum Ftp-Server ist fehlgeschlagen.");
+    EXPECT_EQ(Get(bad.Site1(), L"Password").Text(), L"falsch");
+  }
+  CControl c(server.Port());
+  const fs::path log = dir.path() / "sitzung.log";
+  ASSERT_EQ(c.ftp->put_EnableLogFile(1), S_OK);
+  BSTR name = ::SysAllocString(log.wstring().c_str());
+  ASSERT_EQ(c.ftp->put_LogFile(name), S_OK);
+  ::SysFreeString(name);
+  ASSERT_EQ(c.ftp->LoginHost(), S_OK);
+  LONG connected = 0;
+  c.ftp->get_Connected(&connected);
+  EXPECT_EQ(connected, 1);
+  EXPECT_TRUE(c.sink.Has("reply 220: 220 Testserver bereit."));
+  EXPECT_TRUE(c.sink.Has("log: PASS (hidden)"));
+  EXPECT_TRUE(c.sink.Has("log: USER (hidden)"));
+  EXPECT_FALSE(c.sink.Has("anna"));
+  EXPECT_FALSE(c.sink.Has("geheim"));
+
+  BSTR folder = nullptr;
+  ASSERT_EQ(c.ftp->GetWorkingDirectory(&folder), S_OK);
+  EXPECT_STREQ(folder, L"/");
+  ::SysFreeString(folder);
+  ASSERT_EQ(c.ftp->put_DataType(ftpDataType_Binary), S_OK);
+  EXPECT_EQ(c.ListNames(), (std::vector<std::string>{"datei.txt", "ordner"}));
+  FTP_DATATYPE type = ftpDataType_Binary;
+  c.ftp->get_DataType(&type);
+  EXPECT_EQ(type, ftpDataType_Ascii);
+
+  // The listing's objects.
+  Var result;
+  ASSERT_EQ(c.ftp->List(nullptr, &result.v), S_OK);
+  IDispatch* list = result.Dispatch();
+  ASSERT_EQ(Get(list, L"Count").Long(), 2);
+  for (long bad : {0L, 3L}) EXPECT_EQ(Invoke(list, L"Item", DISPATCH_PROPERTYGET, {Var(bad)}), E_INVALIDARG);
+  for (long k = 1; k <= 2; ++k) {
+    Var item;
+    ASSERT_EQ(Invoke(list, L"Item", DISPATCH_PROPERTYGET, {Var(k)}, &item), S_OK);
+    const bool isFolder = Get(item.Dispatch(), L"FileName").Text() == L"ordner";
+    EXPECT_EQ(Get(item.Dispatch(), L"IsDirectory").Long(), isFolder ? 16 : 0);
+    EXPECT_EQ(Get(item.Dispatch(), L"Size").Long() == 2000, !isFolder);
+    EXPECT_GT(Get(item.Dispatch(), L"Date").v.date, 40000.0);
+  }
+
+  EXPECT_EQ(c.Method(L"CreateDirectory", {Var(std::wstring(L"neu"))}), S_OK);
+  EXPECT_TRUE(fs::is_directory(server.Root() / "neu"));
+  EXPECT_EQ(c.Folder(&IFtpClient2::CreateDirectory, L"neu"), Code(5));
+  EXPECT_EQ(LastErrorText(), "Der Zugriff wurde verweigert.");
+  EXPECT_EQ(c.Method(L"RenameFile", {Var(std::wstring(L"datei.txt")), Var(std::wstring(L"neu\\d.txt"))}), S_OK);
+  EXPECT_TRUE(fs::exists(server.Root() / "neu" / "d.txt"));
+  EXPECT_EQ(c.Method(L"RenameFile", {Var(std::wstring(L"datei.txt")), Var(std::wstring(L"x"))}), Code(152));
+  EXPECT_EQ(c.Method(L"SetFileAttributes", {Var(std::wstring(L"neu/d.txt")), Var(0x7D000000L)}), S_OK);
+  EXPECT_TRUE(c.sink.Has("log: SITE CHMOD 764 neu/d.txt"));
+  EXPECT_EQ(c.Method(L"Quote", {Var(std::wstring(L"CWD neu"))}), S_OK);
+  EXPECT_TRUE(c.sink.Has("folder changed"));
+  EXPECT_EQ(c.Method(L"Quote", {Var(std::wstring(L"UNSINN"))}), S_OK);
+  EXPECT_EQ(c.Method(L"SetWorkingDirectory", {Var(std::wstring(L"/fehlt"))}), Code(5));
+
+  // ReceiveOneFile: into the caller's file, from the start.
+  const fs::path one = dir.path() / "eins.txt";
+  BSTR a = ::SysAllocString(L"/neu"), b = ::SysAllocString(L"d.txt"), l = ::SysAllocString(one.wstring().c_str());
+  EXPECT_EQ(c.ftp->ReceiveOneFile(a, b, l, 0, 2000), S_OK);
+  EXPECT_EQ(fs::file_size(one), 2000u);
+  ::SysFreeString(a);
+  ::SysFreeString(b);
+  ::SysFreeString(l);
+
+  EXPECT_EQ(c.ftp->Logout(), S_OK);
+  c.ftp->get_Connected(&connected);
+  EXPECT_EQ(connected, 0);
+  const std::string text = Slurp(log);
+  EXPECT_NE(text.find(std::string(68, '*') + "\r\n******* Ftp-Session "), std::string::npos);
+  EXPECT_NE(text.find("PASS (hidden)\r\n"), std::string::npos);
+  EXPECT_NE(text.find("257 \"/\" is the current directory.\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("geheim"), std::string::npos);
+  EXPECT_EQ(text.find("anna"), std::string::npos);
+}
+
+TEST_F(Portix, RejectedConnectionsAndRetries) {
+  zktest::TempDir dir;
+  CFtpServer refusing(dir.path(), true);
+  for (bool stop : {false, true}) {
+    CControl c(refusing.Port());
+    c.sink.stopAfterRejection = stop;
+    EXPECT_EQ(Put(c.Site1(), L"Retries", Var(3L)), S_OK);
+    EXPECT_EQ(c.ftp->LoginHost(), Code(104));
+    EXPECT_EQ(LastErrorText(), "Der Verbindungsaufbau wurde abgelehnt.");
+    EXPECT_EQ(c.sink.Count("reply 421"), stop ? 1 : 3);
+    EXPECT_EQ(c.sink.Count("rejected"), stop ? 1 : 2);
+    EXPECT_EQ(c.sink.Count("log: Warte 0 Sekunden bis zum n\xe4" "chsten Versuch..."), stop ? 0 : 2);
+  }
+}
+
+// A tree on one side: files, a subfolder with a file, a dot-folder and a dot-file.
+void MakeTree(const fs::path& root, const std::vector<unsigned char>& data) {
+  fs::create_directories(root / "baum" / "unter");
+  fs::create_directories(root / "baum" / ".versteckt");
+  zktest::WriteFile(root / "baum" / "a.bin", data);
+  zktest::WriteFile(root / "baum" / ".punkt", {'p'});
+  zktest::WriteFile(root / "baum" / "unter" / "b.bin", std::vector<unsigned char>(data.rbegin(), data.rend()));
+  zktest::WriteFile(root / "baum" / ".versteckt" / "c.bin", {'c'});
+  zktest::WriteFile(root / "einzeln.bin", data);
+}
+
+TEST_F(Portix, FoldersSentReceivedAndDeletedInBothModes) {
+  const auto data = zktest::RandomBytes(70000, 5);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    zktest::TempDir dir;
+    CFtpServer server(dir.path());
+    fs::create_directories(dir.path() / "hier");
+    fs::create_directories(server.Root() / "dort");
+    MakeTree(dir.path() / "hier", data);
+    CControl c(server.Port(), passive);
+    ASSERT_EQ(c.Login(), S_OK);
+    ASSERT_EQ(c.ftp->put_DataType(ftpDataType_Binary), S_OK);
+    const std::wstring local = (dir.path() / "hier").wstring();
+    LONG names = c.Names({{L"einzeln.bin", false}, {L"baum", false}});
+    ASSERT_EQ(c.Transfer(1, names, local, L"/dort"), S_OK);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "dort" / "einzeln.bin"), data);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "dort" / "baum" / "a.bin"), data);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "dort" / "baum" / "unter" / "b.bin"),
+              std::vector<unsigned char>(data.rbegin(), data.rend()));
+    EXPECT_TRUE(fs::exists(server.Root() / "dort" / "baum" / ".punkt"));
+    EXPECT_FALSE(fs::exists(server.Root() / "dort" / "baum" / ".versteckt"));
+
+    // Back, into another folder; a name the server does not have stops the transfer.
+    fs::create_directories(dir.path() / "zurueck");
+    const std::wstring back = (dir.path() / "zurueck").wstring();
+    names = c.Names({{L"baum", true}, {L"einzeln.bin", false}});
+    ASSERT_EQ(c.Transfer(0, names, L"/dort", back), S_OK);
+    EXPECT_EQ(zktest::ReadFile(dir.path() / "zurueck" / "baum" / "unter" / "b.bin"),
+              std::vector<unsigned char>(data.rbegin(), data.rend()));
+    EXPECT_EQ(zktest::ReadFile(dir.path() / "zurueck" / "einzeln.bin"), data);
+    names = c.Names({{L"einzeln.bin", false}, {L"fehlt.bin", false}});
+    EXPECT_EQ(c.Transfer(0, names, L"/dort", back), Code(6));
+    EXPECT_EQ(LastErrorText(), "Eine zum \xdc" "bertragen markierte Datei kann nicht gefunden werden.");
+
+    // A move takes the server's files and folders away after they arrived.
+    fs::create_directories(dir.path() / "bewegt");
+    names = c.Names({{L"baum", true}});
+    ASSERT_EQ(c.Transfer(0, names, L"/dort", (dir.path() / "bewegt").wstring(), 1), S_OK);
+    EXPECT_TRUE(fs::exists(dir.path() / "bewegt" / "baum" / "a.bin"));
+    EXPECT_FALSE(fs::exists(server.Root() / "dort" / "baum"));
+
+    // Delete: files and folders of the listing, the folder itself last.
+    ASSERT_EQ(c.Transfer(1, c.Names({{L"baum", true}}), local, L"/dort"), S_OK);
+    names = c.Names({{L"baum", true}, {L"einzeln.bin", false}});
+    ASSERT_EQ(c.Transfer(3, names, L"/dort"), S_OK);
+    EXPECT_TRUE(fs::is_empty(server.Root() / "dort"));
+    EXPECT_TRUE(c.sink.Has("log: RMD /dort/baum"));
+  }
+}
+
+TEST_F(Portix, QuestionsAnsweredAsAPersonWould) {
+  zktest::TempDir dir;
+  CFtpServer server(dir.path());
+  const auto data = zktest::RandomBytes(60000, 11);
+  zktest::WriteFile(server.Root() / "a.txt", data);
+  fs::create_directories(server.Root() / "sub");
+  fs::create_directories(dir.path() / "lokal");
+  CControl c(server.Port(), true);
+  ASSERT_EQ(c.Login(), S_OK);
+  c.ftp->put_DataType(ftpDataType_Binary);
+
+  // The delete question for two names; "Nein" deletes nothing and is no error.
+  c.ftp->put_UIDeleteDlg(1);
+  std::string question;
+  {
+    zkui::Robot robot;
+    robot.WaitFor(2201).Then([&](HWND w) {
+      question = zkui::Robot::ItemText(w, 2201);
+      return true;
+    });
+    robot.Click(IDNO).Start();
+    EXPECT_EQ(c.Transfer(3, c.Names({{L"a.txt", false}, {L"sub", true}}), L"/"), S_OK);
+    EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  }
+  EXPECT_EQ(question, "Sollen diese 2 Objekte wirklich gel\xf6scht werden?");
+  EXPECT_TRUE(fs::exists(server.Root() / "a.txt"));
+  {
+    zkui::Robot robot;
+    robot.WaitFor(2201).Then([&](HWND w) {
+      question = zkui::Robot::ItemText(w, 2201);
+      return true;
+    });
+    robot.Click(IDYES).Start();
+    EXPECT_EQ(c.Transfer(3, c.Names({{L"sub", true}}), L"/"), S_OK);
+    EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  }
+  EXPECT_EQ(question, "Soll der Ordner 'sub' wirklich gel\xf6scht und sein ganzer Inhalt vernichtet werden?");
+  EXPECT_FALSE(fs::exists(server.Root() / "sub"));
+
+  // A smaller local copy: the append question even without the replace question; "Ja"
+  // resumes with REST at the local size.
+  // Each listing leaves the connection in ASCII: a transfer takes the type it finds.
+  const fs::path local = dir.path() / "lokal" / "a.txt";
+  zktest::WriteFile(local, std::vector<unsigned char>(data.begin(), data.begin() + 1000));
+  c.ftp->put_DataType(ftpDataType_Binary);
+  {
+    zkui::Robot robot;
+    robot.WaitFor(2110).Then([&](HWND w) {
+      question = zkui::Robot::ItemText(w, 2101);
+      return true;
+    });
+    robot.Click(IDYES).Start();
+    EXPECT_EQ(c.Transfer(0, c.Names({{L"a.txt", false}}), L"/", (dir.path() / "lokal").wstring()), S_OK);
+    EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  }
+  EXPECT_EQ(question, "Dieser Ordner enth\xe4lt bereits eine Datei namens 'a.txt'.");
+  EXPECT_TRUE(c.sink.Has("log: REST 1000"));
+  EXPECT_EQ(zktest::ReadFile(local), data);
+
+  // The replace question: "Nein" keeps the local file; "Abbrechen" ends the transfer, no error.
+  c.ftp->put_UIReplaceDlg(1);
+  zktest::WriteFile(local, std::vector<unsigned char>(70000, 'L'));
+  for (int button : {IDNO, IDCANCEL}) {
+    zkui::Robot robot;
+    robot.WaitFor(2408).Click(button).Start();
+    EXPECT_EQ(c.Transfer(0, c.Names({{L"a.txt", false}}), L"/", (dir.path() / "lokal").wstring()), S_OK);
+    EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+    EXPECT_EQ(zktest::ReadFile(local), std::vector<unsigned char>(70000, 'L'));
+  }
+
+  // Sending: the replace question comes from the server's listing.
+  zktest::WriteFile(dir.path() / "lokal" / "neu.bin", data);
+  zktest::WriteFile(server.Root() / "neu.bin", {'x'});
+  c.ftp->put_DataType(ftpDataType_Binary);
+  {
+    zkui::Robot robot;
+    robot.WaitFor(2408).Click(IDYES).Start();
+    EXPECT_EQ(c.Transfer(1, c.Names({{L"neu.bin", false}}), (dir.path() / "lokal").wstring(), L"/"), S_OK);
+    EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  }
+  EXPECT_EQ(zktest::ReadFile(server.Root() / "neu.bin"), data);
+}
+
+TEST_F(Portix, CancelInTheProgressDialog) {
+  zktest::TempDir dir;
+  CFtpServer server(dir.path(), false, true);
+  zktest::WriteFile(server.Root() / "gross.bin", zktest::RandomBytes(4 * 1024 * 1024, 2));
+  fs::create_directories(dir.path() / "lokal");
+  CControl c(server.Port(), true);
+  ASSERT_EQ(c.Login(), S_OK);
+  c.ftp->put_DataType(ftpDataType_Binary);
+  c.ftp->put_UIProgressDlg(1);
+  std::string title;
+  zkui::Robot robot;
+  robot.WaitFor(2304).Then([&](HWND w) {
+    title = zkui::Robot::Text(w);
+    return true;
+  });
+  robot.Click(IDCANCEL).Start();
+  EXPECT_EQ(c.Transfer(0, c.Names({{L"gross.bin", false}}), L"/", (dir.path() / "lokal").wstring()), S_OK);
+  EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  EXPECT_EQ(title, "Empfangen...");
+  // Nothing under the target's name, nothing left beside it.
+  EXPECT_TRUE(fs::is_empty(dir.path() / "lokal"));
+}
+
+TEST_F(Portix, RelayToTheSecondSite) {
+  zktest::TempDir one, two;
+  CFtpServer first(one.path()), second(two.path());
+  const auto data = zktest::RandomBytes(90000, 4);
+  fs::create_directories(first.Root() / "von" / "unter");
+  zktest::WriteFile(first.Root() / "von" / "r.bin", data);
+  zktest::WriteFile(first.Root() / "von" / "unter" / "s.bin", data);
+  fs::create_directories(second.Root() / "nach");
+  CControl c(first.Port(), true);
+  CControl::Site(c.Site2(), second.Port(), false);
+  ASSERT_EQ(c.Login(), S_OK);
+  c.ftp->put_DataType(ftpDataType_Binary);
+  ASSERT_EQ(c.Transfer(2, c.Names({{L"r.bin", false}, {L"unter", true}}), L"/von", L"/nach"), S_OK);
+  EXPECT_EQ(zktest::ReadFile(second.Root() / "nach" / "r.bin"), data);
+  EXPECT_EQ(zktest::ReadFile(second.Root() / "nach" / "unter" / "s.bin"), data);
+  EXPECT_TRUE(c.sink.Has("log2: PASS (hidden)"));
+  EXPECT_TRUE(c.sink.Has("reply2 226"));
+  EXPECT_FALSE(c.sink.Has("geheim"));
+}
+
+TEST_F(Portix, SatelliteOfTheSameVersionReplacesTheTexts) {
+  const struct {
+    const char* satellite;
+    const char* text;
+  } rows[] = {
+      {nullptr, "Es ist allgemeiner Ftp-Fehler aufgetreten."},
+      {"Portix20.loc", "A general FTP error has occurred."},
+      {"Portix20-other-build.loc", "Es ist allgemeiner Ftp-Fehler aufgetreten."},
+  };
+  for (const auto& r : rows) {
+    zktest::TempDir dir;
+    fs::copy_file(Server(), dir.path() / "Portix20.dll");
+    if (r.satellite) fs::copy_file(zktest::EnginesDir() / "satellites" / r.satellite, dir.path() / "Portix20.loc");
+    HMODULE dll = ::LoadLibraryW((dir.path() / "Portix20.dll").wstring().c_str());
+    ASSERT_NE(dll, nullptr);
+    auto getClass = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
+        reinterpret_cast<void*>(::GetProcAddress(dll, "DllGetClassObject")));
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClass(CLSID_FtpClient2, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IFtpClient2* control = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IFtpClient2, reinterpret_cast<void**>(&control)), S_OK);
+    factory->Release();
+    IDispatch* site = nullptr;
+    ASSERT_EQ(control->get_FtpSiteInfo(&site), S_OK);
+    IFtpSiteInfo2* info = nullptr;
+    site->QueryInterface(IID_IFtpSiteInfo2, reinterpret_cast<void**>(&info));
+    info->put_Retries(0);
+    info->Release();
+    site->Release();
+    EXPECT_EQ(control->LoginHost(), Code(1));
+    EXPECT_EQ(LastErrorText(), r.text) << (r.satellite ? r.satellite : "none");
+    control->Release();
+    ::FreeLibrary(dll);
+  }
+}
+
+}  // namespace
