@@ -192,8 +192,13 @@ INT_PTR CKmpProgressDlg::ShowProgress(HWND owner) {
 }
 
 void CKmpProgressDlg::OnInit() {
-  for (UINT bar : {kCtlProgressFileBar, kCtlProgressTotalBar})
-    ::SendDlgItemMessageA(m_hWnd, static_cast<int>(bar), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  for (UINT bar : {kCtlProgressFileBar, kCtlProgressTotalBar}) {
+    // The one-bar template has no total bar.
+    const HWND window = ::GetDlgItem(m_hWnd, static_cast<int>(bar));
+    if (!window) continue;
+    TvoAttachGradientProgress(window);
+    ::SendMessageA(window, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  }
   ApplyTexts();
   ::PostMessageA(m_hWnd, WM_CTL_RESUMEWORKER, 0, 0);
 }

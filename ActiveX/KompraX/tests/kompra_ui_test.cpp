@@ -78,13 +78,14 @@ TEST_F(Kompra, TestAsksForThePasswordBehindItsProgressDialog) {
   CControl c;
   Scene s(c, "locked.zip", {{"geheim.txt", 4000}, {"zweite.txt", 3000}}, "Kennwort");
   std::string title, text;
-  bool twoBars = true;
+  bool twoBars = true, gradient = false;
   zkui::Robot robot;
   robot.WaitFor(2402).Then([&](HWND w) {
     text = zkui::Robot::ItemText(w, 2401);
     HWND progress = ProgressDialog();
     title = zkui::Robot::Text(progress);
     twoBars = ::GetDlgItem(progress, 2205) != nullptr;
+    gradient = ::GetPropA(::GetDlgItem(progress, 2203), "TvoGradientData") != nullptr;
     return true;
   });
   robot.Type(2402, "Kennwort").Click(IDOK);
@@ -92,6 +93,7 @@ TEST_F(Kompra, TestAsksForThePasswordBehindItsProgressDialog) {
   EXPECT_EQ(RunWithRobot(robot, [&] { return c.vtable->Test(); }), S_OK) << LastErrorText();
   EXPECT_EQ(title, "Testen...");
   EXPECT_FALSE(twoBars);
+  EXPECT_TRUE(gradient);
   EXPECT_EQ(text, "Der Zugriff auf die Datei 'geheim.txt' ist nur mit einem Pa\xdfwort m\xf6glich.\n\n"
                   "Bitte geben Sie das korrekte Pa\xdfwort an.");
   EXPECT_TRUE(robot.Boxes().empty());

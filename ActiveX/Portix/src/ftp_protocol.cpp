@@ -77,6 +77,17 @@ bool CFtpProtocol::SendCommand(int command, const char* text, const char* logTex
     m_sendRefused = true;
     return false;
   }
+  // A login, password or account sent as a raw command is not logged either.
+  std::string masked;
+  if (!logText) {
+    for (const char* word : {"USER", "PASS", "ACCT"}) {
+      if (::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, text, static_cast<int>(strnlen(text, 4)), word, 4) ==
+              CSTR_EQUAL &&
+          (text[4] == ' ' || text[4] == '\0'))
+        masked = std::string(word) + " (hidden)";
+    }
+    if (!masked.empty()) logText = masked.c_str();
+  }
   OnLog(logText ? logText : text);
   const std::string line = std::string(text) + "\r\n";
   return m_control.Send(line.c_str(), static_cast<int>(line.size())) == static_cast<int>(line.size());

@@ -33,6 +33,7 @@ void CCtlProgressDlg::Reset(HANDLE worker, UINT titleId, UINT oneId, UINT twoId)
 }
 
 void CCtlProgressDlg::OnInit() {
+  TvoAttachGradientProgress(::GetDlgItem(m_hWnd, IDC_PTX_PROGRESS_BAR));
   ::SendDlgItemMessageA(m_hWnd, IDC_PTX_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   if (m_titleId) ::SetWindowTextA(m_hWnd, String(m_titleId).c_str());
   if (m_twoId) m_two = String(m_twoId);

@@ -537,15 +537,18 @@ TEST_F(Portix, CancelInTheProgressDialog) {
   c.ftp->put_DataType(ftpDataType_Binary);
   c.ftp->put_UIProgressDlg(1);
   std::string title;
+  bool gradient = false;
   zkui::Robot robot;
   robot.WaitFor(2304).Then([&](HWND w) {
     title = zkui::Robot::Text(w);
+    gradient = ::GetPropA(::GetDlgItem(w, 2304), "TvoGradientData") != nullptr;
     return true;
   });
   robot.Click(IDCANCEL).Start();
   EXPECT_EQ(c.Transfer(0, c.Names({{L"gross.bin", false}}), L"/", (dir.path() / "lokal").wstring()), S_OK);
   EXPECT_FALSE(robot.TimedOut()) << robot.Report();
   EXPECT_EQ(title, "Empfangen...");
+  EXPECT_TRUE(gradient);
   // Nothing under the target's name, nothing left beside it.
   EXPECT_TRUE(fs::is_empty(dir.path() / "lokal"));
 }

@@ -168,6 +168,11 @@ TEST_F(FtpProtocol, CommandsOnTheServer) {
   EXPECT_EQ(ftp.QuoteCommand("XYZZY"), 0);
   EXPECT_EQ(ftp.SetType(2), 0);
   EXPECT_EQ(ftp.SetStructure(1), 5);
+  // Raw logins and passwords stay out of the log too (the server takes them as a new login).
+  ftp.log.clear();
+  EXPECT_EQ(ftp.QuoteCommand("USER anna"), 0);
+  EXPECT_EQ(ftp.QuoteCommand("pass geheim"), 0);
+  EXPECT_EQ(ftp.log, (std::vector<std::string>{"USER (hidden)", "PASS (hidden)"}));
 
   ftp.Close();
   EXPECT_FALSE(ftp.m_connected);
