@@ -23,6 +23,13 @@ class CRecorder : public CFtpProtocol {
   }
   BOOL OnReceiveProgress(int, DWORD total) override { return cancelAfter == 0 || total < cancelAfter; }
   BOOL OnSendProgress(int, DWORD total) override { return cancelAfter == 0 || total < cancelAfter; }
+  // What was said and heard, for a failure's message.
+  std::string Dump() const {
+    std::string out;
+    for (const std::string& l : log) out += "> " + l + "\n";
+    for (const Reply& r : replies) out += "< " + r.text + "\n";
+    return out;
+  }
   bool Logged(const std::string& part) const {
     return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
@@ -98,6 +105,7 @@ TEST_F(FtpProtocol, ConnectionsThatFailBeforeTheLogin) {
 
 TEST_F(FtpProtocol, FirewallModesThroughAProxy) {
   CFtpProxy proxy(dir.path(), server.Port());
+  zktest::WriteFile(server.Root() / "hinter.txt", {'x'});
   struct Case {
     int mode;
     const char* seen;  // what the proxy read, in order
@@ -114,14 +122,13 @@ TEST_F(FtpProtocol, FirewallModesThroughAProxy) {
     site.firewallPort = static_cast<unsigned short>(proxy.Port());
     site.firewallUser = "wache";
     site.firewallPassword = "tor";
-    ASSERT_EQ(ftp.RunLoginSequence(site), 0) << c.mode;
+    ASSERT_EQ(ftp.RunLoginSequence(site), 0) << c.mode << ftp.Dump();
     EXPECT_TRUE(ftp.Logged("port " + std::to_string(proxy.Port())));
     EXPECT_EQ(proxy.Record(), c.seen);
     char path[260];
     EXPECT_EQ(ftp.GetCurrentDir(path, sizeof path), 0);
     EXPECT_STREQ(path, "/");
     // A passive listing goes straight to the server behind the proxy.
-    zktest::WriteFile(server.Root() / "hinter.txt", {'x'});
     EXPECT_EQ(ftp.ListDir(nullptr), 0);
     ASSERT_EQ(ftp.GetListingCount(), 1);
     EXPECT_STREQ(ftp.Listing()[0].data.cFileName, "hinter.txt");
@@ -131,7 +138,7 @@ TEST_F(FtpProtocol, FirewallModesThroughAProxy) {
 
 TEST_F(FtpProtocol, CommandsOnTheServer) {
   CRecorder ftp;
-  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), false)), 0);
+  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), false)), 0) << ftp.Dump();
   EXPECT_EQ(ftp.MakeDir("neu"), 0);
   EXPECT_TRUE(fs::is_directory(server.Root() / "neu"));
   EXPECT_EQ(ftp.MakeDir("neu"), 5);
@@ -189,7 +196,7 @@ TEST_F(FtpProtocol, TransfersInBothModes) {
     SCOPED_TRACE(passive ? "passive" : "active");
     CRecorder ftp;
     ftp.m_timeout = 2;
-    ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), passive)), 0);
+    ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), passive)), 0) << ftp.Dump();
     EXPECT_EQ(ftp.SetType(2), 0);
     char path[260];
     ASSERT_EQ(ftp.GetCurrentDir(path, sizeof path), 0);
@@ -227,7 +234,7 @@ TEST_F(FtpProtocol, ListingEntries) {
   fs::create_directories(server.Root() / "ordner");
   zktest::WriteFile(server.Root() / "datei.txt", std::vector<unsigned char>(1234, 'z'));
   CRecorder ftp;
-  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), true)), 0);
+  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), true)), 0) << ftp.Dump();
   // Before any PWD every line is an entry of its own name.
   EXPECT_EQ(ftp.ListDir(nullptr), 0);
   ASSERT_EQ(ftp.GetListingCount(), 2);
@@ -267,7 +274,7 @@ TEST_F(FtpProtocol, ResumeCancelAndADroppedConnection) {
     SCOPED_TRACE(passive ? "passive" : "active");
     CRecorder ftp;
     ftp.m_timeout = 3;
-    ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), passive)), 0);
+    ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), passive)), 0) << ftp.Dump();
     ftp.SetType(2);
     // REST answered with 350: the rest is appended.
     zktest::WriteFile(Local("gross.bin"), std::vector<unsigned char>(data.begin(), data.begin() + 4096));
@@ -302,7 +309,7 @@ TEST_F(FtpProtocol, ResumeCancelAndADroppedConnection) {
 
 TEST_F(FtpProtocol, ActiveDataPortsWrapAround) {
   CRecorder ftp;
-  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), false)), 0);
+  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), false)), 0) << ftp.Dump();
   ftp.m_nextPort = 32000;
   EXPECT_EQ(ftp.ListDir(nullptr), 0);
   EXPECT_EQ(ftp.ListDir(nullptr), 0);
@@ -311,12 +318,12 @@ TEST_F(FtpProtocol, ActiveDataPortsWrapAround) {
 }
 
 TEST_F(FtpProtocol, RelayToASecondSite) {
+  CRecorder ftp;
   zktest::TempDir other;
   CFtpServer second(other.path());
   const auto data = zktest::RandomBytes(123457, 9);
   zktest::WriteFile(server.Root() / "quelle.bin", data);
-  CRecorder ftp;
-  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), true)), 0);
+  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), true)), 0) << ftp.Dump();
   ASSERT_EQ(ftp.LoginSecondSite(Anna(second.Port(), false)), 0);
   EXPECT_TRUE(ftp.Logged("2: PASS (hidden)"));
   ftp.SetType(2);
