@@ -4,14 +4,17 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zktest {
 
 struct BoxedRun {
-  DWORD code = 0;   // exit code; 0xFFFF when the program could not be started
-  std::string box;  // the text of the last message box, pressed away
+  DWORD code = 0;                  // exit code; 0xFFFF when the program could not be started
+  std::string box;                 // the text of the last message box
+  std::vector<std::string> boxes;  // the texts of all, in order
 };
 
 namespace detail {
@@ -31,8 +34,9 @@ inline BOOL CALLBACK FindBox(HWND w, LPARAM lp) {
 
 }  // namespace detail
 
-// Starts the command line and waits up to 30 s for the program to end.
-inline BoxedRun RunPressingBoxes(std::string commandLine) {
+// Starts the command line and waits up to 30 s for the program to end. The n-th message box
+// is answered with answers[n] (IDOK, IDCANCEL, ...), those beyond the list with IDOK.
+inline BoxedRun RunPressingBoxes(std::string commandLine, const std::vector<int>& answers = {}) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -42,14 +46,17 @@ inline BoxedRun RunPressingBoxes(std::string commandLine) {
     r.code = 0xFFFF;
     return r;
   }
+  std::set<HWND> answered;
   for (int i = 0; i < 600 && WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT; ++i) {
     std::pair<DWORD, HWND> ctx{pi.dwProcessId, nullptr};
     EnumWindows(detail::FindBox, reinterpret_cast<LPARAM>(&ctx));
-    if (ctx.second) {
+    if (ctx.second && answered.insert(ctx.second).second) {
       char text[512] = {};
       GetDlgItemTextA(ctx.second, 0xFFFF, text, sizeof text);
       r.box = text;
-      PostMessageA(ctx.second, WM_COMMAND, IDOK, 0);
+      const std::size_t n = r.boxes.size();
+      r.boxes.push_back(text);
+      PostMessageA(ctx.second, WM_COMMAND, n < answers.size() ? answers[n] : IDOK, 0);
     }
   }
   if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);

@@ -234,10 +234,16 @@ HKEY OpenSection(const CString& company, const CString& app, LPCSTR section, boo
   return r == ERROR_SUCCESS ? key : nullptr;
 }
 
+// The key below the registry key: the profile name when the program set one, else the
+// application's name.
+CString ProfileOf(const CWinApp& app) {
+  return CString(app.m_pszProfileName ? app.m_pszProfileName : app.m_pszAppName);
+}
+
 }  // namespace
 
 UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue) {
-  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, m_strAppName, section, false) : nullptr;
+  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, ProfileOf(*this), section, false) : nullptr;
   if (!key) return static_cast<UINT>(defaultValue);
   DWORD value = 0, size = sizeof value, type = 0;
   const LONG r = ::RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
@@ -246,7 +252,7 @@ UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue) {
 }
 
 CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue) {
-  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, m_strAppName, section, false) : nullptr;
+  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, ProfileOf(*this), section, false) : nullptr;
   if (!key) return CString(defaultValue);
   DWORD size = 0, type = 0;
   CString value(defaultValue);
@@ -265,7 +271,7 @@ CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultVa
 }
 
 BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
-  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, m_strAppName, section, true) : nullptr;
+  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, ProfileOf(*this), section, true) : nullptr;
   if (!key) return FALSE;
   const DWORD v = static_cast<DWORD>(value);
   const LONG r = ::RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
@@ -274,7 +280,7 @@ BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
 }
 
 BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
-  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, m_strAppName, section, true) : nullptr;
+  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, ProfileOf(*this), section, true) : nullptr;
   if (!key) return FALSE;
   LONG r;
   if (value) {
@@ -290,7 +296,7 @@ BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
 BOOL CWinApp::GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes) {
   *data = nullptr;
   *bytes = 0;
-  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, m_strAppName, section, false) : nullptr;
+  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, ProfileOf(*this), section, false) : nullptr;
   if (!key) return FALSE;
   DWORD size = 0, type = 0;
   BOOL ok = FALSE;
@@ -309,7 +315,7 @@ BOOL CWinApp::GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* 
 }
 
 BOOL CWinApp::WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes) {
-  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, m_strAppName, section, true) : nullptr;
+  HKEY key = m_pszRegistryKey ? OpenSection(m_strRegistryKey, ProfileOf(*this), section, true) : nullptr;
   if (!key) return FALSE;
   const LONG r = ::RegSetValueExA(key, entry, 0, REG_BINARY, data, bytes);
   ::RegCloseKey(key);

@@ -19,20 +19,26 @@ std::string Beside(const char* name) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The file appears with its whole text: the test reads it as soon as it is there.
+void Put(const std::string& path, const std::string& text) {
+  std::ofstream(path + ".part") << text;
+  MoveFileExA((path + ".part").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (__argc < 2) {
-    std::ofstream(Beside("started.txt")) << (Exists(Beside("ended.txt")) ? "after" : "before");
+    Put(Beside("started.txt"), Exists(Beside("ended.txt")) ? "after" : "before");
     return 0;
   }
   std::string folder = std::string(__argv[1]) + "\\";
   HWND window = CreateWindowA("STATIC", "instance", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                               instance, nullptr);
-  std::ofstream(folder + "window.txt") << reinterpret_cast<LONG_PTR>(window);
+  Put(folder + "window.txt", std::to_string(reinterpret_cast<LONG_PTR>(window)));
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
   Sleep(300);  // a process that takes its time to end
-  std::ofstream(folder + "ended.txt") << "ended";
+  Put(folder + "ended.txt", "ended");
   return 0;
 }

@@ -80,7 +80,8 @@ class FW_API CWinApp : public CWinThread {
   HCURSOR LoadCursor(UINT id) const;
   HCURSOR LoadStandardCursor(LPCSTR name) const { return ::LoadCursorA(nullptr, name); }
 
-  // Settings below HKCU "Software\<key>\<application>" once SetRegistryKey was called.
+  // Settings below HKCU "Software\<key>\<profile>" once SetRegistryKey was called; the
+  // profile is m_pszProfileName when set, else the application's name.
   void SetRegistryKey(LPCSTR key);
   UINT GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue);
   CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
