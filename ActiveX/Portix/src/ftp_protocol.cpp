@@ -329,18 +329,7 @@ int CFtpProtocol::OpenPassiveData(char* address, std::size_t size, int& port) {
   SendCommand(kFtpCmdPasv, "PASV");
   char text[100] = {};
   if (!Positive(ReadReply(m_control, text, sizeof text))) return 162;
-  const char* open = std::strchr(text, '(');
-  if (!open) return 163;
-  char parts[6][8] = {};
-  for (int k = 0; k < 6; ++k)
-    if (GetToken(open, "(),", k, parts[k], sizeof parts[k]) != 0) parts[k][0] = '\0';
-  char dotted[40];
-  std::snprintf(dotted, sizeof dotted, "%s.%s.%s.%s", parts[0], parts[1], parts[2], parts[3]);
-  if (!IsDottedAddress(dotted)) return 164;
-  port = std::atoi(parts[4]) * 256 + std::atoi(parts[5]);
-  if (port < 1 || port > 65535) return 165;
-  if (address && size) lstrcpynA(address, dotted, static_cast<int>(size));
-  return 0;
+  return ParsePassiveReply(text, address, size, port);
 }
 
 int CFtpProtocol::OpenDataFor(int command, const std::string& text, int failure, DWORD rest, bool* resumed) {

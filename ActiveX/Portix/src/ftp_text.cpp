@@ -1,5 +1,7 @@
 #include "ftp_text.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 void StripLineEnd(char* text) {
@@ -45,4 +47,25 @@ bool IsDottedAddress(const char* text) {
     if (digits == 0 || value > 255) return false;
   }
   return *p == '\0';
+}
+
+int ParsePassiveReply(const char* text, char* address, std::size_t size, int& port) {
+  port = 0;
+  if (address && size) address[0] = '\0';
+  const char* open = text ? std::strchr(text, '(') : nullptr;
+  if (!open) return 163;
+  char parts[6][8] = {};
+  for (int k = 0; k < 6; ++k)
+    if (GetToken(open, "(),", k, parts[k], sizeof parts[k]) != 0) parts[k][0] = '\0';
+  char dotted[40];
+  std::snprintf(dotted, sizeof dotted, "%s.%s.%s.%s", parts[0], parts[1], parts[2], parts[3]);
+  if (!IsDottedAddress(dotted)) return 164;
+  const int value = std::atoi(parts[4]) * 256 + std::atoi(parts[5]);
+  if (value < 1 || value > 65535) return 165;
+  port = value;
+  if (address && size) {
+    std::strncpy(address, dotted, size - 1);
+    address[size - 1] = '\0';
+  }
+  return 0;
 }

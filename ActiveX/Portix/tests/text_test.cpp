@@ -43,4 +43,34 @@ TEST(FtpText, DottedAddresses) {
   EXPECT_FALSE(IsDottedAddress(nullptr));
 }
 
+TEST(FtpText, PassiveReplies) {
+  const struct {
+    const char* text;
+    int result;
+    const char* address;
+    int port;
+  } cases[] = {
+      {"Entering Passive Mode (192,168,1,2,19,137)", 0, "192.168.1.2", 5001},
+      {"Entering Passive Mode (127,0,0,1,255,255).", 0, "127.0.0.1", 65535},
+      {"=127,0,0,1,4,1", 163, "", 0},
+      {"(256,0,0,1,4,1)", 164, "", 0},
+      {"(1,2,3,4)", 165, "", 0},
+      {"(1,2,3,4,0,0)", 165, "", 0},
+      {"(1,2,3,4,256,0)", 165, "", 0},
+      {"(1,2,3,12345678,4,1)", 164, "", 0},
+      {"", 163, "", 0},
+  };
+  for (const auto& c : cases) {
+    char address[40] = "x";
+    int port = -1;
+    EXPECT_EQ(ParsePassiveReply(c.text, address, sizeof address, port), c.result) << c.text;
+    EXPECT_STREQ(address, c.address) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
+  char small[8];
+  int port = 0;
+  EXPECT_EQ(ParsePassiveReply("(192,168,100,200,1,1)", small, sizeof small, port), 0);
+  EXPECT_STREQ(small, "192.168");
+}
+
 }  // namespace
