@@ -458,7 +458,11 @@ class Engine {
       if (Cancelled()) return KVX_ENTRY_CANCEL;
       return ErrorQuestion(target, error);
     }
+    // Bytes the progress routine did not report (a system may not call it at all).
+    if (r_.copyFileEx && size > r_.bytesOfFile) r_.bytesHandled += size - r_.bytesOfFile;
+    r_.bytesOfFile = 0;
     Dialog()->SetFileBar(100);
+    Dialog()->SetTotalBar(Percent(r_.bytesHandled, r_.bytesTotal));
     // The complete copy takes the target's name.
     if (replacing && !TvoDeleteFile(target, FALSE, 1, 1, 0)) {
       error = ::GetLastError();

@@ -89,6 +89,10 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 2200, aboutConstruct, missing);
   ok &= BindOne(module, 2201, aboutDestroy, missing);
   ok &= BindOne(module, 2209, aboutAddModule, missing);
+  ok &= BindOne(module, 3400, fileOperation, missing);
+  ok &= BindOne(module, 3405, fileOpCopyMove, missing);
+  ok &= BindOne(module, 3406, fileOpDelete, missing);
+  ok &= BindOne(module, 3416, fileOpGetChangedFolder, missing);
   ok &= BindOne(module, 121, messageBox, missing);
   ok &= BindOne(module, 122, contextHelp, missing);
   ok &= BindOne(module, 1150, messageDialogConstruct, missing);
@@ -171,6 +175,9 @@ const std::vector<unsigned>& KvxExportedOrdinals() {
     add(2750, 2760);
     add(2800, 2832);
     add(2850, 2856);
+    add(3400, 3421);
+    add(3450, 3456);
+    add(3500, 3511);
     return v;
   }();
   return ordinals;

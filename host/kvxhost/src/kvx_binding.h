@@ -7,6 +7,7 @@
 
 class CKvxSysInfo;
 class CKvxSplashThread;
+class CKvxFileFilter;
 
 class CWnd;
 
@@ -88,6 +89,11 @@ struct KvxBinding {
   KvxMember<void, UINT, CWnd*> aboutConstruct = nullptr;
   KvxMember<void> aboutDestroy = nullptr;
   KvxMember<void, LPCSTR> aboutAddModule = nullptr;
+  // CKvxFileOperation (block 3400) and the library's manager (export 3400)
+  void* fileOperation = nullptr;
+  BOOL (*fileOpCopyMove)(const CStringArray&, LPCSTR, LPCSTR, BOOL, DWORD, CKvxFileFilter*, BOOL) = nullptr;
+  KvxMember<BOOL, const CStringArray&, LPCSTR, DWORD, BOOL> fileOpDelete = nullptr;
+  KvxMember<CString, DWORD, BOOL> fileOpGetChangedFolder = nullptr;
   // KvxMessageBox (121)
   int (*messageBox)(LPCSTR text, LPCSTR caption, UINT style, CWnd* owner) = nullptr;
   // KvxContextHelp (122)

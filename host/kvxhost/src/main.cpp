@@ -7,7 +7,7 @@
 //   kvxhost [/dialog | /open | /save | /folder | /fields | /edits | /print | /splash | /scrolltip |
 //            /stars | /about] [/cool]
 //           [/log] [/progress] [/marquee] [/popup] [/shaded] [/msgbox=N] [/msgdialog] [/help]
-//           [/check]
+//           [/check] [/copy=SOURCE|FOLDER] [/move=SOURCE|FOLDER] [/delete=PATH] [/wipe=PATH]
 //   /dialog    opens the test dialog at once; /open to /about one entry of the menu "Bibliothek"
 //   /cool      switches the cool look on
 //   /log       shows the history window with a few lines
@@ -15,6 +15,9 @@
 //   /popup     opens the owner-drawn popup menu (/shaded: in the shaded look)
 //   /msgbox=N  shows the message box of style N (1 to 6)
 //   /msgdialog shows the message dialog; /help the context help of the menu
+//   /copy, /move   copies or moves a file or folder into a folder through the library's
+//              file operations; /delete deletes it, /wipe deletes it with wiping; the folder
+//              the library reports as changed is shown in the window
 //   /check     binds every export, sends itself a change notification, builds each of the
 //              library's windows and reports on stdout
 #include <algorithm>
@@ -338,6 +341,11 @@ class CHostWnd : public CWnd {
     lastKind = kind;
     lastId = id;
     lines.push_back(Formatted(IDS_KVXHOST_CHANGED, static_cast<unsigned>(kind), static_cast<unsigned>(id)));
+    // The location's text is taken out of the library's table by its id.
+    if (kvx && kvx->fileOperation && kvx->fileOpGetChangedFolder) {
+      const CString where = kvx->fileOpGetChangedFolder(kvx->fileOperation, static_cast<DWORD>(id), TRUE);
+      if (!where.IsEmpty()) lines.push_back("  " + where);
+    }
     ShowLines();
     return 0;
   }
@@ -778,12 +786,47 @@ class CHostApp : public CWinApp {
                    {"/msgdialog", ID_LIB_MSGDIALOG}, {"/help", ID_LIB_CONTEXT_HELP}};
     for (const auto& o : options)
       if (commandLine.Find(o.option) >= 0) wnd.PostMessage(WM_COMMAND, o.command);
+    FileOperations(commandLine);
     const int box = commandLine.Find("/msgbox=");
     if (box >= 0) {
       const int n = std::atoi(static_cast<LPCSTR>(commandLine) + box + 8);
       if (n >= 1 && n <= ID_LIB_MSG_LAST - ID_LIB_MSG_FIRST + 1) wnd.PostMessage(WM_COMMAND, ID_LIB_MSG_FIRST + n - 1);
     }
     return TRUE;
+  }
+
+  // "/copy=SOURCE|FOLDER" and its kin: the library's file operations, run on their own threads.
+  void FileOperations(const CString& commandLine) {
+    const struct {
+      const char* option;
+      int kind;  // 0 copy, 1 move, 2 delete, 3 delete with wiping
+    } kinds[] = {{"/copy=", 0}, {"/move=", 1}, {"/delete=", 2}, {"/wipe=", 3}};
+    for (const auto& k : kinds) {
+      const int at = commandLine.Find(k.option);
+      if (at < 0) continue;
+      CString argument = commandLine.Mid(at + static_cast<int>(std::strlen(k.option)));
+      if (argument.GetLength() && argument[0] == '"') {
+        argument = argument.Mid(1);
+        const int end = argument.Find('"');
+        if (end >= 0) argument = argument.Left(end);
+      } else if (argument.Find(' ') >= 0) {
+        argument = argument.Left(argument.Find(' '));
+      }
+      const int bar = argument.Find('|');
+      CStringArray sources;
+      sources.Add(bar >= 0 ? argument.Left(bar) : argument);
+      CString folder = sources[0];
+      const int slash = folder.ReverseFind('\\');
+      folder = slash > 0 ? folder.Left(slash) : CString();
+      if (k.kind < 2 && bar >= 0) {
+        CString target = argument.Mid(bar + 1);
+        if (target.GetLength() && target[target.GetLength() - 1] != '\\') target += '\\';
+        target += "*.*";
+        kvx.fileOpCopyMove(sources, target, folder, k.kind == 1, 0, nullptr, TRUE);
+      } else if (k.kind >= 2) {
+        kvx.fileOpDelete(kvx.fileOperation, sources, folder, k.kind == 3 ? 0x0004 : 0, TRUE);
+      }
+    }
   }
 
   // Every export bound by ordinal, and the change notification through the main window.
