@@ -7,9 +7,20 @@
 #include "ftp_protocol.h"
 #include "ftp_peer.h"
 
+#include <objbase.h>
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// The client runs inside the control, in a COM apartment, and so do these tests: under 32-bit
+// Wine a process without one loses its sockets (WSAENOTSOCK) after it started Unix programs.
+class CApartment : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr))); }
+  void TearDown() override { ::CoUninitialize(); }
+};
+const auto* const g_apartment = ::testing::AddGlobalTestEnvironment(new CApartment);
 using ftptest::CFtpProxy;
 using ftptest::CFtpServer;
 
