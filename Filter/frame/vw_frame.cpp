@@ -436,9 +436,7 @@ void VwSetRequestText(FileViewRequest* request, const CString& text) {
   request->msgText[sizeof request->msgText - 1] = 0;
 }
 
-HWND VwDisplayFile(FileViewRequest* request, CFileViewFrame* (*newFrame)()) {
-  if (!request) return nullptr;
-  CVwModuleGuard guard;
+BOOL VwCheckRequest(FileViewRequest* request) {
   CFileViewApp& app = VwApp();
   if (!app.m_initialised) {
     app.m_initialised = true;
@@ -446,17 +444,20 @@ HWND VwDisplayFile(FileViewRequest* request, CFileViewFrame* (*newFrame)()) {
   }
   if (request->cbSize != kFileViewRequestSize) {
     VwSetRequestText(request, KvxGetSystemErrorText(ERROR_INSUFFICIENT_BUFFER));
-    return nullptr;
+    return FALSE;
   }
   request->path[sizeof request->path - 1] = 0;
   request->msgText[sizeof request->msgText - 1] = 0;
   HANDLE file = ::CreateFileA(request->path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     VwSetRequestText(request, KvxGetSystemErrorText(::GetLastError()));
-    return nullptr;
+    return FALSE;
   }
   ::CloseHandle(file);
-  VwLoadViewFont();
+  return TRUE;
+}
+
+void VwTakeRequest(const FileViewRequest* request) {
   VwRecord& record = VwSettings();
   record.path = request->path;
   record.message = g_vwTraits.messageFromRequest ? CString(request->msgText) : CString();
@@ -466,6 +467,9 @@ HWND VwDisplayFile(FileViewRequest* request, CFileViewFrame* (*newFrame)()) {
   }
   if (request->flags & FV_NOTOOLBAR) record.noToolBar = TRUE;
   record.host = request->hwndHost;
+}
+
+CFileViewFrame* VwCreateFrame(FileViewRequest* request, CFileViewFrame* (*newFrame)()) {
   CFileViewFrame* frame = newFrame();
   if (!frame) {
     VwSetRequestText(request, KvxGetSystemErrorText(ERROR_OUTOFMEMORY));
@@ -478,5 +482,15 @@ HWND VwDisplayFile(FileViewRequest* request, CFileViewFrame* (*newFrame)()) {
     VwSetRequestText(request, KvxGetSystemErrorText(error));
     return nullptr;
   }
-  return frame->GetSafeHwnd();
+  return frame;
+}
+
+HWND VwDisplayFile(FileViewRequest* request, CFileViewFrame* (*newFrame)()) {
+  if (!request) return nullptr;
+  CVwModuleGuard guard;
+  if (!VwCheckRequest(request)) return nullptr;
+  VwLoadViewFont();
+  VwTakeRequest(request);
+  CFileViewFrame* frame = VwCreateFrame(request, newFrame);
+  return frame ? frame->GetSafeHwnd() : nullptr;
 }

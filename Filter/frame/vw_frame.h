@@ -140,6 +140,11 @@ class CFileViewFrame : public CWnd {
 
 // FileView_DisplayFile of a plug-in: the general steps around the plug-in's frame.
 HWND VwDisplayFile(FileViewRequest* request, CFileViewFrame* (*newFrame)());
+// The parts of it: the size and the test-open (FALSE with msgText filled), the record from the
+// request, and the frame made on the host (null with msgText filled).
+BOOL VwCheckRequest(FileViewRequest* request);
+void VwTakeRequest(const FileViewRequest* request);
+CFileViewFrame* VwCreateFrame(FileViewRequest* request, CFileViewFrame* (*newFrame)());
 // The error text into msgText (511 characters at most and a NUL).
 void VwSetRequestText(FileViewRequest* request, const CString& text);
 

@@ -82,6 +82,7 @@ class Host {
   Host& operator=(const Host&) = delete;
   HWND Window() const { return window_; }
   std::vector<std::string> selected;
+  std::vector<int> progress;  // WM_KVX_SETPROGRESS percentages
 
  private:
   static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -90,6 +91,7 @@ class Host {
       self->selected.emplace_back(reinterpret_cast<const char*>(lp));
       return 0;
     }
+    if (m == WM_KVX_SETPROGRESS && self) self->progress.push_back(static_cast<int>(wp));
     return ::DefWindowProcA(w, m, wp, lp);
   }
   HWND window_;
@@ -158,7 +160,7 @@ inline RECT RectIn(HWND child, HWND parent) {
 }
 
 // Acts on the next popup menu from a timer: records its items and their check marks, then
-// chooses item `choose` (or cancels with -1).
+// chooses the item at position `choose` (or cancels with -1).
 class MenuRobot {
  public:
   explicit MenuRobot(int choose) : choose_(choose) {
@@ -170,6 +172,7 @@ class MenuRobot {
     current_ = nullptr;
   }
   std::vector<std::string> items;
+  std::vector<bool> grayed;
   int checked = -1;
   bool seen = false;
 
@@ -187,13 +190,18 @@ class MenuRobot {
       char text[128] = {};
       ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
       self->items.emplace_back(text);
-      if (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) self->checked = i;
+      const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+      self->grayed.push_back((state & MF_GRAYED) != 0);
+      if (state & MF_CHECKED) self->checked = i;
     }
     if (self->choose_ < 0) {
       ::PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
       return;
     }
-    for (int i = 0; i <= self->choose_; ++i) ::PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+    // The keys pass over separators.
+    for (int i = 0; i <= self->choose_ && i < n; ++i)
+      if (!(::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR))
+        ::PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
     ::PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
   }
   static inline MenuRobot* current_ = nullptr;
