@@ -1,6 +1,7 @@
 // The metafile viewer (Windows metafiles with and without the placeable header, enhanced
 // metafiles, names it refuses) and the media viewer (a wave file made by sox, a file MCI
-// cannot open), each driven through FileView_DisplayFile from a host window.
+// cannot open) and the HTML viewer's browser control, each driven through FileView_DisplayFile from
+// a host window.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -196,4 +197,21 @@ TEST_F(ViewerTest, MediaShowsMciErrorForAFileItCannotPlay) {
   }
   ASSERT_NE(Show(dir_.path() / "kaputt.wav", FV_COLORS | FV_NOTOOLBAR), nullptr);
   EXPECT_EQ(RectIn(View(), frame_).top, 20);
+}
+
+TEST_F(ViewerTest, HtmlFileInTheBrowserControl) {
+  Load("vwHtml");
+  ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
+  WriteFile(dir_.path() / "seite.html", "<html><body><h1>Hallo</h1></body></html>");
+  ASSERT_NE(Show(dir_.path() / "seite.html"), nullptr);
+  HWND view = Child(frame_, 102);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(TitleOf(view), "FileView_View");
+  EXPECT_EQ(ClassOf(view), "KvxChild");
+  EXPECT_EQ(RectIn(view, frame_).top, 25);
+  // The control's window inside the view.
+  EXPECT_NE(::GetWindow(view, GW_CHILD), nullptr);
+  ::DestroyWindow(frame_);
+  frame_ = nullptr;
+  ::OleUninitialize();
 }
