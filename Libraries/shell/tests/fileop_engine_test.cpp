@@ -573,3 +573,64 @@ TEST_F(FileOps, FilterPatternTargetNamesAndNewerOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same folder through the drive Z:, which Wine gives the whole host file system: another
+// root than the temporary folder's C:.
+std::string ThroughDriveZ(const fs::path& p) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return std::string();
+  char* unix = toUnix(p.wstring().c_str());
+  if (!unix) return std::string();
+  std::string z = std::string("Z:") + unix;
+  ::HeapFree(::GetProcessHeap(), 0, unix);
+  std::replace(z.begin(), z.end(), '/', '\\');
+  return z;
+}
+
+TEST_F(FileOps, MoveToAnotherRootKeepsBothWhenTheSourceCannotGo) {
+  const std::string target = ThroughDriveZ(dst_);
+  ASSERT_FALSE(target.empty());
+  Put(src_ / "fest.txt", "bleibt");
+  Put(src_ / "los.txt", "geht");
+  HANDLE held = ::CreateFileA(Win(src_ / "fest.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Asked asked;
+  zkui::Robot robot;
+  robot.Then(Answer(IDC_KVX_FOP_ICON, IDOK, &asked)).Start();
+  CKvxFileOperation::CopyMove(List({src_ / "fest.txt", src_ / "los.txt"}), (target + "\\*.*").c_str(), Win(src_).c_str(),
+                              TRUE, 0, nullptr, FALSE);
+  zkui::PumpFor(100);
+  ::CloseHandle(held);
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  ASSERT_EQ(asked.texts.size(), 1u);
+  EXPECT_EQ(asked.titles[0], "Fehler beim Verschieben der Datei oder des Ordners");
+  EXPECT_EQ(asked.texts[0].rfind("'fest.txt' kann nicht verschoben werden.", 0), 0u) << asked.texts[0];
+  EXPECT_EQ(Content(src_ / "fest.txt"), "bleibt");
+  EXPECT_EQ(Content(dst_ / "fest.txt"), "bleibt");
+  EXPECT_FALSE(fs::exists(src_ / "los.txt"));
+  EXPECT_EQ(Content(dst_ / "los.txt"), "geht");
+  ExpectNoTemporaryFiles();
+}
+
+TEST_F(FileOps, TotalBarCountsEveryCopiedByte) {
+  Put(src_ / "1-voll.bin", std::string(3000, 'v'));
+  Put(src_ / "2-konflikt.bin", std::string(1000, 'k'));
+  Put(dst_ / "2-konflikt.bin", "alt");
+  int total = -1;
+  zkui::Robot robot;
+  robot.Then([&](HWND w) {
+    if (!zkui::Robot::Find(w, IDC_KVX_FOP_TARGET_INFO)) return false;
+    total = static_cast<int>(::SendDlgItemMessageA(ProgressDialog(), IDC_KVX_FOP_TOTAL_BAR, PBM_GETPOS, 0, 0));
+    ::PostMessageA(::GetDlgItem(w, IDYES), BM_CLICK, 0, 0);
+    return true;
+  }).Start();
+  EXPECT_TRUE(Copy({src_ / "1-voll.bin", src_ / "2-konflikt.bin"}));
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  EXPECT_EQ(total, 75);  // 3000 of 4000 bytes when the second file's question comes
+}
+
+}  // namespace
