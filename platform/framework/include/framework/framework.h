@@ -13,5 +13,6 @@
 #include "framework/fw_propsheet.h"
 #include "framework/fw_thread.h"
 #include "framework/fw_types.h"
+#include "framework/fw_ole.h"
 #include "framework/fw_view.h"
 #include "framework/fw_wnd.h"
