@@ -1,0 +1,14 @@
+// Resource ids of the file properties sheet.
+#pragma once
+#define IDD_KVX_FILE_PROPERTIES 19252
+#define IDC_KVX_FP_ICON 19520
+#define IDC_KVX_FP_NAME 19521
+#define IDC_KVX_FP_TYPE 19522
+#define IDC_KVX_FP_LOCATION 19523
+#define IDC_KVX_FP_SIZE 19524
+#define IDC_KVX_FP_MODIFIED 19525
+#define IDC_KVX_FP_READONLY 19526
+#define IDC_KVX_FP_HIDDEN 19527
+#define IDC_KVX_FP_ARCHIVE 19528
+#define IDC_KVX_FP_SYSTEM 19529
+#define IDS_KVX_FP_CAPTION 19530

@@ -1,0 +1,269 @@
+// The library's data source for files: the shell's clipboard formats, paste and drop.
+#include "kvx_datasource.h"
+
+#include <shlobj.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KvxPath.h"
+#include "TvoUtil.h"
+#include "kvx_fileop.h"
+#include "kvx_fileoprecords.h"
+
+IMPLEMENT_DYNAMIC(CKvxDataSource, COleDataSource)
+
+namespace {
+
+const UINT kBlockFlags = GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE;
+
+// The absolute item-ID list of a file-system path, or null.
+LPITEMIDLIST ParsePath(LPCSTR path) {
+  WCHAR wide[MAX_PATH + 1] = {0};
+  if (!path || !*path || !::MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return nullptr;
+  IShellFolder* desktop = nullptr;
+  if (FAILED(::SHGetDesktopFolder(&desktop))) return nullptr;
+  LPITEMIDLIST pidl = nullptr;
+  ULONG eaten = 0;
+  if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide, &eaten, &pidl, nullptr))) pidl = nullptr;
+  desktop->Release();
+  return pidl;
+}
+
+// The folder's full path, as the change notification names it.
+CString FullPath(LPCSTR folder) {
+  char full[MAX_PATH] = {0};
+  LPSTR name = nullptr;
+  if (!::GetFullPathNameA(folder, MAX_PATH, full, &name)) return CString(folder);
+  return CString(full);
+}
+
+void PostFolderChanged(LPCSTR folder) {
+  CWnd* main = AfxGetMainWnd();
+  const UINT id = g_kvxFileOperation.AddChangedFolder(FullPath(folder));
+  if (main && main->GetSafeHwnd())
+    ::PostMessageA(main->GetSafeHwnd(), WM_KVX_LOCATIONCHANGED, KVX_LOCATION_FOLDER, id);
+}
+
+// The folder's own shell drop target receives the data.
+BOOL DropOnShellTarget(LPDATAOBJECT data, LPCSTR targetFolder, DROPEFFECT effect) {
+  LPITEMIDLIST pidl = ParsePath(targetFolder);
+  if (!pidl) return FALSE;
+  IShellFolder* parent = nullptr;
+  LPCITEMIDLIST child = nullptr;
+  IDropTarget* target = nullptr;
+  BOOL done = FALSE;
+  if (SUCCEEDED(::SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child)) &&
+      SUCCEEDED(parent->GetUIObjectOf(nullptr, 1, &child, IID_IDropTarget, nullptr,
+                                      reinterpret_cast<void**>(&target)))) {
+    POINTL at = {0, 0};
+    DWORD eff = effect;
+    if (SUCCEEDED(target->DragEnter(data, 0, at, &eff))) {
+      eff = effect;
+      if (SUCCEEDED(target->DragOver(0, at, &eff))) {
+        eff = effect;
+        done = SUCCEEDED(target->Drop(data, 0, at, &eff));
+      } else {
+        target->DragLeave();
+      }
+    }
+  }
+  if (target) target->Release();
+  if (parent) parent->Release();
+  ::CoTaskMemFree(pidl);
+  return done;
+}
+
+}  // namespace
+
+CKvxDataSource::CKvxDataSource() : m_bRenameExisting(0) {
+  m_cfIDListArray = static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("Shell IDList Array"));
+  m_cfFileNameMap = static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("FileNameMap"));
+  m_cfFileNameMapW = static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("FileNameMapW"));
+  m_cfFileContents = static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("FileContents"));
+  m_cfFileGroupDescriptor = static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("FileGroupDescriptor"));
+  m_cfFileGroupDescriptorW = static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("FileGroupDescriptorW"));
+  m_cfPreferredDropEffect = static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("Preferred DropEffect"));
+  m_cfPerformedDropEffect = static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("Performed DropEffect"));
+  m_cfPasteSucceeded = static_cast<CLIPFORMAT>(::RegisterClipboardFormatA("Paste Succeeded"));
+}
+
+CKvxDataSource::~CKvxDataSource() = default;
+
+HGLOBAL CKvxDataSource::BuildDropFiles(const CStringArray& list) {
+  const INT_PTR count = list.GetSize();
+  for (INT_PTR i = 0; i < count; ++i)
+    if (list[i].GetLength() > MAX_PATH - 1) return nullptr;  // would name another file cut short
+  // One byte more than 260 per path: the list's closing NUL behind a path of full length.
+  HGLOBAL block = ::GlobalAlloc(kBlockFlags, sizeof(DROPFILES) + 260 * static_cast<SIZE_T>(count) + 1);
+  if (!block) return nullptr;
+  auto* head = static_cast<DROPFILES*>(::GlobalLock(block));
+  if (!head) {
+    ::GlobalFree(block);
+    return nullptr;
+  }
+  head->pFiles = sizeof(DROPFILES);
+  head->pt.x = head->pt.y = 0;
+  head->fNC = FALSE;
+  head->fWide = FALSE;
+  char* at = reinterpret_cast<char*>(head) + sizeof(DROPFILES);
+  for (INT_PTR i = 0; i < count; ++i) {
+    const int n = list[i].GetLength();
+    std::memcpy(at, static_cast<LPCSTR>(list[i]), n);
+    at += n + 1;
+  }
+  ::GlobalUnlock(block);
+  return block;
+}
+
+HGLOBAL CKvxDataSource::BuildIDListArray(const CStringArray& list) {
+  const INT_PTR n = list.GetSize();
+  if (n == 0) return nullptr;
+  LPITEMIDLIST first = ParsePath(list[0]);
+  if (!first) return nullptr;
+  LPITEMIDLIST parent = ::ILClone(first);
+  ::CoTaskMemFree(first);
+  if (!parent) return nullptr;
+  ::ILRemoveLastID(parent);
+  const UINT parentSize = ::ILGetSize(parent);
+  const SIZE_T headSize = 4 * static_cast<SIZE_T>(n) + 8;
+  SIZE_T capacity = parentSize * static_cast<SIZE_T>(n + 1) + headSize;
+  HGLOBAL block = ::GlobalAlloc(kBlockFlags, capacity);
+  if (!block) {
+    ::CoTaskMemFree(parent);
+    return nullptr;
+  }
+  auto* bytes = static_cast<BYTE*>(::GlobalLock(block));
+  auto offsets = [&]() { return reinterpret_cast<UINT*>(bytes + 4); };
+  offsets()[0] = static_cast<UINT>(headSize);
+  std::memcpy(bytes + headSize, parent, parentSize);
+  ::CoTaskMemFree(parent);
+  SIZE_T used = headSize + parentSize;
+  UINT written = 0;
+  for (INT_PTR i = 0; i < n; ++i) {
+    LPITEMIDLIST item = ParsePath(list[i]);
+    if (!item) continue;  // not a shell item: left out, the next takes its slot
+    LPCITEMIDLIST last = ::ILFindLastID(item);
+    const UINT size = ::ILGetSize(last);
+    if (used + size > capacity) {
+      const SIZE_T grown = used + size * static_cast<SIZE_T>(n - written);
+      ::GlobalUnlock(block);
+      HGLOBAL bigger = ::GlobalReAlloc(block, grown, GMEM_MOVEABLE | GMEM_ZEROINIT);
+      if (!bigger) {
+        ::GlobalFree(block);
+        ::CoTaskMemFree(item);
+        return nullptr;
+      }
+      block = bigger;
+      capacity = grown;
+      bytes = static_cast<BYTE*>(::GlobalLock(block));
+    }
+    std::memcpy(bytes + used, last, size);
+    offsets()[1 + written] = static_cast<UINT>(used);
+    used += size;
+    ++written;
+    ::CoTaskMemFree(item);
+  }
+  // The count names the items written, so that no offset slot points at nothing.
+  *reinterpret_cast<UINT*>(bytes) = written;
+  ::GlobalUnlock(block);
+  return block;
+}
+
+void CKvxDataSource::SetFileList(const CStringArray& list) {
+  if (HGLOBAL block = BuildDropFiles(list)) CacheGlobalData(CF_HDROP, block);
+}
+
+void CKvxDataSource::SetIDListArray(const CStringArray& list) {
+  if (HGLOBAL block = BuildIDListArray(list)) CacheGlobalData(m_cfIDListArray, block);
+}
+
+void CKvxDataSource::SetIDListArrayData(HGLOBAL block) {
+  if (block) CacheGlobalData(m_cfIDListArray, block);
+}
+
+BOOL CKvxDataSource::CanPaste(COleDataObject* data) {
+  if (!data) {
+    return ::IsClipboardFormatAvailable(CF_HDROP) || ::IsClipboardFormatAvailable(m_cfFileGroupDescriptor) ||
+           ::IsClipboardFormatAvailable(m_cfFileGroupDescriptorW);
+  }
+  return data->IsDataAvailable(CF_HDROP) || data->IsDataAvailable(m_cfFileGroupDescriptor) ||
+         data->IsDataAvailable(m_cfFileGroupDescriptorW);
+}
+
+BOOL CKvxDataSource::Paste(LPCSTR targetFolder, DROPEFFECT effect) {
+  COleDataObject data;
+  if (!data.AttachClipboard()) return FALSE;
+  const BOOL done = Drop(&data, targetFolder, effect);
+  data.Release();
+  if (effect & DROPEFFECT_MOVE) ::OleSetClipboard(nullptr);
+  return done;
+}
+
+BOOL CKvxDataSource::Drop(COleDataObject* data, LPCSTR targetFolder, DROPEFFECT effect) {
+  if (!data || !data->m_lpDataObject || !targetFolder) return FALSE;
+  if (!data->IsDataAvailable(CF_HDROP)) {
+    if (!DropOnShellTarget(data->m_lpDataObject, targetFolder, effect)) return FALSE;
+    PostFolderChanged(targetFolder);
+    return TRUE;
+  }
+  HGLOBAL drop = data->GetGlobalData(CF_HDROP);
+  BOOL result = FALSE;
+  const UINT count = drop ? ::DragQueryFileA(static_cast<HDROP>(drop), 0xFFFFFFFF, nullptr, 0) : 0;
+  std::vector<CString> files;
+  for (UINT i = 0; i < count; ++i) {
+    char path[MAX_PATH] = {0};
+    if (::DragQueryFileA(static_cast<HDROP>(drop), i, path, MAX_PATH)) files.emplace_back(path);
+  }
+  if (effect & DROPEFFECT_LINK) {
+    for (const CString& file : files) {
+      CKvxPath name(TvoPathFindFileName(file));
+      char bare[MAX_PATH] = {0};
+      lstrcpynA(bare, name, MAX_PATH);
+      TvoPathRemoveExtension(bare);
+      CKvxPath link(targetFolder);
+      link.Append(CString(bare) + ".lnk");
+      TvoCreateShellLink(link, file, name, "", "");
+    }
+    PostFolderChanged(targetFolder);
+    result = TRUE;
+  }
+  if (drop) ::GlobalFree(drop);
+  return result;
+}
+
+BOOL CKvxDataSource::ShowDropMenu(CWnd* window, DROPEFFECT* effect, DROPEFFECT allowed, POINT point) {
+  HMENU menu = ::CreatePopupMenu();
+  if (!menu) return FALSE;
+  if (allowed & DROPEFFECT_MOVE) ::AppendMenuA(menu, MF_STRING, KVX_DROPMENU_MOVE, "Hierher &verschieben");
+  if (allowed & DROPEFFECT_COPY) ::AppendMenuA(menu, MF_STRING, KVX_DROPMENU_COPY, "Hierher &kopieren");
+  if (allowed & DROPEFFECT_LINK)
+    ::AppendMenuA(menu, MF_STRING, KVX_DROPMENU_LINK, "Verkn\xFCpfung(en) hier &erstellen");
+  ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuA(menu, MF_STRING, KVX_DROPMENU_CANCEL, "Abbrechen");
+  const DROPEFFECT incoming = effect ? *effect : DROPEFFECT_NONE;
+  UINT def = KVX_DROPMENU_MOVE;
+  if (incoming & DROPEFFECT_LINK)
+    def = KVX_DROPMENU_LINK;
+  else if (incoming & DROPEFFECT_COPY)
+    def = KVX_DROPMENU_COPY;
+  ::SetMenuDefaultItem(menu, def, FALSE);
+  HWND hwnd = window ? window->GetSafeHwnd() : nullptr;
+  if (hwnd) ::ClientToScreen(hwnd, &point);
+  const UINT command = static_cast<UINT>(
+      ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, hwnd, nullptr));
+  ::DestroyMenu(menu);
+  DROPEFFECT chosen = DROPEFFECT_NONE;
+  switch (command) {
+    case KVX_DROPMENU_MOVE: chosen = DROPEFFECT_MOVE; break;
+    case KVX_DROPMENU_COPY: chosen = DROPEFFECT_COPY; break;
+    case KVX_DROPMENU_LINK: chosen = DROPEFFECT_LINK; break;
+    default: return FALSE;
+  }
+  if (effect) *effect = chosen;
+  return TRUE;
+}
+
+CKvxDataSource g_kvxDataSource;
