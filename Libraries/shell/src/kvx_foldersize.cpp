@@ -171,6 +171,8 @@ int CKvxFolderSizeTree::CountFolder(HTREEITEM item, CKvxFolderSizeNode* node, CK
         CKvxPath sub(node->m_path);
         if (!sub.Append(found.cFileName)) continue;
         auto* child = new CKvxFolderSizeNode(sub);
+        // The walk knows better than the shell's attributes that this folder has subfolders.
+        node->m_hasSubfolders = TRUE;
         HTREEITEM childItem = InsertNode(item, child);
         if (!childItem) continue;
         if (CountFolder(childItem, child, node) == -1) {

@@ -280,6 +280,16 @@ LRESULT CKvxQuickView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PALETTECHANGED:
       if (m_hViewer) ::SendMessageA(m_hViewer, message, wParam, lParam);
       break;
+    case WM_NOTIFY: {
+      // The tree's own notifications, when the pane window is no framework window that
+      // reflects them.
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      LRESULT result = 0;
+      if (header && m_folderTree.m_hWnd && header->hwndFrom == m_folderTree.m_hWnd &&
+          m_folderTree.OnChildNotify(message, wParam, lParam, &result))
+        return result;
+      break;
+    }
     case WM_KVX_VIEWERSELECT:
       m_viewerOverride = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
       ::PostMessageA(m_hWnd, WM_KVX_VIEWERRELOAD, 0, 0);

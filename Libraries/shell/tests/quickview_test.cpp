@@ -364,6 +364,12 @@ TEST_F(QuickView, FoldersGoToTheTreeWhenThePaneHasOne) {
   }
   Pump();
   EXPECT_EQ(std::string(qv.m_folderTree.GetItemText(qv.m_folderTree.GetRootItem())), "Ordner (300 Bytes)");
+  // The tree's callbacks are answered through the pane's hook: a new item asks for its name.
+  TVINSERTSTRUCTA insert = qv.m_folderTree.m_insert;
+  insert.hParent = TVI_ROOT;
+  insert.item.lParam = reinterpret_cast<LPARAM>(new CKvxFolderSizeNode(folder.c_str()));
+  HTREEITEM asked = qv.m_folderTree.InsertItem(&insert);
+  EXPECT_EQ(std::string(qv.m_folderTree.GetItemText(asked)), "Ordner");
   RECT client, tree;
   ::GetClientRect(pane_, &client);
   ::GetClientRect(qv.m_folderTree.m_hWnd, &tree);
@@ -393,13 +399,26 @@ TEST_F(QuickView, ARealPlugInShowsAFile) {
 
 // ---- The folder-size tree on its own
 
+// A framework window holds the tree, as in the host: it reflects the tree's notifications.
+struct ParentWnd : CWnd {
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_CHAR) {
+      g_charsSeen += static_cast<char>(w);
+      return 1;
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
 class FolderSize : public ::testing::Test {
  protected:
   void SetUp() override {
-    parent_ = MakeWindow("QvTestPane", PaneProc, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    ASSERT_TRUE(parentWnd_.CreateEx(0, nullptr, "Ordner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, nullptr,
+                                    nullptr));
+    parent_ = parentWnd_.m_hWnd;
     g_charsSeen.clear();
   }
-  void TearDown() override { ::DestroyWindow(parent_); }
+  void TearDown() override { parentWnd_.DestroyWindow(); }
   void Count(CKvxFolderSizeTree& tree, const std::string& folder) {
     EXPECT_TRUE(tree.SetFolder(folder.c_str()));
     for (int i = 0; i < 500 && !tree.m_bFinished; ++i) {
@@ -419,6 +438,7 @@ class FolderSize : public ::testing::Test {
   void Put(const std::string& relative, size_t size) { Write(dir_.str() + "\\" + relative, std::string(size, 'z')); }
 
   zktest::TempDir dir_;
+  ParentWnd parentWnd_;
   HWND parent_ = nullptr;
 };
 
