@@ -106,6 +106,8 @@ class FileOps : public ::testing::Test {
     fs::create_directories(dst_);
   }
   void TearDown() override {
+    // The settings the runs read are not written back when the test ends.
+    g_kvxFileOperation.m_settingsNotLoaded = TRUE;
     g_app.m_pMainWnd = nullptr;
     main_.DestroyWindow();
   }
@@ -411,17 +413,22 @@ TEST_F(FileOps, CancelInTheMiddleLosesNothingAndLeavesNoPartialFile) {
   g_kvxSysInfo.m_version.dwPlatformId = platform;
 }
 
+// Presses Abbrechen as the progress dialog opens, before the engine starts counting.
+LRESULT CALLBACK CancelOnOpen(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == WM_INITDIALOG && ::GetDlgItem(call->hwnd, IDC_KVX_FOP_TOTAL_BAR))
+    ::SendMessageA(call->hwnd, WM_COMMAND, IDCANCEL, 0);
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 TEST_F(FileOps, CancelWhileCountingAsksNothing) {
   for (int i = 0; i < 40; ++i) Put(src_ / "viele" / ("d" + std::to_string(i / 10)) / ("f" + std::to_string(i)), "z");
+  HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROCRET, &CancelOnOpen, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
   zkui::Robot robot;
-  robot.Then([](HWND w) {
-    if (!zkui::Robot::Find(w, IDC_KVX_FOP_TOTAL_BAR)) return false;
-    ::SendMessageA(w, WM_COMMAND, IDCANCEL, 0);
-    return true;
-  }).Start();
-  // The engine waits 50 ms before it counts: the cancel comes first.
+  robot.Start();
   EXPECT_FALSE(Copy({src_ / "viele"}));
-  EXPECT_TRUE(robot.Done()) << robot.Report();
+  ::UnhookWindowsHookEx(hook);
   EXPECT_TRUE(robot.Boxes().empty());
   EXPECT_FALSE(fs::exists(dst_ / "viele"));
 }
