@@ -1,0 +1,85 @@
+// CVlrArchivClient: the class library's client of the encryption control. The host constructs
+// one per view of an encrypted archive, creates the control once and points the client at one
+// archive after another; every operation shows its failure in one message box and returns 0.
+#pragma once
+#include "framework/framework_core.h"
+
+#include <unknwn.h>
+
+#include "KvxTempFileList.h"
+
+struct IVeilorArchiv;
+
+// A reference on a COM interface, released with the holder.
+template <class T>
+class CKvxComPtr {
+ public:
+  CKvxComPtr() = default;
+  ~CKvxComPtr() { Release(); }
+  CKvxComPtr(const CKvxComPtr&) = delete;
+  CKvxComPtr& operator=(const CKvxComPtr&) = delete;
+  void Release() {
+    if (m_p) reinterpret_cast<IUnknown*>(m_p)->Release();
+    m_p = nullptr;
+  }
+  T** operator&() {
+    Release();
+    return &m_p;
+  }
+  T* operator->() const { return m_p; }
+  T* Get() const { return m_p; }
+  explicit operator bool() const { return m_p != nullptr; }
+
+ private:
+  T* m_p = nullptr;
+};
+
+// Change kinds of the location notification.
+constexpr UINT kVlrLocationFolder = 0;
+constexpr UINT kVlrLocationEncrypted = 2;
+
+class CVlrArchivClient : public CObject {
+ public:
+  explicit CVlrArchivClient(DWORD restrictions);
+  ~CVlrArchivClient() override;
+  CVlrArchivClient(const CVlrArchivClient&) = delete;
+  CVlrArchivClient& operator=(const CVlrArchivClient&) = delete;
+
+  static BOOL RegisterControl();
+  BOOL CreateControl();
+  BOOL ReleaseControl();
+  BOOL SetArchive(LPCSTR path, BOOL showErrors);
+  BOOL DeleteEntries(const CStringArray& names, const CWordArray& folderFlags);
+  BOOL DecryptFiles(LPCSTR targetFolder, const CStringArray& names);
+  BOOL DecryptEntry(HWND progressWnd, LPCSTR targetFolder, LPCSTR entryName);
+  BOOL HideFile(LPCSTR carrierFile, LPCSTR fileToHide, LPCSTR password);
+  BOOL UnhideFile(LPCSTR carrierFile, LPCSTR outputFile, LPCSTR password);
+  BOOL IsEncryptedArchive(LPCSTR path);
+  BOOL SetRelativeFolder(LPCSTR folder, BOOL set);
+  BOOL EnumObjects(VARIANT* out, int flags, LPCSTR folder);
+  CString GetArchiveName();
+  CString GetRelativeFolder();
+
+  // Members in the order the host reaches them.
+  BOOL m_bVolumes;
+  CKvxComPtr<IVeilorArchiv> m_control;
+  CString m_strArchive;
+  CString m_strRelativeFolder;
+  BOOL m_bControlCreated;
+  DWORD m_dwRestrictions;
+  CString m_strExtensions;
+  CString m_strEncryptFolder;
+  CString m_strDecryptFolder;
+  CString m_strOpenWithFolder;
+  CString m_strViewer;
+  CString m_strEditor;
+  CKvxTempFileList m_tempFiles;
+  CFwArray<void*> m_watchThreads;
+  CFwArray<void*> m_watchRecords;
+
+  // Ends the watches of programs started on decrypted entries.
+  void StopWatchers();
+};
+
+// Forgets every remembered password (the library calls it when it unloads).
+void VlrClearPasswordCaches();
