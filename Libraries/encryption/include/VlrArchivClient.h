@@ -57,6 +57,7 @@ class CVlrArchivClient : public CObject {
   BOOL IsEncryptedArchive(LPCSTR path);
   BOOL SetRelativeFolder(LPCSTR folder, BOOL set);
   BOOL EnumObjects(VARIANT* out, int flags, LPCSTR folder);
+  BOOL EncryptDialog(const CStringArray& files, LPCSTR relativeFolder, int flags);
   CString GetArchiveName();
   CString GetRelativeFolder();
 
@@ -79,7 +80,18 @@ class CVlrArchivClient : public CObject {
 
   // Ends the watches of programs started on decrypted entries.
   void StopWatchers();
+
+  // The names to encrypt: relative to the common folder, or full paths once the files do not
+  // share it (the folder is then emptied). Folders are walked, a wildcard name part is a mask.
+  static void ExpandFileList(const CStringArray& files, CStringArray& names, CString& commonFolder,
+                             BOOL includeSubfolders, BOOL archiveOnly);
+  // The name proposed for a new archive of the files, or the archive path.
+  CString ProposeArchiveName(const CStringArray& files);
 };
 
-// Forgets every remembered password (the library calls it when it unloads).
-void VlrClearPasswordCaches();
+// Encrypt flags.
+constexpr int kVlrEncryptDeleteSources = 1;
+constexpr int kVlrEncryptNoReplaceQuestion = 2;
+constexpr int kVlrEncryptNoDialog = 4;
+constexpr int kVlrEncryptNoReopen = 8;
+

@@ -3,11 +3,14 @@
 #include "VlrArchivClient.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "KvxFunctions.h"
 #include "KvxPath.h"
 #include "TvoUtil.h"
+#include "KvxResourceGuard.h"
 #include "VeilorX.h"
+#include "VlrDialogs.h"
 #include "VlrResources.h"
 #include "VlrSettings.h"
 #include "vlr_com.h"
@@ -27,6 +30,18 @@ class CPasswordCache {
   void Set(LPCSTR path, CString value) {
     Remove(path);
     m_map.SetAt(path, value);
+    VlrWipe(value);
+  }
+  // What the control reports after an operation. It reports only what was typed since the
+  // archive was opened, so an empty report after a run on a remembered password keeps it.
+  void Remember(LPCSTR path, CString value) {
+    CString held;
+    if (value.IsEmpty() && Lookup(path, held) && !held.IsEmpty()) {
+      VlrWipe(held);
+      return;
+    }
+    VlrWipe(held);
+    Set(path, value);
     VlrWipe(value);
   }
   void Remove(LPCSTR path) {
@@ -112,14 +127,14 @@ void StoreHeaderPassword(IVeilorArchiv* control, LPCSTR path) {
   CVlrBstr text;
   text.MarkSecret();
   VlrCheck(control->get_PasswordHeader(text.Out()));
-  HeaderPasswords().Set(path, text.Ansi());
+  HeaderPasswords().Remember(path, text.Ansi());
 }
 
 void StorePasswords(IVeilorArchiv* control, LPCSTR path) {
   CVlrBstr text;
   text.MarkSecret();
   VlrCheck(control->get_Password1(text.Out()));
-  DataPasswords().Set(path, text.Ansi());
+  DataPasswords().Remember(path, text.Ansi());
   StoreHeaderPassword(control, path);
 }
 
@@ -153,11 +168,6 @@ BOOL RegisterFile(LPCSTR file) {
 }
 
 }  // namespace
-
-void VlrClearPasswordCaches() {
-  DataPasswords().Clear();
-  HeaderPasswords().Clear();
-}
 
 CVlrArchivClient::CVlrArchivClient(DWORD restrictions)
     : m_bVolumes(FALSE), m_bControlCreated(FALSE), m_dwRestrictions(restrictions) {}
@@ -369,4 +379,251 @@ BOOL CVlrArchivClient::EnumObjects(VARIANT* out, int flags, LPCSTR folder) {
                                          static_cast<VLR_ENUMOBJECTS>(flags), out));
     return TRUE;
   });
+}
+
+// Encrypting through the dialog.
+
+namespace {
+
+BOOL HasWildcard(const CString& path) { return path.Find('*') >= 0; }
+
+CString NamePart(const CString& path) { return CString(TvoPathFindFileName(path)); }
+
+CString WithoutNamePart(const CString& path) {
+  CKvxPath folder(path);
+  folder.RemoveFileSpec();
+  return folder;
+}
+
+void AddFolderFiles(const CString& folder, const CString& mask, const CString& prefix, BOOL subfolders,
+                    BOOL archiveOnly, CStringArray& names) {
+  auto joined = [&](const char* name) {
+    CString entry(prefix);
+    if (!entry.IsEmpty()) entry += "\\";
+    entry += name;
+    return entry;
+  };
+  CKvxPath pattern(folder);
+  pattern.Append(mask);
+  WIN32_FIND_DATAA found;
+  HANDLE find = ::FindFirstFileA(pattern, &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      if (archiveOnly && !(found.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE)) continue;
+      names.Add(joined(found.cFileName));
+    } while (::FindNextFileA(find, &found));
+    ::FindClose(find);
+  }
+  if (!subfolders) return;
+  CKvxPath all(folder);
+  all.Append("*.*");
+  find = ::FindFirstFileA(all, &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!std::strcmp(found.cFileName, ".") || !std::strcmp(found.cFileName, "..")) continue;
+    CKvxPath below(folder);
+    below.Append(found.cFileName);
+    AddFolderFiles(below, mask, joined(found.cFileName), subfolders, archiveOnly, names);
+  } while (::FindNextFileA(find, &found));
+  ::FindClose(find);
+}
+
+// The nearest folder of the path that exists.
+BOOL FindExistingFolder(CString& folder) {
+  CKvxPath path(folder);
+  while (!path.IsEmpty()) {
+    if (path.DirectoryExists()) {
+      folder = path;
+      return TRUE;
+    }
+    const CKvxPath before(path);
+    path.RemoveFileSpec();
+    if (path == before) break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void CVlrArchivClient::ExpandFileList(const CStringArray& files, CStringArray& names, CString& commonFolder,
+                                      BOOL includeSubfolders, BOOL archiveOnly) {
+  names.RemoveAll();
+  if (files.GetSize() == 0) return;
+  BOOL relative = TRUE;
+  const BOOL given = !commonFolder.IsEmpty();
+  if (commonFolder.IsEmpty()) commonFolder = WithoutNamePart(files[0]);
+  const BOOL root = commonFolder.GetLength() == 3;
+  auto endRelative = [&] {
+    relative = FALSE;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+      CKvxPath full(commonFolder);
+      full.Append(names[i]);
+      names[i] = full;
+    }
+    commonFolder.Empty();
+  };
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    CString path = files[i];
+    CString mask("*.*");
+    if (HasWildcard(path)) {
+      mask = NamePart(path);
+      path = WithoutNamePart(path);
+    }
+    if (relative && !TvoIsPathInFolder(path, commonFolder) && path.CompareNoCase(commonFolder) != 0) endRelative();
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      CString prefix = path;
+      if (relative) {
+        const int skip = commonFolder.GetLength() + (root ? 0 : 1);
+        prefix = skip < path.GetLength() ? path.Mid(skip) : CString();
+      }
+      AddFolderFiles(path, mask, prefix, includeSubfolders, archiveOnly, names);
+      continue;
+    }
+    if (archiveOnly && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_ARCHIVE))) continue;
+    if (!relative) {
+      names.Add(path);
+      continue;
+    }
+    CString name;
+    if (WithoutNamePart(path).CompareNoCase(commonFolder) == 0) {
+      name = NamePart(path);
+    } else {
+      name = path.Mid(commonFolder.GetLength());
+      while (!name.IsEmpty() && name[0] == '\\') name = name.Mid(1);
+    }
+    if (name.Find('\\') >= 0 && !given) {
+      endRelative();
+      names.Add(path);
+      continue;
+    }
+    names.Add(name);
+  }
+}
+
+CString CVlrArchivClient::ProposeArchiveName(const CStringArray& files) {
+  if (m_strEncryptFolder.IsEmpty()) {
+    char folder[kTvoMaxPath + 1] = {};
+    if (TvoGetSpecialFolderPath(nullptr, 5, folder, sizeof folder) && folder[0])
+      m_strEncryptFolder = folder;
+    else if (::GetCurrentDirectoryA(sizeof folder, folder))
+      m_strEncryptFolder = folder;
+  }
+  if (!FindExistingFolder(m_strEncryptFolder)) m_strEncryptFolder = "C:\\";
+  if (!m_strArchive.IsEmpty()) return m_strArchive;
+  CKvxPath name(m_strEncryptFolder);
+  if (files.GetSize() == 0) return name;
+  CString first = files[0];
+  if (HasWildcard(first)) first = WithoutNamePart(first);
+  const CString base = WithoutNamePart(first);
+  if (files.GetSize() == 1 && !g_vlrSettings.m_bEncUseFolderName) {
+    CString part = NamePart(first);
+    if (TvoDirectoryExists(first)) part += ".vlr";
+    name.Append(part);
+  } else if (base.IsEmpty() || TvoPathIsRoot(base)) {
+    name.Append("Standard");
+  } else {
+    name.Append(NamePart(base));
+  }
+  return name;
+}
+
+BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeFolder, int flags) {
+  g_vlrSettings.Load();
+  m_bVolumes = FALSE;
+  if (files.GetSize() == 0) return FALSE;
+
+  CString common;
+  if (g_vlrSettings.m_bEncRetainFolderStructure) KvxGetCommonFolder(files, common);
+  {
+    CStringArray shown;
+    ExpandFileList(files, shown, common, FALSE, FALSE);
+  }
+  CVlrDlgEncrypt dlg(AfxGetMainWnd());
+  dlg.m_strName = ProposeArchiveName(files);
+  dlg.m_nFileCount = static_cast<int>(files.GetSize());
+  dlg.m_strFirstFile = NamePart(files[0]);
+  dlg.m_strCommonFolder = common;
+  dlg.m_dwRestrictions = m_dwRestrictions;
+  dlg.m_bNewArchive = m_strArchive.IsEmpty();
+  dlg.m_bRetainStructure = g_vlrSettings.m_bEncRetainFolderStructure;
+  dlg.m_bVolumes = dlg.m_bNewArchive ? g_vlrSettings.m_bEncMultiVolume
+                                     : CString(TvoPathFindExtension(m_strArchive)).CompareNoCase(".exe") == 0;
+  dlg.m_bDeleteSources = g_vlrSettings.m_bEncMoveFiles || (flags & kVlrEncryptDeleteSources);
+  dlg.m_nFormat = g_vlrSettings.m_nEncFormat;
+  if (!dlg.m_bNewArchive && m_control) {
+    VLR_FILEFORMAT format = vlrFileFormat_Veilor;
+    if (SUCCEEDED(m_control->get_FileFormat(&format))) dlg.m_nFormat = format;
+  }
+  if (!(flags & kVlrEncryptNoDialog)) {
+    CKvxResourceGuard guard;
+    if (dlg.DoModal() != IDOK) return FALSE;
+  }
+
+  common.Empty();
+  if (dlg.m_bRetainStructure) KvxGetCommonFolder(files, common);
+  CStringArray names;
+  ExpandFileList(files, names, common, TRUE, FALSE);
+
+  const CString archive = dlg.m_strName;
+  const BOOL encrypted = Guarded([&] {
+    IVeilorArchiv* control = Use(m_control);
+    CNames collection(control);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) collection.Add(names[i]);
+    const CVlrSettings& s = g_vlrSettings;
+    VlrCheck(control->put_ArchivName(CVlrBstr(archive)));
+    VlrCheck(control->put_SourceFolder(CVlrBstr(dlg.m_bRetainStructure ? static_cast<LPCSTR>(common) : "")));
+    VlrCheck(control->put_RelativeFolder(CVlrBstr(relativeFolder ? relativeFolder : "")));
+    VlrCheck(control->put_FileFormat(static_cast<VLR_FILEFORMAT>(dlg.m_nFormat)));
+    const int row = dlg.m_nFormat >= 0 && dlg.m_nFormat < kVlrFormatCount ? dlg.m_nFormat : 0;
+    VlrCheck(control->put_EncryptMethod(static_cast<VLR_ENCRYPTMETHOD>(s.m_formats[row].nEncryptMethod)));
+    VlrCheck(control->put_EncryptHeader(dlg.m_bEncryptHeader ? 1 : 0));
+    VlrCheck(control->put_Password1(CVlrBstr(dlg.m_strPassword, true)));
+    VlrCheck(control->put_PasswordHeader(CVlrBstr(dlg.m_strHeaderPassword, true)));
+    VlrCheck(control->put_TargetFolder(CVlrBstr("")));
+    VlrCheck(control->put_CreateFolders(1));
+    if (dlg.m_bVolumes) {
+      CKvxComPtr<IDispatch> dispatch;
+      VlrCheck(control->get_VeilorArchivSfx(&dispatch));
+      if (!dispatch) throw CVlrComError{E_POINTER, CString()};
+      CKvxComPtr<IVeilorArchivSfx> sfx;
+      VlrCheck(dispatch->QueryInterface(IID_IVeilorArchivSfx, reinterpret_cast<void**>(&sfx)));
+      VlrCheck(sfx->put_Type(static_cast<VLR_SFX_TYPE>(s.m_nSfxType)));
+      VlrCheck(sfx->put_System(static_cast<VLR_SFX_OS>(s.m_nSfxSystem)));
+      VlrCheck(sfx->put_VolumeSize(static_cast<VLR_SFX_VOLUMESIZE>(s.m_nSfxVolumeSize)));
+      VlrCheck(sfx->put_Language(static_cast<VLR_SFX_LANGUAGE>(s.m_nSfxLanguage)));
+      VlrCheck(sfx->put_OverwriteWithoutPrompt(s.m_bSfxOverwriteWOPrompt));
+      VlrCheck(sfx->put_AutoExtract(s.m_bSfxAutoDecrypt));
+      VlrCheck(sfx->put_Folder(CVlrBstr(s.m_strSfxFolder)));
+      VlrCheck(sfx->put_Command(CVlrBstr(s.m_strSfxCommand)));
+    }
+    VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
+    VlrCheck(control->put_UIProgressDlg(1));
+    VlrCheck(control->put_UIConfirmReplaceDlg((flags & kVlrEncryptNoReplaceQuestion) ? 0 : 1));
+    KvxRemoveCbtHook();
+    if (dlg.m_bVolumes && dlg.m_bNewArchive)
+      VlrCheck(control->CreateSfx(collection.Handle()));
+    else
+      VlrCheck(control->Encrypt(collection.Handle()));
+    StoreHeaderPassword(control, archive);
+    return TRUE;
+  });
+  if (!encrypted) return FALSE;
+
+  if (dlg.m_bDeleteSources) {
+    CKvxTempFileList sources;
+    for (INT_PTR i = 0; i < files.GetSize(); ++i) sources.Add(files[i], TRUE);
+  }
+  m_strEncryptFolder = WithoutNamePart(archive);
+  if (dlg.m_bVolumes && g_vlrSettings.m_nSfxVolumeSize != 0) {
+    m_bVolumes = TRUE;
+    return TRUE;
+  }
+  if (m_strArchive.IsEmpty()) m_strArchive = archive;
+  if (!(flags & kVlrEncryptNoReopen) && !SetArchive(m_strArchive, TRUE)) return FALSE;
+  VlrNotifyLocationChanged(kVlrLocationFolder, m_strEncryptFolder);
+  VlrNotifyLocationChanged(kVlrLocationEncrypted, m_strArchive);
+  return TRUE;
 }

@@ -215,8 +215,25 @@ TEST_F(VlrClient, HeaderPasswordAskedOncePerArchive) {
     return asked;
   };
   EXPECT_EQ(open(box.path), 1);
-  EXPECT_EQ(open(box.path), 0);  // the same path again: from the cache
+  // The same path again and again: from the cache, also once the control ran on it unasked.
+  EXPECT_EQ(open(box.path), 0);
+  EXPECT_EQ(open(box.path), 0);
   EXPECT_EQ(Listing(client, vlrEnum_IncludeChilds, "").size(), 3u);  // the files
+  for (int round = 0; round < 2; ++round) {
+    int asked = 0;
+    zkui::Robot robot;
+    robot.Then([&](HWND w) {
+      if (!zkui::Robot::Find(w, kPasswordEdit)) return false;
+      ++asked;
+      return true;
+    });
+    robot.Type(kPasswordEdit, "Kennwort").Click(IDOK).Start();
+    zktest::TempDir out;
+    ASSERT_TRUE(client.DecryptFiles(out.path().string().c_str(), Names({"brief.txt"})));
+    EXPECT_EQ(asked, round == 0 ? 1 : 0) << round;  // the file password once, the header's never
+    box.ExpectDecrypted(out.path(), {"brief.txt"});
+    EXPECT_EQ(open(box.path), 0);
+  }
   EXPECT_EQ(open(other.path), 0);
   EXPECT_EQ(open(box.path), 1);  // the cache lost it when the client switched
 }

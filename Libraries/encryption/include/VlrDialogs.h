@@ -1,0 +1,103 @@
+// The dialogs around the encryption control: encrypt, password confirmation and the hint on long
+// file names; and the table of container formats that they consult.
+#pragma once
+#include "KvxHistory.h"
+#include "framework/framework.h"
+
+// One container format: what the dialogs may offer for it.
+struct VlrFormatRow {
+  char szExtension[4];
+  int nUnused1;
+  int nUnused2;
+  int bChooseMethod;
+  int nFixedMethod;
+  int bHeaderEncryption;
+  int nUnused6;
+  int bSelfExtractor;
+  int bPassword;
+  int nUnused9;
+};
+static_assert(sizeof(VlrFormatRow) == 40);
+
+struct VlrFormatTableData {
+  VlrFormatRow rows[1];
+  int nCount;
+};
+extern const VlrFormatTableData VlrFormatTable;
+
+// The row of a format number; the first row for a number outside the table.
+const VlrFormatRow& VlrFormatRowOf(int format);
+
+// The name with its last component's extension replaced by ".exe" (self-extractor) or the
+// format's own.
+CString VlrApplyExtension(const CString& name, int format, BOOL selfExtractor);
+
+// Context help of the front end's dialogs: F1 on a control and a right click.
+class CVlrDialog : public CDialog {
+ public:
+  CVlrDialog(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
+  BOOL OnHelpInfo(HELPINFO* info);
+  void OnContextMenu(CWnd* window, CPoint point);
+  DECLARE_MESSAGE_MAP()
+};
+
+class CVlrDlgEncrypt : public CVlrDialog {
+ public:
+  explicit CVlrDlgEncrypt(CWnd* parent = nullptr);
+  ~CVlrDlgEncrypt() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnFormatChange();
+  void OnVolumes();
+  void OnHeader();
+  void OnNameChange();
+
+  CEdit m_passwordEdit;
+  CButton m_headerBox;
+  CButton m_volumesBox;
+  CEdit m_headerPasswordEdit;
+  CStatic m_fromText;
+  CStatic m_whatText;
+  CComboBox m_formatList;
+  CKvxHistoryCombo m_nameCombo;
+
+  int m_nFormatIndex;
+  CString m_strName;
+  BOOL m_bDeleteSources;
+  BOOL m_bVolumes;
+  CString m_strPassword;
+  BOOL m_bEncryptHeader;
+  CString m_strHeaderPassword;
+  BOOL m_bRetainStructure;
+  DWORD m_dwRestrictions;
+  int m_nFormat;
+  int m_nFileCount;
+  CString m_strCommonFolder;
+  CString m_strFirstFile;
+  BOOL m_bNewArchive;
+
+ private:
+  void EnableControls();
+  void ShowName(const CString& name);
+  void WipePasswords();
+  DECLARE_MESSAGE_MAP()
+};
+
+// The password typed again; the caller compares it.
+class CVlrDlgPassword : public CVlrDialog {
+ public:
+  CVlrDlgPassword(CWnd* parent, UINT templateId);
+  ~CVlrDlgPassword() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  CString m_strPassword;
+};
+
+class CVlrDlgLongNamesHint : public CVlrDialog {
+ public:
+  explicit CVlrDlgLongNamesHint(CWnd* parent);
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL m_bDontShowAgain;
+};
