@@ -11,9 +11,11 @@ void KvxReadSettingsSection(LPCSTR key, const KvxSettingsValue* values, int coun
   for (int i = 0; i < count; ++i) {
     const KvxSettingsValue& v = values[i];
     switch (v.kind) {
-      case KvxSettingsValue::kInt:
-        reg.ReadInt(v.name, *static_cast<int*>(v.field));
+      case KvxSettingsValue::kInt: {
+        int value = 0;  // a value of another size is not a number of this store
+        if (reg.ReadInt(v.name, value) && reg.GetLastSize() == sizeof(DWORD)) *static_cast<int*>(v.field) = value;
         break;
+      }
       case KvxSettingsValue::kString: {
         CString text;
         if (reg.ReadString(v.name, text)) *static_cast<CString*>(v.field) = text;

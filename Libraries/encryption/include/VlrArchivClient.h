@@ -34,10 +34,6 @@ class CKvxComPtr {
   T* m_p = nullptr;
 };
 
-// Change kinds of the location notification.
-constexpr UINT kVlrLocationFolder = 0;
-constexpr UINT kVlrLocationEncrypted = 2;
-
 class CVlrArchivClient : public CObject {
  public:
   explicit CVlrArchivClient(DWORD restrictions);

@@ -14,6 +14,7 @@
 #include "VlrResources.h"
 #include "VlrSettings.h"
 #include "vlr_com.h"
+#include "kvx_fileoprecords.h"
 #include "vlr_notify.h"
 
 namespace {
@@ -257,7 +258,7 @@ BOOL CVlrArchivClient::DeleteEntries(const CStringArray& names, const CWordArray
   if (!deleted) return FALSE;
   const CString archive = m_strArchive;
   const BOOL reopened = SetArchive(archive, FALSE);
-  VlrNotifyLocationChanged(kVlrLocationEncrypted, archive);
+  VlrNotifyLocationChanged(KVX_LOCATION_ENCRYPTED, archive);
   return reopened;
 }
 
@@ -277,7 +278,7 @@ BOOL CVlrArchivClient::DecryptFiles(LPCSTR targetFolder, const CStringArray& nam
     KvxRemoveCbtHook();
     VlrCheck(control->Decrypt(collection.Handle()));
     StorePasswords(control, m_strArchive);
-    VlrNotifyLocationChanged(kVlrLocationFolder, targetFolder);
+    VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, targetFolder);
     return TRUE;
   });
 }
@@ -303,7 +304,7 @@ BOOL CVlrArchivClient::DecryptEntry(HWND progressWnd, LPCSTR targetFolder, LPCST
     VlrCheck(control->Decrypt2(collection.Handle(),
                                static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(progressWnd))));
     StorePasswords(control, m_strArchive);
-    VlrNotifyLocationChanged(kVlrLocationFolder, targetFolder);
+    VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, targetFolder);
     return TRUE;
   });
 }
@@ -430,7 +431,7 @@ void AddFolderFiles(const CString& folder, const CString& mask, const CString& p
   ::FindClose(find);
 }
 
-// The nearest folder of the path that exists.
+// The nearest folder of the path that exists (the file-operation manager's folder search).
 BOOL FindExistingFolder(CString& folder) {
   CKvxPath path(folder);
   while (!path.IsEmpty()) {
@@ -623,7 +624,7 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
   }
   if (m_strArchive.IsEmpty()) m_strArchive = archive;
   if (!(flags & kVlrEncryptNoReopen) && !SetArchive(m_strArchive, TRUE)) return FALSE;
-  VlrNotifyLocationChanged(kVlrLocationFolder, m_strEncryptFolder);
-  VlrNotifyLocationChanged(kVlrLocationEncrypted, m_strArchive);
+  VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, m_strEncryptFolder);
+  VlrNotifyLocationChanged(KVX_LOCATION_ENCRYPTED, m_strArchive);
   return TRUE;
 }

@@ -1,22 +1,13 @@
 // The encryption front end's settings store.
 #include "VlrSettings.h"
 
-#include <cstring>
 #include <vector>
 
-#include "KvxRegKey.h"
-#include "TvoUtil.h"
+#include "KvxSettingsStore.h"
 
 const char* const CVlrSettings::kKey = "Software\\Tarvoni\\SharedData\\Veilor";
 
 namespace {
-
-// One stored value of a section and the field it fills.
-struct Value {
-  const char* name;
-  enum Kind { Number, Text, Parameter } kind;
-  void* field;
-};
 
 CString SubkeyPath(const char* subkey) {
   CString path(CVlrSettings::kKey);
@@ -27,105 +18,68 @@ CString SubkeyPath(const char* subkey) {
   return path;
 }
 
-// Reads what is present; a missing key or value leaves the field as it is.
-void ReadSection(const char* subkey, const std::vector<Value>& values) {
-  CKvxRegKey key(HKEY_CURRENT_USER, FALSE);
-  if (!key.Open(SubkeyPath(subkey))) return;
-  for (const Value& v : values) {
-    switch (v.kind) {
-      case Value::Number: {
-        DWORD data = 0;
-        if (key.ReadDword(v.name, data) && key.GetLastSize() == sizeof data)
-          *static_cast<int*>(v.field) = static_cast<int>(data);
-        break;
-      }
-      case Value::Text:
-        key.ReadString(v.name, *static_cast<CString*>(v.field));
-        break;
-      case Value::Parameter: {
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        if (key.ReadBinary(v.name, data, size) && size == kVlrParameterSize)
-          std::memcpy(v.field, data, kVlrParameterSize);
-        TvoFreeBlock(data);
-        break;
-      }
-    }
-  }
-}
+using Values = std::vector<KvxSettingsValue>;
 
-// Writes every value in table order; nothing when the key cannot be made.
-void WriteSection(const char* subkey, const std::vector<Value>& values) {
-  CKvxRegKey key(HKEY_CURRENT_USER, TRUE);
-  if (!key.Create(SubkeyPath(subkey))) return;
-  for (const Value& v : values) {
-    switch (v.kind) {
-      case Value::Number:
-        key.WriteDword(v.name, static_cast<DWORD>(*static_cast<int*>(v.field)));
-        break;
-      case Value::Text:
-        key.WriteString(v.name, *static_cast<CString*>(v.field));
-        break;
-      case Value::Parameter:
-        key.WriteBinary(v.name, v.field, kVlrParameterSize);
-        break;
-    }
-  }
-}
-
-using Values = std::vector<Value>;
 Values MainValues(CVlrSettings& s) {
   return {
-      {"LastCnfgPage", Value::Number, &s.m_nLastPage}};
+      KvxSettingsValue::Int("LastCnfgPage", s.m_nLastPage)};
 }
 
 Values DefaultValues(CVlrSettings& s) {
   return {
-      {"Wizard", Value::Number, &s.m_bWizard},
-      {"Parameter", Value::Parameter, s.m_formats},
-      {"SfxType", Value::Number, &s.m_nSfxType},
-      {"SfxLanguage", Value::Number, &s.m_nSfxLanguage},
-      {"SfxSystem", Value::Number, &s.m_nSfxSystem},
-      {"SfxVolumeSize", Value::Number, &s.m_nSfxVolumeSize},
-      {"SfxFolder", Value::Text, &s.m_strSfxFolder},
-      {"SfxCommand", Value::Text, &s.m_strSfxCommand},
-      {"SfxOverwriteWOPrompt", Value::Number, &s.m_bSfxOverwriteWOPrompt},
-      {"SfxAutoDecrypt", Value::Number, &s.m_bSfxAutoDecrypt}};
+      KvxSettingsValue::Int("Wizard", s.m_bWizard),
+      KvxSettingsValue::Binary("Parameter", s.m_formats, kVlrParameterSize),
+      KvxSettingsValue::Int("SfxType", s.m_nSfxType),
+      KvxSettingsValue::Int("SfxLanguage", s.m_nSfxLanguage),
+      KvxSettingsValue::Int("SfxSystem", s.m_nSfxSystem),
+      KvxSettingsValue::Int("SfxVolumeSize", s.m_nSfxVolumeSize),
+      KvxSettingsValue::String("SfxFolder", s.m_strSfxFolder),
+      KvxSettingsValue::String("SfxCommand", s.m_strSfxCommand),
+      KvxSettingsValue::Int("SfxOverwriteWOPrompt", s.m_bSfxOverwriteWOPrompt),
+      KvxSettingsValue::Int("SfxAutoDecrypt", s.m_bSfxAutoDecrypt)};
 }
 
 Values EncryptValues(CVlrSettings& s) {
   return {
-      {"Format", Value::Number, &s.m_nEncFormat},
-      {"MultiVolume", Value::Number, &s.m_bEncMultiVolume},
-      {"SelectFilesView", Value::Number, &s.m_nEncSelectFilesView},
-      {"IncludeFolders", Value::Number, &s.m_bEncIncludeFolders},
-      {"RetainFolderStructure", Value::Number, &s.m_bEncRetainFolderStructure},
-      {"EncryptMethod", Value::Number, &s.m_nEncMethod},
-      {"EncryptHeader", Value::Number, &s.m_bEncHeader},
-      {"MoveFiles", Value::Number, &s.m_bEncMoveFiles},
-      {"AlreadyUseFolderName", Value::Number, &s.m_bEncUseFolderName},
-      {"SfxType", Value::Number, &s.m_nEncSfxType},
-      {"SfxLanguage", Value::Number, &s.m_nEncSfxLanguage},
-      {"SfxHintTitle", Value::Text, &s.m_strEncSfxHintTitle},
-      {"SfxHintMsg", Value::Text, &s.m_strEncSfxHintMsg},
-      {"SfxHintBtn", Value::Number, &s.m_nEncSfxHintBtn},
-      {"SfxInfoAboutMsg", Value::Text, &s.m_strEncSfxInfoAboutMsg},
-      {"SfxFolder", Value::Text, &s.m_strEncSfxFolder},
-      {"SfxCommand", Value::Text, &s.m_strEncSfxCommand},
-      {"SfxInstallMsg", Value::Text, &s.m_strEncSfxInstallMsg},
-      {"SfxInstallCmd", Value::Text, &s.m_strEncSfxInstallCmd},
-      {"SfxInstallWaitFor", Value::Text, &s.m_strEncSfxInstallWaitFor},
-      {"SfxSystem", Value::Number, &s.m_nEncSfxSystem},
-      {"SfxVolumeSize", Value::Number, &s.m_nEncSfxVolumeSize},
-      {"SfxOverwriteWOPrompt", Value::Number, &s.m_bEncSfxOverwriteWOPrompt},
-      {"SfxAutoDecrypt", Value::Number, &s.m_bEncSfxAutoDecrypt},
-      {"SfxShowWarning", Value::Number, &s.m_bEncSfxShowWarning}};
+      KvxSettingsValue::Int("Format", s.m_nEncFormat),
+      KvxSettingsValue::Int("MultiVolume", s.m_bEncMultiVolume),
+      KvxSettingsValue::Int("SelectFilesView", s.m_nEncSelectFilesView),
+      KvxSettingsValue::Int("IncludeFolders", s.m_bEncIncludeFolders),
+      KvxSettingsValue::Int("RetainFolderStructure", s.m_bEncRetainFolderStructure),
+      KvxSettingsValue::Int("EncryptMethod", s.m_nEncMethod),
+      KvxSettingsValue::Int("EncryptHeader", s.m_bEncHeader),
+      KvxSettingsValue::Int("MoveFiles", s.m_bEncMoveFiles),
+      KvxSettingsValue::Int("AlreadyUseFolderName", s.m_bEncUseFolderName),
+      KvxSettingsValue::Int("SfxType", s.m_nEncSfxType),
+      KvxSettingsValue::Int("SfxLanguage", s.m_nEncSfxLanguage),
+      KvxSettingsValue::String("SfxHintTitle", s.m_strEncSfxHintTitle),
+      KvxSettingsValue::String("SfxHintMsg", s.m_strEncSfxHintMsg),
+      KvxSettingsValue::Int("SfxHintBtn", s.m_nEncSfxHintBtn),
+      KvxSettingsValue::String("SfxInfoAboutMsg", s.m_strEncSfxInfoAboutMsg),
+      KvxSettingsValue::String("SfxFolder", s.m_strEncSfxFolder),
+      KvxSettingsValue::String("SfxCommand", s.m_strEncSfxCommand),
+      KvxSettingsValue::String("SfxInstallMsg", s.m_strEncSfxInstallMsg),
+      KvxSettingsValue::String("SfxInstallCmd", s.m_strEncSfxInstallCmd),
+      KvxSettingsValue::String("SfxInstallWaitFor", s.m_strEncSfxInstallWaitFor),
+      KvxSettingsValue::Int("SfxSystem", s.m_nEncSfxSystem),
+      KvxSettingsValue::Int("SfxVolumeSize", s.m_nEncSfxVolumeSize),
+      KvxSettingsValue::Int("SfxOverwriteWOPrompt", s.m_bEncSfxOverwriteWOPrompt),
+      KvxSettingsValue::Int("SfxAutoDecrypt", s.m_bEncSfxAutoDecrypt),
+      KvxSettingsValue::Int("SfxShowWarning", s.m_bEncSfxShowWarning)};
 }
 
 Values DecryptValues(CVlrSettings& s) {
   return {
-      {"PromptOverwrite", Value::Number, &s.m_bDecPromptOverwrite},
-      {"CreateFolders", Value::Number, &s.m_bDecCreateFolders}};
+      KvxSettingsValue::Int("PromptOverwrite", s.m_bDecPromptOverwrite),
+      KvxSettingsValue::Int("CreateFolders", s.m_bDecCreateFolders)};
+}
+
+void ReadSection(const char* subkey, const Values& values) {
+  KvxReadSettingsSection(SubkeyPath(subkey), values.data(), static_cast<int>(values.size()));
+}
+
+void WriteSection(const char* subkey, const Values& values) {
+  KvxWriteSettingsSection(SubkeyPath(subkey), values.data(), static_cast<int>(values.size()));
 }
 
 }  // namespace
@@ -196,9 +150,6 @@ void CVlrSettings::SaveDecrypt() {
   WriteSection("MRU-Decrypt", DecryptValues(*this));
 }
 
-void CVlrSettings::ClearHistory() {
-  CKvxRegKey key(HKEY_CURRENT_USER, TRUE);
-  key.DeleteKey(HKEY_CURRENT_USER, SubkeyPath("History"));
-}
+void CVlrSettings::ClearHistory() { KvxDeleteSettingsKey(SubkeyPath("History")); }
 
 CVlrSettings g_vlrSettings;
