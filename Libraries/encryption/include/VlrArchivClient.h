@@ -46,8 +46,10 @@ class CVlrArchivClient : public CObject {
   BOOL ReleaseControl();
   BOOL SetArchive(LPCSTR path, BOOL showErrors);
   BOOL DeleteEntries(const CStringArray& names, const CWordArray& folderFlags);
+  BOOL DecryptDialog(const CStringArray& names, int options);
   BOOL DecryptFiles(LPCSTR targetFolder, const CStringArray& names);
   BOOL DecryptEntry(HWND progressWnd, LPCSTR targetFolder, LPCSTR entryName);
+  BOOL DecryptArchives(const CStringArray& archives);
   BOOL HideFile(LPCSTR carrierFile, LPCSTR fileToHide, LPCSTR password);
   BOOL UnhideFile(LPCSTR carrierFile, LPCSTR outputFile, LPCSTR password);
   BOOL IsEncryptedArchive(LPCSTR path);
@@ -83,7 +85,13 @@ class CVlrArchivClient : public CObject {
                              BOOL includeSubfolders, BOOL archiveOnly);
   // The name proposed for a new archive of the files, or the archive path.
   CString ProposeArchiveName(const CStringArray& files);
+  // The last target folder, else the personal folder, else the current one.
+  void DefaultDecryptFolder();
 };
+
+// Options of DecryptDialog.
+constexpr int kVlrDecryptAskOverwrite = 2;
+constexpr int kVlrDecryptNoDialog = 4;
 
 // Encrypt flags.
 constexpr int kVlrEncryptDeleteSources = 1;

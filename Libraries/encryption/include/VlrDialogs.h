@@ -2,6 +2,7 @@
 // file names; and the table of container formats that they consult.
 #pragma once
 #include "KvxHistory.h"
+#include "KvxShellTree.h"
 #include "framework/framework.h"
 
 // One container format: what the dialogs may offer for it.
@@ -100,4 +101,26 @@ class CVlrDlgLongNamesHint : public CVlrDialog {
   explicit CVlrDlgLongNamesHint(CWnd* parent);
   void DoDataExchange(CDataExchange* dx) override;
   BOOL m_bDontShowAgain;
+};
+
+class CVlrDlgDecrypt : public CVlrDialog {
+ public:
+  explicit CVlrDlgDecrypt(CWnd* parent = nullptr);
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnTreeSelChanged(NMHDR* header, LRESULT* result);
+  void OnShowInTree();
+  void OnNewFolder();
+
+  CKvxShellTreeCtrl m_tree;
+  CKvxHistoryCombo m_targetCombo;
+  BOOL m_bCreateFolders;
+  CString m_strPattern;
+  BOOL m_bPromptOverwrite;
+  int m_nChoice;  // 0 selected entries, 1 all, 2 named
+  CString m_strTarget;
+  BOOL m_bNoSelection;
+  BOOL m_bNoPattern;
+  DECLARE_MESSAGE_MAP()
 };

@@ -628,3 +628,95 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
   VlrNotifyLocationChanged(KVX_LOCATION_ENCRYPTED, m_strArchive);
   return TRUE;
 }
+
+// Decrypting through the dialog.
+
+void CVlrArchivClient::DefaultDecryptFolder() {
+  if (!m_strDecryptFolder.IsEmpty()) return;
+  char folder[kTvoMaxPath + 1] = {};
+  if (TvoGetSpecialFolderPath(nullptr, 5, folder, sizeof folder) && folder[0])
+    m_strDecryptFolder = folder;
+  else if (::GetCurrentDirectoryA(sizeof folder, folder))
+    m_strDecryptFolder = folder;
+}
+
+BOOL CVlrArchivClient::DecryptDialog(const CStringArray& names, int options) {
+  DefaultDecryptFolder();
+  CVlrDlgDecrypt dlg(AfxGetMainWnd());
+  dlg.m_strTarget = m_strDecryptFolder;
+  dlg.m_bNoSelection = names.GetSize() == 0;
+  if (options & kVlrDecryptAskOverwrite) dlg.m_bPromptOverwrite = TRUE;
+  if (dlg.m_bNoSelection) dlg.m_nChoice = 1;
+  if (!(options & kVlrDecryptNoDialog)) {
+    CKvxResourceGuard guard;
+    if (dlg.DoModal() != IDOK) return FALSE;
+  }
+  m_strDecryptFolder = dlg.m_strTarget;
+  return Guarded([&] {
+    IVeilorArchiv* control = Use(m_control);
+    CNames collection(control);
+    if (dlg.m_nChoice == 0) {
+      for (INT_PTR i = 0; i < names.GetSize(); ++i) collection.Add(names[i]);
+    } else if (dlg.m_nChoice == 1) {
+      collection.Add("*.*");
+    } else {
+      const CString pattern = dlg.m_strPattern.Left(259);
+      for (int start = 0; start <= pattern.GetLength();) {
+        int end = pattern.Find(';', start);
+        if (end < 0) end = pattern.GetLength();
+        if (end > start) collection.Add(pattern.Mid(start, end - start));
+        start = end + 1;
+      }
+    }
+    VlrCheck(control->put_ArchivName(CVlrBstr(m_strArchive)));
+    VlrCheck(control->put_RelativeFolder(CVlrBstr("")));
+    VlrCheck(control->put_TargetFolder(CVlrBstr(m_strDecryptFolder)));
+    VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
+    VlrCheck(control->put_UIProgressDlg(1));
+    VlrCheck(control->put_UIConfirmReplaceDlg(dlg.m_bPromptOverwrite ? 1 : 0));
+    VlrCheck(control->put_CreateFolders(dlg.m_bCreateFolders ? 1 : 0));
+    if (dlg.m_nChoice != 1) VlrCheck(control->put_RelativeFolder(CVlrBstr(m_strRelativeFolder)));
+    PutCachedPasswords(control, m_strArchive);
+    KvxRemoveCbtHook();
+    VlrCheck(control->Decrypt(collection.Handle()));
+    StorePasswords(control, m_strArchive);
+    VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, m_strDecryptFolder);
+    return TRUE;
+  });
+}
+
+BOOL CVlrArchivClient::DecryptArchives(const CStringArray& archives) {
+  g_vlrSettings.Load();
+  DefaultDecryptFolder();
+  CVlrDlgDecrypt dlg(AfxGetMainWnd());
+  dlg.m_strTarget = m_strDecryptFolder;
+  dlg.m_nChoice = 1;
+  dlg.m_bNoSelection = TRUE;
+  dlg.m_bNoPattern = TRUE;
+  {
+    CKvxResourceGuard guard;
+    if (dlg.DoModal() != IDOK) return FALSE;
+  }
+  m_strDecryptFolder = dlg.m_strTarget;
+  const BOOL done = Guarded([&] {
+    IVeilorArchiv* control = Use(m_control);
+    for (INT_PTR i = 0; i < archives.GetSize(); ++i) {
+      CNames collection(control);
+      collection.Add("*.*");
+      VlrCheck(control->put_FileFormat(vlrFileFormat_Unknown));
+      VlrCheck(control->put_ArchivName(CVlrBstr(archives[i])));
+      VlrCheck(control->put_RelativeFolder(CVlrBstr("")));
+      VlrCheck(control->put_TargetFolder(CVlrBstr(m_strDecryptFolder)));
+      VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
+      VlrCheck(control->put_UIProgressDlg(1));
+      VlrCheck(control->put_UIConfirmReplaceDlg(1));
+      VlrCheck(control->put_CreateFolders(1));
+      KvxRemoveCbtHook();
+      VlrCheck(control->Decrypt(collection.Handle()));
+    }
+    return TRUE;
+  });
+  if (!done) return FALSE;
+  VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, m_strDecryptFolder);
+  return TRUE;
+}

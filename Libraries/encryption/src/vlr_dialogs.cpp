@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "KvxBrowse.h"
+#include "KvxDialogs.h"
+#include "KvxPath.h"
 #include "KvxFunctions.h"
 #include "KvxResourceGuard.h"
 #include "TvoUtil.h"
@@ -274,3 +276,94 @@ void CVlrDlgPassword::DoDataExchange(CDataExchange* dx) {
 CVlrDlgLongNamesHint::CVlrDlgLongNamesHint(CWnd* parent) : CVlrDialog(IDD_VLR_LFN_HINT, parent), m_bDontShowAgain(FALSE) {}
 
 void CVlrDlgLongNamesHint::DoDataExchange(CDataExchange* dx) { DDX_Check(dx, IDC_VLR_LFN_DONT_SHOW, m_bDontShowAgain); }
+
+// The decrypt dialog.
+
+BEGIN_MESSAGE_MAP(CVlrDlgDecrypt, CVlrDialog)
+  ON_NOTIFY(TVN_SELCHANGEDA, IDC_VLR_DEC_TREE, OnTreeSelChanged)
+  ON_BN_CLICKED(IDC_VLR_DEC_SHOW, OnShowInTree)
+  ON_BN_CLICKED(IDC_VLR_DEC_NEW, OnNewFolder)
+END_MESSAGE_MAP()
+
+CVlrDlgDecrypt::CVlrDlgDecrypt(CWnd* parent)
+    : CVlrDialog(IDD_VLR_DECRYPT, parent),
+      m_targetCombo(FALSE, 0),
+      m_nChoice(0),
+      m_bNoSelection(FALSE),
+      m_bNoPattern(FALSE) {
+  g_vlrSettings.Load();
+  m_bPromptOverwrite = g_vlrSettings.m_bDecPromptOverwrite;
+  m_bCreateFolders = g_vlrSettings.m_bDecCreateFolders;
+  CString history(CVlrSettings::kKey);
+  history += "\\History";
+  m_targetCombo.SetHistoryKey(history, "Decrypt");
+}
+
+void CVlrDlgDecrypt::DoDataExchange(CDataExchange* dx) {
+  DDX_Control(dx, IDC_VLR_DEC_TREE, m_tree);
+  DDX_Control(dx, IDC_VLR_DEC_TARGET, m_targetCombo);
+  DDX_Check(dx, IDC_VLR_DEC_STRUCTURE, m_bCreateFolders);
+  DDX_Text(dx, IDC_VLR_DEC_PATTERN, m_strPattern);
+  DDX_Check(dx, IDC_VLR_DEC_OVERWRITE, m_bPromptOverwrite);
+  DDX_Radio(dx, IDC_VLR_DEC_SELECTED, m_nChoice);
+  DDX_CBString(dx, IDC_VLR_DEC_TARGET, m_strTarget);
+  DDV_MaxChars(dx, m_strTarget, 255);
+}
+
+BOOL CVlrDlgDecrypt::OnInitDialog() {
+  if (m_bNoSelection && m_nChoice == 0) m_nChoice = 1;
+  CVlrDialog::OnInitDialog();
+  m_tree.SetSystemImageList();
+  m_tree.FillFromDesktop();
+  m_targetCombo.SetWindowText(m_strTarget);
+  m_tree.SelectPath(m_strTarget);
+  m_targetCombo.SetWindowText(m_strTarget);  // the tree's selection leaves the target as given
+  if (m_bNoSelection) GetDlgItem(IDC_VLR_DEC_SELECTED)->EnableWindow(FALSE);
+  if (m_bNoPattern) {
+    GetDlgItem(IDC_VLR_DEC_NAMED)->EnableWindow(FALSE);
+    GetDlgItem(IDC_VLR_DEC_PATTERN)->EnableWindow(FALSE);
+  }
+  return TRUE;
+}
+
+void CVlrDlgDecrypt::OnTreeSelChanged(NMHDR*, LRESULT* result) {
+  const CString path = m_tree.GetSelectedPath();
+  if (!path.IsEmpty()) m_targetCombo.SetWindowText(path);
+  *result = 0;
+}
+
+void CVlrDlgDecrypt::OnShowInTree() {
+  CString path;
+  m_targetCombo.GetWindowText(path);
+  m_tree.SelectPath(path);
+}
+
+void CVlrDlgDecrypt::OnNewFolder() {
+  CString parent;
+  m_targetCombo.GetWindowText(parent);
+  CKvxCreateFolderDlg ask(this);
+  ask.m_strCurrentFolder = parent;
+  {
+    CKvxResourceGuard guard;
+    if (ask.DoModal() != IDOK) return;
+  }
+  CKvxPath folder(parent);
+  folder.Append(ask.m_strName);
+  if (!::CreateDirectoryA(folder, nullptr)) {
+    KvxShowLastError();
+    return;
+  }
+  m_targetCombo.SetWindowText(folder);
+  m_tree.DeleteAllItems();
+  m_tree.FillFromDesktop();
+  m_tree.SelectPath(folder);
+  m_targetCombo.SetWindowText(folder);
+}
+
+void CVlrDlgDecrypt::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+  g_vlrSettings.m_bDecPromptOverwrite = m_bPromptOverwrite;
+  g_vlrSettings.m_bDecCreateFolders = m_bCreateFolders;
+  g_vlrSettings.SaveDecrypt();
+}

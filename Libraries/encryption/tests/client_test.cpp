@@ -1,11 +1,13 @@
 // The encryption control client against the real control and Custra: containers made through
 // the control, opened, listed, decrypted, cut down and read back by the client; the control's
 // questions answered as a person would, failures seen as the one message box they make.
+#include <memory>
 #include <set>
 
 #include "KvxRegKey.h"
 #include "VeilorX.h"
 #include "VlrArchivClient.h"
+#include "VlrResources.h"
 #include "VlrSettings.h"
 #include "ctl_test_util.h"
 #include "ui_harness.h"
@@ -323,6 +325,112 @@ TEST_F(VlrClient, HidesAndUnhidesInACarrierOfAPeer) {
   ASSERT_EQ(robot.Boxes().size(), 1u);
   EXPECT_FALSE(robot.Boxes()[0].text.empty());
   EXPECT_FALSE(fs::exists(dir.path() / "falsch.txt"));
+}
+
+std::vector<std::string> FilesBelow(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) found.push_back(fs::relative(e.path(), folder).generic_string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+class VlrDecryptDialog : public VlrClient {
+ protected:
+  void SetUp() override {
+    VlrClient::SetUp();
+    CKvxRegKey key(HKEY_CURRENT_USER, TRUE);
+    key.DeleteKey(HKEY_CURRENT_USER, CVlrSettings::kKey);
+    g_vlrSettings = CVlrSettings();
+    made = std::make_unique<Container>("dialog.vlr");  // with COM up
+    ASSERT_TRUE(client.CreateControl());
+    zkui::Robot robot;  // a failure's box must not wait for a person
+    robot.Start();
+    ASSERT_TRUE(client.SetArchive(box().path.string().c_str(), TRUE)) << robot.Report();
+  }
+  void TearDown() override {
+    client.ReleaseControl();
+    made.reset();
+    VlrClient::TearDown();
+  }
+  const Container& box() const { return *made; }
+  std::unique_ptr<Container> made;
+  CVlrArchivClient client{0};
+};
+
+TEST_F(VlrDecryptDialog, NamedMasksAndTheChoicesKept) {
+  zktest::TempDir out;
+  client.m_strDecryptFolder = out.path().string().c_str();
+  std::string target;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_VLR_DEC_TARGET).Then([&](HWND w) {
+    target = zkui::Robot::ItemText(w, IDC_VLR_DEC_TARGET);
+    return true;
+  });
+  robot.Check(IDC_VLR_DEC_NAMED, true).Type(IDC_VLR_DEC_PATTERN, "brief.txt;;daten\\tabelle.bin").Check(IDC_VLR_DEC_STRUCTURE, false);
+  robot.Check(IDC_VLR_DEC_OVERWRITE, false).Click(IDOK);
+  robot.WaitFor(kPasswordEdit).Type(kPasswordEdit, "Kennwort").Click(IDOK).Start();
+  ASSERT_TRUE(client.DecryptDialog(Names({"brief.txt"}), 0)) << robot.Report();
+  EXPECT_EQ(target, out.path().string());
+  // Two names around an empty piece; without the structure both land in the target itself.
+  EXPECT_EQ(FilesBelow(out.path()), (std::vector<std::string>{"brief.txt", "tabelle.bin"}));
+  CVlrSettings stored;
+  stored.Load();
+  EXPECT_EQ(stored.m_bDecCreateFolders, 0);
+  EXPECT_EQ(stored.m_bDecPromptOverwrite, 0);
+
+  // Without a dialog the stored choices hold: the selected names, no structure, no question.
+  zktest::TempDir again;
+  client.m_strDecryptFolder = again.path().string().c_str();
+  zkui::Robot none;
+  none.Start();
+  ASSERT_TRUE(client.DecryptDialog(Names({"daten\\tief\\leer.dat"}), kVlrDecryptNoDialog));
+  EXPECT_TRUE(none.Boxes().empty());
+  EXPECT_EQ(FilesBelow(again.path()), (std::vector<std::string>{"leer.dat"}));
+}
+
+TEST_F(VlrDecryptDialog, WithoutSelectionAllFilesIsChosen) {
+  zktest::TempDir out;
+  client.m_strDecryptFolder = out.path().string().c_str();
+  bool selectedEnabled = true, allChecked = false;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_VLR_DEC_TARGET).Then([&](HWND w) {
+    selectedEnabled = ::IsWindowEnabled(::GetDlgItem(w, IDC_VLR_DEC_SELECTED));
+    allChecked = ::IsDlgButtonChecked(w, IDC_VLR_DEC_ALL) == BST_CHECKED;
+    return true;
+  });
+  robot.Click(IDOK).WaitFor(kPasswordEdit).Type(kPasswordEdit, "Kennwort").Click(IDOK).Start();
+  ASSERT_TRUE(client.DecryptDialog(Names({}), 0)) << robot.Report();
+  EXPECT_FALSE(selectedEnabled);
+  EXPECT_TRUE(allChecked);
+  box().ExpectDecrypted(out.path(), box().names);
+  // Cancelled: nothing.
+  zkui::Robot cancel;
+  cancel.WaitFor(IDC_VLR_DEC_TARGET).Click(IDCANCEL).Start();
+  EXPECT_FALSE(client.DecryptDialog(Names({"brief.txt"}), 0));
+}
+
+TEST_F(VlrDecryptDialog, WholeArchivesUntilTheFirstFailure) {
+  Container second("zwei.vlr");
+  zktest::WriteFile(second.path, zktest::RandomBytes(500, 11));  // damaged
+  Container third("drei.vlr");
+  zktest::TempDir out;
+  client.m_strDecryptFolder = out.path().string().c_str();
+  bool namedEnabled = true;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_VLR_DEC_TARGET).Then([&](HWND w) {
+    namedEnabled = ::IsWindowEnabled(::GetDlgItem(w, IDC_VLR_DEC_NAMED));
+    return true;
+  });
+  robot.Click(IDOK).WaitFor(kPasswordEdit).Type(kPasswordEdit, "Kennwort").Click(IDOK).Start();
+  EXPECT_FALSE(client.DecryptArchives(Names({box().path.string().c_str(), second.path.string().c_str(),
+                                             third.path.string().c_str()})));
+  zkui::PumpFor(20);
+  EXPECT_FALSE(namedEnabled);
+  EXPECT_EQ(robot.Boxes().size(), 1u) << robot.Report();
+  box().ExpectDecrypted(out.path(), box().names);  // the first stays decrypted, the third never ran
+  EXPECT_EQ(FilesBelow(out.path()).size(), box().names.size());
+  EXPECT_STREQ(client.GetArchiveName(), box().path.string().c_str());  // the client's archive is left alone
 }
 
 }  // namespace

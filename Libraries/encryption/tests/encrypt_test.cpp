@@ -8,6 +8,8 @@
 #include "VlrSettings.h"
 #include "KvxRegKey.h"
 #include "ctl_test_util.h"
+#include "kvx_fileop.h"
+#include "kvx_fileoprecords.h"
 #include "ui_harness.h"
 
 namespace {
@@ -233,6 +235,45 @@ TEST_F(VlrEncrypt, CancelChangesNothing) {
   EXPECT_FALSE(fs::exists(t.dir.path() / "a.vlr"));
   EXPECT_TRUE(client.GetArchiveName().IsEmpty());
   EXPECT_FALSE(client.EncryptDialog(Paths{}, nullptr, 0));
+}
+
+// The host's side: a main window that receives the change notifications.
+TEST_F(VlrEncrypt, TellsTheHostWhatChanged) {
+  CWinApp app("VlrTest");
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, "STATIC", "Host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  app.m_pMainWnd = &main;
+  auto changes = [&] {
+    std::vector<std::pair<WPARAM, std::string>> seen;
+    MSG msg;
+    while (::PeekMessageA(&msg, main.GetSafeHwnd(), WM_KVX_LOCATIONCHANGED, WM_KVX_LOCATIONCHANGED, PM_REMOVE))
+      seen.emplace_back(msg.wParam,
+                        static_cast<LPCSTR>(g_kvxFileOperation.GetChangedFolder(static_cast<DWORD>(msg.lParam), TRUE)));
+    return seen;
+  };
+  zkui::Robot robot;
+  robot.WaitFor(IDC_VLR_ENC_NAME).Type(IDC_VLR_ENC_PASSWORD, "Kennwort").Click(IDOK);
+  robot.WaitFor(IDC_VLR_CONFIRM_PASSWORD).Type(IDC_VLR_CONFIRM_PASSWORD, "Kennwort").Click(IDOK);
+  robot.Start();
+  ASSERT_TRUE(client.EncryptDialog(Paths{t.f + "\\a.txt", t.f + "\\b.dat"}, nullptr, 0)) << robot.Report();
+  const std::string archive = t.dir.path().string() + "\\F.vlr";
+  using Seen = std::vector<std::pair<WPARAM, std::string>>;
+  EXPECT_EQ(changes(), (Seen{{KVX_LOCATION_FOLDER, t.dir.path().string()}, {KVX_LOCATION_ENCRYPTED, archive}}));
+
+  CWordArray files;
+  files.Add(0);
+  zkui::Robot yes;
+  yes.WaitFor(2101).Click(IDYES).Start();
+  ASSERT_TRUE(client.DeleteEntries(Paths{"a.txt"}, files));
+  EXPECT_EQ(changes(), (Seen{{KVX_LOCATION_ENCRYPTED, archive}}));
+
+  zktest::TempDir out;
+  zkui::Robot password;
+  password.WaitFor(2402).Type(2402, "Kennwort").Click(IDOK).Start();
+  ASSERT_TRUE(client.DecryptFiles(out.path().string().c_str(), Paths{"b.dat"}));
+  EXPECT_EQ(changes(), (Seen{{KVX_LOCATION_FOLDER, out.path().string()}}));
+  app.m_pMainWnd = nullptr;
+  main.DestroyWindow();
 }
 
 }  // namespace
