@@ -14,6 +14,7 @@
 #include "VlrResources.h"
 #include "VlrSettings.h"
 #include "vlr_com.h"
+#include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
 #include "vlr_notify.h"
 
@@ -431,21 +432,6 @@ void AddFolderFiles(const CString& folder, const CString& mask, const CString& p
   ::FindClose(find);
 }
 
-// The nearest folder of the path that exists (the file-operation manager's folder search).
-BOOL FindExistingFolder(CString& folder) {
-  CKvxPath path(folder);
-  while (!path.IsEmpty()) {
-    if (path.DirectoryExists()) {
-      folder = path;
-      return TRUE;
-    }
-    const CKvxPath before(path);
-    path.RemoveFileSpec();
-    if (path == before) break;
-  }
-  return FALSE;
-}
-
 }  // namespace
 
 void CVlrArchivClient::ExpandFileList(const CStringArray& files, CStringArray& names, CString& commonFolder,
@@ -512,7 +498,7 @@ CString CVlrArchivClient::ProposeArchiveName(const CStringArray& files) {
     else if (::GetCurrentDirectoryA(sizeof folder, folder))
       m_strEncryptFolder = folder;
   }
-  if (!FindExistingFolder(m_strEncryptFolder)) m_strEncryptFolder = "C:\\";
+  if (!g_kvxFileOperation.FindExistingFolder(m_strEncryptFolder, TRUE)) m_strEncryptFolder = "C:\\";
   if (!m_strArchive.IsEmpty()) return m_strArchive;
   CKvxPath name(m_strEncryptFolder);
   if (files.GetSize() == 0) return name;
