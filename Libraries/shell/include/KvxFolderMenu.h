@@ -82,3 +82,38 @@ class CKvxDesktopMenu : public CKvxFavoritesMenuBase {
   BOOL GetItemInfo(LPCSTR path, CString& text, CString& target, int& slot, int& image) override;
   BOOL GetFolderInfo(LPCSTR path, CString& text, int& slot, int& image) override;
 };
+
+class CKvxShellItem;
+
+// A popup menu of a shell namespace folder given by its CSIDL: folders become submenus,
+// other items commands; the whole menu is read afresh each time it opens.
+class CKvxShellItemMenu : public CKvxSubclassWnd {
+ public:
+  CKvxShellItemMenu(UINT placeholderId, int csidl, UINT firstCommandId);
+  ~CKvxShellItemMenu() override;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL Attach(BOOL attach, HWND window);
+  void SetMenu(HMENU menu);
+  HMENU GetMenu() const;
+  // The item of a chosen command (owned by the menu), null when unknown.
+  CKvxShellItem* GetItem(UINT commandId) const;
+
+ protected:
+  void Clear();
+  int FillFromItem(HMENU menu, const CKvxShellItem& item);
+
+  CKvxMenuManager m_menuManager;
+  HMENU m_hRootMenu;
+  volatile LONG m_bRebuild;
+  int m_nColumnLimit;
+  CFwMap<UINT, CKvxShellItem*, UINT> m_items;
+  CFwMap<HMENU, CKvxShellItem*, HMENU> m_submenus;
+  std::vector<HMENU> m_created;
+  int m_nAdded;
+  UINT m_nNextId;
+  BOOL m_bSortByName;
+  CString m_strPlaceholder;
+  int m_nCsidl;
+  UINT m_nFirstId;
+};

@@ -4,9 +4,11 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "KvxFunctions.h"
+#include "KvxShellFolder.h"
 #include "KvxResourceGuard.h"
 #include "KvxSysInfo.h"
 #include "TvoUtil.h"
@@ -80,6 +82,7 @@ CKvxFavoritesMenuBase::~CKvxFavoritesMenuBase() {
     HookWindow(nullptr);
     m_menuManager.HookWindow(nullptr);
   }
+  if (m_hRootMenu && ::IsMenu(m_hRootMenu)) ClearRoot();
   for (HMENU menu : m_created) ::DestroyMenu(menu);
 }
 
@@ -361,4 +364,174 @@ BOOL CKvxDesktopMenu::GetFolderInfo(LPCSTR path, CString& text, int& slot, int& 
   slot = 0;
   image = SystemIcon(path, false);
   return TRUE;
+}
+
+namespace {
+
+struct Child {
+  CKvxShellItem* item;
+  CString text;
+  bool folder;
+};
+
+struct Collected {
+  std::vector<Child> children;
+};
+
+BOOL CollectChild(CKvxShellItem* item, LPARAM context) {
+  auto* c = reinterpret_cast<Collected*>(context);
+  auto* own = new CKvxShellItem;
+  if (!own->Copy(*item)) {
+    delete own;
+    return TRUE;
+  }
+  c->children.push_back({own, own->GetDisplayName(SHGDN_FORADDRESSBAR), own->HasAttributes(SFGAO_FOLDER, FALSE) != 0});
+  return TRUE;
+}
+
+void SetColumnBreaks(HMENU menu, int limit) {
+  const int count = ::GetMenuItemCount(menu);
+  if (limit <= 0 || count <= limit) return;
+  for (int at = limit + 1; at < count; at += limit + 1) {
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    ::GetMenuItemInfoA(menu, at, TRUE, &info);
+    info.fType |= MFT_MENUBARBREAK;
+    ::SetMenuItemInfoA(menu, at, TRUE, &info);
+  }
+}
+
+}  // namespace
+
+CKvxShellItemMenu::CKvxShellItemMenu(UINT placeholderId, int csidl, UINT firstCommandId)
+    : m_hRootMenu(nullptr), m_bRebuild(1), m_nColumnLimit(0), m_nAdded(0), m_nNextId(firstCommandId),
+      m_bSortByName(FALSE), m_strPlaceholder(LoadText(placeholderId)), m_nCsidl(csidl), m_nFirstId(firstCommandId) {
+  const int height = CKvxMenuManager::GetItemHeight();
+  m_nColumnLimit = (::GetSystemMetrics(SM_CYSCREEN) - height) / height - 1;
+  if (m_nColumnLimit < 1) m_nColumnLimit = 1;
+}
+
+CKvxShellItemMenu::~CKvxShellItemMenu() {
+  if (IsHooked()) {
+    HookWindow(nullptr);
+    m_menuManager.HookWindow(nullptr);
+  }
+  if (m_hRootMenu && ::IsMenu(m_hRootMenu))
+    while (::GetMenuItemCount(m_hRootMenu) > 0) ::RemoveMenu(m_hRootMenu, 0, MF_BYPOSITION);
+  Clear();
+}
+
+void CKvxShellItemMenu::Clear() {
+  for (HMENU menu : m_created) ::DestroyMenu(menu);
+  m_created.clear();
+  POSITION pos = m_items.GetStartPosition();
+  while (pos) {
+    UINT id;
+    CKvxShellItem* item;
+    m_items.GetNextAssoc(pos, id, item);
+    delete item;
+  }
+  m_items.RemoveAll();
+  pos = m_submenus.GetStartPosition();
+  while (pos) {
+    HMENU menu;
+    CKvxShellItem* item;
+    m_submenus.GetNextAssoc(pos, menu, item);
+    delete item;
+  }
+  m_submenus.RemoveAll();
+}
+
+BOOL CKvxShellItemMenu::Attach(BOOL attach, HWND window) {
+  if (attach) {
+    m_menuManager.SetImageList(0, g_kvxSysInfo.m_smallImages, FALSE);
+    m_menuManager.HookWindow(window);
+    HookWindow(window);
+  } else {
+    HookWindow(nullptr);
+    m_menuManager.HookWindow(nullptr);
+  }
+  return TRUE;
+}
+
+void CKvxShellItemMenu::SetMenu(HMENU menu) {
+  if (m_hRootMenu && ::IsMenu(m_hRootMenu))
+    while (::GetMenuItemCount(m_hRootMenu) > 0) ::RemoveMenu(m_hRootMenu, 0, MF_BYPOSITION);
+  Clear();
+  m_bRebuild = 1;
+  m_hRootMenu = menu;
+}
+
+HMENU CKvxShellItemMenu::GetMenu() const { return m_hRootMenu; }
+
+CKvxShellItem* CKvxShellItemMenu::GetItem(UINT commandId) const {
+  CKvxShellItem* item = nullptr;
+  m_items.Lookup(commandId, item);
+  return item;
+}
+
+LRESULT CKvxShellItemMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITMENUPOPUP) {
+    HMENU popup = reinterpret_cast<HMENU>(wParam);
+    CKvxShellItem* item = nullptr;
+    if (popup && popup == m_hRootMenu && m_bRebuild) {
+      WaitCursor wait;
+      ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+      while (::GetMenuItemCount(m_hRootMenu) > 0) ::RemoveMenu(m_hRootMenu, 0, MF_BYPOSITION);
+      Clear();
+      m_menuManager.SetItem(0, kPlaceholderId, -1, m_strPlaceholder);
+      m_nNextId = m_nFirstId;
+      CKvxShellItem root;
+      m_nAdded = root.InitFromCsidl(m_nCsidl, nullptr) ? FillFromItem(m_hRootMenu, root) : 0;
+      if (m_nAdded == 0) ::AppendMenuA(m_hRootMenu, MF_OWNERDRAW | MF_GRAYED, kPlaceholderId, nullptr);
+      m_bRebuild = 0;
+      ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    } else if (popup && m_submenus.Lookup(popup, item)) {
+      WaitCursor wait;
+      m_nAdded = FillFromItem(popup, *item);
+      if (m_nAdded == 0) ::AppendMenuA(popup, MF_OWNERDRAW | MF_GRAYED, kPlaceholderId, nullptr);
+      m_submenus.RemoveKey(popup);
+      delete item;
+    }
+  } else if (message == WM_EXITMENULOOP) {
+    m_bRebuild = 1;
+  }
+  return CKvxSubclassWnd::WindowProc(message, wParam, lParam);
+}
+
+int CKvxShellItemMenu::FillFromItem(HMENU menu, const CKvxShellItem& item) {
+  CKvxShellFolder folder;
+  if (!folder.Init(item)) return 0;
+  m_bSortByName = item.HasAttributes(SFGAO_FILESYSANCESTOR, FALSE) == 0;
+  Collected collected;
+  folder.EnumItems(&CollectChild, reinterpret_cast<LPARAM>(&collected), SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, nullptr);
+  const bool byName = m_bSortByName != FALSE;
+  std::stable_sort(collected.children.begin(), collected.children.end(), [byName](const Child& a, const Child& b) {
+    if (a.folder != b.folder) return a.folder;  // submenus first
+    return byName ? a.text.CompareNoCase(b.text) < 0 : a.item->Compare(*b.item) < 0;
+  });
+  for (const Child& child : collected.children) {
+    if (child.folder) {
+      HMENU sub = ::CreatePopupMenu();
+      if (!sub) {
+        delete child.item;
+        continue;
+      }
+      m_created.push_back(sub);
+      m_menuManager.SetItem(0, static_cast<UINT>(reinterpret_cast<UINT_PTR>(sub)),
+                            child.item->GetIconIndex(SHGFI_SMALLICON), child.text);
+      ::AppendMenuA(menu, MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), nullptr);
+      m_submenus.SetAt(sub, child.item);
+    } else {
+      const UINT id = m_nNextId++;
+      const CString path = child.item->GetPath();
+      const int icon = path.IsEmpty() ? child.item->GetIconIndex(SHGFI_SMALLICON) : SystemIcon(path, true);
+      m_menuManager.SetItem(0, id, icon, child.text);
+      ::AppendMenuA(menu, MF_OWNERDRAW, id, nullptr);
+      m_items.SetAt(id, child.item);
+    }
+  }
+  SetColumnBreaks(menu, m_nColumnLimit);
+  return static_cast<int>(collected.children.size());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KvxFolderMenu.h"
+#include "KvxShellItem.h"
 #include "zk_test.h"
 
 namespace {
@@ -208,6 +209,70 @@ TEST_F(FolderMenuTest, DesktopMenuShowsTheFolder) {
   EXPECT_TRUE(::GetSubMenu(root, 0));
   EXPECT_EQ(::GetMenuItemID(root, 1), 43018u);
   EXPECT_STREQ(menu.GetCommandTarget(43018), (first + "\\Notiz.txt").c_str());
+  menu.Attach(FALSE, owner);
+}
+
+// The texts a manager keeps for a menu's items, in order.
+std::vector<std::string> ManagerTexts(CKvxMenuManager& manager, HMENU popup) {
+  std::vector<std::string> out;
+  for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+    HMENU sub = ::GetSubMenu(popup, i);
+    const UINT key = sub ? static_cast<UINT>(reinterpret_cast<UINT_PTR>(sub)) : ::GetMenuItemID(popup, i);
+    out.push_back(static_cast<LPCSTR>(manager.GetItemText(key)));
+  }
+  return out;
+}
+
+class TestShellItemMenu : public CKvxShellItemMenu {
+ public:
+  using CKvxShellItemMenu::CKvxShellItemMenu;
+  CKvxMenuManager& Manager() { return m_menuManager; }
+  bool RebuildPending() const { return m_bRebuild != 0; }
+};
+
+TEST_F(FolderMenuTest, ShellNamespaceMenu) {
+  TestShellItemMenu menu(static_cast<UINT>(-1), CSIDL_DRIVES, 45000);
+  menu.Attach(TRUE, owner);
+  menu.SetMenu(root);
+  EXPECT_EQ(menu.GetMenu(), root);
+  Open(root);
+  // The drives: folders, each a submenu with the shell's name of the drive.
+  CKvxShellItem drives;
+  ASSERT_TRUE(drives.InitFromCsidl(CSIDL_DRIVES, nullptr));
+  const int count = ::GetMenuItemCount(root);
+  ASSERT_GE(count, 1);
+  const std::vector<std::string> texts = ManagerTexts(menu.Manager(), root);
+  int drive = -1;
+  for (int i = 0; i < count; ++i) {
+    if (::GetSubMenu(root, i) && texts[i].find("C:") != std::string::npos) drive = i;
+  }
+  ASSERT_GE(drive, 0);
+  EXPECT_FALSE(menu.RebuildPending());
+
+  // Drive C: opens with its folders first, then its files, each command with its item.
+  HMENU c = ::GetSubMenu(root, drive);
+  Open(c);
+  const int inC = ::GetMenuItemCount(c);
+  ASSERT_GE(inC, 1);
+  bool commands = false;
+  for (int i = 0; i < inC; ++i) {
+    HMENU sub = ::GetSubMenu(c, i);
+    if (!sub) {
+      commands = true;
+      CKvxShellItem* item = menu.GetItem(::GetMenuItemID(c, i));
+      ASSERT_TRUE(item && item->IsValid()) << i;
+      EXPECT_EQ(item->HasAttributes(SFGAO_FOLDER, FALSE), 0u) << i;
+    } else {
+      EXPECT_FALSE(commands) << "a submenu after a command at " << i;
+    }
+  }
+  EXPECT_EQ(menu.GetItem(1), nullptr);
+
+  // Closing the menu marks it: it is read afresh when it opens again.
+  ::SendMessageA(owner, WM_EXITMENULOOP, 0, 0);
+  EXPECT_TRUE(menu.RebuildPending());
+  Open(root);
+  EXPECT_EQ(ManagerTexts(menu.Manager(), root), texts);
   menu.Attach(FALSE, owner);
 }
 
