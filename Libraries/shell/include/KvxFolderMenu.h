@@ -73,6 +73,18 @@ class CKvxStartMenu : public CKvxFavoritesMenuBase {
   HIMAGELIST m_hBitmapImages;
 };
 
+// The Internet shortcuts below the favourites folder, with the commands to organise the
+// favourites (40961) and to add one (40962).
+class CKvxFavoritesMenu : public CKvxFavoritesMenuBase {
+ public:
+  CKvxFavoritesMenu(UINT placeholderId, UINT organizeTextId, UINT addTextId);
+  ~CKvxFavoritesMenu() override;
+  BOOL OrganizeFavorites(HWND owner) override;
+  BOOL AddToFavorites(HWND owner, LPCSTR title, LPCSTR url) override;
+  BOOL GetItemInfo(LPCSTR path, CString& text, CString& target, int& slot, int& image) override;
+  BOOL GetFolderInfo(LPCSTR path, CString& text, int& slot, int& image) override;
+};
+
 // The user's and the common desktop folders.
 class CKvxDesktopMenu : public CKvxFavoritesMenuBase {
  public:

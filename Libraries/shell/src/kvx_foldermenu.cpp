@@ -59,6 +59,15 @@ int SystemIcon(LPCSTR path, bool byExtension) {
   return info.iIcon;
 }
 
+// The menus' three pictures from the library's resources (or the program's, when the
+// library's code is linked into it).
+HIMAGELIST LoadMenuImages() {
+  HINSTANCE module = KvxGetResourceModule();
+  if (!module) module = AfxGetResourceHandle();
+  return ::ImageList_LoadImageA(module, MAKEINTRESOURCEA(kFolderImagesBitmap), 16, 0, RGB(0xFF, 0x00, 0xFF),
+                                IMAGE_BITMAP, LR_CREATEDIBSECTION);
+}
+
 class WaitCursor {
  public:
   WaitCursor() : m_previous(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))) {}
@@ -312,9 +321,7 @@ CKvxStartMenu::~CKvxStartMenu() {
 
 void CKvxStartMenu::OnAttach(BOOL attached) {
   if (!attached || m_hBitmapImages) return;
-  CKvxResourceGuard resources;
-  m_hBitmapImages = ::ImageList_LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kFolderImagesBitmap), 16, 0,
-                                           RGB(0xFF, 0x00, 0xFF), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+  m_hBitmapImages = LoadMenuImages();
   if (m_hBitmapImages) m_menuManager.SetImageList(1, m_hBitmapImages, FALSE);
 }
 
@@ -337,6 +344,83 @@ BOOL CKvxStartMenu::GetFolderInfo(LPCSTR path, CString& text, int& slot, int& im
     slot = 0;
     image = SystemIcon(path, false);
   }
+  return TRUE;
+}
+
+CKvxFavoritesMenu::CKvxFavoritesMenu(UINT placeholderId, UINT organizeTextId, UINT addTextId)
+    : CKvxFavoritesMenuBase(placeholderId, organizeTextId, addTextId) {
+  m_nFirstFixedId = 40961;
+  m_nSecondFixedId = 40962;
+  m_nFirstItemId = 40970;
+  m_strFolder = SpecialFolder(CSIDL_FAVORITES);
+  m_hImageList = LoadMenuImages();
+}
+
+CKvxFavoritesMenu::~CKvxFavoritesMenu() {
+  if (m_hImageList) ::ImageList_Destroy(m_hImageList);
+}
+
+BOOL CKvxFavoritesMenu::GetItemInfo(LPCSTR path, CString& text, CString& target, int& slot, int& image) {
+  if (CString(TvoPathFindExtension(path)).CompareNoCase(".url") != 0) return FALSE;
+  char name[MAX_PATH] = {};
+  std::strncpy(name, TvoPathFindFileName(path), MAX_PATH - 1);
+  TvoPathRemoveExtension(name);
+  text = name;
+  char url[2061] = {};
+  TvoReadUrlFile(path, url);
+  target = url;
+  slot = 0;
+  image = 1;
+  return TRUE;
+}
+
+BOOL CKvxFavoritesMenu::GetFolderInfo(LPCSTR path, CString& text, int& slot, int& image) {
+  text = DisplayName(path);
+  slot = 0;
+  image = 0;
+  return TRUE;
+}
+
+BOOL CKvxFavoritesMenu::OrganizeFavorites(HWND owner) {
+  HMODULE library = ::LoadLibraryA("SHDOCVW.DLL");
+  if (!library) return FALSE;
+  using Organize = BOOL(WINAPI*)(HWND, LPSTR);
+  auto organize = reinterpret_cast<Organize>(reinterpret_cast<void*>(::GetProcAddress(library, "DoOrganizeFavDlg")));
+  if (!organize) {
+    ::FreeLibrary(library);
+    return FALSE;
+  }
+  char previous[MAX_PATH + 1] = {};
+  ::GetCurrentDirectoryA(sizeof previous, previous);
+  char folder[MAX_PATH] = {};
+  std::strncpy(folder, SpecialFolder(CSIDL_FAVORITES), MAX_PATH - 1);
+  ::SetCurrentDirectoryA(folder);
+  organize(owner, folder);
+  ::FreeLibrary(library);
+  ::SetCurrentDirectoryA(previous);
+  return TRUE;
+}
+
+BOOL CKvxFavoritesMenu::AddToFavorites(HWND owner, LPCSTR title, LPCSTR url) {
+  HMODULE library = ::LoadLibraryA("SHDOCVW.DLL");
+  if (!library) return FALSE;
+  using Add = BOOL(WINAPI*)(HWND, LPSTR, UINT, LPSTR, UINT, LPCITEMIDLIST);
+  auto add = reinterpret_cast<Add>(reinterpret_cast<void*>(::GetProcAddress(library, "DoAddToFavDlg")));
+  if (!add) {
+    ::FreeLibrary(library);
+    return FALSE;
+  }
+  CKvxShellItem favorites;
+  favorites.InitFromCsidl(CSIDL_FAVORITES, owner);
+  KvxRemoveCbtHook();
+  char path[MAX_PATH] = {};
+  char name[MAX_PATH] = {};
+  if (title) std::strncpy(name, title, MAX_PATH - 1);
+  if (add(owner, path, MAX_PATH, name, MAX_PATH, favorites.m_absolute.m_pidl) && path[0]) {
+    if (*TvoPathFindExtension(path) == '\0') TvoPathAddExtension(path, ".url");
+    TvoWriteUrlFile(path, url ? url : "");
+  }
+  ::FreeLibrary(library);
   return TRUE;
 }
 

@@ -2,11 +2,13 @@
 // columns, with placeholders, and rebuilt after their watcher saw a change.
 #include <objbase.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "KvxFolderMenu.h"
 #include "KvxShellItem.h"
+#include "TvoUtil.h"
 #include "zk_test.h"
 
 namespace {
@@ -209,6 +211,40 @@ TEST_F(FolderMenuTest, DesktopMenuShowsTheFolder) {
   EXPECT_TRUE(::GetSubMenu(root, 0));
   EXPECT_EQ(::GetMenuItemID(root, 1), 43018u);
   EXPECT_STREQ(menu.GetCommandTarget(43018), (first + "\\Notiz.txt").c_str());
+  menu.Attach(FALSE, owner);
+}
+
+struct Favorites : CKvxFavoritesMenu {
+  Favorites() : CKvxFavoritesMenu(static_cast<UINT>(-1), static_cast<UINT>(-1), static_cast<UINT>(-1)) {}
+  HIMAGELIST Images() const { return m_hImageList; }
+};
+
+TEST_F(FolderMenuTest, FavoritesMenu) {
+  Favorites menu;
+  ASSERT_TRUE(menu.Images());  // folder, shortcut and common folder, 16 pixels each
+  EXPECT_EQ(::ImageList_GetImageCount(menu.Images()), 3);
+  menu.m_hRootMenu = root;
+  menu.Attach(TRUE, owner);
+  menu.SetFolder(first.c_str());
+  Open(root);
+  // An empty favourites folder: the two commands, no separator below them.
+  ASSERT_EQ(::GetMenuItemCount(root), 2);
+  EXPECT_EQ(::GetMenuItemID(root, 0), 40961u);
+  EXPECT_EQ(::GetMenuItemID(root, 1), 40962u);
+
+  TvoWriteUrlFile((first + "\\Zeitung.url").c_str(), "http://127.0.0.1/zeitung");
+  TvoWriteUrlFile((first + "\\archiv.URL").c_str(), "ftp://127.0.0.1/archiv");
+  File(first + "\\notiz.txt");  // no shortcut: left out
+  ::CreateDirectoryA((first + "\\Reisen").c_str(), nullptr);
+  menu.SetValue(1);
+  Open(root);
+  ASSERT_EQ(::GetMenuItemCount(root), 6);
+  EXPECT_TRUE(::GetMenuState(root, 2, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_TRUE(::GetSubMenu(root, 3));
+  const UINT archive = ::GetMenuItemID(root, 4), paper = ::GetMenuItemID(root, 5);
+  EXPECT_STREQ(menu.GetCommandTarget(archive), "ftp://127.0.0.1/archiv");
+  EXPECT_STREQ(menu.GetCommandTarget(paper), "http://127.0.0.1/zeitung");
+  EXPECT_GE(std::min(archive, paper), 40970u);
   menu.Attach(FALSE, owner);
 }
 
