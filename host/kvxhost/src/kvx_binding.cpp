@@ -154,11 +154,16 @@ const std::vector<unsigned>& KvxExportedOrdinals() {
     add(1200, 1205);
     add(1250, 1254);
     add(1300, 1309);
+    add(1350, 1365);
+    add(1400, 1418);
+    add(1450, 1462);
     add(1500, 1509);
     add(1550, 1559);
     add(1600, 1603);
     add(1650, 1658);
     add(1700, 1703);
+    add(1750, 1761);
+    v.push_back(1800);
     add(1850, 1864);
     add(1900, 1923);
     add(2050, 2078);
