@@ -2,6 +2,7 @@
 // reads, in a rich edit control. A converter runs on a worker thread of its own and hands its
 // RTF over in portions of 4096 bytes through two events.
 #include <richedit.h>
+#include <commdlg.h>
 
 #include <cstring>
 #include <string>
@@ -442,12 +443,75 @@ class CTextFileView : public CWnd {
     if (!control) return;
     if (key == 'C' || key == VK_INSERT) SendMessage(WM_COPY);
     if (key == 'A') SendMessage(EM_SETSEL, 0, -1);
+    if (key == 'F') OnFind();
   }
 
   LRESULT OnFontChanged(WPARAM, LPARAM) {
     if (!m_converted) ApplyFont();
     return 0;
   }
+
+  // The system's find dialog, modeless; its requests come back as FINDMSGSTRING.
+  void OnFind() {
+    if (m_findDialog && ::IsWindow(m_findDialog)) {
+      ::SetActiveWindow(m_findDialog);
+      return;
+    }
+    m_find = {};
+    m_find.lStructSize = sizeof m_find;
+    m_find.hwndOwner = m_hWnd;
+    m_find.lpstrFindWhat = m_findText;
+    m_find.wFindWhatLen = sizeof m_findText;
+    m_find.Flags = FR_DOWN | FR_HIDEUPDOWN;
+    m_findDialog = ::FindTextA(&m_find);
+  }
+  void OnFindNext() {
+    if (m_findText[0]) FindNext();
+  }
+  LRESULT OnFindMessage(WPARAM, LPARAM lParam) {
+    const auto* request = reinterpret_cast<const FINDREPLACEA*>(lParam);
+    if (request->Flags & FR_DIALOGTERM) {
+      m_findDialog = nullptr;
+      return 0;
+    }
+    if (request->Flags & FR_FINDNEXT) {
+      m_matchCase = (request->Flags & FR_MATCHCASE) != 0;
+      m_wholeWord = (request->Flags & FR_WHOLEWORD) != 0;
+      FindNext();
+    }
+    return 0;
+  }
+  // From the selection to the end, then once from the start to where this series began.
+  void FindNext() {
+    CHARRANGE selection = {};
+    SendMessage(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    LONG start = selection.cpMin;
+    if (selection.cpMax > selection.cpMin) {
+      TEXTRANGEA range = {{selection.cpMin, selection.cpMin + 1}, nullptr};
+      char first[4] = {};
+      range.lpstrText = first;
+      SendMessage(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+      start += ::IsDBCSLeadByte(static_cast<BYTE>(first[0])) ? 2 : 1;
+    }
+    if (m_seriesText != m_findText) {
+      m_seriesText = m_findText;
+      m_seriesStart = start;
+    }
+    const WPARAM flags = FR_DOWN | (m_matchCase ? FR_MATCHCASE : 0) | (m_wholeWord ? FR_WHOLEWORD : 0);
+    FINDTEXTEXA find = {{start, -1}, m_findText, {0, 0}};
+    LRESULT hit = SendMessage(EM_FINDTEXTEX, flags, reinterpret_cast<LPARAM>(&find));
+    if (hit < 0 && m_seriesStart > 0) {
+      find.chrg = {0, m_seriesStart};
+      hit = SendMessage(EM_FINDTEXTEX, flags, reinterpret_cast<LPARAM>(&find));
+    }
+    if (hit < 0) {
+      ::MessageBeep(MB_ICONHAND);
+      return;
+    }
+    SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&find.chrgText));
+    ::SetFocus(m_hWnd);
+  }
+
   void OnCopy() { SendMessage(WM_COPY); }
   void OnSelectAll() { SendMessage(EM_SETSEL, 0, -1); }
 
@@ -456,10 +520,22 @@ class CTextFileView : public CWnd {
  private:
   std::vector<CString> m_libraries;
   std::vector<CString> m_extensions;
+  FINDREPLACEA m_find = {};
+  HWND m_findDialog = nullptr;
+  char m_findText[256] = {};
+  bool m_matchCase = false;
+  bool m_wholeWord = false;
+  std::string m_seriesText;
+  LONG m_seriesStart = 0;
 };
+
+const UINT g_findMessage = ::RegisterWindowMessageA(FINDMSGSTRINGA);
 
 BEGIN_MESSAGE_MAP(CTextFileView, CWnd)
   ON_MESSAGE(WM_KVX_FONTCHANGED, OnFontChanged)
+  ON_REGISTERED_MESSAGE(g_findMessage, OnFindMessage)
+  ON_COMMAND(ID_VW_FIND, OnFind)
+  ON_COMMAND(ID_VW_FIND_NEXT, OnFindNext)
   ON_COMMAND(ID_VW_COPY, OnCopy)
   ON_COMMAND(ID_VW_SELECT_ALL, OnSelectAll)
 END_MESSAGE_MAP()

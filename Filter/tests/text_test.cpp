@@ -202,3 +202,38 @@ TEST_F(TextTest, FontChangesReachTheView) {
   ::SendMessageA(View(), EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
   EXPECT_EQ(format.yHeight, 220);
 }
+
+TEST_F(TextTest, FindRunsFromTheSelectionAndWrapsOnce) {
+  ASSERT_NE(Show(File("a.txt", "eins zwei drei zwei vier")), nullptr);
+  ::SendMessageA(frame_, WM_COMMAND, 57636, 0);
+  zkui::PumpFor(50);
+  HWND dialog = nullptr;
+  for (HWND w = ::FindWindowA("#32770", nullptr); w; w = ::FindWindowExA(nullptr, w, "#32770", nullptr))
+    if (::GetDlgItem(w, 1152) && ::IsWindowVisible(w)) dialog = w;  // the find text field
+  ASSERT_NE(dialog, nullptr);
+  ::SetDlgItemTextA(dialog, 1152, "zwei");
+  auto next = [&] {
+    ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    zkui::PumpFor(20);
+    CHARRANGE r = {};
+    ::SendMessageA(View(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    return std::pair<long, long>{r.cpMin, r.cpMax};
+  };
+  // A series that starts behind the first hit goes round once, from the start to where it began.
+  ::SendMessageA(View(), EM_SETSEL, 10, 10);
+  EXPECT_EQ(next(), (std::pair<long, long>{15, 19}));
+  EXPECT_EQ(next(), (std::pair<long, long>{5, 9}));
+  // A series from the start does not: the last hit stays selected.
+  ::SendMessageA(View(), EM_SETSEL, 0, 0);
+  ::SetDlgItemTextA(dialog, 1152, "drei");
+  EXPECT_EQ(next(), (std::pair<long, long>{10, 14}));
+  EXPECT_EQ(next(), (std::pair<long, long>{10, 14}));
+  ::SetDlgItemTextA(dialog, 1152, "zwei");
+  EXPECT_EQ(next(), (std::pair<long, long>{15, 19}));
+  // Not there: the selection stays.
+  ::SetDlgItemTextA(dialog, 1152, "sieben");
+  EXPECT_EQ(next(), (std::pair<long, long>{15, 19}));
+  ::SendMessageA(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+  zkui::PumpFor(20);
+  EXPECT_FALSE(::IsWindow(dialog));
+}
