@@ -2,10 +2,13 @@
 // driven through its vtable and by name through IDispatch, its events taken by a sink,
 // against real pyftpdlib servers on 127.0.0.1; questions answered as a person would.
 #include <algorithm>
+#include <map>
 
 #include "Portix20.h"
 #include "ftp_peer.h"
 #include "ui_harness.h"
+
+#include <commctrl.h>
 
 namespace {
 
@@ -442,6 +445,65 @@ TEST_F(Portix, FoldersSentReceivedAndDeletedInBothModes) {
     EXPECT_TRUE(fs::is_empty(server.Root() / "dort"));
     EXPECT_TRUE(c.sink.Has("log: RMD /dort/baum"));
   }
+}
+
+TEST_F(Portix, DataTypeByTheNamesEndingAndServerNamesKeptInTheirFolder) {
+  zktest::TempDir dir;
+  CFtpServer server(dir.path());
+  fs::create_directories(dir.path() / "hier");
+  fs::create_directories(dir.path() / "da");
+  zktest::WriteFile(dir.path() / "hier" / "readme.TXT", {'r', '\n'});
+  zktest::WriteFile(dir.path() / "hier" / "data.bin", {'d', '\n'});
+  zktest::WriteFile(dir.path() / "hier" / ".txt", {'t', '\n'});
+  CControl c(server.Port(), true);
+  ASSERT_EQ(c.Login(), S_OK);
+  ASSERT_EQ(c.ftp->put_DataType(ftpDataType_Binary), S_OK);
+  ASSERT_EQ(c.ftp->put_EnableAutoDataType(1), S_OK);
+  BSTR endings = ::SysAllocString(L".txt|.htm");
+  ASSERT_EQ(c.ftp->put_AutoDataType(endings), S_OK);
+  ::SysFreeString(endings);
+  c.sink.lines.clear();
+  ASSERT_EQ(c.Transfer(1, c.Names({{L"readme.TXT", false}, {L"data.bin", false}, {L".txt", false}}),
+                       (dir.path() / "hier").wstring(), L"/"),
+            S_OK);
+  // The type sent last before each STOR.
+  std::map<std::string, std::string> typeOf;
+  std::string type;
+  for (const std::string& line : c.sink.lines) {
+    if (line.rfind("log: TYPE ", 0) == 0) type = line.substr(5);
+    if (line.rfind("log: STOR ", 0) == 0) typeOf[line.substr(10)] = type;
+  }
+  EXPECT_EQ(typeOf["readme.txt"], "TYPE A");
+  EXPECT_EQ(typeOf["data.bin"], "TYPE I");
+  EXPECT_EQ(typeOf[".txt"], "TYPE I");
+
+  // A name of the server's listing with a folder part in it is passed over on the way down.
+  fs::create_directories(server.Root() / "baum");
+  // Made on the Linux side, where a backslash is part of a name.
+  // The command line carries no backslash: "//" becomes one there.
+  ASSERT_EQ(RunPeer("/usr/bin/python3 -c 'import sys; open(sys.argv[1].replace(chr(47) * 2, chr(92)), chr(119)).write(chr(101))' "
+                    "'root/baum/..//..//entkommen.txt'",
+                    dir.path()),
+            0);
+  zktest::WriteFile(server.Root() / "baum" / "gut.txt", {'g'});
+  ASSERT_EQ(c.Transfer(0, c.Names({{L"baum", true}}), L"/", (dir.path() / "da").wstring()), S_OK);
+  EXPECT_TRUE(fs::exists(dir.path() / "da" / "baum" / "gut.txt"));
+  EXPECT_EQ(zktest::FilesBelow(dir.path() / "da"), (std::vector<std::string>{"baum/gut.txt"}));
+  EXPECT_FALSE(fs::exists(dir.path() / "entkommen.txt"));
+  // Gone again on the Linux side: this side's folder removal does not get past such a name.
+  EXPECT_EQ(RunPeer("rm -f root/baum/..?..?entkommen.txt", dir.path()), 0);
+
+  // ReceiveOneFile shows its progress in the caller's bar.
+  HWND bar = ::CreateWindowExA(0, "msctls_progress32", "", WS_POPUP, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(bar, nullptr);
+  BSTR a = ::SysAllocString(L"/baum"), b = ::SysAllocString(L"gut.txt"),
+       l = ::SysAllocString((dir.path() / "eins.txt").wstring().c_str());
+  EXPECT_EQ(c.ftp->ReceiveOneFile(a, b, l, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(bar)), 2), S_OK);
+  EXPECT_EQ(::SendMessageA(bar, PBM_GETPOS, 0, 0), 50);
+  ::SysFreeString(a);
+  ::SysFreeString(b);
+  ::SysFreeString(l);
+  ::DestroyWindow(bar);
 }
 
 TEST_F(Portix, QuestionsAnsweredAsAPersonWould) {
