@@ -76,6 +76,52 @@ BOOL DropOnShellTarget(LPDATAOBJECT data, LPCSTR targetFolder, DROPEFFECT effect
   return done;
 }
 
+// The names of a "FileNameMap" (ANSI) or "FileNameMapW" block, NUL-separated, ended by an
+// empty name; at most `limit` names are read and none past the block's end.
+std::vector<CString> ReadNameMap(HGLOBAL block, BOOL wide, size_t limit) {
+  std::vector<CString> names;
+  if (!block) return names;
+  const SIZE_T size = ::GlobalSize(block);
+  const char* bytes = static_cast<const char*>(::GlobalLock(block));
+  if (!bytes) return names;
+  SIZE_T at = 0;
+  const SIZE_T unit = wide ? 2 : 1;
+  while (names.size() < limit && at + unit <= size) {
+    SIZE_T end = at;
+    auto isNul = [&](SIZE_T i) { return wide ? (bytes[i] == 0 && bytes[i + 1] == 0) : bytes[i] == 0; };
+    while (end + unit <= size && !isNul(end)) end += unit;
+    if (end == at || end + unit > size) break;  // the list's end, or a name without its NUL
+    if (wide) {
+      std::wstring w(reinterpret_cast<const wchar_t*>(bytes + at), (end - at) / 2);
+      char ansi[MAX_PATH] = {0};
+      ::WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, ansi, MAX_PATH - 1, nullptr, nullptr);
+      names.emplace_back(ansi);
+    } else {
+      names.emplace_back(CString(bytes + at, static_cast<int>(end - at)));
+    }
+    at = end + unit;
+  }
+  ::GlobalUnlock(block);
+  return names;
+}
+
+// The paths one after another, each ended by NUL, in a zeroed and locked block of 261 bytes
+// a path, as the file-operation run takes (and frees) its lists.
+LPSTR PackedBlock(const std::vector<CString>& paths, SIZE_T slots) {
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, slots * (MAX_PATH + 1) + 1);
+  auto* text = block ? static_cast<LPSTR>(::GlobalLock(block)) : nullptr;
+  if (!text) {
+    if (block) ::GlobalFree(block);
+    return nullptr;
+  }
+  LPSTR at = text;
+  for (const CString& path : paths) {
+    lstrcpynA(at, path, MAX_PATH + 1);
+    at += std::strlen(at) + 1;
+  }
+  return text;
+}
+
 }  // namespace
 
 CKvxDataSource::CKvxDataSource() : m_bRenameExisting(0) {
@@ -210,6 +256,8 @@ BOOL CKvxDataSource::Drop(COleDataObject* data, LPCSTR targetFolder, DROPEFFECT 
     return TRUE;
   }
   HGLOBAL drop = data->GetGlobalData(CF_HDROP);
+  HGLOBAL map = data->GetGlobalData(m_cfFileNameMap);
+  HGLOBAL mapW = map ? nullptr : data->GetGlobalData(m_cfFileNameMapW);
   BOOL result = FALSE;
   const UINT count = drop ? ::DragQueryFileA(static_cast<HDROP>(drop), 0xFFFFFFFF, nullptr, 0) : 0;
   std::vector<CString> files;
@@ -229,8 +277,32 @@ BOOL CKvxDataSource::Drop(COleDataObject* data, LPCSTR targetFolder, DROPEFFECT 
     }
     PostFolderChanged(targetFolder);
     result = TRUE;
+  } else if (!files.empty()) {
+    // Copy or move through the manager, which posts its own change notifications. Only the
+    // name part of a mapped target is used by the run.
+    std::vector<CString> targets;
+    for (const CString& name : map ? ReadNameMap(map, FALSE, files.size()) : ReadNameMap(mapW, TRUE, files.size())) {
+      CKvxPath target(targetFolder);
+      target.Append(name);
+      targets.push_back(target);
+    }
+    LPSTR sources = PackedBlock(files, files.size());
+    LPSTR names = targets.empty() ? nullptr : PackedBlock(targets, files.size());
+    LPSTR folder = PackedBlock({CString(targetFolder)}, 1);
+    LPSTR pattern = PackedBlock({CString("*.*")}, 1);
+    if (sources && folder && pattern && (targets.empty() || names)) {
+      CWnd* main = AfxGetMainWnd();
+      result = g_kvxFileOperation.RunRequest(main ? main->GetSafeHwnd() : nullptr,
+                                             (effect & DROPEFFECT_MOVE) ? DWORD{KVX_FOP_MOVE} : DWORD{KVX_FOP_COPY},
+                                             m_bRenameExisting ? DWORD{KVX_FOP_AUTORENAME} : DWORD{0}, sources, folder,
+                                             pattern, names);
+    } else {
+      for (LPSTR text : {sources, names, folder, pattern}) KvxFreeRequestBlock(text);
+    }
   }
   if (drop) ::GlobalFree(drop);
+  if (map) ::GlobalFree(map);
+  if (mapW) ::GlobalFree(mapW);
   return result;
 }
 

@@ -254,14 +254,17 @@ TEST(IDListArray, SetIDListArrayCachesTheFormat) {
 // ---- Drops into folders
 
 // The application's main window, which hears of changed folders.
+CWinApp g_app("Kvx-Testprogramm");
+
 struct MainWindow {
-  MainWindow() : app("Kvx-Testprogramm") {
-    hwnd = ::CreateWindowExA(0, "STATIC", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    app.m_pMainWnd = CWnd::FromHandle(hwnd);
+  MainWindow() : app(g_app) {
+    window.CreateEx(0, nullptr, "Kvx-Host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr);
+    hwnd = window.m_hWnd;
+    app.m_pMainWnd = &window;
   }
   ~MainWindow() {
     app.m_pMainWnd = nullptr;
-    ::DestroyWindow(hwnd);
+    window.DestroyWindow();
   }
   // The folders posted as changed, taken out of the manager's map.
   std::vector<std::string> Changed() {
@@ -273,7 +276,8 @@ struct MainWindow {
     }
     return folders;
   }
-  CWinApp app;
+  CWinApp& app;
+  CWnd window;
   HWND hwnd;
 };
 
@@ -314,6 +318,83 @@ TEST(Drop, TheLinkEffectMakesOneShortcutPerFileAndTellsTheMainWindow) {
   EXPECT_EQ(LinkTarget(target + "\\Brief.an.Oma.lnk"), a);
   EXPECT_EQ(LinkTarget(target + "\\README.lnk"), b);
   EXPECT_EQ(main.Changed(), std::vector<std::string>{target});
+}
+
+HGLOBAL NameMap(const std::vector<std::string>& names, bool wide) {
+  std::string bytes;
+  for (const auto& n : names) {
+    if (wide) {
+      for (char c : n) bytes += std::string{c, '\0'};
+      bytes += std::string(2, '\0');
+    } else {
+      bytes += n + '\0';
+    }
+  }
+  bytes += std::string(wide ? 2 : 1, '\0');
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
+  ::GlobalUnlock(block);
+  return block;
+}
+
+std::string ReadAll(const std::string& path) {
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "(missing)";
+  char buffer[256];
+  DWORD n = 0;
+  ::ReadFile(h, buffer, sizeof buffer, &n, nullptr);
+  ::CloseHandle(h);
+  return std::string(buffer, n);
+}
+
+TEST(Drop, FilesAreCopiedOrMovedUnderTheirOwnOrTheirMappedNames) {
+  ASSERT_TRUE(KvxAttachLibrary(::GetModuleHandleA(nullptr)));
+  OleInit ole;
+  MainWindow main;
+  struct Case {
+    DROPEFFECT effect;
+    int map;  // 0 none, 1 FileNameMap, 2 FileNameMapW
+    BOOL renameExisting;
+    std::vector<std::string> arrived;  // names in the target folder
+    bool sourcesStay;
+  };
+  const std::vector<Case> cases = {
+      {DROPEFFECT_COPY, 0, FALSE, {"eins.txt", "zwei.txt"}, true},
+      {DROPEFFECT_MOVE, 0, FALSE, {"eins.txt", "zwei.txt"}, false},
+      {DROPEFFECT_COPY, 1, FALSE, {"Kopie von eins.txt", "Kopie von zwei.txt"}, true},
+      {DROPEFFECT_COPY, 2, FALSE, {"breit eins.txt", "breit zwei.txt"}, true},
+      {DROPEFFECT_COPY, 0, TRUE, {"eins [1].txt", "zwei [1].txt"}, true},
+  };
+  for (const Case& c : cases) {
+    zktest::TempDir dir;
+    const std::string target = Join(dir, "Ziel");
+    ::CreateDirectoryA(target.c_str(), nullptr);
+    const std::string a = Join(dir, "eins.txt"), b = Join(dir, "zwei.txt");
+    Write(a, "erste");
+    Write(b, "zweite");
+    if (c.renameExisting) {
+      Write(target + "\\eins.txt", "alt");
+      Write(target + "\\zwei.txt", "alt");
+    }
+    CKvxDataSource offered;
+    CStringArray list;
+    offered.SetFileList(List(list, {a, b}));
+    if (c.map == 1) offered.CacheGlobalData(offered.m_cfFileNameMap, NameMap({"Kopie von eins.txt", "Kopie von zwei.txt"}, false));
+    if (c.map == 2) offered.CacheGlobalData(offered.m_cfFileNameMapW, NameMap({"breit eins.txt", "breit zwei.txt"}, true));
+    COleDataObject object;
+    object.Attach(offered.GetDataObject(), FALSE);
+    CKvxDataSource source;
+    source.m_bRenameExisting = c.renameExisting;
+    EXPECT_TRUE(source.Drop(&object, target.c_str(), c.effect)) << c.effect << " " << c.map;
+    EXPECT_EQ(ReadAll(target + "\\" + c.arrived[0]), "erste") << c.arrived[0];
+    EXPECT_EQ(ReadAll(target + "\\" + c.arrived[1]), "zweite") << c.arrived[1];
+    EXPECT_EQ(Exists(a), c.sourcesStay);
+    EXPECT_EQ(Exists(b), c.sourcesStay);
+    if (c.renameExisting) {
+      EXPECT_EQ(ReadAll(target + "\\eins.txt"), "alt");
+    }
+    main.Changed();
+  }
 }
 
 TEST(Drop, DataWithoutFilePathsGoesToTheFoldersOwnDropTarget) {
