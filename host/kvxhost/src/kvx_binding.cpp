@@ -89,6 +89,12 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 2200, aboutConstruct, missing);
   ok &= BindOne(module, 2201, aboutDestroy, missing);
   ok &= BindOne(module, 2209, aboutAddModule, missing);
+  ok &= BindOne(module, 4101, vlrConstruct, missing);
+  ok &= BindOne(module, 4102, vlrDestroy, missing);
+  ok &= BindOne(module, 4104, vlrCreateControl, missing);
+  ok &= BindOne(module, 4106, vlrSetArchive, missing);
+  ok &= BindOne(module, 4110, vlrEncryptDialog, missing);
+  ok &= BindOne(module, 4112, vlrDecryptDialog, missing);
   ok &= BindOne(module, 3400, fileOperation, missing);
   ok &= BindOne(module, 3405, fileOpCopyMove, missing);
   ok &= BindOne(module, 3406, fileOpDelete, missing);

@@ -90,6 +90,13 @@ struct KvxBinding {
   KvxMember<void> aboutDestroy = nullptr;
   KvxMember<void, LPCSTR> aboutAddModule = nullptr;
   // CKvxFileOperation (block 3400) and the library's manager (export 3400)
+  // CVlrArchivClient (block 4100)
+  KvxMember<void, DWORD> vlrConstruct = nullptr;
+  KvxMember<void> vlrDestroy = nullptr;
+  KvxMember<BOOL> vlrCreateControl = nullptr;
+  KvxMember<BOOL, LPCSTR, BOOL> vlrSetArchive = nullptr;
+  KvxMember<BOOL, const CStringArray&, LPCSTR, int> vlrEncryptDialog = nullptr;
+  KvxMember<BOOL, const CStringArray&, int> vlrDecryptDialog = nullptr;
   void* fileOperation = nullptr;
   BOOL (*fileOpCopyMove)(const CStringArray&, LPCSTR, LPCSTR, BOOL, DWORD, CKvxFileFilter*, BOOL) = nullptr;
   KvxMember<BOOL, const CStringArray&, LPCSTR, DWORD, BOOL> fileOpDelete = nullptr;

@@ -41,6 +41,7 @@
 #include "KvxMessageBox.h"
 #include "KvxProgressStatusBar.h"
 #include "KvxSysInfo.h"
+#include "VlrArchivClient.h"
 #include "KvxTray.h"
 #include "framework/framework.h"
 #include "kvx_binding.h"
@@ -787,12 +788,38 @@ class CHostApp : public CWinApp {
     for (const auto& o : options)
       if (commandLine.Find(o.option) >= 0) wnd.PostMessage(WM_COMMAND, o.command);
     FileOperations(commandLine);
+    Encryption(commandLine);
     const int box = commandLine.Find("/msgbox=");
     if (box >= 0) {
       const int n = std::atoi(static_cast<LPCSTR>(commandLine) + box + 8);
       if (n >= 1 && n <= ID_LIB_MSG_LAST - ID_LIB_MSG_FIRST + 1) wnd.PostMessage(WM_COMMAND, ID_LIB_MSG_FIRST + n - 1);
     }
     return TRUE;
+  }
+
+  // "/vlrencrypt=FILE" and "/vlrdecrypt=ARCHIVE": the encryption front end's dialogs, through a
+  // client of the encryption control.
+  void Encryption(const CString& commandLine) {
+    for (const char* option : {"/vlrencrypt=", "/vlrdecrypt="}) {
+      const int at = commandLine.Find(option);
+      if (at < 0) continue;
+      CString argument = commandLine.Mid(at + static_cast<int>(std::strlen(option)));
+      if (argument.Find(' ') >= 0) argument = argument.Left(argument.Find(' '));
+      ::CoInitialize(nullptr);
+      KvxObject<CVlrArchivClient> client;
+      kvx.vlrConstruct(client.get(), 0);
+      if (kvx.vlrCreateControl(client.get())) {
+        CStringArray files;
+        if (option[4] == 'e') {
+          files.Add(argument);
+          kvx.vlrEncryptDialog(client.get(), files, nullptr, 0);
+        } else if (kvx.vlrSetArchive(client.get(), argument, TRUE)) {
+          kvx.vlrDecryptDialog(client.get(), files, 0);
+        }
+      }
+      kvx.vlrDestroy(client.get());
+      ::CoUninitialize();
+    }
   }
 
   // "/copy=SOURCE|FOLDER" and its kin: the library's file operations, run on their own threads.
