@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KvxPath.h"
+#include "KvxShellItem.h"
 #include "TvoUtil.h"
 #include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
@@ -18,19 +19,6 @@ IMPLEMENT_DYNAMIC(CKvxDataSource, COleDataSource)
 namespace {
 
 const UINT kBlockFlags = GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE;
-
-// The absolute item-ID list of a file-system path, or null.
-LPITEMIDLIST ParsePath(LPCSTR path) {
-  WCHAR wide[MAX_PATH + 1] = {0};
-  if (!path || !*path || !::MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return nullptr;
-  IShellFolder* desktop = nullptr;
-  if (FAILED(::SHGetDesktopFolder(&desktop))) return nullptr;
-  LPITEMIDLIST pidl = nullptr;
-  ULONG eaten = 0;
-  if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide, &eaten, &pidl, nullptr))) pidl = nullptr;
-  desktop->Release();
-  return pidl;
-}
 
 // The folder's full path, as the change notification names it.
 CString FullPath(LPCSTR folder) {
@@ -49,30 +37,27 @@ void PostFolderChanged(LPCSTR folder) {
 
 // The folder's own shell drop target receives the data.
 BOOL DropOnShellTarget(LPDATAOBJECT data, LPCSTR targetFolder, DROPEFFECT effect) {
-  LPITEMIDLIST pidl = ParsePath(targetFolder);
-  if (!pidl) return FALSE;
-  IShellFolder* parent = nullptr;
-  LPCITEMIDLIST child = nullptr;
+  CKvxShellItem folder;
+  if (!folder.InitFromPath(targetFolder, nullptr) || !folder.m_pParentFolder) return FALSE;
+  LPCITEMIDLIST child = folder.m_relative.m_pidl;
   IDropTarget* target = nullptr;
+  if (FAILED(folder.m_pParentFolder->GetUIObjectOf(nullptr, 1, &child, IID_IDropTarget, nullptr,
+                                                   reinterpret_cast<void**>(&target))) ||
+      !target)
+    return FALSE;
   BOOL done = FALSE;
-  if (SUCCEEDED(::SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&parent), &child)) &&
-      SUCCEEDED(parent->GetUIObjectOf(nullptr, 1, &child, IID_IDropTarget, nullptr,
-                                      reinterpret_cast<void**>(&target)))) {
-    POINTL at = {0, 0};
-    DWORD eff = effect;
-    if (SUCCEEDED(target->DragEnter(data, 0, at, &eff))) {
+  POINTL at = {0, 0};
+  DWORD eff = effect;
+  if (SUCCEEDED(target->DragEnter(data, 0, at, &eff))) {
+    eff = effect;
+    if (SUCCEEDED(target->DragOver(0, at, &eff))) {
       eff = effect;
-      if (SUCCEEDED(target->DragOver(0, at, &eff))) {
-        eff = effect;
-        done = SUCCEEDED(target->Drop(data, 0, at, &eff));
-      } else {
-        target->DragLeave();
-      }
+      done = SUCCEEDED(target->Drop(data, 0, at, &eff));
+    } else {
+      target->DragLeave();
     }
   }
-  if (target) target->Release();
-  if (parent) parent->Release();
-  ::CoTaskMemFree(pidl);
+  target->Release();
   return done;
 }
 
@@ -167,50 +152,41 @@ HGLOBAL CKvxDataSource::BuildDropFiles(const CStringArray& list) {
 HGLOBAL CKvxDataSource::BuildIDListArray(const CStringArray& list) {
   const INT_PTR n = list.GetSize();
   if (n == 0) return nullptr;
-  LPITEMIDLIST first = ParsePath(list[0]);
-  if (!first) return nullptr;
-  LPITEMIDLIST parent = ::ILClone(first);
-  ::CoTaskMemFree(first);
-  if (!parent) return nullptr;
-  ::ILRemoveLastID(parent);
-  const UINT parentSize = ::ILGetSize(parent);
+  CKvxShellItem first;
+  if (!first.InitFromPath(list[0], nullptr)) return nullptr;
+  const UINT parentSize = CKvxShellItemIDList::GetSize(first.m_parent.m_pidl);
+  if (!parentSize) return nullptr;
   const SIZE_T headSize = 4 * static_cast<SIZE_T>(n) + 8;
   SIZE_T capacity = parentSize * static_cast<SIZE_T>(n + 1) + headSize;
   HGLOBAL block = ::GlobalAlloc(kBlockFlags, capacity);
-  if (!block) {
-    ::CoTaskMemFree(parent);
-    return nullptr;
-  }
+  if (!block) return nullptr;
   auto* bytes = static_cast<BYTE*>(::GlobalLock(block));
   auto offsets = [&]() { return reinterpret_cast<UINT*>(bytes + 4); };
   offsets()[0] = static_cast<UINT>(headSize);
-  std::memcpy(bytes + headSize, parent, parentSize);
-  ::CoTaskMemFree(parent);
+  std::memcpy(bytes + headSize, first.m_parent.m_pidl, parentSize);
   SIZE_T used = headSize + parentSize;
   UINT written = 0;
   for (INT_PTR i = 0; i < n; ++i) {
-    LPITEMIDLIST item = ParsePath(list[i]);
-    if (!item) continue;  // not a shell item: left out, the next takes its slot
-    LPCITEMIDLIST last = ::ILFindLastID(item);
-    const UINT size = ::ILGetSize(last);
+    CKvxShellItem item;
+    if (!item.InitFromPath(list[i], nullptr)) continue;  // not a shell item: the next takes its slot
+    const UINT size = CKvxShellItemIDList::GetSize(item.m_relative.m_pidl);
+    if (!size) continue;
     if (used + size > capacity) {
       const SIZE_T grown = used + size * static_cast<SIZE_T>(n - written);
       ::GlobalUnlock(block);
       HGLOBAL bigger = ::GlobalReAlloc(block, grown, GMEM_MOVEABLE | GMEM_ZEROINIT);
       if (!bigger) {
         ::GlobalFree(block);
-        ::CoTaskMemFree(item);
         return nullptr;
       }
       block = bigger;
       capacity = grown;
       bytes = static_cast<BYTE*>(::GlobalLock(block));
     }
-    std::memcpy(bytes + used, last, size);
+    std::memcpy(bytes + used, item.m_relative.m_pidl, size);
     offsets()[1 + written] = static_cast<UINT>(used);
     used += size;
     ++written;
-    ::CoTaskMemFree(item);
   }
   // The count names the items written, so that no offset slot points at nothing.
   *reinterpret_cast<UINT*>(bytes) = written;
