@@ -130,6 +130,7 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 1911, historySetLineTextColor, missing);
   ok &= BindOne(module, 1920, historyAddLine, missing);
   ok &= BindOne(module, 1921, historyAddTimedLine, missing);
+  ok &= BindOne(module, 1800, showFileProperties, missing);
   return ok;
 }
 

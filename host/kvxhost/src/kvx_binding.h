@@ -7,6 +7,7 @@
 
 class CKvxSysInfo;
 class CKvxSplashThread;
+struct FilePropertiesInfo;
 class CKvxFileFilter;
 
 class CWnd;
@@ -140,6 +141,9 @@ struct KvxBinding {
   KvxMember<BOOL, COLORREF> historySetLineTextColor = nullptr;
   KvxMember<BOOL, LPCSTR, BOOL> historyAddLine = nullptr;
   KvxMember<BOOL, LPCSTR, BOOL> historyAddTimedLine = nullptr;
+
+  // KvxShowFileProperties (1800)
+  BOOL (*showFileProperties)(FilePropertiesInfo*) = nullptr;
 
   // Loads the library from the folder and binds the table; false names what is missing.
   bool Load(LPCSTR folder, CString& missing);

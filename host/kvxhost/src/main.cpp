@@ -45,6 +45,7 @@
 #include "KvxTray.h"
 #include "framework/framework.h"
 #include "kvx_binding.h"
+#include "kvx_fileprops.h"
 #include "kvxhost_ids.h"
 
 namespace {
@@ -318,6 +319,22 @@ class CHostWnd : public CWnd {
   void OnPrint();
   void OnStars();
   void OnAbout();
+  // The properties of the host's own program file, described as an entry would be.
+  void OnFileProperties() {
+    char file[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, file, MAX_PATH);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ::GetFileAttributesExA(file, GetFileExInfoStandard, &data);
+    FilePropertiesInfo info;
+    info.path = file;
+    info.name = std::strrchr(file, '\\') ? std::strrchr(file, '\\') + 1 : file;
+    info.location = CString(file, static_cast<int>(std::strlen(file) - std::strlen(info.name)));
+    info.folder = 0;
+    info.lastWrite = data.ftLastWriteTime;
+    info.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    info.attributes = data.dwFileAttributes;
+    if (kvx->showFileProperties) kvx->showFileProperties(&info);
+  }
   void OnEdits();
   // The page a dragged scroll bar would reach, beside the cursor at the window's right edge.
   void OnScrollTip() {
@@ -370,6 +387,7 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
   ON_COMMAND(ID_LIB_PRINT, OnPrint)
   ON_COMMAND(ID_LIB_STARS, OnStars)
   ON_COMMAND(ID_LIB_ABOUT, OnAbout)
+  ON_COMMAND(ID_LIB_FILE_PROPERTIES, OnFileProperties)
   ON_COMMAND(ID_LIB_EDITS, OnEdits)
   ON_COMMAND(ID_LIB_SCROLL_TIP, OnScrollTip)
   ON_COMMAND(ID_LIB_SPLASH, OnSplash)
@@ -772,7 +790,7 @@ class CHostApp : public CWinApp {
       UINT command;
     } entries[] = {{"/open", ID_LIB_OPEN},     {"/save", ID_LIB_SAVE},   {"/folder", ID_LIB_CREATE_FOLDER},
                    {"/fields", ID_LIB_FIELDS}, {"/edits", ID_LIB_EDITS}, {"/print", ID_LIB_PRINT}, {"/splash", ID_LIB_SPLASH}, {"/scrolltip", ID_LIB_SCROLL_TIP}, {"/stars", ID_LIB_STARS},
-                   {"/about", ID_LIB_ABOUT}};
+                   {"/about", ID_LIB_ABOUT}, {"/properties", ID_LIB_FILE_PROPERTIES}};
     for (const auto& entry : entries)
       if (commandLine.Find(entry.option) >= 0) wnd.PostMessage(WM_COMMAND, entry.command);
     // The host, not the library, decides how long histories are.
