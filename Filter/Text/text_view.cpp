@@ -2,6 +2,7 @@
 // reads, in a rich edit control. A converter runs on a worker thread of its own and hands its
 // RTF over in portions of 4096 bytes through two events.
 #include <richedit.h>
+#include <richole.h>
 #include <commdlg.h>
 
 #include <cstring>
@@ -299,8 +300,44 @@ DWORD CALLBACK StreamRead(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* go
   return 0;
 }
 
+// What the rich edit control asks of its view: its context menu (the first popup of menu
+// 15200, which the control shows and then owns); everything else is declined.
+class CTextOleCallback : public IRichEditOleCallback {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == IID_IRichEditOleCallback) ? this : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // lives as long as the view
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetNewStorage(LPSTORAGE*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetInPlaceContext(LPOLEINPLACEFRAME*, LPOLEINPLACEUIWINDOW*, LPOLEINPLACEFRAMEINFO) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP ShowContainerUI(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP QueryInsertObject(LPCLSID, LPSTORAGE, LONG) override { return S_FALSE; }
+  STDMETHODIMP DeleteObject(LPOLEOBJECT) override { return S_OK; }
+  STDMETHODIMP QueryAcceptData(LPDATAOBJECT, CLIPFORMAT*, DWORD, BOOL, HGLOBAL) override { return S_FALSE; }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP GetClipboardData(CHARRANGE*, DWORD, LPDATAOBJECT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetDragDropEffect(BOOL, DWORD, LPDWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP GetContextMenu(WORD, LPOLEOBJECT, CHARRANGE*, HMENU* menu) override {
+    *menu = nullptr;
+    HMENU loaded = ::LoadMenuA(VwApp().Resources(), MAKEINTRESOURCEA(IDR_VW_MENU));
+    if (!loaded) return E_FAIL;
+    HMENU popup = ::GetSubMenu(loaded, 0);
+    ::RemoveMenu(loaded, 0, MF_BYPOSITION);  // the popup leaves the bar, which goes
+    ::DestroyMenu(loaded);
+    *menu = popup;
+    return popup ? S_OK : E_FAIL;
+  }
+};
+
 class CTextFileView : public CWnd {
  public:
+  void SetCallback() { SendMessage(EM_SETOLECALLBACK, 0, reinterpret_cast<LPARAM>(&m_callback)); }
+
   BOOL m_wordWrap = TRUE;
   BOOL m_ascii = FALSE;
   BOOL m_converted = FALSE;
@@ -520,6 +557,7 @@ class CTextFileView : public CWnd {
  private:
   std::vector<CString> m_libraries;
   std::vector<CString> m_extensions;
+  CTextOleCallback m_callback;
   FINDREPLACEA m_find = {};
   HWND m_findDialog = nullptr;
   char m_findText[256] = {};
@@ -544,6 +582,7 @@ class CTextFrame : public CFileViewFrame {
  protected:
   BOOL CreateView() override {
     if (!m_view.CreateView(this)) return FALSE;
+    m_view.SetCallback();
     m_view.ApplyWrap();
     m_view.DiscoverConverters();
     m_view.LoadDocument();

@@ -237,3 +237,18 @@ TEST_F(TextTest, FindRunsFromTheSelectionAndWrapsOnce) {
   zkui::PumpFor(20);
   EXPECT_FALSE(::IsWindow(dialog));
 }
+
+TEST_F(TextTest, ContextMenuOfTheControlIsTheEditPopup) {
+  ASSERT_NE(Show(File("a.txt", "Hallo Welt")), nullptr);
+  MenuRobot robot(1);  // "Alles markieren"
+  RECT r = {};
+  ::GetWindowRect(View(), &r);
+  ::SendMessageA(View(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(View()), MAKELPARAM(r.left + 30, r.top + 30));
+  zkui::PumpFor(50);
+  ASSERT_TRUE(robot.seen);
+  EXPECT_EQ(robot.items, (std::vector<std::string>{"&Kopieren", "Alles &markieren", "", "&Suchen...", "&Weitersuchen"}));
+  CHARRANGE sel = {};
+  ::SendMessageA(View(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  EXPECT_EQ(sel.cpMin, 0);
+  EXPECT_GE(sel.cpMax, 10);  // the whole text (with the end of its paragraph)
+}
