@@ -131,6 +131,10 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 1920, historyAddLine, missing);
   ok &= BindOne(module, 1921, historyAddTimedLine, missing);
   ok &= BindOne(module, 1800, showFileProperties, missing);
+  ok &= BindOne(module, 1350, quickViewConstruct, missing);
+  ok &= BindOne(module, 1351, quickViewDestroy, missing);
+  ok &= BindOne(module, 1353, quickViewCreate, missing);
+  ok &= BindOne(module, 1357, quickViewShowPath, missing);
   return ok;
 }
 

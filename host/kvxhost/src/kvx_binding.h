@@ -142,6 +142,11 @@ struct KvxBinding {
   KvxMember<BOOL, LPCSTR, BOOL> historyAddLine = nullptr;
   KvxMember<BOOL, LPCSTR, BOOL> historyAddTimedLine = nullptr;
 
+  // CKvxQuickView (block 1350)
+  KvxMember<void> quickViewConstruct = nullptr;
+  KvxMember<void> quickViewDestroy = nullptr;
+  KvxMember<BOOL, CWnd*, BOOL> quickViewCreate = nullptr;
+  KvxMember<int, LPCSTR, BOOL, BOOL> quickViewShowPath = nullptr;
   // KvxShowFileProperties (1800)
   BOOL (*showFileProperties)(FilePropertiesInfo*) = nullptr;
 

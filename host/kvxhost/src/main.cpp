@@ -46,6 +46,7 @@
 #include "framework/framework.h"
 #include "kvx_binding.h"
 #include "kvx_fileprops.h"
+#include "kvx_quickview.h"
 #include "kvxhost_ids.h"
 
 namespace {
@@ -319,6 +320,28 @@ class CHostWnd : public CWnd {
   void OnPrint();
   void OnStars();
   void OnAbout();
+  // A quick-view pane in a window of its own, showing the path.
+  void ShowQuickView(const CString& path) {
+    if (!quickViewMade) {
+      quickPane.CreateEx(WS_EX_CLIENTEDGE, nullptr, "Schnellansicht", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 420,
+                         300, nullptr, nullptr);
+      kvx->quickViewConstruct(quickView.get());
+      kvx->subclassHookWindow(quickView.get(), quickPane.m_hWnd);
+      kvx->quickViewCreate(quickView.get(), &quickPane, TRUE);
+      quickViewMade = true;
+    }
+    kvx->quickViewShowPath(quickView.get(), path, FALSE, FALSE);
+  }
+  void CloseQuickView() {
+    if (!quickViewMade) return;
+    kvx->subclassHookWindow(quickView.get(), nullptr);
+    kvx->quickViewDestroy(quickView.get());
+    quickPane.DestroyWindow();
+    quickViewMade = false;
+  }
+  CWnd quickPane;
+  KvxObject<CKvxQuickView> quickView;
+  bool quickViewMade = false;
   // The properties of the host's own program file, described as an entry would be.
   void OnFileProperties() {
     char file[MAX_PATH] = {};
@@ -408,6 +431,7 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
 END_MESSAGE_MAP()
 
 void CHostWnd::OnDestroy() {
+  CloseQuickView();
   if (scrollTipMade) {
     static_cast<CWnd*>(scrollTip.get())->DestroyWindow();
     kvx->scrollTipDestroy(scrollTip.get());
@@ -807,6 +831,8 @@ class CHostApp : public CWinApp {
       if (commandLine.Find(o.option) >= 0) wnd.PostMessage(WM_COMMAND, o.command);
     FileOperations(commandLine);
     Encryption(commandLine);
+    const int quick = commandLine.Find("/quickview=");
+    if (quick >= 0) wnd.ShowQuickView(commandLine.Mid(quick + 11));
     const int box = commandLine.Find("/msgbox=");
     if (box >= 0) {
       const int n = std::atoi(static_cast<LPCSTR>(commandLine) + box + 8);
