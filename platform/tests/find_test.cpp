@@ -197,3 +197,124 @@ TEST_F(FindTest, RootsFailuresAndVanishingEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace win;
+
+class FindNamesTest : public ptest::DriveTest {
+ protected:
+  void SetUp() override {
+    DriveTest::SetUp();
+    ASSERT_TRUE(CreateDirectoryA("C:\\n", nullptr));
+    ptest::PutFile(Host("n/file.txt"), "twelve bytes");
+    ptest::PutFile(Host("n/hidden.txt"), "x");
+    ASSERT_TRUE(CreateDirectoryA("C:\\n\\sub", nullptr));
+    ASSERT_EQ(symlink(Host("n/sub").c_str(), Host("n/tosub").c_str()), 0);
+    ASSERT_EQ(mkfifo(Host("n/pipe").c_str(), 0600), 0);
+  }
+  void TearDown() override {
+    platform::IgnoreListedTypes(false);
+    DriveTest::TearDown();
+  }
+};
+
+// Names and kinds first, the same entries and order as the full listing, and the rest of the
+// data on request: from the entry types, and asked of each entry where the types are unknown.
+TEST_F(FindNamesTest, KindsFirstThenTheWholeData) {
+  const bool keeps = setxattr(Host("n/file.txt").c_str(), "user.zkprobe", "1", 1, 0) == 0;
+  if (keeps) {
+    ASSERT_TRUE(SetFileAttributesA("C:\\n\\hidden.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  }
+  const struct {
+    const char* name;
+    DWORD kind;
+  } want[] = {{".", FILE_ATTRIBUTE_DIRECTORY},   {"..", FILE_ATTRIBUTE_DIRECTORY},
+              {"file.txt", 0},                   {"hidden.txt", 0},
+              {"pipe", 0},                       {"sub", FILE_ATTRIBUTE_DIRECTORY},
+              {"tosub", FILE_ATTRIBUTE_REPARSE_POINT}};
+  for (bool unknownTypes : {false, true}) {
+    SCOPED_TRACE(unknownTypes ? "types asked" : "types listed");
+    platform::IgnoreListedTypes(unknownTypes);
+    std::vector<WIN32_FIND_DATAA> full;
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA("C:\\n\\*", &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do full.push_back(d);
+    while (FindNextFileA(h, &d));
+    FindClose(h);
+
+    h = FindFirstNameA("C:\\n\\*", &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::size_t i = 0;
+    do {
+      ASSERT_LT(i, std::size(want));
+      EXPECT_STREQ(d.cFileName, want[i].name);
+      EXPECT_EQ(d.dwFileAttributes, want[i].kind) << d.cFileName;
+      ASSERT_TRUE(FindFillDataA(h, &d));
+      EXPECT_STREQ(d.cFileName, full[i].cFileName);
+      EXPECT_EQ(d.dwFileAttributes, full[i].dwFileAttributes) << d.cFileName;
+      EXPECT_EQ(d.nFileSizeLow, full[i].nFileSizeLow) << d.cFileName;
+      EXPECT_EQ(d.ftLastWriteTime.dwLowDateTime, full[i].ftLastWriteTime.dwLowDateTime);
+      EXPECT_EQ(d.dwReserved0, full[i].dwReserved0) << d.cFileName;
+      ++i;
+    } while (FindNextFileA(h, &d));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_EQ(i, std::size(want));
+    EXPECT_EQ(full.size(), std::size(want));
+    EXPECT_TRUE(FindClose(h));
+  }
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstNameA("C:\\n\\file.txt", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(FindFillDataA(h, &d));
+  FindClose(h);
+  EXPECT_EQ(d.nFileSizeLow, 12u);
+  EXPECT_EQ(d.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+  if (keeps) {
+    h = FindFirstNameA("C:\\n\\hid*", &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(d.dwFileAttributes, 0u);  // not read yet
+    ASSERT_TRUE(FindFillDataA(h, &d));
+    FindClose(h);
+    EXPECT_EQ(d.dwFileAttributes, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  }
+}
+
+TEST_F(FindNamesTest, ErrorsAndEntriesGoneMeanwhile) {
+  DWORD e;
+  WIN32_FIND_DATAA d;
+  EXPECT_EQ(FindFirstNameA("C:\\nofolder\\*", &d), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(FindFirstNameA("C:\\n\\*.none", &d), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(FindFillDataA(reinterpret_cast<HANDLE>(0x7777), &d));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  // Gone after the listing: the name is still handed out, its data cannot be had.
+  HANDLE h = FindFirstNameA("C:\\n\\*.txt", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(d.cFileName, "file.txt");
+  ASSERT_TRUE(DeleteFileA("C:\\n\\hidden.txt"));
+  ASSERT_TRUE(FindNextFileA(h, &d));
+  EXPECT_STREQ(d.cFileName, "hidden.txt");
+  EXPECT_FALSE(FindFillDataA(h, &d));
+  e = GetLastError();
+  EXPECT_EQ(e, ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(FindFillDataA(h, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(FindNextFileA(h, &d));
+  EXPECT_TRUE(FindClose(h));
+
+  // Where the kind has to be asked, an entry gone meanwhile is skipped.
+  platform::IgnoreListedTypes(true);
+  h = FindFirstNameA("C:\\n\\*", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(RemoveDirectoryA("C:\\n\\sub"));
+  std::vector<std::string> names{d.cFileName};
+  while (FindNextFileA(h, &d)) names.push_back(d.cFileName);
+  FindClose(h);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "file.txt", "pipe", "tosub"}));
+}
+
+}  // namespace

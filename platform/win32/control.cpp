@@ -160,6 +160,9 @@ bool ArmFaults(const std::string& text) {
   return true;
 }
 
+// The system's listing gives the whole find data at once.
+void IgnoreListedTypes(bool) {}
+
 std::string LastLoadError() {
   Locked s;
   return s->lastLoadError;

@@ -197,9 +197,19 @@ void SortListing(std::vector<WIN32_FIND_DATAA>& entries) {
 
 // The system's order depends on the file system underneath; the listing is read whole and
 // handed out in the order NTFS keeps, as on the other side.
-HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
+namespace {
+
+HANDLE StartFind(LPCSTR pattern, WIN32_FIND_DATAA* data, bool basic) {
   ::WIN32_FIND_DATAA d{};
-  HANDLE h = ::FindFirstFileA(MappedPath(pattern).c_str(), &d);
+  const std::string mapped = MappedPath(pattern);
+  // The basic information without the short name, fetched in large pieces; systems that do
+  // not know that level are asked as FindFirstFileA asks.
+  HANDLE h = INVALID_HANDLE_VALUE;
+  if (basic)
+    h = ::FindFirstFileExA(mapped.c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr,
+                           FIND_FIRST_EX_LARGE_FETCH);
+  if (!basic || (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_INVALID_PARAMETER))
+    h = ::FindFirstFileA(mapped.c_str(), &d);
   if (h == INVALID_HANDLE_VALUE) return h;
   FindList list;
   do {
@@ -211,6 +221,32 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
   WithFinds([&](FindTable& t) { t[h] = std::move(list); });
   ::SetLastError(ERROR_SUCCESS);
   return h;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) { return StartFind(pattern, data, false); }
+
+HANDLE FindFirstNameA(LPCSTR pattern, WIN32_FIND_DATAA* data) { return StartFind(pattern, data, true); }
+
+// The listing holds the whole data of every entry already.
+BOOL FindFillDataA(HANDLE find, WIN32_FIND_DATAA* data) {
+  bool known = false, started = false;
+  WithFinds([&](FindTable& t) {
+    auto it = t.find(find);
+    if (it == t.end()) return;
+    known = true;
+    started = it->second.next > 0;
+  });
+  if (!known || data == nullptr) {
+    ::SetLastError(known ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!started) {
+    ::SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {

@@ -35,6 +35,9 @@ bool FaultArmed(Fault kind);
 // armed) for a text it cannot read.
 bool ArmFaults(const std::string& spec);
 
+// Test hook: directory listings act as if the file system gave no entry types, so that
+// kinds are asked of each entry (as on file systems that give none).
+void IgnoreListedTypes(bool on);
 // The loader's message for the last LoadLibraryA that found a file but could not load it.
 std::string LastLoadError();
 

@@ -57,6 +57,15 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
+// A search that hands out names first: the same entries, order and errors as FindFirstFileA,
+// but of each entry only cFileName and its kind in dwFileAttributes (FILE_ATTRIBUTE_DIRECTORY,
+// FILE_ATTRIBUTE_REPARSE_POINT for a link, else 0) are sure, unless FindFillDataA fills the
+// rest. Where the system gives the whole data at once (Windows) it is there already. Go on
+// with FindNextFileA, end with FindClose.
+HANDLE FindFirstNameA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+// Fills the whole find data of the entry handed out last, as FindFirstFileA reports it;
+// FALSE with ERROR_FILE_NOT_FOUND when the entry is gone meanwhile.
+BOOL FindFillDataA(HANDLE find, WIN32_FIND_DATAA* data);
 
 constexpr UINT DRIVE_UNKNOWN = 0;
 constexpr UINT DRIVE_NO_ROOT_DIR = 1;

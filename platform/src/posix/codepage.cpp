@@ -1,4 +1,5 @@
 // Windows-1252 (ANSI) and code page 850 (OEM): fixed tables, conversion, upper-casing.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -181,6 +182,8 @@ std::string AnsiToUtf8(const std::string& ansi) {
 }
 
 std::string Utf8ToAnsi(const std::string& utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return utf8;  // ASCII is the same in both
   std::string out;
   out.reserve(utf8.size());
   auto* s = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -64,6 +64,8 @@ bool ArmFaults(const std::string& text) {
   return true;
 }
 
+void IgnoreListedTypes(bool on) { State().ignoreListedTypes = on; }
+
 std::string LastLoadError() {
   std::lock_guard<std::mutex> g(State().lock);
   return State().lastLoadError;

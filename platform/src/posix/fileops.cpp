@@ -2,10 +2,13 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,18 +47,65 @@ bool KeepsDosBits(dev_t dev) {
   return true;  // not known yet: ask
 }
 
-long ReadDosBits(dev_t dev, const char* hostPath, int fd) {
-  if (!KeepsDosBits(dev)) return -1;
-  char text[32];
-  ssize_t n = fd >= 0 ? fgetxattr(fd, kDosAttrib, text, sizeof text - 1)
-                      : lgetxattr(hostPath, kDosAttrib, text, sizeof text - 1);
-  LearnDosBits(dev, n >= 0 ? 0 : errno);
+namespace {
+
+long DosBitsFrom(ssize_t n, char* text) {
   if (n <= 0) return -1;
   text[n] = '\0';
   char* end = nullptr;
   unsigned long v = std::strtoul(text, &end, 0);
   if (end == text) return -1;
   return static_cast<long>(v & kDosBits);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+constexpr long kGetXattrAt = 464;  // the same number on both
+#endif
+
+// The attribute of a name relative to a folder, without following a link; -1 with errno
+// ENOSYS where the kernel has no such call.
+ssize_t GetXattrAt(int folderFd, const char* name, char* text, std::size_t size) {
+#if defined(__x86_64__) || defined(__i386__)
+  static std::atomic<bool> missing{false};
+  if (!missing.load(std::memory_order_relaxed)) {
+    struct {
+      std::uint64_t value;
+      std::uint32_t size;
+      std::uint32_t flags;
+    } args{reinterpret_cast<std::uintptr_t>(text), static_cast<std::uint32_t>(size), 0};
+    long n = syscall(kGetXattrAt, folderFd, name, AT_SYMLINK_NOFOLLOW, kDosAttrib, &args, sizeof args);
+    // Kernels before the call answer ENOSYS; filters that do not know it may answer EPERM.
+    if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return n;
+    missing = true;
+  }
+#else
+  (void)folderFd, (void)name, (void)text, (void)size;
+#endif
+  errno = ENOSYS;
+  return -1;
+}
+
+}  // namespace
+
+long ReadDosBits(dev_t dev, const char* hostPath, int fd) {
+  if (!KeepsDosBits(dev)) return -1;
+  char text[32];
+  ssize_t n = fd >= 0 ? fgetxattr(fd, kDosAttrib, text, sizeof text - 1)
+                      : lgetxattr(hostPath, kDosAttrib, text, sizeof text - 1);
+  LearnDosBits(dev, n >= 0 ? 0 : errno);
+  return DosBitsFrom(n, text);
+}
+
+long ReadDosBitsAt(dev_t dev, int folderFd, const std::string& folder, const std::string& name) {
+  if (!KeepsDosBits(dev)) return -1;
+  char text[32];
+  ssize_t n = GetXattrAt(folderFd, name.c_str(), text, sizeof text - 1);
+  if (n < 0 && errno == ENOSYS) {
+    const std::string full = name == "." ? folder : (folder == "/" ? "" : folder) + "/" + name;
+    return ReadDosBits(dev, full.c_str());
+  }
+  LearnDosBits(dev, n >= 0 ? 0 : errno);
+  return DosBitsFrom(n, text);
 }
 
 void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd) {

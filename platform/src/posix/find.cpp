@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -76,11 +77,21 @@ bool Match(const std::vector<int>& p, const std::string& name) {
 }
 
 // Listing order: upper-cased names by Unicode value, as NTFS keeps them.
+const std::array<char16_t, 256>& SortRanks() {
+  static const std::array<char16_t, 256> ranks = [] {
+    std::array<char16_t, 256> r{};
+    for (int c = 0; c < 256; ++c) r[c] = AnsiToUnicode(AnsiUpper(static_cast<unsigned char>(c)));
+    return r;
+  }();
+  return ranks;
+}
+
 bool ListsBefore(const FindEntry& a, const FindEntry& b) {
+  const std::array<char16_t, 256>& rank = SortRanks();
   std::size_t n = std::min(a.winName.size(), b.winName.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto x = AnsiToUnicode(AnsiUpper(static_cast<unsigned char>(a.winName[i])));
-    auto y = AnsiToUnicode(AnsiUpper(static_cast<unsigned char>(b.winName[i])));
+    char16_t x = rank[static_cast<unsigned char>(a.winName[i])];
+    char16_t y = rank[static_cast<unsigned char>(b.winName[i])];
     if (x != y) return x < y;
   }
   if (a.winName.size() != b.winName.size()) return a.winName.size() < b.winName.size();
@@ -94,33 +105,52 @@ void PutTime(FILETIME& out, const struct statx_timestamp& t) {
   out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
 }
 
+// Fills data from the entry as the file system has it now; false when it is gone.
+bool FillEntry(const FindObject& f, const FindEntry& e, WIN32_FIND_DATAA* data) {
+  struct statx sx;
+  if (statx(f.folderFd, e.hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+            STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return false;
+  const dev_t dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  long kept = -1;
+  if (!S_ISLNK(sx.stx_mode)) kept = ReadDosBitsAt(dev, f.folderFd, f.hostFolder, e.hostName);
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = AttributesFrom(sx.stx_mode, kept);
+  PutTime(data->ftCreationTime, (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
+  PutTime(data->ftLastAccessTime, sx.stx_atime);
+  PutTime(data->ftLastWriteTime, sx.stx_mtime);
+  std::uint64_t size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
+  data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(size);
+  if (S_ISLNK(sx.stx_mode)) data->dwReserved0 = 0xA000000Cu;  // symbolic link tag
+  std::size_t len = std::min<std::size_t>(e.winName.size(), MAX_PATH - 1);
+  std::memcpy(data->cFileName, e.winName.data(), len);
+  return true;
+}
+
+// The entry's name and kind (folder, link or else 0); false when its type had to be asked
+// and it is gone.
+bool FillName(const FindObject& f, const FindEntry& e, WIN32_FIND_DATAA* data) {
+  unsigned char type = State().ignoreListedTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e.type;
+  if (type == DT_UNKNOWN) {
+    struct stat st;
+    if (fstatat(f.folderFd, e.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    type = static_cast<unsigned char>(S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG);
+  }
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = type == DT_DIR   ? FILE_ATTRIBUTE_DIRECTORY
+                           : type == DT_LNK ? FILE_ATTRIBUTE_REPARSE_POINT
+                                            : 0;
+  std::size_t len = std::min<std::size_t>(e.winName.size(), MAX_PATH - 1);
+  std::memcpy(data->cFileName, e.winName.data(), len);
+  return true;
+}
+
 // Fills data from the next entry that still exists; false at the end.
 bool FillNext(FindObject& f, WIN32_FIND_DATAA* data) {
   while (f.next < f.entries.size()) {
     const FindEntry& e = f.entries[f.next++];
-    struct statx sx;
-    if (statx(f.folderFd, e.hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-              STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-      continue;
-    const dev_t dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    long kept = -1;
-    if (!S_ISLNK(sx.stx_mode) && KeepsDosBits(dev)) {
-      std::string full = e.hostName == "." ? f.hostFolder
-                         : (f.hostFolder == "/" ? "" : f.hostFolder) + "/" + e.hostName;
-      kept = ReadDosBits(dev, full.c_str());
-    }
-    std::memset(data, 0, sizeof *data);
-    data->dwFileAttributes = AttributesFrom(sx.stx_mode, kept);
-    PutTime(data->ftCreationTime, (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
-    PutTime(data->ftLastAccessTime, sx.stx_atime);
-    PutTime(data->ftLastWriteTime, sx.stx_mtime);
-    std::uint64_t size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
-    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    data->nFileSizeLow = static_cast<DWORD>(size);
-    if (S_ISLNK(sx.stx_mode)) data->dwReserved0 = 0xA000000Cu;  // symbolic link tag
-    std::size_t len = std::min<std::size_t>(e.winName.size(), MAX_PATH - 1);
-    std::memcpy(data->cFileName, e.winName.data(), len);
-    return true;
+    if (f.namesOnly ? FillName(f, e, data) : FillEntry(f, e, data)) return true;
   }
   return false;
 }
@@ -140,7 +170,7 @@ bool ReadFolder(int fd, const std::vector<int>& pattern, bool root, std::vector<
       const char* name = d->d_name;
       bool dot = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
       if (dot && root) continue;
-      FindEntry entry{name, dot ? std::string(name) : Utf8ToAnsi(name)};
+      FindEntry entry{name, dot ? std::string(name) : Utf8ToAnsi(name), d->d_type};
       if (!Match(pattern, entry.winName)) continue;
       (dot ? dots : entries).push_back(std::move(entry));
     }
@@ -154,7 +184,9 @@ namespace win {
 
 using namespace platform::posix;
 
-HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
+namespace {
+
+HANDLE StartFind(LPCSTR pattern, WIN32_FIND_DATAA* data, bool namesOnly) {
   auto fail = [](DWORD e) {
     SetLastError(e);
     return INVALID_HANDLE_VALUE;
@@ -188,6 +220,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
   auto* f = new FindObject();
   f->hostFolder = host;
   f->folderFd = fd;
+  f->namesOnly = namesOnly;
   std::vector<FindEntry> dots;
   if (!ReadFolder(fd, Compile(name), IsRootFolder(host), f->entries, dots)) {
     DWORD e = ErrorFromErrno(errno);
@@ -206,11 +239,31 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
   return h != nullptr ? h : INVALID_HANDLE_VALUE;
 }
 
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
+  return StartFind(pattern, data, false);
+}
+
+HANDLE FindFirstNameA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
+  return StartFind(pattern, data, true);
+}
+
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
   if (data == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   Ref<FindObject> f(AcquireObject(find, Kind::Find));
   if (!f) return FALSE;
   if (!FillNext(*f.get(), data)) return Fail(ERROR_NO_MORE_FILES);
+  return TRUE;
+}
+
+BOOL FindFillDataA(HANDLE find, WIN32_FIND_DATAA* data) {
+  if (data == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  Ref<FindObject> f(AcquireObject(find, Kind::Find));
+  if (!f) return FALSE;
+  if (f->next == 0) return Fail(ERROR_NO_MORE_FILES);
+  if (!f->namesOnly) return TRUE;  // filled as it was handed out
+  if (!FillEntry(*f.get(), f->entries[f->next - 1], data)) return Fail(ERROR_FILE_NOT_FOUND);
   return TRUE;
 }
 

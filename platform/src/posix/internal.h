@@ -52,6 +52,7 @@ struct FileObject : Object {
 struct FindEntry {
   std::string hostName;
   std::string winName;
+  unsigned char type = 0;  // d_type of the listing (DT_UNKNOWN: ask the file system)
 };
 
 struct FindObject : Object {
@@ -60,6 +61,7 @@ struct FindObject : Object {
   int folderFd = -1;  // the entries are looked at relative to it
   std::vector<FindEntry> entries;
   std::size_t next = 0;
+  bool namesOnly = false;  // names and kinds first, the rest on request (FindFillDataA)
 };
 
 struct ModuleObject : Object {
@@ -110,6 +112,8 @@ struct SharedState {
   // The host's answer to questions that would be dialogs (control.h).
   void* promptUser = nullptr;
   void* prompt = nullptr;
+  // Test hook: listings act as if the file system gave no entry types.
+  std::atomic<bool> ignoreListedTypes{false};
 };
 
 SharedState& State();
@@ -196,6 +200,9 @@ bool KeepsDosBits(dev_t dev);
 // The bits kept for a file or folder on that device, or -1 when none are kept. With fd >= 0
 // they are read through the open file, else through the path (a link itself is not followed).
 long ReadDosBits(dev_t dev, const char* hostPath, int fd = -1);
+// The same for a name in an open folder (the folder's host path is used by kernels that
+// read the attribute only through a path).
+long ReadDosBitsAt(dev_t dev, int folderFd, const std::string& folder, const std::string& name);
 // Keeps the bits; the default (archive for files, none for folders) needs no record.
 void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd = -1);
 // DOS attributes from the mode and the kept bits (-1: none), as GetFileAttributesA reports them.

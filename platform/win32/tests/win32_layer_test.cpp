@@ -230,6 +230,43 @@ TEST_F(Win32Layer, SearchListsInTheOrderNtfsKeeps) {
                                             "\xE4.txt"}));
 }
 
+// The names-first search gives the whole data at once here, in the same order.
+TEST_F(Win32Layer, NamesFirstSearchHasTheWholeData) {
+  WriteText(Join(dir_, "b.txt"), "12345");
+  WriteText(Join(dir_, "a.txt"), "1");
+  ASSERT_TRUE(SetFileAttributesA(Join(dir_, "a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(CreateDirectoryA(Join(dir_, "sub").c_str(), nullptr));
+  std::vector<WIN32_FIND_DATAA> full;
+  WIN32_FIND_DATAA fd{};
+  HANDLE f = FindFirstFileA(Join(dir_, "*").c_str(), &fd);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  do full.push_back(fd);
+  while (FindNextFileA(f, &fd));
+  FindClose(f);
+  ASSERT_EQ(full.size(), 5u);
+
+  f = FindFirstNameA(Join(dir_, "*").c_str(), &fd);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  std::size_t i = 0;
+  do {
+    ASSERT_LT(i, full.size());
+    ASSERT_TRUE(FindFillDataA(f, &fd));
+    EXPECT_STREQ(fd.cFileName, full[i].cFileName);
+    EXPECT_EQ(fd.dwFileAttributes, full[i].dwFileAttributes) << fd.cFileName;
+    EXPECT_EQ(fd.nFileSizeLow, full[i].nFileSizeLow) << fd.cFileName;
+    EXPECT_EQ(fd.ftLastWriteTime.dwLowDateTime, full[i].ftLastWriteTime.dwLowDateTime);
+    ++i;
+  } while (FindNextFileA(f, &fd));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_EQ(i, full.size());
+  EXPECT_EQ(full[3].nFileSizeLow, 5u);
+  EXPECT_TRUE(full[4].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(FindClose(f));
+  EXPECT_FALSE(FindFillDataA(f, &fd));
+  EXPECT_EQ(FindFirstNameA(Join(dir_, "*.none").c_str(), &fd), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(Win32Layer, FileTimesAndDosStampsRoundTrip) {
   HANDLE h = Create(Join(dir_, "t.bin"));
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
