@@ -69,7 +69,7 @@ bool TermValue(SearchState& st, const KernelContext& ctx, SearchTerm& term) {
 
 void PrepareTerms(SearchState& st) {
   BuildFoldTable(st.fold, st.oem);
-  for (auto& term : st.compiled.terms) PrepareTerm(term, st.caseSensitive);
+  for (auto& term : st.compiled.terms) PrepareTerm(term, st.caseSensitive, st.fold);
 }
 
 bool SearchData(SearchState& st, const unsigned char* data, std::size_t n) {
@@ -116,26 +116,63 @@ bool SearchData(SearchState& st, const unsigned char* data, std::size_t n) {
   return result;
 }
 
-bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& fd) {
+namespace {
+
+// Reads the whole file into the buffer in large reads; false when it cannot be read, is
+// empty or larger than 4 GiB - 1.
+bool ReadToEnd(win::HANDLE h, std::vector<unsigned char>& buffer, std::size_t& have) {
+  constexpr std::size_t kLimit = 0xFFFFFFFFu;
+  have = 0;
+  try {
+    if (buffer.size() < (1u << 16)) buffer.resize(1u << 16);
+    for (;;) {
+      if (have == buffer.size()) {
+        if (have >= kLimit) {
+          unsigned char more;
+          win::DWORD got = 0;
+          return win::ReadFile(h, &more, 1, &got, nullptr) && got == 0;
+        }
+        buffer.resize(buffer.size() > kLimit / 2 ? kLimit : buffer.size() * 2);
+      }
+      const auto want = static_cast<win::DWORD>(std::min<std::size_t>(buffer.size() - have, 1u << 30));
+      win::DWORD got = 0;
+      if (!win::ReadFile(h, buffer.data() + have, want, &got, nullptr)) return false;
+      have += got;
+      if (got < want) break;  // ReadFile stops short only at the end
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return have != 0;
+}
+
+}  // namespace
+
+bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& fd, bool sizeListed) {
   st.lastHitCount = 0;
   // Folders and links are not opened; the platform refuses pipes and devices.
   if (fd.dwFileAttributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT))
     return false;
   std::uint64_t listed = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-  if (listed == 0 || listed > 0xFFFFFFFFull) return false;
+  if (sizeListed && (listed == 0 || listed > 0xFFFFFFFFull)) return false;
   win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
                                    win::OPEN_EXISTING, win::FILE_FLAG_RANDOM_ACCESS, nullptr);
   if (h == win::INVALID_HANDLE_VALUE) return false;
+  std::vector<unsigned char>& buffer = st.fileBuffer;
+  std::size_t have = 0;
+  if (!sizeListed) {
+    const bool read = ReadToEnd(h, buffer, have);
+    win::CloseHandle(h);
+    return read && SearchData(st, buffer.data(), have);
+  }
   // The listed size is read; a file that shrank meanwhile ends the reading early.
   const std::size_t n = static_cast<std::size_t>(listed);
-  std::vector<unsigned char>& buffer = st.fileBuffer;
   try {
     if (buffer.size() < n) buffer.resize(n);
   } catch (const std::bad_alloc&) {
     win::CloseHandle(h);
     return false;
   }
-  std::size_t have = 0;
   while (have < n) {
     win::DWORD want = static_cast<win::DWORD>(std::min<std::size_t>(n - have, 1u << 30));
     win::DWORD got = 0;

@@ -17,6 +17,8 @@ void PrepareTerms(SearchState& st);
 bool SearchData(SearchState& st, const unsigned char* data, std::size_t n);
 
 // Opens a regular file and searches its content; a file that cannot be read has no hit.
-bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& fd);
+// With sizeListed the listed size is read (no more); else the file is read to its end.
+bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& fd,
+                bool sizeListed = true);
 
 }  // namespace search

@@ -19,9 +19,9 @@ std::string Upper(const char* text, std::size_t length) {
   return u;
 }
 
-bool MaskMatches(const NameMask& mask, const std::string& name, const std::string& ext) {
-  if (!MatchName(name.c_str(), mask.name.c_str())) return false;
-  return mask.extension.empty() || MatchName(ext.c_str(), mask.extension.c_str());
+bool MaskMatches(const NameMask& mask, const char* name, const char* ext) {
+  if (!MatchName(name, mask.name.c_str())) return false;
+  return mask.extension.empty() || MatchName(ext, mask.extension.c_str());
 }
 
 const win::FILETIME& TestedTime(const SearchState& st, const win::WIN32_FIND_DATAA& fd) {
@@ -47,9 +47,9 @@ bool PassesSizeDateAttributes(const SearchState& st, const win::WIN32_FIND_DATAA
   return true;
 }
 
-void HandleFile(SearchState& st, const std::string& folder, const win::WIN32_FIND_DATAA& fd) {
-  if ((st.archives || st.exeArchives) && SearchInsideArchive(st, folder, fd)) return;
-  FilterFile(st, folder, fd, SEARCH_KIND_FILE, std::string(), 0);
+bool NeedsFindData(const SearchState& st) {
+  return st.sizeBelow || st.sizeAbove || st.sizeBetween || st.dateFrom || st.dateBetween ||
+         st.attrFilter;
 }
 
 std::size_t NameLength(const win::WIN32_FIND_DATAA& fd) {
@@ -110,10 +110,39 @@ std::int32_t BuildMaskList(const char* list, std::vector<NameMask>& masks) {
 }
 
 void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIND_DATAA& fd,
-                int kind, const std::string& archivePath, std::size_t prefixLength) {
+                int kind, const std::string& archivePath, std::size_t prefixLength,
+                win::HANDLE find) {
   const std::size_t nameLength = NameLength(fd);
-  std::string name, ext;
-  SplitName(Upper(fd.cFileName, nameLength), name, ext);
+  const win::WIN32_FIND_DATAA* whole = find ? nullptr : &fd;
+  win::WIN32_FIND_DATAA filled;
+  // The rest of the find data, asked once and only when it is needed; an entry that is gone
+  // meanwhile is left out.
+  auto complete = [&]() -> bool {
+    if (!whole) {
+      filled = fd;
+      if (!win::FindFillDataA(find, &filled)) return false;
+      whole = &filled;
+    }
+    return true;
+  };
+  // The upper-cased name split as SplitName splits it, in place: name, NUL, extension.
+  char upper[sizeof fd.cFileName + 1];
+  std::memcpy(upper, fd.cFileName, nameLength);
+  upper[nameLength] = '\0';
+  if (nameLength) win::CharUpperBuffA(upper, static_cast<win::DWORD>(nameLength));
+  std::size_t from = nameLength >= 2 && upper[1] == ':' ? 2 : 0;
+  for (std::size_t i = from; i < nameLength; ++i)
+    if (upper[i] == '\\' || upper[i] == '/') from = i + 1;
+  char* dot = std::strrchr(upper + from, '.');
+  char extension[sizeof upper + 1];
+  if (dot) {
+    std::memcpy(extension, dot, static_cast<std::size_t>(upper + nameLength - dot) + 1);
+    *dot = '\0';
+  } else {
+    extension[0] = '\0';
+  }
+  const char* name = upper + from;
+  const char* ext = extension;
   bool included = false;
   for (const auto& m : st.includeMasks)
     if (MaskMatches(m, name, ext)) {
@@ -123,7 +152,7 @@ void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIN
   if (!included) return;
   for (const auto& m : st.excludeMasks)
     if (MaskMatches(m, name, ext)) return;
-  if (!PassesSizeDateAttributes(st, fd)) return;
+  if (NeedsFindData(st) && (!complete() || !PassesSizeDateAttributes(st, *whole))) return;
 
   std::string full = folder;
   full.append(fd.cFileName, nameLength);
@@ -131,14 +160,14 @@ void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIN
 
   std::int32_t hitCount = 0;
   if (st.compiled.contentSearch) {
-    bool hit = SearchFile(st, full.c_str(), fd);
+    bool hit = whole ? SearchFile(st, full.c_str(), *whole) : SearchFile(st, full.c_str(), fd, false);
     if (st.bytesSearched >= kActivityBytes) SignalActivity();
     if (!hit) return;
     hitCount = static_cast<std::int32_t>(std::max<std::uint32_t>(1, st.lastHitCount));
   }
-  if (!st.resProc.fn) return;
+  if (!st.resProc.fn || !complete()) return;
   SearchResult r{};
-  win::WIN32_FIND_DATAA data = fd;
+  win::WIN32_FIND_DATAA data = *whole;
   r.kind = kind;
   r.hitCount = hitCount;
   r.findData = &data;
@@ -160,15 +189,17 @@ int WalkFolder(SearchState& st, std::string& folder, const ExtractedTree* tree) 
   std::vector<std::string> subfolders;
   win::WIN32_FIND_DATAA fd;
   std::string pattern = folder + "*.*";
-  win::HANDLE h = win::FindFirstFileA(pattern.c_str(), &fd);
+  win::HANDLE h = win::FindFirstNameA(pattern.c_str(), &fd);
   if (h != win::INVALID_HANDLE_VALUE) {
     do {
       // Links are neither searched nor followed.
       const bool link = fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT;
       const bool isFolder = fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY;
       if (!link && !isFolder) {
-        if (tree) FilterFile(st, folder, fd, SEARCH_KIND_ARCHIVED, tree->archive, tree->prefixLength);
-        else HandleFile(st, folder, fd);
+        if (tree)
+          FilterFile(st, folder, fd, SEARCH_KIND_ARCHIVED, tree->archive, tree->prefixLength, h);
+        else if (!((st.archives || st.exeArchives) && SearchInsideArchive(st, folder, fd)))
+          FilterFile(st, folder, fd, SEARCH_KIND_FILE, std::string(), 0, h);
         if (st.status != 0) {
           result = 0;
           break;

@@ -21,8 +21,11 @@ bool MatchName(const char* text, const char* mask);
 std::int32_t BuildMaskList(const char* list, std::vector<NameMask>& masks);
 
 // The plain filter chain of one file; kind 1 reports archivePath with the path below prefix.
+// With a search handle, fd holds the name and kind of that search's current entry
+// (FindFirstNameA) and the rest is asked only when a criterion or a hit needs it.
 void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIND_DATAA& fd,
-                int kind, const std::string& archivePath, std::size_t prefixLength);
+                int kind, const std::string& archivePath, std::size_t prefixLength,
+                win::HANDLE find = nullptr);
 
 // The tree that an archive or container was extracted into: its files are reported as files
 // of the archive, and every subfolder is entered.

@@ -1,5 +1,6 @@
 #include "kernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/win_codepage.h"
@@ -61,6 +62,43 @@ Hit QuickSearch(const KernelContext& c, const PatternData& pd, std::size_t s, st
   return {};
 }
 
+// Scans for the pattern's rarest byte with memchr and compares the whole pattern there.
+template <bool Folded>
+Hit RareByte(const KernelContext& c, const PatternData& pd, std::size_t s, std::size_t end,
+             bool ww) {
+  const std::size_t m = pd.length;
+  const std::size_t L = end - m;  // the last start
+  const unsigned char* P = pd.pattern;
+  const unsigned char* base = c.data + pd.rare;  // base[w]: the rare byte of a match at w
+  const std::size_t count = L + 1;               // base[0 .. count) is scanned
+  // The next place of each of the rare bytes at or after the scan (count: none).
+  std::size_t next[2] = {0, 0};
+  bool known[2] = {false, pd.rareCount < 2};
+  if (pd.rareCount < 2) next[1] = count;
+  std::size_t w = s;
+  while (w <= L) {
+    for (int b = 0; b < 2; ++b)
+      if (!known[b] || next[b] < w) {
+        const void* q = std::memchr(base + w, pd.rareBytes[b], count - w);
+        next[b] = q ? static_cast<std::size_t>(static_cast<const unsigned char*>(q) - base) : count;
+        known[b] = true;
+      }
+    w = std::min(next[0], next[1]);
+    if (w >= count) return {};
+    bool same;
+    if constexpr (Folded) {
+      std::size_t i = 0;
+      while (i < m && c.fold[c.data[w + i]] == P[i]) ++i;
+      same = i == m;
+    } else {
+      same = std::memcmp(c.data + w, P, m) == 0;
+    }
+    if (same && (!ww || WordOk(c, w, w + m - 1))) return {true, w, w + m - 1};
+    ++w;
+  }
+  return {};
+}
+
 template <bool Folded>
 Hit Wildcard(const KernelContext& c, const PatternData& pd, std::size_t s, std::size_t end,
              bool ww) {
@@ -98,6 +136,8 @@ Hit Dispatch(const KernelContext& c, const PatternData& pd, std::size_t s, std::
   const std::size_t m = pd.length;
   if (m == 0 || end > c.n || m > end || s > end - m) return {};
   if (pd.kind == kWildcard) return Wildcard<Folded>(c, pd, s, end, ww);
+  if (m == 1 && !Folded) return OneByte<Folded>(c, pd, s, end, ww);
+  if (pd.rareCount != 0) return RareByte<Folded>(c, pd, s, end, ww);
   if (m == 1) return OneByte<Folded>(c, pd, s, end, ww);
   return QuickSearch<Folded>(c, pd, s, end, ww);
 }
@@ -113,6 +153,53 @@ Hit PartsKernelExact(const KernelContext& c, const SearchTerm& t, std::size_t s)
 }
 Hit PartsKernelFolded(const KernelContext& c, const SearchTerm& t, std::size_t s) {
   return SearchParts(c, t, s, true);
+}
+
+// How common a byte is in text and data (higher: more common).
+int Commonness(unsigned char c) {
+  static const char kLower[] = "etaoinsrhldcumfpgwybvkxjqz";
+  static const char kUpper[] = "ETAOINSRHLDCUMFPGWYBVKXJQZ";
+  if (c == ' ' || c == 0) return 100;
+  if (const char* p = std::strchr(kLower, c); p && c) return 90 - static_cast<int>(p - kLower);
+  if (c == '\n' || c == '\r' || c == '\t' || c == 0xFF) return 60;
+  if (const char* p = std::strchr(kUpper, c); p && c) return 55 - static_cast<int>(p - kUpper);
+  if (c == '.' || c == ',' || c == '-' || c == '_' || c == '/' || c == '\\' || c == ':') return 25;
+  if (c >= '0' && c <= '9') return 20;
+  if (c < 0x20) return 10;
+  return c < 0x80 ? 15 : 5;
+}
+
+// The byte of a plain pattern to scan for: the least common whose folding class has at most
+// two bytes (a folded search scans for each byte that folds to it).
+void ChooseRareByte(PatternData& pd, const unsigned char* fold) {
+  int best = 1 << 30;
+  for (std::uint32_t i = 0; i < pd.length; ++i) {
+    const unsigned char b = pd.pattern[i];
+    unsigned char bytes[2];
+    std::uint32_t count = 0;
+    if (!fold) {
+      bytes[count++] = b;
+    } else {
+      for (int x = 0; x < 256; ++x)
+        if (fold[x] == b) {
+          if (count == 2) {
+            count = 3;
+            break;
+          }
+          bytes[count++] = static_cast<unsigned char>(x);
+        }
+      if (count == 0 || count > 2) continue;  // no byte folds to it, or too many
+    }
+    int score = 0;
+    for (std::uint32_t k = 0; k < count; ++k) score += Commonness(bytes[k]);
+    if (score < best) {
+      best = score;
+      pd.rare = i;
+      pd.rareCount = count;
+      pd.rareBytes[0] = bytes[0];
+      pd.rareBytes[1] = count > 1 ? bytes[1] : bytes[0];
+    }
+  }
 }
 
 }  // namespace
@@ -171,9 +258,11 @@ Hit SearchParts(const KernelContext& c, const SearchTerm& term, std::size_t star
   }
 }
 
-void PreparePattern(PatternData& pd) {
+void PreparePattern(PatternData& pd, const unsigned char* fold) {
   const std::size_t m = pd.length;
   const unsigned char* P = pd.pattern;
+  pd.rareCount = 0;
+  if (pd.kind == kPlain) ChooseRareByte(pd, fold);
   if (pd.kind == kWildcard) {
     std::size_t lastQ = 0;
     bool haveQ = false;
@@ -224,16 +313,17 @@ void PreparePattern(PatternData& pd) {
   }
 }
 
-void PrepareTerm(SearchTerm& term, bool caseSensitive) {
+void PrepareTerm(SearchTerm& term, bool caseSensitive, const unsigned char* fold) {
   const bool exact = term.byteString || term.unicode || caseSensitive;
   term.folded = !exact;
+  const unsigned char* classes = exact ? nullptr : fold;
   if (term.data.kind == kParts) {
-    for (auto& part : term.parts) PreparePattern(part);
+    for (auto& part : term.parts) PreparePattern(part, classes);
     term.kernel = exact ? PartsKernelExact : PartsKernelFolded;
     term.restart = Restart::AfterHit;
     return;
   }
-  PreparePattern(term.data);
+  PreparePattern(term.data, classes);
   term.kernel = exact ? TermKernelExact : TermKernelFolded;
   const bool plainMulti = term.data.kind == kPlain && term.data.length >= 2;
   term.restart = (plainMulti && !term.byteString) ? Restart::AfterFirstByte : Restart::AfterHit;

@@ -15,11 +15,12 @@ struct KernelContext {
   bool wholeWords = false;
 };
 
-// Shift table, guard distance and logical form of kind 4, for a pattern of kind 0, 1 or 4.
-void PreparePattern(PatternData& pd);
+// Shift table, guard distance and logical form of kind 4, for a pattern of kind 0, 1 or 4;
+// for kind 0 also the byte to scan for (fold: the folding table of a folded search).
+void PreparePattern(PatternData& pd, const unsigned char* fold = nullptr);
 
 // Prepares a term and its parts and chooses its kernel and restart rule.
-void PrepareTerm(SearchTerm& term, bool caseSensitive);
+void PrepareTerm(SearchTerm& term, bool caseSensitive, const unsigned char* fold);
 
 // Searches one pattern from start within data[0 .. end); folded compares through the folding
 // table; wholeWords applies the word test against the whole data.

@@ -25,6 +25,11 @@ struct PatternData {
   unsigned char logical[kPatternSize] = {};
   bool any[kPatternSize] = {};
   std::uint32_t logicalLength = 0;
+  // Plain patterns: the position of the byte the scan looks for first and the bytes that
+  // match it (two when the folding maps two bytes to it); 0 bytes: no such scan.
+  std::uint32_t rare = 0;
+  unsigned char rareBytes[2] = {};
+  std::uint32_t rareCount = 0;
 };
 
 using SearchTermPart = PatternData;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #endif
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/win_files.h"
 #include "platform/win_module.h"
 #include "search/search_api.h"
 #include "search_lib.h"
@@ -61,6 +63,7 @@ using searchtest::Win;
 
 struct Collector {
   std::vector<std::string> paths;
+  std::vector<win::WIN32_FIND_DATAA> data;
   std::vector<int> hitCounts;
   std::vector<std::string> folders;
   int activity = 0;
@@ -78,6 +81,7 @@ int OnResult(void* user, SearchResult* r) {
   std::string p = r->path;
   std::replace(p.begin(), p.end(), '\\', '/');
   c->paths.push_back(p);
+  c->data.push_back(*r->findData);
   c->hitCounts.push_back(r->hitCount);
   if (c->cancelAfter >= 0 && static_cast<int>(c->paths.size()) >= c->cancelAfter) return c->answer;
   return 1;
@@ -437,6 +441,64 @@ TEST_F(WalkTest, StartFoldersInListOrder) {
   EXPECT_EQ(c.folders, (std::vector<std::string>{Win(root() / "two") + "\\",
                                                  Win(root() / "missing") + "\\",
                                                  Win(root() / "one") + "\\"}));
+}
+
+// The walk lists names first; what a criterion or a hit needs of the find data is the whole
+// data as the listing has it, hidden and system bits included.
+TEST_F(WalkTest, HitsCarryTheWholeFindData) {
+  Put(root() / "a.txt", "a needle here");
+  Put(root() / "b.log", "no");
+  Put(root() / "sub" / "c.txt", "needle");
+#ifdef _WIN32
+  const bool keeps = true;
+#else
+  const bool keeps = setxattr((root() / "b.log").c_str(), "user.zkprobe", "1", 1, 0) == 0;
+#endif
+  if (keeps) {
+    ASSERT_TRUE(win::SetFileAttributesA(Win(root() / "a.txt").c_str(),
+                                        win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM));
+  }
+  const struct {
+    const char* what;
+    const char* text;
+    std::uint32_t flags;
+    int hidden;  // attribute criterion: 1 set, 0 clear, 2 either
+    std::set<std::string> names;
+  } cases[] = {
+      {"names", "", SO_SUBFOLDERS, 2, {"a.txt", "b.log", "c.txt"}},
+      {"content", "needle", SO_SUBFOLDERS, 2, {"a.txt", "c.txt"}},
+      {"hidden", "", SO_SUBFOLDERS | SO_ATTRIBUTES, 1, {"a.txt"}},
+      {"not hidden", "needle", SO_SUBFOLDERS | SO_ATTRIBUTES, 0, {"c.txt"}},
+      {"size", "", SO_SUBFOLDERS | SO_SIZEABOVE, 2, {"a.txt"}},
+  };
+  for (const auto& c : cases) {
+    if (!keeps && c.flags & SO_ATTRIBUTES) continue;
+    SCOPED_TRACE(c.what);
+    RunSetup s;
+    s.flags = c.flags;
+    s.folders = Folders();
+    s.include = List({"*"});
+    s.text = c.text;
+    s.sizeLow = 10;
+    s.attrs[3] = c.hidden;
+    Collector col;
+    ASSERT_EQ(RunFull(s, col), 0);
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < col.paths.size(); ++i) {
+      names.insert(fs::path(col.paths[i]).filename().string());
+      win::WIN32_FIND_DATAA want;
+      win::HANDLE h = win::FindFirstFileA(Win(col.paths[i]).c_str(), &want);
+      ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+      win::FindClose(h);
+      const win::WIN32_FIND_DATAA& got = col.data[i];
+      EXPECT_STREQ(got.cFileName, want.cFileName);
+      EXPECT_EQ(got.dwFileAttributes, want.dwFileAttributes) << col.paths[i];
+      EXPECT_EQ(got.nFileSizeLow, want.nFileSizeLow) << col.paths[i];
+      EXPECT_EQ(got.ftLastWriteTime.dwLowDateTime, want.ftLastWriteTime.dwLowDateTime);
+      EXPECT_EQ(got.ftLastWriteTime.dwHighDateTime, want.ftLastWriteTime.dwHighDateTime);
+    }
+    EXPECT_EQ(names, c.names);
+  }
 }
 
 TEST_F(WalkTest, SizeModes) {

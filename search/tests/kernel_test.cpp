@@ -316,4 +316,67 @@ TEST(Kernels, RecordingFormOfSingleRuns) {
   st.singleRun = false;
 }
 
+// Plain patterns are found by scanning for one of their bytes: hits at either edge of the
+// data (flush against an unreadable page), near misses before them, folded bytes on either
+// side, and the hex and Unicode forms; every start is checked against the naive search.
+TEST(Kernels, ScanByteAtTheEdges) {
+  GuardedBuffer buf;
+  auto& st = search::State();
+  const struct {
+    const char* text;
+    std::uint32_t flags;
+    std::string data;
+    bool found;
+    std::size_t first;
+  } cases[] = {
+      {"needle42", SO_CASESENSITIVE, "needle42", true, 0},
+      {"needle42", SO_CASESENSITIVE, "needle42 tail", true, 0},
+      {"needle42", SO_CASESENSITIVE, "lead needle42", true, 5},
+      {"needle42", SO_CASESENSITIVE, "needle4", false, 0},
+      {"needle42", SO_CASESENSITIVE, "xx needle4", false, 0},
+      {"needle42", SO_CASESENSITIVE, "42needle4x2 needle42", true, 12},
+      {"needle42", SO_CASESENSITIVE, "NEEDLE42", false, 0},
+      {"42ab", SO_CASESENSITIVE, "4242ab", true, 2},
+      {"ab42", SO_CASESENSITIVE, "ab4ab42", true, 3},
+      {"aab", SO_CASESENSITIVE, "aaaab", true, 2},
+      {"zq", SO_CASESENSITIVE, "qzzq", true, 2},
+      {"needle", 0, "xx NEEDLE", true, 3},
+      {"NeEdLe", 0, "neeDLE", true, 0},
+      {"needle42", 0, "Needle4 NEEDLE42", true, 8},
+      {"\xC4rger", 0, "x \xE4RGER", true, 2},
+      {"\xE4x", 0, "\xC4\xC4X", true, 1},
+      {"\xE4", SO_OEM, "ab\x8E", true, 2},
+      {"ne42", SO_WHOLEWORDS | SO_CASESENSITIVE, "xne42 ne42.", true, 6},
+      {"ne42", SO_WHOLEWORDS, "xne42 NE42", true, 6},
+      {"ne42", SO_WHOLEWORDS, "xne42 ne42x", false, 0},
+      {"6E6565", SO_BYTESTRING, "xnee", true, 1},
+      {"4E", SO_BYTESTRING, "n", false, 0},
+      {"00FF", SO_BYTESTRING, std::string("\xFF\0\xFF", 3), true, 1},
+      {"ab", SO_UNICODE, std::string("xa\0b\0", 5), true, 1},
+      {"ab", SO_UNICODE, std::string("a\0B\0", 4), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + c.data);
+    ASSERT_EQ(Prepare(c.text, c.flags), 0);
+    const unsigned char* d = buf.Place(c.data);
+    const auto& term = st.compiled.terms[0];
+    const auto ctx = Context(d, c.data.size());
+    Hit h = term.kernel(ctx, term, 0);
+    EXPECT_EQ(h.found, c.found);
+    if (c.found) {
+      EXPECT_EQ(h.first, c.first);
+    }
+    Reference ref{d, c.data.size(), st.fold, st.delimiter, term.folded, st.wholeWords};
+    for (std::size_t s = 0; s < c.data.size(); ++s) {
+      Hit want = ref.FindTerm(term, s);
+      Hit got = term.kernel(ctx, term, s);
+      ASSERT_EQ(got.found, want.found) << "start " << s;
+      if (want.found) {
+        EXPECT_EQ(got.first, want.first) << "start " << s;
+        EXPECT_EQ(got.last, want.last) << "start " << s;
+      }
+    }
+  }
+}
+
 }  // namespace
