@@ -117,6 +117,8 @@ bool StreamFile::Write(const void* data, std::size_t count) {
   }
   auto* p = static_cast<const char*>(data);
   if (!text_) {
+    // A large piece goes to the file as it is, after what is buffered.
+    if (count >= kDirect) return Flush() && WriteThrough(p, count);
     out_.append(p, count);
   } else {
     // The runs between line ends in one piece each, CR before every LF.
@@ -135,22 +137,26 @@ bool StreamFile::Write(const void* data, std::size_t count) {
   return out_.size() < kBuffer || Flush();
 }
 
-bool StreamFile::Flush() {
-  if (writeFailed_) return false;
-  if (out_.empty()) return true;
+bool StreamFile::WriteThrough(const char* data, std::size_t count) {
   std::size_t at = 0;
-  while (at < out_.size()) {
+  while (at < count) {
     win::DWORD done = 0;
-    win::DWORD piece = static_cast<win::DWORD>(std::min<std::size_t>(out_.size() - at, 1u << 30));
-    if (!win::WriteFile(h_, out_.data() + at, piece, &done, nullptr) || done != piece) {
+    win::DWORD piece = static_cast<win::DWORD>(std::min<std::size_t>(count - at, 1u << 30));
+    if (!win::WriteFile(h_, data + at, piece, &done, nullptr) || done != piece) {
       writeFailed_ = true;
-      out_.clear();
       return false;
     }
     at += done;
   }
-  out_.clear();
   return true;
+}
+
+bool StreamFile::Flush() {
+  if (writeFailed_) return false;
+  if (out_.empty()) return true;
+  const bool ok = WriteThrough(out_.data(), out_.size());
+  out_.clear();
+  return ok;
 }
 
 }  // namespace frame

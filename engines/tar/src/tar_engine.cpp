@@ -1,5 +1,6 @@
 // ZKTar32: lists, extracts, writes, updates and deletes plain file entries of TAR archives.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -128,11 +129,13 @@ int ConfirmTarEntryReplace(const TarNode& node) {
 
 // Writes size bytes of the archive from its current position to out.
 ArchiveStatus CopyData(File& in, File& out, std::int64_t size, ItemProgress& progress) {
-  std::vector<unsigned char> buf(kCopyPiece);
+  if (size <= 0) return kStatusOk;
+  // Filled by the reads before it is written; never zeroed.
+  const auto buf = std::make_unique_for_overwrite<unsigned char[]>(kCopyPiece);
   while (size > 0) {
     std::int64_t want = size < static_cast<std::int64_t>(kCopyPiece) ? size : kCopyPiece;
-    if (in.Read(buf.data(), want) != want) return kStatusAccessDenied;
-    if (!out.Write(buf.data(), static_cast<std::size_t>(want))) return kStatusDiskFull;
+    if (in.Read(buf.get(), want) != want) return kStatusAccessDenied;
+    if (!out.Write(buf.get(), static_cast<std::size_t>(want))) return kStatusDiskFull;
     size -= want;
     if (!progress.Add(want)) return kStatusCancelled;
   }

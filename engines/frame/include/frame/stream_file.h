@@ -48,7 +48,9 @@ class StreamFile : public ByteSource, public ByteSink {
 
  private:
   static constexpr std::size_t kBuffer = 65536;
+  static constexpr std::size_t kDirect = 4096;  // binary pieces from this size are not copied
   bool Fill();
+  bool WriteThrough(const char* data, std::size_t count);
   void DropInput();
 
   win::HANDLE h_ = nullptr;
