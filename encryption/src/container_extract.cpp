@@ -82,14 +82,15 @@ EntryOutcome ExtractEntry(win::HANDLE container, const ArcEntryRecord& rec, rar:
   if (!frame::BuildOutputPath(rec.name, target)) return EntryOutcome::kFailed;
   const frame::CallbackSet& c = frame::State().callbacks;
   if (c.fileName) c.fileName(c.fileNameUser, (std::string("\\") + rec.name).c_str(), target);
-  int answer = frame::ConfirmReplaceFile(&rec, target);
+  frame::TargetLook look = frame::LookAtTarget(target);
+  int answer = frame::ConfirmReplaceFile(&rec, target, &look);
   if (answer == 1) return EntryOutcome::kDone;
   if (answer == 2) {
     frame::SetStatus(frame::kStatusCancelled);
     return EntryOutcome::kFailed;
   }
   frame::FileReplacement output;
-  if (!output.Begin(target, frame::ReplaceKind::File, kWorkExtension)) return EntryOutcome::kFailed;
+  if (!output.Begin(target, frame::ReplaceKind::File, kWorkExtension, &look)) return EntryOutcome::kFailed;
   bool damaged = false;
   if (!WriteEntryData(container, rec, unpacker, output.Handle(), &damaged)) return EntryOutcome::kFailed;
   std::uint32_t crc = ~Io().dataCrc;

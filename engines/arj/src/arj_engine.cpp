@@ -489,13 +489,15 @@ bool ExtractItem(const Item& it, bool test, ArchiveStatus& unmade) {
     }
   }
   frame::ReportFileName(it.name, path);
-  if (!test && frame::PathExists(path)) {
+  frame::TargetLook look;
+  if (!test) look = frame::LookAtTarget(path);
+  if (!test && look.Exists()) {
     ArcEntryRecord rec{};
     FillRecord(&rec, it);
     std::free(rec.comment);
     rec.comment = nullptr;
     rec.commentLength = 0;
-    int answer = frame::ConfirmReplaceFile(&rec, path);
+    int answer = frame::ConfirmReplaceFile(&rec, path, &look);
     if (answer == 1) return true;
     if (answer == 2) {
       SetStatus(frame::kStatusCancelled);
@@ -523,7 +525,7 @@ bool ExtractItem(const Item& it, bool test, ArchiveStatus& unmade) {
   // The data go into a file beside the target, which takes its place when they are whole.
   frame::FileReplacement output;
   if (!test) {
-    if (!output.Begin(path, frame::ReplaceKind::File)) return false;
+    if (!output.Begin(path, frame::ReplaceKind::File, look)) return false;
     sink.handle = output.Handle();
   }
   bool ok = true;

@@ -315,14 +315,15 @@ int CabExtractNotify(int kind, cab::CabNotification* n) {
       return 0;
     }
     ReportFileName(n->text1, u->target);
-    int answer = ConfirmReplaceFile(e, u->target);
+    TargetLook look = LookAtTarget(u->target);
+    int answer = ConfirmReplaceFile(e, u->target, &look);
     if (answer == 1) return 0;
     if (answer == 2) {
       SetStatus(kStatusCancelled);
       return -1;
     }
     // The data go beside the target, which they replace only when complete.
-    if (!g_output.Begin(u->target, ReplaceKind::File)) return -1;
+    if (!g_output.Begin(u->target, ReplaceKind::File, look)) return -1;
     return Register(g_output.Handle());
   }
   if (kind == cab::cabNotifyCloseFileInfo) {

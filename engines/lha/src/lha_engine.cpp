@@ -91,11 +91,12 @@ std::string Upper(const std::string& s) {
 }
 
 // Sets an existing file (not a folder) to archive only: clears read-only, hidden and system.
-void MakeLhaFileWritable(const char* path) {
-  win::DWORD a = win::GetFileAttributesA(path);
-  if (a != win::INVALID_FILE_ATTRIBUTES && !(a & win::FILE_ATTRIBUTE_DIRECTORY))
+void MakeLhaFileWritable(const char* path, const frame::TargetLook& look) {
+  if (look.Exists() && !(look.attributes & win::FILE_ATTRIBUTE_DIRECTORY))
     win::SetFileAttributesA(path, win::FILE_ATTRIBUTE_ARCHIVE);
 }
+
+void MakeLhaFileWritable(const char* path) { MakeLhaFileWritable(path, frame::LookAtTarget(path)); }
 
 void OpenLha(const char* path) {
   win::HANDLE h = frame::ArcOpenFile(path, "r");
@@ -288,21 +289,23 @@ void ExtractLhaEntries(ArcFileList* list) {
       if (!test) continue;
     }
     frame::ReportFileName(r->name, path);
+    frame::TargetLook look;
     if (!test) {
-      int answer = frame::ConfirmReplaceFile(r, path);
+      look = frame::LookAtTarget(path);
+      int answer = frame::ConfirmReplaceFile(r, path, &look);
       if (answer == 1) continue;
       if (answer == 2) {
         frame::SetStatus(frame::kStatusCancelled);
         break;
       }
-      MakeLhaFileWritable(path);
+      MakeLhaFileWritable(path, look);
     }
     if (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY) continue;
     // The data go into a fresh file beside the target, which takes the target's place only
     // when they are complete and their CRC fits.
     frame::FileReplacement output;
     if (!test) {
-      if (!output.Begin(path, frame::ReplaceKind::File)) break;
+      if (!output.Begin(path, frame::ReplaceKind::File, look)) break;
       io.out = output.Handle();
     }
     std::uint16_t crc = 0;

@@ -581,7 +581,8 @@ bool ExtractEntry(Pass& p, Entry entry) {
       FillRecord(&rec, entry);
       std::free(rec.comment);
       rec.comment = nullptr;
-      int answer = frame::ConfirmReplaceFile(&rec, path);
+      frame::TargetLook look = frame::LookAtTarget(path);
+      int answer = frame::ConfirmReplaceFile(&rec, path, &look);
       if (answer == 2) {
         SetStatus(frame::kStatusCancelled);
         return false;
@@ -600,7 +601,7 @@ bool ExtractEntry(Pass& p, Entry entry) {
         frame::ArcSetAttributes(folder, DosAttributes(b0));
         return true;
       } else {
-        if (!p.output.Begin(path, frame::ReplaceKind::File)) return false;
+        if (!p.output.Begin(path, frame::ReplaceKind::File, look)) return false;
         p.sink.handle = p.output.Handle();
         p.sink.suppressed = false;
       }
