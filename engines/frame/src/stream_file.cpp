@@ -117,8 +117,8 @@ bool StreamFile::Write(const void* data, std::size_t count) {
   }
   auto* p = static_cast<const char*>(data);
   if (!text_) {
-    // A large piece goes to the file as it is, after what is buffered.
-    if (count >= kDirect) return Flush() && WriteThrough(p, count);
+    // A large piece with nothing buffered before it goes to the file as it is.
+    if (out_.empty() && count >= kDirect) return WriteThrough(p, count);
     out_.append(p, count);
   } else {
     // The runs between line ends in one piece each, CR before every LF.

@@ -48,7 +48,7 @@ class StreamFile : public ByteSource, public ByteSink {
 
  private:
   static constexpr std::size_t kBuffer = 65536;
-  static constexpr std::size_t kDirect = 4096;  // binary pieces from this size are not copied
+  static constexpr std::size_t kDirect = 4096;  // binary pieces from this size, not copied
   bool Fill();
   bool WriteThrough(const char* data, std::size_t count);
   void DropInput();
