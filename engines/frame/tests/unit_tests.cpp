@@ -542,6 +542,51 @@ TEST_F(Folders, StreamFileReadsWritesAndReportsShortWrites) {
   EXPECT_FALSE(out.Write("x"));
 }
 
+// Binary pieces of any size, buffered or written as they come, reach the file in order; a
+// short write of a large piece fails the stream as well.
+TEST_F(Folders, StreamFileKeepsTheOrderOfSmallAndLargePieces) {
+  const struct {
+    const char* what;
+    std::vector<std::size_t> pieces;
+  } cases[] = {
+      {"large alone", {70000}},
+      {"small then large", {10, 5000, 3, 4096, 4095}},
+      {"large then small", {4096, 1, 65536, 2, 100000}},
+      {"buffer filled by small ones", {4000, 4000, 4000, 4000, 4000, 4000, 4000, 4000, 4000,
+                                       4000, 4000, 4000, 4000, 4000, 4000, 4000, 4000, 9000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string want;
+    {
+      frame::FileReplacement r;
+      ASSERT_TRUE(r.Begin("C:\\p.bin", frame::ReplaceKind::NewArchive));
+      frame::StreamFile out;
+      out.Attach(r.Handle());
+      for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+        std::string piece(c.pieces[i], static_cast<char>('a' + i));
+        piece[0] = static_cast<char>('A' + i);
+        ASSERT_TRUE(out.Write(piece));
+        want += piece;
+        EXPECT_EQ(out.Tell(), static_cast<std::int64_t>(want.size()));
+      }
+      EXPECT_TRUE(out.Close());
+      EXPECT_TRUE(r.Commit());
+    }
+    EXPECT_EQ(Text(tmp.path() / "p.bin"), want);
+    fs::remove(tmp.path() / "p.bin");
+  }
+  frame::FileReplacement r;
+  ASSERT_TRUE(r.Begin("C:\\q.bin", frame::ReplaceKind::NewArchive));
+  frame::StreamFile out;
+  out.Attach(r.Handle());
+  platform::ArmFault(platform::Fault::ShortWrite, 1);
+  EXPECT_FALSE(out.Write(std::string(8192, 'x')));
+  platform::ClearFaults();
+  EXPECT_EQ(out.WriteStatus(), 101);
+  EXPECT_FALSE(out.Close());
+}
+
 TEST_F(Folders, RemoveTempWorkFolderKeepsLinkTargets) {
   fs::path work = tmp.path() / "work", outside = tmp.path() / "outside";
   fs::create_directories(work / "a.b" / "deep");
