@@ -201,7 +201,7 @@ namespace {
 
 HANDLE StartFind(LPCSTR pattern, WIN32_FIND_DATAA* data, bool basic) {
   ::WIN32_FIND_DATAA d{};
-  const std::string mapped = MappedPath(pattern);
+  const MappedPath mapped(pattern);
   // The basic information without the short name, fetched in large pieces; systems that do
   // not know that level are asked as FindFirstFileA asks.
   HANDLE h = INVALID_HANDLE_VALUE;
