@@ -123,6 +123,7 @@ namespace {
 bool ReadToEnd(win::HANDLE h, std::vector<unsigned char>& buffer, std::size_t& have) {
   constexpr std::size_t kLimit = 0xFFFFFFFFu;
   have = 0;
+  bool asked = false;
   try {
     if (buffer.size() < (1u << 16)) buffer.resize(1u << 16);
     for (;;) {
@@ -132,7 +133,16 @@ bool ReadToEnd(win::HANDLE h, std::vector<unsigned char>& buffer, std::size_t& h
           win::DWORD got = 0;
           return win::ReadFile(h, &more, 1, &got, nullptr) && got == 0;
         }
-        buffer.resize(buffer.size() > kLimit / 2 ? kLimit : buffer.size() * 2);
+        // A file larger than the buffer: sized by its length once, then by doubling.
+        win::LARGE_INTEGER size{};
+        std::size_t grown = buffer.size() > kLimit / 2 ? kLimit : buffer.size() * 2;
+        if (!asked && win::GetFileSizeEx(h, &size) && size.QuadPart >= 0 &&
+            static_cast<std::uint64_t>(size.QuadPart) >= have)
+          grown = static_cast<std::uint64_t>(size.QuadPart) >= kLimit
+                      ? kLimit
+                      : static_cast<std::size_t>(size.QuadPart) + 1;
+        asked = true;
+        buffer.resize(std::max(grown, have + 1));
       }
       const auto want = static_cast<win::DWORD>(std::min<std::size_t>(buffer.size() - have, 1u << 30));
       win::DWORD got = 0;

@@ -449,6 +449,7 @@ TEST_F(WalkTest, HitsCarryTheWholeFindData) {
   Put(root() / "a.txt", "a needle here");
   Put(root() / "b.log", "no");
   Put(root() / "sub" / "c.txt", "needle");
+  Put(root() / "sub" / "big.txt", std::string(150000, 'x') + "needle");  // past the first read
 #ifdef _WIN32
   const bool keeps = true;
 #else
@@ -465,11 +466,11 @@ TEST_F(WalkTest, HitsCarryTheWholeFindData) {
     int hidden;  // attribute criterion: 1 set, 0 clear, 2 either
     std::set<std::string> names;
   } cases[] = {
-      {"names", "", SO_SUBFOLDERS, 2, {"a.txt", "b.log", "c.txt"}},
-      {"content", "needle", SO_SUBFOLDERS, 2, {"a.txt", "c.txt"}},
+      {"names", "", SO_SUBFOLDERS, 2, {"a.txt", "b.log", "c.txt", "big.txt"}},
+      {"content", "needle", SO_SUBFOLDERS, 2, {"a.txt", "c.txt", "big.txt"}},
       {"hidden", "", SO_SUBFOLDERS | SO_ATTRIBUTES, 1, {"a.txt"}},
-      {"not hidden", "needle", SO_SUBFOLDERS | SO_ATTRIBUTES, 0, {"c.txt"}},
-      {"size", "", SO_SUBFOLDERS | SO_SIZEABOVE, 2, {"a.txt"}},
+      {"not hidden", "needle", SO_SUBFOLDERS | SO_ATTRIBUTES, 0, {"c.txt", "big.txt"}},
+      {"size", "", SO_SUBFOLDERS | SO_SIZEABOVE, 2, {"a.txt", "big.txt"}},
   };
   for (const auto& c : cases) {
     if (!keeps && c.flags & SO_ATTRIBUTES) continue;
