@@ -76,25 +76,33 @@ bool Match(const std::vector<int>& p, const std::string& name) {
   return ok[0] != 0;
 }
 
-// Listing order: upper-cased names by Unicode value, as NTFS keeps them.
-const std::array<char16_t, 256>& SortRanks() {
-  static const std::array<char16_t, 256> ranks = [] {
-    std::array<char16_t, 256> r{};
-    for (int c = 0; c < 256; ++c) r[c] = AnsiToUnicode(AnsiUpper(static_cast<unsigned char>(c)));
-    return r;
+// Listing order: upper-cased names by Unicode value, as NTFS keeps them. Each byte's place
+// in that order (bytes that upper-case alike share one) makes a key that compares bytewise.
+const std::array<unsigned char, 256>& SortPlaces() {
+  static const std::array<unsigned char, 256> places = [] {
+    std::array<char16_t, 256> rank{};
+    for (int c = 0; c < 256; ++c) rank[c] = AnsiToUnicode(AnsiUpper(static_cast<unsigned char>(c)));
+    std::array<char16_t, 256> sorted = rank;
+    std::sort(sorted.begin(), sorted.end());
+    const auto end = std::unique(sorted.begin(), sorted.end());
+    std::array<unsigned char, 256> p{};
+    for (int c = 0; c < 256; ++c)
+      p[c] = static_cast<unsigned char>(std::lower_bound(sorted.begin(), end, rank[c]) - sorted.begin());
+    return p;
   }();
-  return ranks;
+  return places;
+}
+
+std::string SortKey(const std::string& name) {
+  const std::array<unsigned char, 256>& place = SortPlaces();
+  std::string key(name.size(), '\0');
+  for (std::size_t i = 0; i < name.size(); ++i)
+    key[i] = static_cast<char>(place[static_cast<unsigned char>(name[i])]);
+  return key;
 }
 
 bool ListsBefore(const FindEntry& a, const FindEntry& b) {
-  const std::array<char16_t, 256>& rank = SortRanks();
-  std::size_t n = std::min(a.winName.size(), b.winName.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    char16_t x = rank[static_cast<unsigned char>(a.winName[i])];
-    char16_t y = rank[static_cast<unsigned char>(b.winName[i])];
-    if (x != y) return x < y;
-  }
-  if (a.winName.size() != b.winName.size()) return a.winName.size() < b.winName.size();
+  if (int c = a.key.compare(b.key)) return c < 0;
   return a.hostName < b.hostName;
 }
 
@@ -170,8 +178,9 @@ bool ReadFolder(int fd, const std::vector<int>& pattern, bool root, std::vector<
       const char* name = d->d_name;
       bool dot = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
       if (dot && root) continue;
-      FindEntry entry{name, dot ? std::string(name) : Utf8ToAnsi(name), d->d_type};
+      FindEntry entry{name, dot ? std::string(name) : Utf8ToAnsi(name), d->d_type, {}};
       if (!Match(pattern, entry.winName)) continue;
+      if (!dot) entry.key = SortKey(entry.winName);
       (dot ? dots : entries).push_back(std::move(entry));
     }
   }

@@ -53,6 +53,7 @@ struct FindEntry {
   std::string hostName;
   std::string winName;
   unsigned char type = 0;  // d_type of the listing (DT_UNKNOWN: ask the file system)
+  std::string key;         // for the listing order
 };
 
 struct FindObject : Object {
