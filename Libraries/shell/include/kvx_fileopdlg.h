@@ -72,6 +72,9 @@ class CKvxFileOpQuestion : public CDialog {
 
  protected:
   void SetIcon(HICON icon);
+  // The title, the text with the path's name as its insert (no path: the text as it is) and
+  // the icon of a question.
+  void Present(const CString& title, UINT textId, LPCSTR path, HICON icon);
   // "Ja", "Nein" and "Abbrechen" move to the three rightmost places.
   void OneFileLayout();
   CString Title(UINT copyId) const;
@@ -114,6 +117,10 @@ class CKvxFileOpStreamsDlg : public CKvxFileOpQuestion {
   CString m_path;
   CString m_streams;
 };
+
+// A string of the library's resources, and the name part of a path.
+CString KvxFopText(UINT id);
+CString KvxFopName(LPCSTR path);
 
 // The two lines that describe a file in the replace question (size, version, last change);
 // empty when the file cannot be found.

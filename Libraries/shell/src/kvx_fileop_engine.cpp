@@ -32,14 +32,6 @@ using CopyFileExProc = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPPROGRESS_ROUTINE, LPVOID,
 
 HMODULE g_kernel = nullptr;
 
-CString LoadText(UINT id) {
-  CString s;
-  s.LoadString(id);
-  return s;
-}
-
-CString NameOf(LPCSTR path) { return CString(TvoPathFindFileName(path ? path : "")); }
-
 CString FolderOf(LPCSTR path) {
   CKvxPath folder(path ? path : "");
   folder.RemoveFileSpec();
@@ -150,7 +142,7 @@ class Engine {
     for (const char* s = r_.sources; s && *s; s += std::strlen(s) + 1) {
       CString given;
       if (named && *target) {
-        given = NameOf(target);
+        given = KvxFopName(target);
         target += std::strlen(target) + 1;
       }
       if (!each(s, given)) break;
@@ -230,18 +222,18 @@ class Engine {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (Deleting()) return FolderStep(source, CString(), attributes);
       CKvxPath target(r_.targetFolder);
-      if (!target.Append(given.IsEmpty() ? NameOf(source) : given)) return ErrorQuestion(source, ERROR_FILENAME_EXCED_RANGE);
+      if (!target.Append(given.IsEmpty() ? KvxFopName(source) : given)) return ErrorQuestion(source, ERROR_FILENAME_EXCED_RANGE);
       UINT refusal = 0;
       if (TvoIsPathInFolder(r_.targetFolder, source)) refusal = IDS_KVX_FOP_TARGET_INSIDE;
       else if (TvoIsSamePath(r_.targetFolder, source)) refusal = IDS_KVX_FOP_TARGET_SAME;
       if (refusal) {
         CString text;
-        text.FormatMessage(IDS_KVX_FOP_ERROR_COPY + r_.operation, source, static_cast<LPCSTR>(LoadText(refusal)));
-        KvxMessageBox(text, LoadText(IDS_KVX_FOP_ERROR_TITLE_COPY + r_.operation), MB_OK | MB_ICONERROR, Dialog());
+        text.FormatMessage(IDS_KVX_FOP_ERROR_COPY + r_.operation, source, static_cast<LPCSTR>(KvxFopText(refusal)));
+        KvxMessageBox(text, KvxFopText(IDS_KVX_FOP_ERROR_TITLE_COPY + r_.operation), MB_OK | MB_ICONERROR, Dialog());
         return KVX_ENTRY_CANCEL;
       }
       if (TvoIsSamePath(target, source)) {
-        target = NumberedName(r_.targetFolder, NameOf(source), [](LPCSTR p) { return CanOpen(p) || TvoDirectoryExists(p); });
+        target = NumberedName(r_.targetFolder, KvxFopName(source), [](LPCSTR p) { return CanOpen(p) || TvoDirectoryExists(p); });
         if (target.IsEmpty()) return ErrorQuestion(source, ERROR_FILENAME_EXCED_RANGE);
         TvoCreateFolderPath(target);
       }
@@ -293,11 +285,11 @@ class Engine {
 
   DWORD EntryStep(const CString& source, const CString& targetFolder, const CString& given, ULONGLONG size,
                   bool insideLink) {
-    Dialog()->SetFileLine(NameOf(source));
+    Dialog()->SetFileLine(KvxFopName(source));
     CString line;
-    const CString sourceFolder = NameOf(FolderOf(source));
+    const CString sourceFolder = KvxFopName(FolderOf(source));
     if (Deleting()) line.FormatMessage(Dialog()->m_from, static_cast<LPCSTR>(sourceFolder));
-    else line.FormatMessage(Dialog()->m_fromTo, static_cast<LPCSTR>(sourceFolder), static_cast<LPCSTR>(NameOf(targetFolder)));
+    else line.FormatMessage(Dialog()->m_fromTo, static_cast<LPCSTR>(sourceFolder), static_cast<LPCSTR>(KvxFopName(targetFolder)));
     Dialog()->SetFolderLine(line);
     DWORD result;
     if (Deleting()) {

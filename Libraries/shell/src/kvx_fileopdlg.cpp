@@ -18,14 +18,6 @@ namespace {
 
 constexpr UINT kResumeEngine = 0x8064;
 
-CString LoadText(UINT id) {
-  CString s;
-  s.LoadString(id);
-  return s;
-}
-
-CString NameOf(LPCSTR path) { return CString(TvoPathFindFileName(path ? path : "")); }
-
 // The text as a number of at most three digits and within the bounds.
 bool ReadNumber(HWND dialog, int id, DWORD low, DWORD high, DWORD& value) {
   char text[16] = {};
@@ -53,6 +45,14 @@ HICON ShellIcon(LPCSTR path) {
 
 }  // namespace
 
+CString KvxFopText(UINT id) {
+  CString s;
+  s.LoadString(id);
+  return s;
+}
+
+CString KvxFopName(LPCSTR path) { return CString(TvoPathFindFileName(path ? path : "")); }
+
 // ---- The delete question ----
 
 CKvxFileOpDeleteDlg::CKvxFileOpDeleteDlg(DWORD options, DWORD files, DWORD folders, LPCSTR firstPath,
@@ -71,13 +71,13 @@ BOOL CKvxFileOpDeleteDlg::OnInitDialog() {
   CString title;
   CString text;
   if (m_files == 1 && m_folders == 0) {
-    title = LoadText(IDS_KVX_FOP_DELETE_FILE_TITLE);
-    text.FormatMessage(IDS_KVX_FOP_DELETE_FILE, static_cast<LPCSTR>(NameOf(m_firstPath)));
+    title = KvxFopText(IDS_KVX_FOP_DELETE_FILE_TITLE);
+    text.FormatMessage(IDS_KVX_FOP_DELETE_FILE, static_cast<LPCSTR>(KvxFopName(m_firstPath)));
   } else if (m_files == 0 && m_folders == 1) {
-    title = LoadText(IDS_KVX_FOP_DELETE_FOLDER_TITLE);
-    text.FormatMessage(IDS_KVX_FOP_DELETE_FOLDER, static_cast<LPCSTR>(NameOf(m_firstPath)));
+    title = KvxFopText(IDS_KVX_FOP_DELETE_FOLDER_TITLE);
+    text.FormatMessage(IDS_KVX_FOP_DELETE_FOLDER, static_cast<LPCSTR>(KvxFopName(m_firstPath)));
   } else {
-    title = LoadText(IDS_KVX_FOP_DELETE_MANY_TITLE);
+    title = KvxFopText(IDS_KVX_FOP_DELETE_MANY_TITLE);
     text.FormatMessage(IDS_KVX_FOP_DELETE_MANY, static_cast<UINT_PTR>(m_files + m_folders));
   }
   SetWindowText(title);
@@ -103,13 +103,13 @@ void CKvxFileOpDeleteDlg::EnableFill() {
 bool CKvxFileOpDeleteDlg::TakeSettings() {
   DWORD fill = 0;
   if (!ReadNumber(m_hWnd, IDC_KVX_FOP_FILL, 0, 255, fill)) {
-    KvxMessageBox(LoadText(IDS_KVX_FOP_BAD_FILL), nullptr, MB_OK | MB_ICONWARNING, this);
+    KvxMessageBox(KvxFopText(IDS_KVX_FOP_BAD_FILL), nullptr, MB_OK | MB_ICONWARNING, this);
     SetNumber(m_hWnd, IDC_KVX_FOP_FILL, m_fillByte);
     return false;
   }
   DWORD passes = 0;
   if (!ReadNumber(m_hWnd, IDC_KVX_FOP_PASSES, 1, 10, passes)) {
-    KvxMessageBox(LoadText(IDS_KVX_FOP_BAD_PASSES), nullptr, MB_OK | MB_ICONWARNING, this);
+    KvxMessageBox(KvxFopText(IDS_KVX_FOP_BAD_PASSES), nullptr, MB_OK | MB_ICONWARNING, this);
     SetNumber(m_hWnd, IDC_KVX_FOP_PASSES, m_passes);
     return false;
   }
@@ -158,15 +158,15 @@ INT_PTR CKvxFileOpProgressDlg::DoModal() {
 
 BOOL CKvxFileOpProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_fromTo = LoadText(IDS_KVX_FOP_FROM_TO);
-  m_from = LoadText(IDS_KVX_FOP_FROM);
-  m_minutes = LoadText(IDS_KVX_FOP_MINUTES);
-  m_seconds = LoadText(IDS_KVX_FOP_SECONDS);
+  m_fromTo = KvxFopText(IDS_KVX_FOP_FROM_TO);
+  m_from = KvxFopText(IDS_KVX_FOP_FROM);
+  m_minutes = KvxFopText(IDS_KVX_FOP_MINUTES);
+  m_seconds = KvxFopText(IDS_KVX_FOP_SECONDS);
   if (m_pWindowOut) *m_pWindowOut = m_hWnd;
   m_hWndSafe = m_hWnd;
   const DWORD op = m_run->operation <= KVX_FOP_DELETE ? m_run->operation : KVX_FOP_COPY;
-  SetWindowText(LoadText(IDS_KVX_FOP_TITLE_COPY + op));
-  SetDlgItemText(IDC_KVX_FOP_FOLDER, LoadText(IDS_KVX_FOP_PREPARE_COPY + op));
+  SetWindowText(KvxFopText(IDS_KVX_FOP_TITLE_COPY + op));
+  SetDlgItemText(IDC_KVX_FOP_FOLDER, KvxFopText(IDS_KVX_FOP_PREPARE_COPY + op));
   SetDlgItemText(IDC_KVX_FOP_FILE, "");
   if (HWND bar = ::GetDlgItem(m_hWnd, IDC_KVX_FOP_FILE_BAR)) TvoAttachGradientProgress(bar);
   if (HWND bar = ::GetDlgItem(m_hWnd, IDC_KVX_FOP_TOTAL_BAR)) TvoAttachGradientProgress(bar);
@@ -252,9 +252,18 @@ void CKvxFileOpQuestion::SetIcon(HICON icon) {
   SendDlgItemMessage(IDC_KVX_FOP_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon));
 }
 
+void CKvxFileOpQuestion::Present(const CString& title, UINT textId, LPCSTR path, HICON icon) {
+  SetWindowText(title);
+  CString text;
+  if (path) text.FormatMessage(textId, static_cast<LPCSTR>(KvxFopName(path)));
+  else text = KvxFopText(textId);
+  SetDlgItemText(IDC_KVX_FOP_TEXT, text);
+  SetIcon(icon);
+}
+
 CString CKvxFileOpQuestion::Title(UINT copyId) const {
   const DWORD op = m_run->operation <= KVX_FOP_DELETE ? m_run->operation : KVX_FOP_COPY;
-  return LoadText(copyId + op);
+  return KvxFopText(copyId + op);
 }
 
 void CKvxFileOpQuestion::OneFileLayout() {
@@ -289,13 +298,10 @@ CKvxFileOpReadOnlyDlg::CKvxFileOpReadOnlyDlg(FileOpRun* run, LPCSTR path, CWnd* 
 
 BOOL CKvxFileOpReadOnlyDlg::OnInitDialog() {
   CKvxFileOpQuestion::OnInitDialog();
-  SetWindowText(LoadText(IDS_KVX_FOP_DELETE_FILE_TITLE));
   const DWORD attributes = ::GetFileAttributesA(m_path);
   const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-  CString text;
-  text.FormatMessage(readOnly ? IDS_KVX_FOP_READONLY : IDS_KVX_FOP_SYSTEM, static_cast<LPCSTR>(NameOf(m_path)));
-  SetDlgItemText(IDC_KVX_FOP_TEXT, text);
-  SetIcon(LibraryIcon(IDI_KVX_FOP_DELETE));
+  Present(KvxFopText(IDS_KVX_FOP_DELETE_FILE_TITLE), readOnly ? IDS_KVX_FOP_READONLY : IDS_KVX_FOP_SYSTEM, m_path,
+          LibraryIcon(IDI_KVX_FOP_DELETE));
   OneFileLayout();
   return TRUE;
 }
@@ -308,7 +314,7 @@ BOOL CKvxFileOpErrorDlg::OnInitDialog() {
   SetWindowText(Title(IDS_KVX_FOP_ERROR_TITLE_COPY));
   const CString reason = m_error ? KvxGetSystemErrorText(m_error) : CString();
   CString text;
-  text.FormatMessage(Title(IDS_KVX_FOP_ERROR_COPY), static_cast<LPCSTR>(NameOf(m_path)), static_cast<LPCSTR>(reason));
+  text.FormatMessage(Title(IDS_KVX_FOP_ERROR_COPY), static_cast<LPCSTR>(KvxFopName(m_path)), static_cast<LPCSTR>(reason));
   SetDlgItemText(IDC_KVX_FOP_TEXT, text);
   SetIcon(::LoadIconA(nullptr, IDI_HAND));
   OneFileLayout();
@@ -320,9 +326,8 @@ CKvxFileOpTooLargeDlg::CKvxFileOpTooLargeDlg(FileOpRun* run, CWnd* parent)
 
 BOOL CKvxFileOpTooLargeDlg::OnInitDialog() {
   CKvxFileOpQuestion::OnInitDialog();
-  SetWindowText(LoadText(m_run->operation == KVX_FOP_MOVE ? IDS_KVX_FOP_ERROR_TITLE_MOVE : IDS_KVX_FOP_ERROR_TITLE_COPY));
-  SetDlgItemText(IDC_KVX_FOP_TEXT, LoadText(IDS_KVX_FOP_TOO_LARGE));
-  SetIcon(::LoadIconA(nullptr, IDI_HAND));
+  Present(KvxFopText(m_run->operation == KVX_FOP_MOVE ? IDS_KVX_FOP_ERROR_TITLE_MOVE : IDS_KVX_FOP_ERROR_TITLE_COPY),
+          IDS_KVX_FOP_TOO_LARGE, nullptr, ::LoadIconA(nullptr, IDI_HAND));
   return TRUE;
 }
 
@@ -331,11 +336,7 @@ CKvxFileOpReplaceDlg::CKvxFileOpReplaceDlg(FileOpRun* run, LPCSTR source, LPCSTR
 
 BOOL CKvxFileOpReplaceDlg::OnInitDialog() {
   CKvxFileOpQuestion::OnInitDialog();
-  SetWindowText(LoadText(IDS_KVX_FOP_REPLACE_TITLE));
-  CString text;
-  text.FormatMessage(IDS_KVX_FOP_REPLACE, static_cast<LPCSTR>(NameOf(m_target)));
-  SetDlgItemText(IDC_KVX_FOP_TEXT, text);
-  SetIcon(LibraryIcon(IDI_KVX_FOP_COPY));
+  Present(KvxFopText(IDS_KVX_FOP_REPLACE_TITLE), IDS_KVX_FOP_REPLACE, m_target, LibraryIcon(IDI_KVX_FOP_COPY));
   SendDlgItemMessage(IDC_KVX_FOP_TARGET_ICON, STM_SETICON, reinterpret_cast<WPARAM>(ShellIcon(m_target)));
   SendDlgItemMessage(IDC_KVX_FOP_SOURCE_ICON, STM_SETICON, reinterpret_cast<WPARAM>(ShellIcon(m_source)));
   SetDlgItemText(IDC_KVX_FOP_TARGET_INFO, KvxDescribeFile(m_target));
@@ -349,12 +350,8 @@ CKvxFileOpStreamsDlg::CKvxFileOpStreamsDlg(FileOpRun* run, LPCSTR path, LPCSTR s
 
 BOOL CKvxFileOpStreamsDlg::OnInitDialog() {
   CKvxFileOpQuestion::OnInitDialog();
-  SetWindowText(LoadText(IDS_KVX_FOP_STREAMS_TITLE));
-  CString text;
-  text.FormatMessage(IDS_KVX_FOP_STREAMS, static_cast<LPCSTR>(NameOf(m_path)));
-  SetDlgItemText(IDC_KVX_FOP_TEXT, text);
+  Present(KvxFopText(IDS_KVX_FOP_STREAMS_TITLE), IDS_KVX_FOP_STREAMS, m_path, LibraryIcon(IDI_KVX_FOP_DELETE));
   SetDlgItemText(IDC_KVX_FOP_STREAMS, m_streams);
-  SetIcon(LibraryIcon(IDI_KVX_FOP_DELETE));
   OneFileLayout();
   return TRUE;
 }

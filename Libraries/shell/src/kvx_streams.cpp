@@ -27,12 +27,6 @@ const PropertySet kSets[] = {
     {{0x64440492, 0x4C8B, 0x11D1, {0x8B, 0x70, 0x08, 0x00, 0x36, 0xB1, 0x1A, 0x03}}, IDS_KVX_FOP_PROP_MEDIA},
 };
 
-CString LoadText(UINT id) {
-  CString s;
-  s.LoadString(id);
-  return s;
-}
-
 }  // namespace
 
 DWORD KvxGetVolumeFlags(LPCSTR path) {
@@ -49,8 +43,8 @@ CString KvxPropertySetName(LPCWSTR name, int length) {
   FMTID id;
   if (FAILED(TvoPropStgNameToFmtId(name, length, &id))) return CString();
   for (const PropertySet& set : kSets)
-    if (::IsEqualGUID(set.id, id)) return LoadText(set.text);
-  return LoadText(IDS_KVX_FOP_PROP_UNKNOWN);
+    if (::IsEqualGUID(set.id, id)) return KvxFopText(set.text);
+  return KvxFopText(IDS_KVX_FOP_PROP_UNKNOWN);
 }
 
 BOOL KvxListStreams(LPCSTR path, CStringArray& names) {
