@@ -194,6 +194,10 @@ const std::vector<unsigned>& KvxExportedOrdinals() {
     add(3400, 3421);
     add(3450, 3456);
     add(3500, 3511);
+    v.push_back(6000);
+    v.push_back(6052);
+    v.push_back(6054);
+    add(6240, 6245);
     return v;
   }();
   return ordinals;
