@@ -3,6 +3,7 @@
 #pragma once
 #include "KvxHistory.h"
 #include "KvxShellTree.h"
+#include "VlrSettings.h"
 #include "framework/framework.h"
 
 // One container format: what the dialogs may offer for it.
@@ -54,6 +55,7 @@ class CVlrDlgEncrypt : public CVlrDialog {
   void OnFormatChange();
   void OnVolumes();
   void OnHeader();
+  void OnOptions();
   void OnNameChange();
 
   CEdit m_passwordEdit;
@@ -124,3 +126,67 @@ class CVlrDlgDecrypt : public CVlrDialog {
   BOOL m_bNoPattern;
   DECLARE_MESSAGE_MAP()
 };
+
+// Positions in a method list that lacks the methods the restriction flags take out
+// (0x10 DES, 0x20 Triple-DES, 0x40 IDEA), and back.
+int VlrMethodToPosition(int method, DWORD restrictions);
+int VlrPositionToMethod(int position, DWORD restrictions);
+
+// The one page of the settings sheet: format defaults and self-extractor defaults.
+class CVlrDlgSettingsPage : public CPropertyPage {
+  DECLARE_DYNAMIC(CVlrDlgSettingsPage)
+ public:
+  explicit CVlrDlgSettingsPage(DWORD restrictions);
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  BOOL OnApply() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnFormatChange();
+  BOOL OnHelpInfo(HELPINFO* info);
+  void OnContextMenu(CWnd* window, CPoint point);
+
+  CComboBox m_methodList;
+  CComboBox m_formatList;
+  CString m_strFolder;
+  CString m_strCommand;
+  CKvxAutoComplete m_folderComplete;
+  CKvxAutoComplete m_commandComplete;
+  int m_nSystem;
+  int m_nVolumeSize;
+  BOOL m_bOverwrite;
+  BOOL m_bAutoDecrypt;
+  int m_nFormatIndex;
+  BOOL m_bWizard;
+  int m_nMethodIndex;
+  BOOL m_bEncryptHeader;
+  BOOL m_bDeleteSources;
+  int m_nFormat;
+  int m_nMethod;
+  VlrFormatDefaults m_formats[kVlrFormatCount];
+  DWORD m_dwRestrictions;
+
+ private:
+  BOOL m_bStarted;
+  DECLARE_MESSAGE_MAP()
+};
+
+class CVlrDlgSettingsSheet : public CPropertySheet {
+  DECLARE_DYNAMIC(CVlrDlgSettingsSheet)
+ public:
+  CVlrDlgSettingsSheet(CWnd* parent, DWORD restrictions, UINT startPage);
+  BOOL OnInitDialog() override;
+  void OnDestroy();
+  BOOL OnHelpInfo(HELPINFO* info);
+  void OnContextMenu(CWnd* window, CPoint point);
+
+  CVlrDlgSettingsPage m_page;
+
+ private:
+  void RememberPage();
+ public:
+  DECLARE_MESSAGE_MAP()
+};
+
+// The settings sheet, modal; a start page of -1 opens the page last shown. Writes every section
+// after OK.
+INT_PTR VlrSettingsDialog(CWnd* parent, DWORD restrictions, int startPage);

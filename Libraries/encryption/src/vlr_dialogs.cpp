@@ -56,6 +56,7 @@ BEGIN_MESSAGE_MAP(CVlrDlgEncrypt, CVlrDialog)
   ON_CBN_SELCHANGE(IDC_VLR_ENC_FORMAT, OnFormatChange)
   ON_BN_CLICKED(IDC_VLR_ENC_VOLUMES, OnVolumes)
   ON_BN_CLICKED(IDC_VLR_ENC_HEADER, OnHeader)
+  ON_BN_CLICKED(IDC_VLR_ENC_OPTIONS, OnOptions)
   ON_CBN_EDITCHANGE(IDC_VLR_ENC_NAME, OnNameChange)
 END_MESSAGE_MAP()
 
@@ -189,6 +190,8 @@ void CVlrDlgEncrypt::OnFormatChange() {
 void CVlrDlgEncrypt::OnVolumes() { OnFormatChange(); }
 
 void CVlrDlgEncrypt::OnHeader() { EnableControls(); }
+
+void CVlrDlgEncrypt::OnOptions() { VlrSettingsDialog(this, m_dwRestrictions, -1); }
 
 void CVlrDlgEncrypt::OnNameChange() {
   CString name;

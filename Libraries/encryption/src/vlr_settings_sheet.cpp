@@ -1,0 +1,250 @@
+// The settings sheet of the encryption front end and the method list positions it shares with
+// the wizard.
+#include <cstring>
+
+#include "KvxFunctions.h"
+#include "KvxResourceGuard.h"
+#include "VlrDialogs.h"
+#include "VlrResources.h"
+#include "VlrSettings.h"
+
+namespace {
+
+constexpr DWORD kMethodFlags[3] = {0x10, 0x20, 0x40};
+
+// The entries of a "|"-separated string resource into a combo box.
+void FillList(CComboBox& list, UINT textId) {
+  CString text;
+  {
+    CKvxResourceGuard guard;
+    text.LoadString(textId);
+  }
+  list.ResetContent();
+  for (int start = 0; start <= text.GetLength();) {
+    int end = text.Find('|', start);
+    if (end < 0) end = text.GetLength();
+    if (end > start) list.AddString(text.Mid(start, end - start));
+    start = end + 1;
+  }
+}
+
+CString HistoryKey() {
+  CString key(CVlrSettings::kKey);
+  key += "\\History";
+  return key;
+}
+
+void Help(CWnd* window, UINT id, BOOL withMenu) {
+  CKvxResourceGuard guard;
+  KvxContextHelp(window, id, withMenu);
+}
+
+}  // namespace
+
+int VlrMethodToPosition(int method, DWORD restrictions) {
+  int position = method;
+  for (int m = 0; m < 3; ++m)
+    if (m < method && (restrictions & kMethodFlags[m])) --position;
+  return position;
+}
+
+int VlrPositionToMethod(int position, DWORD restrictions) {
+  int count = 0;
+  for (int m = 0; m < 3; ++m) {
+    if (restrictions & kMethodFlags[m]) continue;
+    if (++count == position + 1) return m;
+  }
+  return 0;
+}
+
+// The page.
+
+IMPLEMENT_DYNAMIC(CVlrDlgSettingsPage, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(CVlrDlgSettingsPage, CPropertyPage)
+  ON_CBN_SELCHANGE(IDC_VLR_SET_FORMAT, OnFormatChange)
+  ON_WM_HELPINFO()
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+CVlrDlgSettingsPage::CVlrDlgSettingsPage(DWORD restrictions)
+    : CPropertyPage(IDD_VLR_SETTINGS),
+      m_folderComplete(3),
+      m_commandComplete(3),
+      m_dwRestrictions(restrictions),
+      m_bStarted(FALSE) {
+  m_psp.dwFlags &= ~PSP_HASHELP;
+  g_vlrSettings.Load();
+  m_bWizard = g_vlrSettings.m_bWizard;
+  std::memcpy(m_formats, g_vlrSettings.m_formats, sizeof m_formats);
+  m_nFormat = m_nFormatIndex = m_nMethod = m_nMethodIndex = 0;
+  m_nSystem = g_vlrSettings.m_nSfxSystem - 2;
+  m_nVolumeSize = g_vlrSettings.m_nSfxVolumeSize;
+  m_strFolder = g_vlrSettings.m_strSfxFolder;
+  m_strCommand = g_vlrSettings.m_strSfxCommand;
+  m_bOverwrite = g_vlrSettings.m_bSfxOverwriteWOPrompt;
+  m_bAutoDecrypt = g_vlrSettings.m_bSfxAutoDecrypt;
+  m_bDeleteSources = FALSE;
+  m_bEncryptHeader = FALSE;
+}
+
+void CVlrDlgSettingsPage::DoDataExchange(CDataExchange* dx) {
+  CPropertyPage::DoDataExchange(dx);
+  DDX_Control(dx, IDC_VLR_SET_METHOD, m_methodList);
+  DDX_Control(dx, IDC_VLR_SET_FORMAT, m_formatList);
+  const VlrFormatRow& row = VlrFormatRowOf(m_nFormat);
+  VlrFormatDefaults& record = m_formats[m_nFormat];
+  if (!dx->m_bSaveAndValidate) {
+    m_nMethodIndex = VlrMethodToPosition(row.bChooseMethod ? record.nEncryptMethod : row.nFixedMethod,
+                                         m_dwRestrictions);
+    m_methodList.EnableWindow(row.bChooseMethod);
+    m_bEncryptHeader = record.bEncryptHeader;
+    if (CWnd* header = GetDlgItem(IDC_VLR_SET_HEADER)) header->EnableWindow(row.bHeaderEncryption);
+  }
+  DDX_CBIndex(dx, IDC_VLR_SET_SYSTEM, m_nSystem);
+  DDX_CBIndex(dx, IDC_VLR_SET_VOLUME, m_nVolumeSize);
+  DDX_Text(dx, IDC_VLR_SET_FOLDER, m_strFolder);
+  DDX_Text(dx, IDC_VLR_SET_COMMAND, m_strCommand);
+  DDX_Check(dx, IDC_VLR_SET_OVERWRITE, m_bOverwrite);
+  DDX_Check(dx, IDC_VLR_SET_AUTO, m_bAutoDecrypt);
+  DDX_CBIndex(dx, IDC_VLR_SET_FORMAT, m_nFormatIndex);
+  DDX_Check(dx, IDC_VLR_SET_WIZARD, m_bWizard);
+  DDX_CBIndex(dx, IDC_VLR_SET_METHOD, m_nMethodIndex);
+  DDX_Check(dx, IDC_VLR_SET_HEADER, m_bEncryptHeader);
+  DDX_Check(dx, IDC_VLR_SET_DELETE, m_bDeleteSources);
+  if (dx->m_bSaveAndValidate) {
+    m_nFormat = m_nFormatIndex >= 0 && m_nFormatIndex < VlrFormatTable.nCount ? m_nFormatIndex : 0;
+    m_nMethod = VlrPositionToMethod(m_nMethodIndex, m_dwRestrictions);
+    const VlrFormatRow& chosen = VlrFormatRowOf(m_nFormat);
+    if (chosen.bChooseMethod) m_formats[m_nFormat].nEncryptMethod = m_nMethod;
+    if (chosen.bHeaderEncryption) m_formats[m_nFormat].bEncryptHeader = m_bEncryptHeader;
+  }
+}
+
+BOOL CVlrDlgSettingsPage::OnInitDialog() {
+  CComboBox system, volume;
+  system.Attach(::GetDlgItem(m_hWnd, IDC_VLR_SET_SYSTEM));
+  volume.Attach(::GetDlgItem(m_hWnd, IDC_VLR_SET_VOLUME));
+  FillList(system, 20309);
+  FillList(volume, 20310);
+  CComboBox formats, methods;
+  formats.Attach(::GetDlgItem(m_hWnd, IDC_VLR_SET_FORMAT));
+  methods.Attach(::GetDlgItem(m_hWnd, IDC_VLR_SET_METHOD));
+  FillList(formats, IDS_VLR_FORMATS);
+  FillList(methods, 20306);
+  for (int m = 2; m >= 0; --m)
+    if (m_dwRestrictions & kMethodFlags[m]) methods.DeleteString(m);
+  // Only the last system is made.
+  system.DeleteString(0);
+  system.DeleteString(0);
+  formats.Detach();
+  methods.Detach();
+
+  CPropertyPage::OnInitDialog();
+  system.SetCurSel(0);
+  system.Detach();
+  volume.Detach();
+
+  const CString key = HistoryKey();
+  m_folderComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_SET_FOLDER), key, "NormalSfxFolder");
+  m_commandComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_SET_COMMAND), key, "NormalSfxCommand");
+  m_bStarted = TRUE;
+  return TRUE;
+}
+
+void CVlrDlgSettingsPage::OnFormatChange() {
+  UpdateData(TRUE);
+  UpdateData(FALSE);
+}
+
+BOOL CVlrDlgSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT code = HIWORD(wParam);
+  if (m_bStarted && lParam && (code == BN_CLICKED || code == EN_CHANGE || code == CBN_SELCHANGE))
+    SetModified(TRUE);
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CVlrDlgSettingsPage::OnApply() {
+  UpdateData(TRUE);
+  g_vlrSettings.m_bWizard = m_bWizard;
+  std::memcpy(g_vlrSettings.m_formats, m_formats, sizeof m_formats);
+  // Only the last system is offered: the list's one entry is system 2.
+  g_vlrSettings.m_nSfxSystem = (m_nSystem < 0 ? 0 : m_nSystem) + 2;
+  g_vlrSettings.m_nSfxVolumeSize = m_nVolumeSize < 0 ? 0 : m_nVolumeSize;
+  g_vlrSettings.m_strSfxFolder = m_strFolder;
+  g_vlrSettings.m_strSfxCommand = m_strCommand;
+  g_vlrSettings.m_bSfxOverwriteWOPrompt = m_bOverwrite;
+  g_vlrSettings.m_bSfxAutoDecrypt = m_bAutoDecrypt;
+  g_vlrSettings.SaveDefaults();
+  const CString key = HistoryKey();
+  m_folderComplete.SaveHistory(key, "NormalSfxFolder");
+  m_commandComplete.SaveHistory(key, "NormalSfxCommand");
+  return CPropertyPage::OnApply();
+}
+
+BOOL CVlrDlgSettingsPage::OnHelpInfo(HELPINFO* info) {
+  Help(this, static_cast<UINT>(info->iCtrlId), FALSE);
+  return TRUE;
+}
+
+void CVlrDlgSettingsPage::OnContextMenu(CWnd* window, CPoint) {
+  if (!window || window->m_hWnd == m_hWnd) return;
+  Help(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
+}
+
+// The sheet.
+
+IMPLEMENT_DYNAMIC(CVlrDlgSettingsSheet, CPropertySheet)
+
+BEGIN_MESSAGE_MAP(CVlrDlgSettingsSheet, CPropertySheet)
+  ON_WM_HELPINFO()
+  ON_WM_CONTEXTMENU()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CVlrDlgSettingsSheet::CVlrDlgSettingsSheet(CWnd* parent, DWORD restrictions, UINT startPage)
+    : CPropertySheet(IDS_VLR_SETTINGS_CAPTION, parent, startPage), m_page(restrictions) {
+  m_psh.dwFlags &= ~PSH_HASHELP;
+  AddPage(&m_page);
+  // A remembered page that no longer exists opens the first.
+  if (static_cast<int>(m_psh.nStartPage) >= GetPageCount()) m_psh.nStartPage = 0;
+}
+
+BOOL CVlrDlgSettingsSheet::OnInitDialog() {
+  CPropertySheet::OnInitDialog();
+  ModifyStyleEx(0, WS_EX_CONTEXTHELP);
+  return TRUE;
+}
+
+void CVlrDlgSettingsSheet::RememberPage() {
+  const int active = GetActiveIndex();
+  g_vlrSettings.m_nLastPage = active < 0 ? 0 : active;
+  g_vlrSettings.SaveLastPage();
+}
+
+// The modal sheet ends without DestroyWindow: the page is remembered when the window goes.
+void CVlrDlgSettingsSheet::OnDestroy() {
+  RememberPage();
+  CPropertySheet::OnDestroy();
+}
+
+BOOL CVlrDlgSettingsSheet::OnHelpInfo(HELPINFO* info) {
+  Help(this, static_cast<UINT>(info->iCtrlId), FALSE);
+  return TRUE;
+}
+
+void CVlrDlgSettingsSheet::OnContextMenu(CWnd* window, CPoint) {
+  if (!window || window->m_hWnd == m_hWnd) return;
+  Help(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
+}
+
+INT_PTR VlrSettingsDialog(CWnd* parent, DWORD restrictions, int startPage) {
+  CKvxResourceGuard guard;
+  g_vlrSettings.Load();
+  if (startPage == -1) startPage = g_vlrSettings.m_nLastPage;
+  if (startPage < 0) startPage = 0;
+  CVlrDlgSettingsSheet sheet(parent, restrictions, static_cast<UINT>(startPage));
+  const INT_PTR result = sheet.DoModal();
+  if (result == IDOK) g_vlrSettings.SaveAll();
+  return result;
+}
