@@ -237,6 +237,30 @@ TEST_F(VlrEncrypt, CancelChangesNothing) {
   EXPECT_FALSE(client.EncryptDialog(Paths{}, nullptr, 0));
 }
 
+// The options button opens the settings sheet with the client's restrictions; the dialog stays.
+TEST_F(VlrEncrypt, OptionsOpenTheSettingsWithTheClientsRestrictions) {
+  CVlrArchivClient restricted(0x40);
+  ASSERT_TRUE(restricted.CreateControl());
+  restricted.m_strEncryptFolder = t.dir.path().string().c_str();
+  std::vector<std::string> methods;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_VLR_ENC_NAME).Click(IDC_VLR_ENC_OPTIONS);
+  robot.WaitFor(IDC_VLR_SET_METHOD).Then([&](HWND w) {
+    HWND list = zkui::Robot::Find(w, IDC_VLR_SET_METHOD);
+    const int n = static_cast<int>(::SendMessageA(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char text[64] = {};
+      ::SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      methods.emplace_back(text);
+    }
+    return true;
+  });
+  robot.Click(IDCANCEL).WaitFor(IDC_VLR_ENC_NAME).Click(IDCANCEL).Start();
+  EXPECT_FALSE(restricted.EncryptDialog(Paths{t.f + "\\a.txt"}, nullptr, 0));
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  EXPECT_EQ(methods, (std::vector<std::string>{"DES", "Triple-DES"}));
+}
+
 // The host's side: a main window that receives the change notifications.
 TEST_F(VlrEncrypt, TellsTheHostWhatChanged) {
   CWinApp app("VlrTest");
