@@ -193,6 +193,7 @@ kvxhost-edits Eingabefelder /edits
 kvxhost-splash kvxhost /splash
 kvxhost-credits Mitwirkende /stars
 kvxhost-about ber_Kvx-Host /about
+kvxhost-vlr-settings ungseinstellungen /vlrsettings
 kvxhost-msgbox-1 Meldungsfenster /msgbox=1
 kvxhost-msgbox-2 Meldungsfenster /msgbox=2
 kvxhost-msgbox-3 Meldungsfenster /msgbox=3

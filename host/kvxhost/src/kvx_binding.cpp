@@ -95,6 +95,7 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 4106, vlrSetArchive, missing);
   ok &= BindOne(module, 4110, vlrEncryptDialog, missing);
   ok &= BindOne(module, 4112, vlrDecryptDialog, missing);
+  ok &= BindOne(module, 4050, vlrSettingsDialog, missing);
   ok &= BindOne(module, 3400, fileOperation, missing);
   ok &= BindOne(module, 3405, fileOpCopyMove, missing);
   ok &= BindOne(module, 3406, fileOpDelete, missing);

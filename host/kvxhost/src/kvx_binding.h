@@ -98,6 +98,7 @@ struct KvxBinding {
   KvxMember<BOOL, LPCSTR, BOOL> vlrSetArchive = nullptr;
   KvxMember<BOOL, const CStringArray&, LPCSTR, int> vlrEncryptDialog = nullptr;
   KvxMember<BOOL, const CStringArray&, int> vlrDecryptDialog = nullptr;
+  INT_PTR (*vlrSettingsDialog)(CWnd*, DWORD, int) = nullptr;
   void* fileOperation = nullptr;
   BOOL (*fileOpCopyMove)(const CStringArray&, LPCSTR, LPCSTR, BOOL, DWORD, CKvxFileFilter*, BOOL) = nullptr;
   KvxMember<BOOL, const CStringArray&, LPCSTR, DWORD, BOOL> fileOpDelete = nullptr;

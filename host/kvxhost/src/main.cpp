@@ -842,8 +842,9 @@ class CHostApp : public CWinApp {
   }
 
   // "/vlrencrypt=FILE" and "/vlrdecrypt=ARCHIVE": the encryption front end's dialogs, through a
-  // client of the encryption control.
+  // client of the encryption control; "/vlrsettings" its settings sheet.
   void Encryption(const CString& commandLine) {
+    if (commandLine.Find("/vlrsettings") >= 0) kvx.vlrSettingsDialog(m_pMainWnd, 0, -1);
     for (const char* option : {"/vlrencrypt=", "/vlrdecrypt="}) {
       const int at = commandLine.Find(option);
       if (at < 0) continue;
