@@ -1,6 +1,8 @@
 // CKvxShellItemIDList and CKvxShellItem.
 #include "KvxShellItem.h"
 
+#include "KvxIDListCheck.h"
+
 #include <shlwapi.h>
 
 #include <cstring>
@@ -168,14 +170,7 @@ LPCITEMIDLIST CKvxShellItemIDList::SkipItems(LPCITEMIDLIST list, int count) {
 }
 
 BOOL CKvxShellItemIDList::IsWellFormed(const BYTE* bytes, UINT size) {
-  UINT pos = 0;
-  while (pos + 2 <= size) {
-    const UINT cb = bytes[pos] | (bytes[pos + 1] << 8);
-    if (cb == 0) return pos + 2 == size;
-    if (cb < 2 || cb > size - pos - 2) return FALSE;  // the terminator must still fit
-    pos += cb;
-  }
-  return FALSE;
+  return KvxIsWellFormedIDList(bytes, size) ? TRUE : FALSE;
 }
 
 int CKvxShellItemIDList::GetItemCount() const {
