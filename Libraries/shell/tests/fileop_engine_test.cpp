@@ -67,13 +67,16 @@ struct Asked {
 };
 
 // Answers the next question that holds the control by clicking the button.
+// Answers a question once: the engine thread shows it, so it may still be up at the robot's
+// next tick after the click was posted, and the next answer must wait for the next question.
 zkui::Step Answer(int control, int button, Asked* asked) {
   return [=](HWND w) {
-    if (!zkui::Robot::Find(w, control)) return false;
+    if (::GetPropA(w, "fileop.answered") || !zkui::Robot::Find(w, control)) return false;
     HWND target = zkui::Robot::Find(w, button);
     if (!target) return false;
     asked->titles.push_back(zkui::Robot::Text(w));
     asked->texts.push_back(zkui::Robot::ItemText(w, IDC_KVX_FOP_TEXT));
+    ::SetPropA(w, "fileop.answered", reinterpret_cast<HANDLE>(1));
     ::PostMessageA(target, BM_CLICK, 0, 0);
     return true;
   };
