@@ -4,6 +4,9 @@
 // file through a PostScript printer.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstring>
 #include <fstream>
 #include <cmath>
@@ -325,6 +328,31 @@ TEST(BrowseEdit, ChosenFileIsTheTextAndTheParentIsToldCancelChangesNothing) {
   EXPECT_EQ(dlg.notified[0], pathWnd);
 }
 
+// The text of the selected item of the first tree view in the window.
+BOOL CALLBACK FindTree(HWND child, LPARAM found) {
+  char cls[32] = {};
+  ::GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "SysTreeView32") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = child;
+  return FALSE;
+}
+
+std::string SelectedTreeText(HWND w) {
+  HWND tree = nullptr;
+  ::EnumChildWindows(w, &FindTree, reinterpret_cast<LPARAM>(&tree));
+  if (!tree) return {};
+  HTREEITEM item = TreeView_GetSelection(tree);
+  if (!item) return {};
+  char text[MAX_PATH] = {};
+  TVITEMA tv = {};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = sizeof text;
+  ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+  return text;
+}
+
 TEST(BrowseEdit, FolderBrowserStartsAtTheTextAndCancelKeepsIt) {
   const std::string folder = TempFolder();
   CFieldsDlg dlg;
@@ -351,8 +379,13 @@ TEST(BrowseEdit, FolderBrowserStartsAtTheTextAndCancelKeepsIt) {
     afterCancel = zkui::Robot::ItemText(w, IDC_TEST_PATH);
     return browse(w);
   });
-  robot.Then([](HWND w) { return ::GetDlgItem(w, IDC_TEST_PATH) == nullptr; });
-  robot.Click(IDOK);  // the preselected folder
+  // OK once the browser has put its selection on the text's folder (on a loaded machine that
+  // comes a little after the browser shows).
+  robot.Then([&](HWND w) {
+    return ::GetDlgItem(w, IDC_TEST_PATH) == nullptr &&
+           lstrcmpiA(SelectedTreeText(w).c_str(), folder.substr(folder.find_last_of('\\') + 1).c_str()) == 0;
+  });
+  robot.Click(IDOK);
   robot.WaitFor(IDC_TEST_PATH).Then([&](HWND w) {
     afterOk = zkui::Robot::ItemText(w, IDC_TEST_PATH);
     return true;
