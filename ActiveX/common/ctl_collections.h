@@ -69,6 +69,36 @@ class CCtlBorrowedNames {
   CCtlHandleTable::Found m_found;
 };
 
+// The file-name collection a client fills for one operation of a control (AddFileName,
+// AddFileName2, ClearCollection of the control's own interface); the operations take it by its
+// handle in the module's table.
+template <class Interface, const IID* piid>
+class CCtlFileNameCollection : public CFwComObjectRoot, public CFwDispatchImpl<Interface, piid> {
+ public:
+  explicit CCtlFileNameCollection(CFwComModule& module)
+      : CFwComObjectRoot(module), CFwDispatchImpl<Interface, piid>(module.GetInstance()) {
+    m_handle = CtlHandles().Add(&m_names, static_cast<Interface*>(this));
+  }
+  ~CCtlFileNameCollection() override { CtlHandles().Remove(m_handle); }
+  void* GetInterface(REFIID iid) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == *piid) return static_cast<Interface*>(this);
+    return nullptr;
+  }
+  FW_COM_UNKNOWN()
+  LONG Handle() const { return m_handle; }
+
+  STDMETHODIMP AddFileName(BSTR name) override { return m_names.Add(name, 0); }
+  STDMETHODIMP AddFileName2(BSTR name, LONG directory) override { return m_names.Add(name, directory); }
+  STDMETHODIMP ClearCollection() override {
+    m_names.Clear();
+    return S_OK;
+  }
+
+ protected:
+  CCtlFileNames m_names;
+  LONG m_handle;
+};
+
 // An IEnumVARIANT over copies of VARIANTs; counts in the module's lock count.
 class CCtlEnumVariant : public CFwComObjectRoot, public IEnumVARIANT {
  public:

@@ -56,3 +56,26 @@ std::string CtlAnsi(BSTR text);
 BSTR CtlBstr(const std::string& text);
 // Stores a copy of the text in *out; E_POINTER for a null out pointer.
 HRESULT CtlPutBstr(BSTR* out, const std::string& text);
+
+// The entry points of a control's in-process server: DllMain starts and ends the module,
+// the class factory makes the one class, registration runs the module's script and registers
+// its type library. Used once in each control's module source.
+#define CTL_SERVER_ENTRY_POINTS(moduleOf, Class, clsid, registryScript)                           \
+  extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {                     \
+    if (reason == DLL_PROCESS_ATTACH) moduleOf().Attach(instance);                               \
+    else if (reason == DLL_PROCESS_DETACH) moduleOf().Detach();                                  \
+    return TRUE;                                                                                 \
+  }                                                                                              \
+  extern "C" HRESULT WINAPI DllCanUnloadNow() { return moduleOf().Com().CanUnloadNow(); }        \
+  extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID id, REFIID iid, void** out) {             \
+    return FwGetClassObject<Class>(moduleOf().Com(), id, clsid, iid, out);                       \
+  }                                                                                              \
+  extern "C" HRESULT WINAPI DllRegisterServer() {                                                \
+    HRESULT hr = FwRunRegistrationScript(moduleOf().Instance(), registryScript, TRUE);           \
+    if (SUCCEEDED(hr)) hr = FwRegisterTypeLib(moduleOf().Instance());                            \
+    return hr;                                                                                   \
+  }                                                                                              \
+  extern "C" HRESULT WINAPI DllUnregisterServer() {                                              \
+    FwRunRegistrationScript(moduleOf().Instance(), registryScript, FALSE);                       \
+    return S_OK;                                                                                 \
+  }

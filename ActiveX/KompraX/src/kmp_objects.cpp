@@ -14,24 +14,6 @@ const CtlDialogIds kKmpDialogIds = {
 
 // File-name collection.
 
-CKompraFileNameCollection::CKompraFileNameCollection(CFwComModule& module)
-    : CFwComObjectRoot(module), CFwDispatchImpl(module.GetInstance()) {
-  m_handle = CtlHandles().Add(&m_names, static_cast<IKompraFileNameCollection3*>(this));
-}
-
-CKompraFileNameCollection::~CKompraFileNameCollection() { CtlHandles().Remove(m_handle); }
-
-void* CKompraFileNameCollection::GetInterface(REFIID iid) {
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IKompraFileNameCollection3)
-    return static_cast<IKompraFileNameCollection3*>(this);
-  return nullptr;
-}
-
-STDMETHODIMP CKompraFileNameCollection::ClearCollection() {
-  m_names.Clear();
-  return S_OK;
-}
-
 STDMETHODIMP CKompraFileNameCollection::get_FileNameCount(LONG* count) {
   if (!count) return E_POINTER;
   *count = static_cast<LONG>(m_names.Names().size());

@@ -16,24 +16,12 @@
 CCtlModule& KmpModule();
 extern const CtlDialogIds kKmpDialogIds;
 
-class CKompraFileNameCollection : public CFwComObjectRoot,
-                                  public CFwDispatchImpl<IKompraFileNameCollection3, &IID_IKompraFileNameCollection3> {
+class CKompraFileNameCollection
+    : public CCtlFileNameCollection<IKompraFileNameCollection3, &IID_IKompraFileNameCollection3> {
  public:
-  explicit CKompraFileNameCollection(CFwComModule& module);
-  ~CKompraFileNameCollection() override;
-  void* GetInterface(REFIID iid) override;
-  FW_COM_UNKNOWN()
-  LONG Handle() const { return m_handle; }
-
-  STDMETHODIMP AddFileName(BSTR name) override { return m_names.Add(name, 0); }
-  STDMETHODIMP AddFileName2(BSTR name, LONG directory) override { return m_names.Add(name, directory); }
-  STDMETHODIMP ClearCollection() override;
+  using CCtlFileNameCollection::CCtlFileNameCollection;
   STDMETHODIMP get_FileNameCount(LONG* count) override;
   STDMETHODIMP get_FileName(LONG item, BSTR* name) override;
-
- private:
-  CCtlFileNames m_names;
-  LONG m_handle;
 };
 
 class CKompraFindData : public CFwComObjectRoot, public CFwDispatchImpl<IKompraFindData3, &IID_IKompraFindData3> {

@@ -55,19 +55,6 @@ FtpSite CFtpSiteInfo::Site() const {
 
 // File names.
 
-CFtpFileNameCollection::CFtpFileNameCollection(CFwComModule& module)
-    : CFwComObjectRoot(module), CFwDispatchImpl(module.GetInstance()) {
-  m_handle = CtlHandles().Add(&m_names, static_cast<IFtpFileNameCollection2*>(this));
-}
-
-CFtpFileNameCollection::~CFtpFileNameCollection() { CtlHandles().Remove(m_handle); }
-
-void* CFtpFileNameCollection::GetInterface(REFIID iid) {
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IFtpFileNameCollection2)
-    return static_cast<IFtpFileNameCollection2*>(this);
-  return nullptr;
-}
-
 // Find data.
 
 CFtpFindData::CFtpFindData(CFwComModule& module, const FtpListEntry& entry)

@@ -63,26 +63,7 @@ class CFtpSiteInfo : public CFwComObjectRoot, public CFwDispatchImpl<IFtpSiteInf
   FTP_FIREWALL m_firewall = ftpFirewall_None;
 };
 
-class CFtpFileNameCollection : public CFwComObjectRoot,
-                               public CFwDispatchImpl<IFtpFileNameCollection2, &IID_IFtpFileNameCollection2> {
- public:
-  explicit CFtpFileNameCollection(CFwComModule& module);
-  ~CFtpFileNameCollection() override;
-  void* GetInterface(REFIID iid) override;
-  FW_COM_UNKNOWN()
-  LONG Handle() const { return m_handle; }
-
-  STDMETHODIMP AddFileName(BSTR name) override { return m_names.Add(name, 0); }
-  STDMETHODIMP AddFileName2(BSTR name, LONG directory) override { return m_names.Add(name, directory); }
-  STDMETHODIMP ClearCollection() override {
-    m_names.Clear();
-    return S_OK;
-  }
-
- private:
-  CCtlFileNames m_names;
-  LONG m_handle;
-};
+using CFtpFileNameCollection = CCtlFileNameCollection<IFtpFileNameCollection2, &IID_IFtpFileNameCollection2>;
 
 class CFtpFindData : public CFwComObjectRoot, public CFwDispatchImpl<IFtpFindData2, &IID_IFtpFindData2> {
  public:

@@ -21,19 +21,6 @@ constexpr UINT kStrFilePassword = 217;
 
 // File-name collection.
 
-CVeilorFileNameCollection::CVeilorFileNameCollection(CFwComModule& module)
-    : CFwComObjectRoot(module), CFwDispatchImpl(module.GetInstance()) {
-  m_handle = CtlHandles().Add(&m_names, static_cast<IVeilorFileNameCollection*>(this));
-}
-
-CVeilorFileNameCollection::~CVeilorFileNameCollection() { CtlHandles().Remove(m_handle); }
-
-void* CVeilorFileNameCollection::GetInterface(REFIID iid) {
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IVeilorFileNameCollection)
-    return static_cast<IVeilorFileNameCollection*>(this);
-  return nullptr;
-}
-
 // Find data.
 
 CVeilorFindData::CVeilorFindData(CFwComModule& module, const CtlListEntry& entry, bool fullPath)

@@ -16,26 +16,7 @@
 CCtlModule& VlrModule();
 extern const CtlDialogIds kVlrDialogIds;
 
-class CVeilorFileNameCollection : public CFwComObjectRoot,
-                                  public CFwDispatchImpl<IVeilorFileNameCollection, &IID_IVeilorFileNameCollection> {
- public:
-  explicit CVeilorFileNameCollection(CFwComModule& module);
-  ~CVeilorFileNameCollection() override;
-  void* GetInterface(REFIID iid) override;
-  FW_COM_UNKNOWN()
-  LONG Handle() const { return m_handle; }
-
-  STDMETHODIMP AddFileName(BSTR name) override { return m_names.Add(name, 0); }
-  STDMETHODIMP AddFileName2(BSTR name, LONG directory) override { return m_names.Add(name, directory); }
-  STDMETHODIMP ClearCollection() override {
-    m_names.Clear();
-    return S_OK;
-  }
-
- private:
-  CCtlFileNames m_names;
-  LONG m_handle;
-};
+using CVeilorFileNameCollection = CCtlFileNameCollection<IVeilorFileNameCollection, &IID_IVeilorFileNameCollection>;
 
 class CVeilorFindData : public CFwComObjectRoot, public CFwDispatchImpl<IVeilorFindData, &IID_IVeilorFindData> {
  public:
