@@ -92,7 +92,7 @@ TEST(RegistryStore, ValuesWrittenByOneProcessAreReadByAnother) {
 
   // Two writers at once: every value arrives.
   const std::string cmd = "'" + kPeer + "' '" + store + "' fill 'Software\\Zk\\Many' ";
-  ASSERT_EQ(zktest::Run("(" + cmd + "a 40 & " + cmd + "b 40 & wait) >/dev/null"), 0);
+  ASSERT_EQ(zktest::Run("(" + cmd + "a 40 & a=$!; " + cmd + "b 40 & b=$!; wait $a && wait $b) >/dev/null"), 0);
   HKEY k;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Zk\\Many", 0, KEY_READ, &k), 0);
   DWORD values = 0;

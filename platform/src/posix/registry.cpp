@@ -395,7 +395,9 @@ sqlite3* OpenDb(Store& st) {
       return nullptr;
     }
   }
-  sqlite3_busy_timeout(db, 10000);
+  // Another process's write is waited for: the system's registry never fails for that, and on a
+  // loaded machine a writer can hold the store for seconds.
+  sqlite3_busy_timeout(db, 60000);
   // A file that is no store is left as it is.
   Stmt version(db, "PRAGMA user_version");
   if (!version.Row()) {
