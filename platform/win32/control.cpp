@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/common/fault_spec.h"
+#include "../src/common/fault_arming.h"
 #include "../src/common/prompt.h"
 #include "internal.h"
 #include "win32.h"
@@ -67,8 +67,8 @@ Shared* Create() {
   // Faults can be given to a whole program through ZK_FAULT.
   char faultText[256];
   const ::DWORD n = ::GetEnvironmentVariableA("ZK_FAULT", faultText, sizeof faultText);
-  std::vector<detail::FaultSpec> faults;
-  if (n > 0 && n < sizeof faultText && detail::ParseFaultSpec(faultText, faults))
+  std::vector<detail::FaultArming> faults;
+  if (n > 0 && n < sizeof faultText && detail::ParseFaultArming(faultText, faults))
     for (const auto& f : faults) s->faults[static_cast<int>(f.kind)] = Armed{f.nth, 0, f.value};
   return s;
 }
@@ -154,8 +154,8 @@ bool FaultArmed(Fault kind) {
 }
 
 bool ArmFaults(const std::string& text) {
-  std::vector<detail::FaultSpec> faults;
-  if (!detail::ParseFaultSpec(text, faults)) return false;
+  std::vector<detail::FaultArming> faults;
+  if (!detail::ParseFaultArming(text, faults)) return false;
   for (const auto& f : faults) ArmFault(f.kind, f.nth, f.value);
   return true;
 }

@@ -183,32 +183,41 @@ int CFtpSettings::LoadOnce() {
   return 1;
 }
 
+// The plain values of the "Default" section over the settings' fields; the two short members
+// travel through their int stand-ins.
+struct DefaultSection {
+  ShortValue timeout, firewallPort;
+  KvxSettingsValue values[18];
+  explicit DefaultSection(CFtpSettings& s)
+      : timeout(s.m_nTimeout),
+        firewallPort(s.m_nFirewallPort),
+        values{KvxSettingsValue::Int("LastCnfgPage", s.m_nLastCnfgPage),
+               KvxSettingsValue::String("LastUsed", s.m_strLastUsed),
+               KvxSettingsValue::Int("ConvertToLowerCase", s.m_bConvertToLowerCase),
+               KvxSettingsValue::Int("AskBeforeOverwrite", s.m_bAskBeforeOverwrite),
+               KvxSettingsValue::Int("AutoSaveSites", s.m_bAutoSaveSites),
+               KvxSettingsValue::Int("SetFileTime", s.m_bSetFileTime),
+               KvxSettingsValue::Int("EnableLog", s.m_bEnableLog),
+               KvxSettingsValue::String("LogFile", s.m_strLogFile),
+               KvxSettingsValue::Int("Timeout", timeout.value),
+               KvxSettingsValue::Int("DataType", s.m_nDataType),
+               KvxSettingsValue::String("AutoDataType", s.m_strAutoDataType),
+               KvxSettingsValue::Int("EnableAutoDataType", s.m_bEnableAutoDataType),
+               KvxSettingsValue::Int("ShowHiddenFiles", s.m_bShowHiddenFiles),
+               KvxSettingsValue::Int("Firewall", s.m_nFirewall),
+               KvxSettingsValue::String("FirewallHost", s.m_strFirewallHost),
+               KvxSettingsValue::String("FirewallUserID", s.m_strFirewallUserID),
+               KvxSettingsValue::Int("FirewallPort", firewallPort.value),
+               KvxSettingsValue::Int("FirewallPassivTransfer", s.m_bFirewallPassivTransfer)} {}
+};
+
 void CFtpSettings::ReadDefault() {
   CKvxRegKey reg(HKEY_CURRENT_USER, FALSE);
   if (!reg.Open(kDefaultKey)) return;
-  ShortValue timeout(m_nTimeout), firewallPort(m_nFirewallPort);
-  const KvxSettingsValue values[] = {
-      KvxSettingsValue::Int("LastCnfgPage", m_nLastCnfgPage),
-      KvxSettingsValue::String("LastUsed", m_strLastUsed),
-      KvxSettingsValue::Int("ConvertToLowerCase", m_bConvertToLowerCase),
-      KvxSettingsValue::Int("AskBeforeOverwrite", m_bAskBeforeOverwrite),
-      KvxSettingsValue::Int("AutoSaveSites", m_bAutoSaveSites),
-      KvxSettingsValue::Int("SetFileTime", m_bSetFileTime),
-      KvxSettingsValue::Int("EnableLog", m_bEnableLog),
-      KvxSettingsValue::String("LogFile", m_strLogFile),
-      KvxSettingsValue::Int("Timeout", timeout.value),
-      KvxSettingsValue::Int("DataType", m_nDataType),
-      KvxSettingsValue::String("AutoDataType", m_strAutoDataType),
-      KvxSettingsValue::Int("EnableAutoDataType", m_bEnableAutoDataType),
-      KvxSettingsValue::Int("ShowHiddenFiles", m_bShowHiddenFiles),
-      KvxSettingsValue::Int("Firewall", m_nFirewall),
-      KvxSettingsValue::String("FirewallHost", m_strFirewallHost),
-      KvxSettingsValue::String("FirewallUserID", m_strFirewallUserID),
-      KvxSettingsValue::Int("FirewallPort", firewallPort.value),
-      KvxSettingsValue::Int("FirewallPassivTransfer", m_bFirewallPassivTransfer)};
-  KvxReadSettingsSection(kDefaultKey, values);
-  timeout.Take();
-  firewallPort.Take();
+  DefaultSection section(*this);
+  KvxReadSettingsSection(kDefaultKey, section.values);
+  section.timeout.Take();
+  section.firewallPort.Take();
   // The protected form is a binary value; the older obscured form a string value.
   DWORD type = 0;
   std::vector<BYTE> data;
@@ -227,27 +236,8 @@ void CFtpSettings::ReadDefault() {
 void CFtpSettings::WriteDefault() {
   CKvxRegKey reg(HKEY_CURRENT_USER, TRUE);
   if (!reg.Create(kDefaultKey)) return;
-  ShortValue timeout(m_nTimeout), firewallPort(m_nFirewallPort);
-  const KvxSettingsValue values[] = {
-      KvxSettingsValue::Int("LastCnfgPage", m_nLastCnfgPage),
-      KvxSettingsValue::String("LastUsed", m_strLastUsed),
-      KvxSettingsValue::Int("ConvertToLowerCase", m_bConvertToLowerCase),
-      KvxSettingsValue::Int("AskBeforeOverwrite", m_bAskBeforeOverwrite),
-      KvxSettingsValue::Int("AutoSaveSites", m_bAutoSaveSites),
-      KvxSettingsValue::Int("SetFileTime", m_bSetFileTime),
-      KvxSettingsValue::Int("EnableLog", m_bEnableLog),
-      KvxSettingsValue::String("LogFile", m_strLogFile),
-      KvxSettingsValue::Int("Timeout", timeout.value),
-      KvxSettingsValue::Int("DataType", m_nDataType),
-      KvxSettingsValue::String("AutoDataType", m_strAutoDataType),
-      KvxSettingsValue::Int("EnableAutoDataType", m_bEnableAutoDataType),
-      KvxSettingsValue::Int("ShowHiddenFiles", m_bShowHiddenFiles),
-      KvxSettingsValue::Int("Firewall", m_nFirewall),
-      KvxSettingsValue::String("FirewallHost", m_strFirewallHost),
-      KvxSettingsValue::String("FirewallUserID", m_strFirewallUserID),
-      KvxSettingsValue::Int("FirewallPort", firewallPort.value),
-      KvxSettingsValue::Int("FirewallPassivTransfer", m_bFirewallPassivTransfer)};
-  KvxWriteSettingsSection(kDefaultKey, values);
+  DefaultSection section(*this);
+  KvxWriteSettingsSection(kDefaultKey, section.values);
   WriteProtected(reg, "FirewallPasswordA", m_strFirewallPassword);
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../common/fault_spec.h"
+#include "../common/fault_arming.h"
 #include "../common/prompt.h"
 #include "internal.h"
 
@@ -58,8 +58,8 @@ bool FaultArmed(Fault kind) {
 }
 
 bool ArmFaults(const std::string& text) {
-  std::vector<detail::FaultSpec> faults;
-  if (!detail::ParseFaultSpec(text, faults)) return false;
+  std::vector<detail::FaultArming> faults;
+  if (!detail::ParseFaultArming(text, faults)) return false;
   for (const auto& f : faults) ArmFault(f.kind, f.nth, f.value);
   return true;
 }
@@ -104,8 +104,8 @@ std::string DriveFolder(char letter) {
 
 void ArmFaultsFromEnvironment(SharedState& s) {
   const char* text = std::getenv("ZK_FAULT");
-  std::vector<detail::FaultSpec> faults;
-  if (text == nullptr || !detail::ParseFaultSpec(text, faults)) return;
+  std::vector<detail::FaultArming> faults;
+  if (text == nullptr || !detail::ParseFaultArming(text, faults)) return;
   for (const auto& f : faults)
     s.faults[static_cast<int>(f.kind)] = FaultState{f.nth, 0, f.value};
 }

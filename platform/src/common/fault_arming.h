@@ -10,13 +10,13 @@
 
 namespace platform::detail {
 
-struct FaultSpec {
+struct FaultArming {
   Fault kind;
   int nth;
   std::uint32_t value;
 };
 
-inline bool ParseFaultSpec(const std::string& text, std::vector<FaultSpec>& out) {
+inline bool ParseFaultArming(const std::string& text, std::vector<FaultArming>& out) {
   static const struct {
     const char* name;
     Fault kind;
@@ -33,7 +33,7 @@ inline bool ParseFaultSpec(const std::string& text, std::vector<FaultSpec>& out)
     std::size_t colon = item.find(':');
     if (colon == std::string::npos) return false;
     const std::string name = item.substr(0, colon);
-    FaultSpec fault{Fault::Open, 0, 0};
+    FaultArming fault{Fault::Open, 0, 0};
     bool known = false;
     for (const auto& k : kKinds)
       if (name == k.name) {
