@@ -176,7 +176,7 @@ int CFtpServerType::NormalizeYear(int year) const {
   return c * 100 + year;
 }
 
-bool ParseListLine(const CFtpServerType& server, FtpParsedLine& record, const char* line, std::size_t length) {
+bool ParseListLine(CFtpServerType& server, FtpParsedLine& record, const char* line, std::size_t length) {
   if (!line) return false;
   switch (server.Type()) {
     case FTP_SERVER_DOS:
@@ -355,8 +355,181 @@ bool ParseUnixListLine(const CFtpServerType& server, FtpParsedLine& record, cons
   return true;
 }
 
-bool ParseVmsListLine(const CFtpServerType&, FtpParsedLine& record, const char*, std::size_t) {
-  // The VMS style is not read: its lines are dropped.
+namespace {
+
+constexpr std::size_t kVmsPartMost = 39;
+
+bool IsVmsNameCharacter(char c) { return IsLetter(c) || IsDigit(c) || c == '-' || c == '_' || c == '$'; }
+
+// NAME.TYPE;VERSION at the cursor, ending at a blank or the end of the line.
+struct VmsName {
+  const char* text = nullptr;  // NAME
+  std::size_t nameLength = 0;
+  const char* type = nullptr;  // TYPE
+  std::size_t typeLength = 0;
+  std::size_t length = 0;  // the whole name with its version
+};
+
+bool VmsPart(Cursor& c, std::size_t& length) {
+  const std::size_t start = c.i;
+  while (IsVmsNameCharacter(c.Peek())) {
+    ++c.i;
+    if (c.i - start > kVmsPartMost) return false;
+  }
+  length = c.i - start;
+  return true;
+}
+
+bool VmsFileName(Cursor& c, VmsName& name) {
+  const std::size_t start = c.i;
+  name.text = c.p + c.i;
+  if (!VmsPart(c, name.nameLength) || c.Peek() != '.') return false;
+  ++c.i;
+  name.type = c.p + c.i;
+  if (!VmsPart(c, name.typeLength) || name.nameLength + name.typeLength == 0 || c.Peek() != ';') return false;
+  ++c.i;
+  int version = 0;
+  if (!c.Number(5, version) || version < 1 || version > 32767) return false;
+  if (!c.End() && c.Peek() != ' ') return false;
+  name.length = c.i - start;
+  return true;
+}
+
+// A word ends at a blank or at the end of the line.
+bool WordEnds(const Cursor& c) { return c.End() || c.Peek() == ' '; }
+
+// HH:MM[:SS[.CC]]; the seconds are read but not kept.
+bool VmsTime(Cursor& c, FtpParsedLine& record) {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+  if (!c.Number(2, hour) || hour >= 24 || c.Peek() != ':') return false;
+  ++c.i;
+  if (!c.Number(2, minute) || minute >= 60) return false;
+  if (c.Peek() == ':') {
+    ++c.i;
+    if (!c.Number(2, second) || second >= 60) return false;
+    if (c.Peek() == '.') {
+      ++c.i;
+      if (!c.Number(2, hundredths)) return false;
+    }
+  }
+  if (!WordEnds(c)) return false;
+  record.time.wHour = static_cast<WORD>(hour);
+  record.time.wMinute = static_cast<WORD>(minute);
+  return true;
+}
+
+// (system,owner,group,world), each of the letters R W E D: the owner's, group's and world's
+// read, write and execute bits.
+bool VmsProtection(Cursor& c, std::uint32_t& bits) {
+  if (c.Peek() != '(') return false;
+  ++c.i;
+  bits = 0;
+  for (int group = 0; group < 4; ++group) {
+    std::uint32_t read = 0, write = 0, execute = 0;
+    if (group > 0) {
+      const int shift = 3 * (group - 1);
+      read = FILE_ATTRIBUTE_FTP_OWNER_READ >> shift;
+      write = FILE_ATTRIBUTE_FTP_OWNER_WRITE >> shift;
+      execute = FILE_ATTRIBUTE_FTP_OWNER_EXECUTE >> shift;
+    }
+    for (char k = Lower(c.Peek()); k == 'r' || k == 'w' || k == 'e' || k == 'd'; k = Lower(c.Peek())) {
+      bits |= k == 'r' ? read : k == 'w' ? write : k == 'e' ? execute : 0;
+      ++c.i;
+    }
+    if (c.Peek() != (group < 3 ? ',' : ')')) return false;
+    ++c.i;
+  }
+  return true;
+}
+
+// The details after the name: size, date, time, owner and protection.
+bool VmsDetails(const CFtpServerType& server, Cursor& c, FtpParsedLine& record) {
+  if (c.Blanks() == 0) return false;
+  std::uint32_t blocks = 0, allocated = 0;
+  if (!c.Size(blocks)) return false;
+  if (c.Peek() == '/') {
+    ++c.i;
+    if (!c.Size(allocated)) return false;
+  }
+  if (c.Blanks() == 0) return false;
+  int day = 0, year = 0;
+  std::size_t digits = 0;
+  if (!c.Number(2, day) || day < 1 || day > 31 || c.Peek() != '-') return false;
+  ++c.i;
+  const int month = c.n - c.i >= 3 ? ParseMonthName(c.p + c.i, 3) : 0;
+  if (month == 0) return false;
+  c.i += 3;
+  if (c.Peek() != '-') return false;
+  ++c.i;
+  if (!c.Number(4, year, &digits) || (digits != 2 && digits != 4) || !WordEnds(c)) return false;
+  if (digits == 2) year = server.NormalizeYear(year);
+  SetDate(record, year, month, day);
+  record.size = blocks > 0xFFFFFFFFu / 512 ? 0xFFFFFFFFu : blocks * 512;
+  c.Blanks();
+  if (IsDigit(c.Peek()) && !VmsTime(c, record)) return false;
+  // Owner and protection are optional; other columns are passed over.
+  c.Blanks();
+  if (c.Peek() == '[') {
+    while (!c.End() && c.Peek() != ']') ++c.i;
+    if (c.End()) return true;
+    ++c.i;
+    c.Blanks();
+  }
+  std::uint32_t bits = 0;
+  if (VmsProtection(c, bits)) record.attributes |= bits | FILE_ATTRIBUTE_FTP;
+  return true;
+}
+
+void CopyText(char* to, std::size_t room, const char* from, std::size_t length) {
+  if (length > room - 1) length = room - 1;
+  std::memcpy(to, from, length);
+  to[length] = '\0';
+}
+
+}  // namespace
+
+bool ParseVmsListLine(CFtpServerType& server, FtpParsedLine& record, const char* line, std::size_t length) {
   std::memset(&record, 0, sizeof record);
-  return false;
+  CFtpServerType::VmsMemory& memory = server.Vms();
+  char pending[sizeof memory.pending];
+  std::memcpy(pending, memory.pending, sizeof pending);
+  memory.pending[0] = '\0';
+  auto refuse = [&] {
+    std::memset(&record, 0, sizeof record);
+    memory.last[0] = '\0';
+    return false;
+  };
+  if (!line || length == 0) return refuse();
+  VmsName name;
+  Cursor c{line, length};
+  if (line[0] == ' ') {
+    // The details of the name of the line before.
+    Cursor held{pending, std::strlen(pending)};
+    if (!*pending || !VmsFileName(held, name) || !VmsDetails(server, c, record)) return refuse();
+  } else {
+    if (!VmsFileName(c, name)) return refuse();
+    const std::size_t afterName = c.i;
+    c.Blanks();
+    if (c.End()) {
+      CopyText(memory.pending, sizeof memory.pending, name.text, name.length);
+      return false;
+    }
+    // A file whose details the server may not show stays in the listing without them.
+    const bool unreadable = c.Peek() == '%';
+    c.i = afterName;
+    if (!unreadable && !VmsDetails(server, c, record)) return refuse();
+  }
+  if (name.typeLength == 3 && SameLetters(name.type, 3, "dir")) {
+    record.attributes |= kFtpAttributeDirectory;
+    CopyText(record.name, sizeof record.name, name.text, name.nameLength);
+  } else {
+    CopyText(record.name, sizeof record.name, name.text, name.nameLength + 1 + name.typeLength);
+  }
+  // An older version of the name taken last.
+  if (std::strcmp(record.name, memory.last) == 0) {
+    std::memset(&record, 0, sizeof record);
+    return false;
+  }
+  CopyText(memory.last, sizeof memory.last, record.name, std::strlen(record.name));
+  return true;
 }

@@ -1,6 +1,13 @@
 // The lines of an FTP listing (the data of LIST): the server's style guessed from the path of
 // PWD, and the readers of the MS-DOS/Windows (with the OS/2 form), Unix and VMS styles into
 // one record per line. Window-free; every read is bounded by the line's length.
+//
+// VMS lines: NAME.TYPE;VERSION, the size in blocks of 512 bytes (used[/allocated]), the date
+// DD-MMM-YYYY, the time HH:MM[:SS[.CC]], an optional [owner] and (system,owner,group,world)
+// protection. A name too long for its column stands alone and its details follow on the next
+// line, which begins with blanks. Folders (type DIR) come back by their name alone, files as
+// NAME.TYPE without the version: the newest version, which the server lists first, stands
+// for the file and the older ones that follow it are dropped.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -57,19 +64,30 @@ class CFtpServerType {
   // A year below 100 widened to four digits around the current year.
   int NormalizeYear(int year) const;
 
+  // A new listing begins: what the VMS reader remembers between lines is forgotten.
+  void BeginListing() { m_vms = VmsMemory(); }
+  // Between the lines of one VMS listing: a name whose details follow on the next line, and
+  // the name last taken (older versions of the same file follow it).
+  struct VmsMemory {
+    char pending[96] = {};
+    char last[96] = {};
+  };
+  VmsMemory& Vms() { return m_vms; }
+
  private:
   int m_type = FTP_SERVER_UNDETECTED;
   int m_year;
   int m_month;
+  VmsMemory m_vms;
 };
 
 // One line (length bytes, no line end) into the record by the server's style; false when the
-// line is dropped from the listing.
-bool ParseListLine(const CFtpServerType& server, FtpParsedLine& record, const char* line, std::size_t length);
+// line is dropped from the listing. The lines of one listing go to one server object in turn.
+bool ParseListLine(CFtpServerType& server, FtpParsedLine& record, const char* line, std::size_t length);
 bool ParseWholeLine(FtpParsedLine& record, const char* line, std::size_t length);
 bool ParseDosListLine(const CFtpServerType& server, FtpParsedLine& record, const char* line, std::size_t length);
 bool ParseUnixListLine(const CFtpServerType& server, FtpParsedLine& record, const char* line, std::size_t length);
-bool ParseVmsListLine(const CFtpServerType& server, FtpParsedLine& record, const char* line, std::size_t length);
+bool ParseVmsListLine(CFtpServerType& server, FtpParsedLine& record, const char* line, std::size_t length);
 
 // The words of the Unix reader.
 bool ParseSizeToken(const char* word, std::size_t length, std::uint32_t& size);

@@ -384,6 +384,7 @@ int CFtpProtocol::ListDir(const char* path) {
   const int r = OpenDataFor(kFtpCmdList, command, 121);
   if (r != 0) return r;
   FreeListing();
+  m_server.BeginListing();
   while (ReadLine(m_data)) {
     OnReply(1, m_lastCommand, 0, m_line);
     FtpParsedLine parsed = {};

@@ -1,5 +1,5 @@
-// The readers of FTP listings: the server's style from the PWD path, the MS-DOS/Windows, OS/2
-// and Unix lines with their dates, sizes and attributes, and the lines they refuse.
+// The readers of FTP listings: the server's style from the PWD path, the MS-DOS/Windows, OS/2,
+// Unix and VMS lines with their dates, sizes and attributes, and the lines they refuse.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,8 +44,8 @@ struct Expect {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0;
 };
 
-void Check(const Expect& e) {
-  CFtpServerType server(2026, 6);
+// One line on a server that may have read lines of the same listing before.
+void Check(CFtpServerType& server, const Expect& e) {
   server.SetType(e.type);
   FtpParsedLine r;
   std::memset(&r, 0x5A, sizeof r);
@@ -61,6 +61,11 @@ void Check(const Expect& e) {
   EXPECT_EQ(r.time.wHour, e.hour) << e.line;
   EXPECT_EQ(r.time.wMinute, e.minute) << e.line;
   EXPECT_EQ(r.time.wSecond, 0) << e.line;
+}
+
+void Check(const Expect& e) {
+  CFtpServerType server(2026, 6);
+  Check(server, e);
 }
 
 constexpr std::uint32_t kDir = 0x10;
@@ -124,8 +129,6 @@ TEST(FtpListing, OtherStyles) {
   // Before the style is known, and for an unknown one, the whole line is the name.
   for (int type : {FTP_SERVER_UNDETECTED, FTP_SERVER_UNKNOWN})
     Check({"-rw-r--r-- 1 u g 10 Jan 2 2001 f", type, true, "-rw-r--r-- 1 u g 10 Jan 2 2001 f", 0, 0, 0, 0, 0, 0, 0});
-  // VMS lines are not read.
-  Check({"README.TXT;1            2  15-JAN-1999 10:30 [USER] (RWED,RWED,RE,)", FTP_SERVER_VMS, false});
   // A name longer than the record is cut.
   const std::string longName = "-rw-r--r-- 1 u g 10 Jan 2 2001 " + std::string(400, 'n');
   CFtpServerType server(2026, 6);
@@ -133,6 +136,77 @@ TEST(FtpListing, OtherStyles) {
   FtpParsedLine r;
   ASSERT_TRUE(ParseListLine(server, r, longName.c_str(), longName.size()));
   EXPECT_EQ(std::strlen(r.name), 261u);
+}
+
+constexpr std::uint32_t kOwnerRwx = 0x40000000 | 0x20000000 | 0x10000000;
+constexpr std::uint32_t kGroupRx = 0x8000000 | 0x2000000;
+constexpr std::uint32_t kOtherRx = 0x1000000 | 0x400000;
+
+TEST(FtpListing, VmsListingReadLineByLine) {
+  constexpr int V = FTP_SERVER_VMS;
+  // One listing, in order: the reader remembers a lone name for the next line and the name
+  // last taken for its older versions.
+  const Expect rows[] = {
+      {"Directory DISK$USER:[ANONYMOUS]", V, false},
+      {"", V, false},
+      {"AAAREADME.TXT;3             5/6        14-MAR-2001 09:12:44  [SYSTEM]  (RWED,RWED,RE,RE)", V, true,
+       "AAAREADME.TXT", 2560, FILE_ATTRIBUTE_FTP | kOwnerRwx | kGroupRx | kOtherRx, 2001, 3, 14, 9, 12},
+      // The older version of the same file.
+      {"AAAREADME.TXT;2             4/6        02-FEB-2001 17:01:03  [SYSTEM]  (RWED,RWED,RE,RE)", V, false},
+      {"PUB.DIR;1                   1/3        28-JAN-1998 17:39:23.00  [ANONYMOUS,FTP]  (RWE,RWE,RE,E)", V, true,
+       "PUB", 512, kDir | FILE_ATTRIBUTE_FTP | kOwnerRwx | kGroupRx | 0x400000, 1998, 1, 28, 17, 39},
+      // A name too long for its column: the details on the next line.
+      {"A_VERY_LONG_FILE_NAME_THAT_DOES_NOT_FIT.DAT;12", V, false},
+      {"                         1234/1236     3-JUN-2024 23:59  [1,4]  (RWED,RWED,,)", V, true,
+       "A_VERY_LONG_FILE_NAME_THAT_DOES_NOT_FIT.DAT", 1234 * 512, FILE_ATTRIBUTE_FTP | kOwnerRwx, 2024, 6, 3, 23, 59},
+      // No owner, no protection, a two-digit year, lower case.
+      {"login.com;1 2 5-dec-99 10:21", V, true, "login.com", 1024, 0, 1999, 12, 5, 10, 21},
+      // No time.
+      {"NOTIME.TXT;1 1 1-JAN-2000", V, true, "NOTIME.TXT", 512, 0, 2000, 1, 1, 0, 0},
+      // A file the server cannot describe stays, without its details.
+      {"SECRET.DAT;1                %RMS-E-PRV, insufficient privilege", V, true, "SECRET.DAT", 0, 0, 0, 0, 0, 0, 0},
+      {"EMPTY.;1 0 1-JAN-2000 00:00", V, true, "EMPTY.", 0, 0, 2000, 1, 1, 0, 0},
+      // Blocks past 32 bits of bytes are held at the largest size.
+      {"HUGE.BIN;1 99999999 1-JAN-2000 00:00", V, true, "HUGE.BIN", 0xFFFFFFFFu, 0, 2000, 1, 1, 0, 0},
+      // A protection of another shape is passed over.
+      {"ODD.TXT;1 1 1-JAN-2000 00:00 [X] (RWED)", V, true, "ODD.TXT", 512, 0, 2000, 1, 1, 0, 0},
+      {"Total of 6 files, 1247/1257 blocks.", V, false},
+  };
+  CFtpServerType server(2026, 6);
+  for (const Expect& e : rows) Check(server, e);
+}
+
+TEST(FtpListing, VmsLinesRefused) {
+  constexpr int V = FTP_SERVER_VMS;
+  const std::string part39(39, 'N'), part40(40, 'N');
+  const std::string longest = part39 + "." + part39 + ";32767 1 1-JAN-2000 00:00";
+  const std::string tooLongName = part40 + ".TXT;1 1 1-JAN-2000 00:00";
+  const std::string tooLongType = "A." + part40 + ";1 1 1-JAN-2000 00:00";
+  Check({longest.c_str(), V, true, (part39 + "." + part39).c_str(), 512, 0, 2000, 1, 1, 0, 0});
+  const char* refused[] = {
+      tooLongName.c_str(), tooLongType.c_str(),
+      "NOVERSION.TXT 1 1-JAN-2000 00:00", "ZERO.TXT;0 1 1-JAN-2000 00:00", "BIG.TXT;32768 1 1-JAN-2000 00:00",
+      "BAD..NAME;1 1 1-JAN-2000 00:00", ".;1 1 1-JAN-2000 00:00", "SP ACE.TXT;1 1 1-JAN-2000 00:00",
+      "A.TXT;1x 1 1-JAN-2000 00:00", "A.TXT;1 1 32-JAN-2000 00:00", "A.TXT;1 1 1-JUX-2000 00:00",
+      "A.TXT;1 1 1-JAN-200 00:00", "A.TXT;1 1 1-JAN-2000 24:00", "A.TXT;1 1 1-JAN-2000 10:60",
+      "A.TXT;1 1 1-JAN-2000 10:00:61", "A.TXT;1 1 1-JAN-2000 10:00x", "A.TXT;1 1/ 1-JAN-2000 00:00",
+      "A.TXT;1 1-JAN-2000 00:00", "A.TXT;1 1 1-JAN", "A.TXT;1 x 1-JAN-2000",
+      // Details without a name before them.
+      "          1 1-JAN-2000 00:00",
+  };
+  for (const char* line : refused) Check({line, V, false});
+  // A lone name is forgotten by any line that does not carry its details, and by a new listing.
+  CFtpServerType server(2026, 6);
+  Check(server, {"LONG.TXT;1", V, false});
+  Check(server, {"Total of 1 file.", V, false});
+  Check(server, {"   1 1-JAN-2000 00:00", V, false});
+  Check(server, {"LONG.TXT;1", V, false});
+  server.BeginListing();
+  Check(server, {"   1 1-JAN-2000 00:00", V, false});
+  // The same name again in the next listing is taken.
+  Check(server, {"A.TXT;1 1 1-JAN-2000 00:00", V, true, "A.TXT", 512, 0, 2000, 1, 1, 0, 0});
+  server.BeginListing();
+  Check(server, {"A.TXT;1 1 1-JAN-2000 00:00", V, true, "A.TXT", 512, 0, 2000, 1, 1, 0, 0});
 }
 
 TEST(FtpListing, SizeWords) {
