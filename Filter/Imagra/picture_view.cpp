@@ -1,5 +1,6 @@
 // vwPicture: a picture read through the image-reading library PVW32.DLL beside the plug-in,
-// with zoom, fit to the window, turning, mirroring and copying; LZW pictures are refused.
+// with zoom, fit to the window, zoom to a dragged rectangle, smooth scrolling, turning,
+// mirroring and copying; LZW pictures are refused.
 #include <algorithm>
 #include <cstdlib>
 #include <type_traits>
@@ -29,6 +30,12 @@ enum : UINT {
 };
 constexpr int kMenuZooms[] = {10, 25, 50, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
 constexpr int kLargestZoom = 500;
+constexpr int kLineSize = 10;
+// A rubber band narrower or lower than this is a click, not a zoom.
+constexpr int kBandHandleSize = 5;
+// Smooth scrolling: a move of more than a line goes in at most this many steps.
+constexpr int kSmoothSteps = 8;
+constexpr DWORD kSmoothStepMs = 10;
 
 // The library and its nine entry points, bound once per load.
 struct Pvw32 {
@@ -204,7 +211,10 @@ class CPictureView : public CWnd {
     ::GetClientRect(m_hWnd, &client);
     ::FillRect(dc, m_mask ? &area : &client, background);
     ::DeleteObject(background);
-    if (!HasImage()) return;
+    if (!HasImage()) {
+      DrawBand(dc);
+      return;
+    }
     const SIZE s = Scaled();
     BITMAPINFO info = TopDownInfo(m_pixels.width, m_pixels.height);
     HPALETTE oldPalette = m_palette ? ::SelectPalette(dc, m_palette, TRUE) : nullptr;
@@ -223,6 +233,83 @@ class CPictureView : public CWnd {
                       DIB_RGB_COLORS, SRCCOPY);
     }
     if (oldPalette) ::SelectPalette(dc, oldPalette, TRUE);
+    DrawBand(dc);
+  }
+
+  // The rubber band of a drag, in client coordinates, corners in order.
+  RECT Band() const {
+    return RECT{std::min(m_bandFrom.x, m_bandTo.x), std::min(m_bandFrom.y, m_bandTo.y),
+                std::max(m_bandFrom.x, m_bandTo.x), std::max(m_bandFrom.y, m_bandTo.y)};
+  }
+  void DrawBand(HDC dc) {
+    if (!m_tracking) return;
+    const RECT band = Band();
+    if (band.right > band.left && band.bottom > band.top) ::DrawFocusRect(dc, &band);
+  }
+  // Repaints where the band is now at once.
+  void RedrawBand() {
+    RECT band = Band();
+    ::InflateRect(&band, 1, 1);
+    ::InvalidateRect(m_hWnd, &band, FALSE);
+  }
+
+  // With track zoom on and always-fit off, a drag with the left button zooms to the dragged
+  // rectangle and centres it.
+  void OnLButtonDown(UINT, CPoint point) {
+    if (!m_trackZoom || m_alwaysFit || !HasImage()) {
+      Default();
+      return;
+    }
+    ::SetFocus(m_hWnd);
+    m_tracking = true;
+    m_bandFrom = m_bandTo = POINT{point.x, point.y};
+    ::SetCapture(m_hWnd);
+  }
+  void OnMouseMove(UINT, CPoint point) {
+    if (!m_tracking) {
+      Default();
+      return;
+    }
+    RedrawBand();
+    m_bandTo = POINT{point.x, point.y};
+    RedrawBand();
+    ::UpdateWindow(m_hWnd);
+  }
+  void OnLButtonUp(UINT, CPoint point) {
+    if (!m_tracking) {
+      Default();
+      return;
+    }
+    RedrawBand();
+    m_bandTo = POINT{point.x, point.y};
+    const RECT band = Band();
+    EndTracking();
+    if (band.right - band.left < kBandHandleSize || band.bottom - band.top < kBandHandleSize) return;
+    ZoomTo(band);
+  }
+  void OnCaptureChanged(CWnd*) { EndTracking(); }
+  void EndTracking() {
+    if (!m_tracking) return;
+    RedrawBand();
+    m_tracking = false;
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  }
+
+  // The band's part of the picture fills the window as far as the zoom range allows.
+  void ZoomTo(const RECT& band) {
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    const int w = band.right - band.left, h = band.bottom - band.top;
+    const long long zx = static_cast<long long>(client.right) * m_zoom / w;
+    const long long zy = static_cast<long long>(client.bottom) * m_zoom / h;
+    const int zoom = static_cast<int>(std::clamp(std::min(zx, zy), 1LL, static_cast<long long>(kLargestZoom)));
+    // The band's centre in picture pixels at 100 %, then at the new zoom in the window's centre.
+    const long long cx = (m_x + (band.left + band.right) / 2LL) * 100 / m_zoom;
+    const long long cy = (m_y + (band.top + band.bottom) / 2LL) * 100 / m_zoom;
+    m_zoom = zoom;
+    m_x = static_cast<int>(std::clamp(cx * zoom / 100 - client.right / 2, 0LL, 1LL << 30));
+    m_y = static_cast<int>(std::clamp(cy * zoom / 100 - client.bottom / 2, 0LL, 1LL << 30));
+    Recalculate();
   }
 
   void OnPaint() {
@@ -261,9 +348,10 @@ class CPictureView : public CWnd {
     const int page = vertical ? client.bottom : client.right;
     const int largest = std::max(0, static_cast<int>((vertical ? s.cy : s.cx) - page));
     SCROLLINFO info = {sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    const int from = pos;
     switch (code) {
-      case SB_LINEUP: pos -= 10; break;
-      case SB_LINEDOWN: pos += 10; break;
+      case SB_LINEUP: pos -= kLineSize; break;
+      case SB_LINEDOWN: pos += kLineSize; break;
       case SB_PAGEUP: pos -= page; break;
       case SB_PAGEDOWN: pos += page; break;
       case SB_TOP: pos = 0; break;
@@ -275,15 +363,28 @@ class CPictureView : public CWnd {
         break;
       default: return;
     }
-    pos = std::clamp(pos, 0, largest);
-    ::SetScrollPos(m_hWnd, bar, pos, TRUE);
-    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    const int to = std::clamp(pos, 0, largest);
+    // Smooth scrolling shows the picture on its way there, except while the thumb is dragged.
+    const int distance = std::abs(to - from);
+    const int steps = m_smooth && code != SB_THUMBTRACK && distance > kLineSize
+                          ? std::min(kSmoothSteps, distance / kLineSize)
+                          : 1;
+    for (int step = 1; step <= steps; ++step) {
+      pos = from + (to - from) * step / steps;
+      ::SetScrollPos(m_hWnd, bar, pos, TRUE);
+      ::InvalidateRect(m_hWnd, nullptr, FALSE);
+      if (steps > 1) {
+        ::UpdateWindow(m_hWnd);
+        if (step < steps) ::Sleep(kSmoothStepMs);
+      }
+    }
   }
   void OnHScroll(UINT code, UINT, CScrollBar*) { Scroll(SB_HORZ, code); }
   void OnVScroll(UINT code, UINT, CScrollBar*) { Scroll(SB_VERT, code); }
 
   void OnKeyDown(UINT key, UINT, UINT) {
     switch (key) {
+      case VK_ESCAPE: EndTracking(); break;
       case VK_LEFT: SendMessage(WM_HSCROLL, SB_LINELEFT); break;
       case VK_RIGHT: SendMessage(WM_HSCROLL, SB_LINERIGHT); break;
       case VK_UP: SendMessage(WM_VSCROLL, SB_LINEUP); break;
@@ -449,6 +550,8 @@ class CPictureView : public CWnd {
   HPALETTE m_palette = nullptr;
   int m_x = 0;
   int m_y = 0;
+  bool m_tracking = false;
+  POINT m_bandFrom = {}, m_bandTo = {};
 };
 
 BEGIN_MESSAGE_MAP(CPictureView, CWnd)
@@ -459,6 +562,10 @@ BEGIN_MESSAGE_MAP(CPictureView, CWnd)
   ON_WM_HSCROLL()
   ON_WM_VSCROLL()
   ON_WM_KEYDOWN()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONUP()
+  ON_WM_CAPTURECHANGED()
   ON_WM_CONTEXTMENU()
   ON_WM_DESTROY()
   ON_MESSAGE(WM_KVX_VIEWERSHOWN, OnViewerShown)

@@ -1,8 +1,10 @@
 // The picture viewer with a stand-in image-reading library beside it: pictures made by
-// ImageMagick shown, zoomed, turned, mirrored and copied; LZW pictures and unreadable files
-// refused inside the frame; a missing library refused in the request; the stored settings.
+// ImageMagick shown, zoomed (also to a dragged rectangle), scrolled, turned, mirrored and
+// copied; LZW pictures and unreadable files refused inside the frame; a missing library
+// refused in the request; the stored settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -26,7 +28,8 @@ std::filesystem::path TestFolder() {
 class PictureTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // 80 x 30: red on the left, blue on the right, in the forms the tests need.
+    // 80 x 30: red on the left, blue on the right, in the forms the tests need; and 100 x 400,
+    // red above blue, taller than the view.
     folder_ = new zktest::TempDir;
     std::string log;
     ASSERT_EQ(ctltest::RunPeer(
@@ -34,7 +37,8 @@ class PictureTest : public ::testing::Test {
                   "convert-im6.q16 zwei.bmp -depth 8 -type truecolor -compress none zwei.tif && "
                   "convert-im6.q16 zwei.bmp -depth 8 -compress lzw lzw.tif && "
                   "convert-im6.q16 zwei.bmp -depth 8 -compress lzw -endian MSB lzw-mm.tif && "
-                  "convert-im6.q16 zwei.bmp zwei.gif",
+                  "convert-im6.q16 zwei.bmp zwei.gif && "
+                  "convert-im6.q16 -size 100x200 xc:red xc:blue -append -type truecolor BMP3:hoch.bmp",
                   folder_->path(), &log),
               0)
         << log;
@@ -42,7 +46,7 @@ class PictureTest : public ::testing::Test {
   static void TearDownTestSuite() { delete folder_; }
   void SetUp() override {
     DeleteSettings("Imagra");
-    for (const char* name : {"zwei.bmp", "zwei.tif", "lzw.tif", "lzw-mm.tif", "zwei.gif"})
+    for (const char* name : {"zwei.bmp", "zwei.tif", "lzw.tif", "lzw-mm.tif", "zwei.gif", "hoch.bmp"})
       std::filesystem::copy_file(folder_->path() / name, dir_.path() / name);
   }
   void TearDown() override {
@@ -70,6 +74,19 @@ class PictureTest : public ::testing::Test {
   HWND View() const { return Child(frame_, 102); }
   HWND Bar() const { return Child(frame_, 0xE800); }
   zkui::Picture Shot() const { return zkui::Picture::OfClient(View()); }
+  SIZE ViewSize() const {
+    RECT r = {};
+    ::GetClientRect(View(), &r);
+    return SIZE{r.right, r.bottom};
+  }
+  // A drag with the left button from one point of the view to another, through the middle.
+  void Drag(POINT from, POINT to, bool release = true) {
+    ::SendMessageA(View(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    ::SendMessageA(View(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+    ::SendMessageA(View(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    if (release) ::SendMessageA(View(), WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    zkui::PumpFor(20);
+  }
   bool FramePaintsText() const {
     const zkui::Picture p = zkui::Picture::OfClient(frame_);
     return Differing(p, kBack, RECT{20, 43, p.Width() - 20, 80}) > 0;
@@ -227,4 +244,123 @@ TEST_F(PictureTest, ContextMenuFollowsTheZoomAndAlwaysFit) {
   EXPECT_TRUE(grayed[0]);
   EXPECT_TRUE(grayed[1]);
   EXPECT_FALSE(grayed[3]);
+}
+
+TEST_F(PictureTest, DragWithTrackZoomZoomsToTheRectangle) {
+  Load();
+  ASSERT_NE(Show("zwei.bmp"), nullptr);
+  const SIZE v = ViewSize();
+  ASSERT_GT(v.cx, 200);
+  ASSERT_GT(v.cy, 100);
+  // A quarter of the view dragged: twice the size.
+  const POINT from{2, 2}, quarter{2 + v.cx / 2, 2 + v.cy / 2};
+  auto atHundred = [this] {
+    const zkui::Picture p = Shot();
+    return p.Pixel(35, 25) == kRed && p.Pixel(45, 25) == kBlue && p.Pixel(85, 5) == kBack && p.Pixel(5, 35) == kBack;
+  };
+  auto atTwoHundred = [this] {
+    const zkui::Picture p = Shot();
+    return p.Pixel(75, 55) == kRed && p.Pixel(85, 5) == kBlue && p.Pixel(165, 5) == kBack && p.Pixel(5, 65) == kBack;
+  };
+  // Track zoom off: a drag does nothing.
+  Drag(from, quarter);
+  EXPECT_TRUE(atHundred());
+  ::SendMessageA(View(), WM_COMMAND, 1116, 0);  // track zoom on
+  // While the button is down the band is drawn; Escape drops it.
+  Drag(from, quarter, false);
+  zkui::Picture p = Shot();
+  EXPECT_GT(Differing(p, kBack, RECT{100, 2, 150, 3}), 0);  // the band's top edge
+  EXPECT_GT(Differing(p, kBack, RECT{2, 50, 3, 90}), 0);     // its left edge
+  ::SendMessageA(View(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_NE(::GetCapture(), View());
+  ::SendMessageA(View(), WM_LBUTTONUP, 0, MAKELPARAM(quarter.x, quarter.y));
+  zkui::PumpFor(20);
+  EXPECT_TRUE(atHundred());
+  EXPECT_EQ(Differing(Shot(), kBack, RECT{100, 2, 150, 3}), 0);
+  // A band smaller than the handle size is a click.
+  Drag(from, POINT{from.x + 3, from.y + 30});
+  EXPECT_TRUE(atHundred());
+  // Dragged in either direction: 200 %, and the band is gone.
+  Drag(quarter, from);
+  EXPECT_TRUE(atTwoHundred());
+  EXPECT_EQ(Differing(Shot(), kBack, RECT{200, 2, 250, 3}), 0);
+  EXPECT_NE(::GetCapture(), View());
+  // Always fit on: the drag does not zoom.
+  ::SendMessageA(frame_, WM_COMMAND, 15404, 0);  // 100 %
+  ::SendMessageA(View(), WM_COMMAND, 1115, 0);   // always fit
+  const zkui::Picture fitted = Shot();
+  Drag(from, POINT{from.x + 20, from.y + 20});
+  const zkui::Picture after = Shot();
+  EXPECT_EQ(after.Pixel(v.cx / 2 - 10, 5), fitted.Pixel(v.cx / 2 - 10, 5));
+  EXPECT_EQ(after.Pixel(v.cx - 5, 5), fitted.Pixel(v.cx - 5, 5));
+}
+
+TEST_F(PictureTest, DraggedRectangleIsCentred) {
+  Load();
+  ASSERT_NE(Show("hoch.bmp"), nullptr);
+  ::SendMessageA(View(), WM_COMMAND, 1116, 0);
+  const SIZE v = ViewSize();
+  ASSERT_GT(v.cy, 220);
+  // 60 x 40 around the line where red meets blue (y 200): zoomed until the band's height fills
+  // the view (at most 500 %), the line in the middle of the view.
+  Drag(POINT{20, 180}, POINT{80, 220});
+  const int mid = v.cy / 2;
+  const zkui::Picture p = Shot();
+  EXPECT_EQ(p.Pixel(10, mid - 4), kRed);
+  EXPECT_EQ(p.Pixel(10, mid + 4), kBlue);
+  EXPECT_EQ(p.Pixel(10, 2), kRed);
+  EXPECT_EQ(p.Pixel(10, v.cy - 2), kBlue);
+}
+
+TEST_F(PictureTest, SmoothScrollingPaintsTheWayThere) {
+  Load();
+  ASSERT_NE(Show("hoch.bmp"), nullptr);
+  ::SendMessageA(frame_, WM_COMMAND, 15401, 0);  // 200 %: 200 x 800, blue from 400 down
+  const SIZE v = ViewSize();
+  ASSERT_LT(v.cy, 380);
+  ASSERT_GT(v.cy, 220);
+  // The scroll positions at which the view paints while a scroll message is handled.
+  static std::vector<int> painted;
+  static WNDPROC original = nullptr;
+  original = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(
+      View(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_PAINT) painted.push_back(::GetScrollPos(w, SB_VERT));
+        return ::CallWindowProcA(original, w, m, wp, lp);
+      })));
+  const int bottom = 800 - v.cy;
+  auto scroll = [&](UINT code) {
+    painted.clear();
+    ::SendMessageA(View(), WM_VSCROLL, code, 0);
+    std::vector<int> seen = painted;
+    zkui::PumpFor(20);
+    return seen;
+  };
+  // Off: the move is one jump, painted later.
+  EXPECT_TRUE(scroll(SB_BOTTOM).empty());
+  EXPECT_EQ(::GetScrollPos(View(), SB_VERT), bottom);
+  EXPECT_EQ(Shot().Pixel(10, v.cy - 2), kBlue);
+  ::SendMessageA(View(), WM_COMMAND, 1117, 0);  // smooth scrolling on
+  // On: painted on the way in steps, ending at the top; a line stays one jump.
+  const std::vector<int> up = scroll(SB_TOP);
+  ASSERT_GT(up.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(up.rbegin(), up.rend()));
+  EXPECT_GT(up.front(), 0);
+  EXPECT_LT(up.front(), bottom);
+  EXPECT_EQ(up.back(), 0);
+  zkui::Picture p = Shot();
+  EXPECT_EQ(p.Pixel(10, 2), kRed);
+  EXPECT_EQ(p.Pixel(10, v.cy - 2), kRed);
+  EXPECT_LE(scroll(SB_LINEDOWN).size(), 1u);
+  EXPECT_EQ(::GetScrollPos(View(), SB_VERT), 10);
+  const std::vector<int> down = scroll(SB_PAGEDOWN);
+  ASSERT_GT(down.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(down.begin(), down.end()));
+  EXPECT_EQ(down.back(), 10 + v.cy);  // a page on
+  EXPECT_EQ(Shot().Pixel(10, v.cy - 2), kBlue);
+  ::SetWindowLongPtrA(View(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+  // The setting is kept with the others.
+  ::DestroyWindow(frame_);
+  DWORD stored = 0;
+  ASSERT_TRUE(ReadDword("Imagra", "SmoothScrolling", stored));
+  EXPECT_EQ(stored, 1u);
 }
