@@ -116,6 +116,48 @@ class CCtlEnumVariant : public CFwComObjectRoot, public IEnumVARIANT {
   std::size_t m_at = 0;
 };
 
+// What the find-data objects of a listing share: the COM identity of their interface, the
+// name, size and date of the entry with their accessors, and helpers for the properties
+// each control adds.
+template <class Interface, const IID* piid>
+class CCtlFindData : public CFwComObjectRoot, public CFwDispatchImpl<Interface, piid> {
+ public:
+  CCtlFindData(CFwComModule& module, std::string name, LONG size)
+      : CFwComObjectRoot(module), CFwDispatchImpl<Interface, piid>(module.GetInstance()), m_name(std::move(name)),
+        m_size(size) {}
+  void* GetInterface(REFIID iid) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == *piid) return static_cast<Interface*>(this);
+    return nullptr;
+  }
+  FW_COM_UNKNOWN()
+
+  STDMETHODIMP get_FileName(BSTR* v) override { return CtlPutBstr(v, m_name); }
+  STDMETHODIMP put_FileName(BSTR v) override {
+    m_name = CtlAnsi(v);
+    return S_OK;
+  }
+  STDMETHODIMP get_Size(LONG* v) override { return Get(v, m_size); }
+  STDMETHODIMP put_Size(LONG v) override { return Set(m_size, v); }
+  STDMETHODIMP get_Date(DATE* v) override { return Get(v, m_date); }
+  STDMETHODIMP put_Date(DATE v) override { return Set(m_date, v); }
+
+ protected:
+  template <class T, class U>
+  static HRESULT Get(T* out, U value) {
+    if (!out) return E_POINTER;
+    *out = static_cast<T>(value);
+    return S_OK;
+  }
+  template <class T, class U>
+  static HRESULT Set(T& field, U value) {
+    field = static_cast<T>(value);
+    return S_OK;
+  }
+  std::string m_name;
+  LONG m_size = 0;
+  DATE m_date = 0;
+};
+
 // A collection of find-data objects (each element VT_DISPATCH): Count, Item counting from 1,
 // and an enumerator over a copy.
 template <class Interface, const IID* piid>

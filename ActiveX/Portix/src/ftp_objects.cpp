@@ -58,21 +58,13 @@ FtpSite CFtpSiteInfo::Site() const {
 // Find data.
 
 CFtpFindData::CFtpFindData(CFwComModule& module, const FtpListEntry& entry)
-    : CFwComObjectRoot(module),
-      CFwDispatchImpl(module.GetInstance()),
-      m_name(entry.data.cFileName),
+    : CCtlFindData(module, entry.data.cFileName, static_cast<LONG>(entry.data.nFileSizeLow)),
       m_link(entry.link),
-      m_size(static_cast<LONG>(entry.data.nFileSizeLow)),
       m_attributes(entry.data.dwFileAttributes) {
   // Through a DOS date and time, as the listing's times are shown everywhere else.
   WORD dosDate = 0, dosTime = 0;
   if (::FileTimeToDosDateTime(&entry.data.ftLastWriteTime, &dosDate, &dosTime))
     ::DosDateTimeToVariantTime(dosDate, dosTime, &m_date);
-}
-
-void* CFtpFindData::GetInterface(REFIID iid) {
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IFtpFindData2) return static_cast<IFtpFindData2*>(this);
-  return nullptr;
 }
 
 CFtpFindDataCollection* FillFindDataCollection(CFwComModule& module, const CFtpProtocol& protocol) {

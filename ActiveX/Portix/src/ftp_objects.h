@@ -65,26 +65,15 @@ class CFtpSiteInfo : public CFwComObjectRoot, public CFwDispatchImpl<IFtpSiteInf
 
 using CFtpFileNameCollection = CCtlFileNameCollection<IFtpFileNameCollection2, &IID_IFtpFileNameCollection2>;
 
-class CFtpFindData : public CFwComObjectRoot, public CFwDispatchImpl<IFtpFindData2, &IID_IFtpFindData2> {
+class CFtpFindData : public CCtlFindData<IFtpFindData2, &IID_IFtpFindData2> {
  public:
   CFtpFindData(CFwComModule& module, const FtpListEntry& entry);
-  void* GetInterface(REFIID iid) override;
-  FW_COM_UNKNOWN()
 
-  STDMETHODIMP get_FileName(BSTR* v) override { return CtlPutBstr(v, m_name); }
-  STDMETHODIMP put_FileName(BSTR v) override {
-    m_name = CtlAnsi(v);
-    return S_OK;
-  }
   STDMETHODIMP get_LinkName(BSTR* v) override { return CtlPutBstr(v, m_link); }
   STDMETHODIMP put_LinkName(BSTR v) override {
     m_link = CtlAnsi(v);
     return S_OK;
   }
-  STDMETHODIMP get_Size(LONG* v) override { return Get(v, m_size); }
-  STDMETHODIMP put_Size(LONG v) override { return Set(m_size, v); }
-  STDMETHODIMP get_Date(DATE* v) override { return Get(v, m_date); }
-  STDMETHODIMP put_Date(DATE v) override { return Set(m_date, v); }
   STDMETHODIMP get_IsDirectory(LONG* v) override { return Get(v, m_attributes & 0x10); }
   STDMETHODIMP put_IsDirectory(LONG v) override {
     m_attributes = v ? (m_attributes | 0x10) : (m_attributes & ~0x10);
@@ -99,20 +88,7 @@ class CFtpFindData : public CFwComObjectRoot, public CFwDispatchImpl<IFtpFindDat
   STDMETHODIMP put_Attributes(LONG v) override { return Set(m_attributes, v); }
 
  private:
-  template <class T, class U>
-  static HRESULT Get(T* out, U value) {
-    if (!out) return E_POINTER;
-    *out = static_cast<T>(value);
-    return S_OK;
-  }
-  template <class T, class U>
-  static HRESULT Set(T& field, U value) {
-    field = static_cast<T>(value);
-    return S_OK;
-  }
-  std::string m_name, m_link;
-  LONG m_size = 0;
-  DATE m_date = 0;
+  std::string m_link;
   DWORD m_attributes = 0;
 };
 

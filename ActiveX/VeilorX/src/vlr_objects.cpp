@@ -24,17 +24,11 @@ constexpr UINT kStrFilePassword = 217;
 // Find data.
 
 CVeilorFindData::CVeilorFindData(CFwComModule& module, const CtlListEntry& entry, bool fullPath)
-    : CFwComObjectRoot(module), CFwDispatchImpl(module.GetInstance()), m_name(CCtlListing::NameOf(entry, fullPath)),
-      m_size(entry.size), m_isDirectory(entry.kind == kCtlFile ? 0 : 1), m_packedSize(entry.packedSize),
+    : CCtlFindData(module, CCtlListing::NameOf(entry, fullPath), entry.size), m_isDirectory(entry.kind == kCtlFile ? 0 : 1), m_packedSize(entry.packedSize),
       m_ratio(static_cast<SHORT>(entry.ratio)), m_attributes(static_cast<SHORT>(entry.attributes & 0xFFFF)) {
   FILETIME utc = {};
   SYSTEMTIME st = {};
   if (::LocalFileTimeToFileTime(&entry.time, &utc) && ::FileTimeToSystemTime(&utc, &st)) ::SystemTimeToVariantTime(&st, &m_date);
-}
-
-void* CVeilorFindData::GetInterface(REFIID iid) {
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IVeilorFindData) return static_cast<IVeilorFindData*>(this);
-  return nullptr;
 }
 
 // Self-extractor settings.

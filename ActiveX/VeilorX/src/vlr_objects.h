@@ -18,28 +18,10 @@ extern const CtlDialogIds kVlrDialogIds;
 
 using CVeilorFileNameCollection = CCtlFileNameCollection<IVeilorFileNameCollection, &IID_IVeilorFileNameCollection>;
 
-class CVeilorFindData : public CFwComObjectRoot, public CFwDispatchImpl<IVeilorFindData, &IID_IVeilorFindData> {
+class CVeilorFindData : public CCtlFindData<IVeilorFindData, &IID_IVeilorFindData> {
  public:
   CVeilorFindData(CFwComModule& module, const CtlListEntry& entry, bool fullPath);
-  void* GetInterface(REFIID iid) override;
-  FW_COM_UNKNOWN()
 
-  STDMETHODIMP get_FileName(BSTR* v) override { return CtlPutBstr(v, m_name); }
-  STDMETHODIMP put_FileName(BSTR v) override {
-    m_name = CtlAnsi(v);
-    return S_OK;
-  }
-  STDMETHODIMP get_Size(LONG* v) override { return Get(v, m_size); }
-  STDMETHODIMP put_Size(LONG v) override { return Set(m_size, v); }
-  STDMETHODIMP get_Date(DATE* v) override {
-    if (!v) return E_POINTER;
-    *v = m_date;
-    return S_OK;
-  }
-  STDMETHODIMP put_Date(DATE v) override {
-    m_date = v;
-    return S_OK;
-  }
   STDMETHODIMP get_IsDirectory(LONG* v) override { return Get(v, m_isDirectory); }
   STDMETHODIMP put_IsDirectory(LONG v) override { return Set(m_isDirectory, v); }
   STDMETHODIMP get_CompSize(LONG* v) override { return Get(v, m_packedSize); }
@@ -50,21 +32,8 @@ class CVeilorFindData : public CFwComObjectRoot, public CFwDispatchImpl<IVeilorF
   STDMETHODIMP put_Attr(SHORT v) override { return Set(m_attributes, v); }
 
  private:
-  template <class T, class U>
-  static HRESULT Get(T* out, U value) {
-    if (!out) return E_POINTER;
-    *out = static_cast<T>(value);
-    return S_OK;
-  }
-  template <class T, class U>
-  static HRESULT Set(T& field, U value) {
-    field = static_cast<T>(value);
-    return S_OK;
-  }
-  std::string m_name;
-  LONG m_size, m_isDirectory, m_packedSize;
+  LONG m_isDirectory, m_packedSize;
   SHORT m_ratio, m_attributes;
-  DATE m_date = 0;
 };
 
 using CVeilorFindDataCollection = CCtlFindDataCollection<IVeilorFindDataCollection, &IID_IVeilorFindDataCollection>;
