@@ -39,12 +39,14 @@ class CBackground {
 
 // The server's folder is <folder>/root; the user "anna" with the password "geheim", and an
 // anonymous login, both over that folder. refuse: every greeting is 421; slow: data flows at
-// 512 KB/s.
+// 512 KB/s; vms: PWD answers a VMS path and LIST [name] sends <folder>/<name>.vms
+// (listing.vms without a name).
 class CFtpServer : public CBackground {
  public:
-  explicit CFtpServer(const fs::path& folder, bool refuse = false, bool slow = false)
+  explicit CFtpServer(const fs::path& folder, bool refuse = false, bool slow = false, bool vms = false)
       : CBackground("ftp_server.py",
-                    "--root root" + std::string(refuse ? " --refuse" : "") + std::string(slow ? " --slow" : ""),
+                    "--root root" + std::string(refuse ? " --refuse" : "") + std::string(slow ? " --slow" : "") +
+                        std::string(vms ? " --vms" : ""),
                     Prepare(folder), "server"),
         m_root(folder / "root") {}
   const fs::path& Root() const { return m_root; }

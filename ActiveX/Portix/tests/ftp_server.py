@@ -2,7 +2,8 @@
 # The FTP control tests' server on 127.0.0.1: pyftpdlib with one user and an anonymous login
 # over a folder of the test, a listening port of the system's choosing written to a file.
 # --refuse: every connection is greeted with 421; --slow: data flows at 512 KB/s. Files whose names begin with "drop" end
-# the control connection when they are retrieved.
+# the control connection when they are retrieved. --vms: PWD answers a VMS path and LIST [name]
+# sends the lines of the file name.vms (listing.vms without a name) in the folder above the root.
 import argparse
 import os
 import sys
@@ -16,6 +17,7 @@ parser.add_argument("--root", required=True)
 parser.add_argument("--port-file", required=True)
 parser.add_argument("--refuse", action="store_true")
 parser.add_argument("--slow", action="store_true")
+parser.add_argument("--vms", action="store_true")
 args = parser.parse_args()
 
 
@@ -26,6 +28,20 @@ class Handler(FTPHandler):
             self.close_when_done()
             return
         super().handle()
+
+    def ftp_PWD(self, line):
+        if not args.vms:
+            return super().ftp_PWD(line)
+        self.respond('257 "DISK$USER:[ANONYMOUS]" is current directory.')
+
+    def ftp_LIST(self, path):
+        if not args.vms:
+            return super().ftp_LIST(path)
+        # The path comes as the server's file-system path: a folder lists listing.vms.
+        name = "listing" if os.path.isdir(path) else os.path.basename(path.rstrip("/"))
+        with open(os.path.join(args.root, "..", name + ".vms"), "rb") as f:
+            self.push_dtp_data(f.read(), cmd="LIST")
+        return path
 
     def ftp_RETR(self, file):
         if os.path.basename(file).startswith("drop"):

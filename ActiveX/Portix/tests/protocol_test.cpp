@@ -2,6 +2,7 @@
 // firewall modes): login, commands, listings, transfers in both data connection modes,
 // resume, cancel, a server that drops the connection, and what the log is told.
 #include <algorithm>
+#include <fstream>
 
 // The client first: the engines' records come before the system headers.
 #include "ftp_protocol.h"
@@ -275,6 +276,46 @@ TEST_F(FtpProtocol, ListingEntries) {
   EXPECT_TRUE(ftp.Logged("LIST 123"));
   EXPECT_EQ(ftp.GetListingCount(), 0);
   EXPECT_EQ(ftp.ChangeDir("/"), 0);
+}
+
+TEST(FtpProtocolVms, ListingsOfAVmsServer) {
+  zktest::TempDir dir;
+  auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
+  write(dir.path() / "listing.vms",
+                    "\r\nDirectory DISK$USER:[ANONYMOUS]\r\n\r\n"
+                    "README.TXT;2             3/3        14-MAR-2001 09:12:44  [SYSTEM]  (RWED,RWED,RE,RE)\r\n"
+                    "README.TXT;1             2/3        02-FEB-2001 17:01:03  [SYSTEM]  (RWED,RWED,RE,RE)\r\n"
+                    "PUB.DIR;1                1/3        28-JAN-1998 17:39  [SYSTEM]  (RWE,RWE,RE,E)\r\n"
+                    "A_VERY_LONG_FILE_NAME_THAT_DOES_NOT_FIT.DAT;4\r\n"
+                    "                         5/6         3-JUN-2024 23:59  [SYSTEM]  (RWED,RWED,,)\r\n\r\n"
+                    "Total of 4 files, 11/15 blocks.\r\n");
+  // A listing of one file, whose line is the last of one listing and the first of the next.
+  write(dir.path() / "one.vms", "README.TXT;2 3/3 14-MAR-2001 09:12:44 [SYSTEM] (RWED,RWED,RE,RE)\r\n");
+  CFtpServer server(dir.path(), false, false, true);
+  CRecorder ftp;
+  ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), true)), 0) << ftp.Dump();
+  char path[260];
+  ASSERT_EQ(ftp.GetCurrentDir(path, sizeof path), 0);
+  EXPECT_STREQ(path, "DISK$USER:[ANONYMOUS]");
+  ASSERT_EQ(ftp.ListDir(nullptr), 0) << ftp.Dump();
+  std::vector<std::string> names;
+  for (const FtpListEntry& e : ftp.Listing()) names.push_back(e.data.cFileName);
+  EXPECT_EQ(names, (std::vector<std::string>{"README.TXT", "PUB", "A_VERY_LONG_FILE_NAME_THAT_DOES_NOT_FIT.DAT"}));
+  ASSERT_EQ(ftp.GetListingCount(), 3);
+  EXPECT_EQ(ftp.Listing()[0].data.nFileSizeLow, 1536u);
+  EXPECT_TRUE(ftp.Listing()[1].data.dwFileAttributes & kFtpAttributeDirectory);
+  EXPECT_EQ(ftp.Listing()[2].data.nFileSizeLow, 2560u);
+  SYSTEMTIME st = {};
+  ASSERT_TRUE(::FileTimeToSystemTime(&ftp.Listing()[2].data.ftLastWriteTime, &st));
+  EXPECT_EQ(st.wYear, 2024);
+  EXPECT_EQ(st.wMonth, 6);
+  EXPECT_EQ(st.wDay, 3);
+  EXPECT_EQ(st.wHour, 23);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(ftp.ListDir("one"), 0) << ftp.Dump();
+    ASSERT_EQ(ftp.GetListingCount(), 1) << round;
+    EXPECT_STREQ(ftp.Listing()[0].data.cFileName, "README.TXT");
+  }
 }
 
 TEST_F(FtpProtocol, ResumeCancelAndADroppedConnection) {
