@@ -271,7 +271,7 @@ class CPictureView : public CWnd {
       return;
     }
     RedrawBand();
-    m_bandTo = POINT{point.x, point.y};
+    m_bandTo = InClient(point);
     RedrawBand();
     ::UpdateWindow(m_hWnd);
   }
@@ -281,13 +281,20 @@ class CPictureView : public CWnd {
       return;
     }
     RedrawBand();
-    m_bandTo = POINT{point.x, point.y};
+    m_bandTo = InClient(point);
     const RECT band = Band();
     EndTracking();
     if (band.right - band.left < kBandHandleSize || band.bottom - band.top < kBandHandleSize) return;
     ZoomTo(band);
   }
-  void OnCaptureChanged(CWnd*) { EndTracking(); }
+  // The band stays inside the window while the mouse, captured, goes past its edges.
+  POINT InClient(CPoint point) const {
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    return POINT{std::clamp(static_cast<int>(point.x), 0, static_cast<int>(client.right)),
+                 std::clamp(static_cast<int>(point.y), 0, static_cast<int>(client.bottom))};
+  }
+    void OnCaptureChanged(CWnd*) { EndTracking(); }
   void EndTracking() {
     if (!m_tracking) return;
     RedrawBand();

@@ -285,6 +285,10 @@ TEST_F(PictureTest, DragWithTrackZoomZoomsToTheRectangle) {
   EXPECT_TRUE(atTwoHundred());
   EXPECT_EQ(Differing(Shot(), kBack, RECT{200, 2, 250, 3}), 0);
   EXPECT_NE(::GetCapture(), View());
+  // Past the window's edge the band stops at the edge.
+  ::SendMessageA(frame_, WM_COMMAND, 15404, 0);  // 100 %
+  Drag(quarter, POINT{-50, -50});
+  EXPECT_TRUE(atTwoHundred());
   // Always fit on: the drag does not zoom.
   ::SendMessageA(frame_, WM_COMMAND, 15404, 0);  // 100 %
   ::SendMessageA(View(), WM_COMMAND, 1115, 0);   // always fit
