@@ -113,10 +113,10 @@ def icon(path):
     open(path, "wb").write(header + image)
 
 
-picture("wizard_compress96.bmp", 120, 227, (0, 40, 120), (140, 190, 240), (230, 160, 40))
-picture("wizard_compress120.bmp", 150, 284, (0, 40, 120), (140, 190, 240), (230, 160, 40))
-picture("wizard_backup96.bmp", 120, 227, (0, 90, 60), (160, 220, 180), (60, 80, 200))
-picture("wizard_backup120.bmp", 150, 284, (0, 90, 60), (160, 220, 180), (60, 80, 200))
+picture("wizard_compress96.bmp", 140, 228, (0, 40, 120), (140, 190, 240), (230, 160, 40))
+picture("wizard_compress120.bmp", 175, 285, (0, 40, 120), (140, 190, 240), (230, 160, 40))
+picture("wizard_backup96.bmp", 140, 228, (0, 90, 60), (160, 220, 180), (60, 80, 200))
+picture("wizard_backup120.bmp", 175, 285, (0, 90, 60), (160, 220, 180), (60, 80, 200))
 bar("wizard_file_bar.bmp", [plus, minus, folder, disk])
 bar("wizard_text_bar.bmp", [folder, disk])
 bar("wizard_set_bar.bmp", [page, folder])

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -224,6 +225,36 @@ TEST_F(BackupWizard, TheFilePageNeedsFilesToFinish) {
   EXPECT_EQ(seen, (std::vector<int>{IDD_KMP3_BACKUP_METHOD, IDD_KMP3_BACKUP_FILES}));
   EXPECT_TRUE(empty.back);
   EXPECT_FALSE(empty.finish);
+}
+
+// Every page shows the backup picture (the packed resource loads), the set page its two tool bars.
+// With ZK_SCREENSHOTS set, the sheet is also written there once per page.
+TEST_F(BackupWizard, EveryPageShowsThePicture) {
+  g_kmp3Settings.m_strBackupSet = WriteSet("set.kbs").c_str();
+  g_kmp3Settings.m_bLoaded = TRUE;
+  const char* folder = std::getenv("ZK_SCREENSHOTS");
+  int withPicture = 0, setButtons = -1, archiveButtons = -1;
+  Run([&](zkui::Robot& r, CKmp3DlgBackupSheet& sheet) {
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) Press(r, sheet, ID_WIZNEXT, &seen);
+      r.Wait(150).Then([&](HWND w) {
+        CPropertyPage* page = sheet.GetActivePage();
+        const COLORREF c = zkui::Picture::OfClient(page->m_hWnd).Pixel(10, 10);
+        if (GetRValue(c) < 40 && GetGValue(c) > 60) ++withPicture;
+        if (auto* set = dynamic_cast<CKmp3BackupPageSet*>(page)) {
+          setButtons = static_cast<int>(set->m_setBar.SendMessage(TB_BUTTONCOUNT));
+          archiveButtons = static_cast<int>(set->m_archiveBar.SendMessage(TB_BUTTONCOUNT));
+        }
+        if (folder)
+          zkui::Picture::OfClient(w).SaveBmp(std::string(folder) + "\\backup-" +
+                                             std::to_string(wizwalk::ActiveTemplate(sheet)) + ".bmp");
+        return true;
+      });
+    }
+  });
+  EXPECT_EQ(withPicture, 3);
+  EXPECT_EQ(setButtons, 2);
+  EXPECT_EQ(archiveButtons, 1);
 }
 
 TEST(BackupShortcut, ArgumentsQuoteASetPathWithABlank) {

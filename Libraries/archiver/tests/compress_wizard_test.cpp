@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -380,6 +381,74 @@ TEST(CompressWizardRows, FileListRowsOfFilesFoldersAndMasks) {
   const Kmp3FileRow file = Kmp3MakeFileRow("C:\\a\\z.txt"), mask = Kmp3MakeFileRow("C:\\b\\*.txt");
   EXPECT_TRUE(Kmp3FileRowBefore(mask, file));
   EXPECT_TRUE(Kmp3FileRowBefore(Kmp3MakeFileRow("C:\\A\\x"), Kmp3MakeFileRow("C:\\b\\x")));
+}
+
+}  // namespace
+
+namespace {
+
+// Every page of both wizards shows its picture in the pane (the packed resources load). With
+// ZK_SCREENSHOTS set, the sheet is also written there once per page for a person to look at.
+TEST_F(CompressWizard, EveryPageShowsThePicture) {
+  sheet->m_bSfx = 1;
+  sheet->m_nFormat = 1;
+  sheet->m_strHintTitle = "Hinweis";
+  sheet->m_strHintMsg = "Bitte schlie\xdf" "en Sie alle Programme.";
+  sheet->m_strInstallMsg = "Installieren?";
+  sheet->m_strInstallCmd = "setup.exe";
+  const char* folder = std::getenv("ZK_SCREENSHOTS");
+  std::vector<int> shown;
+  int withPicture = 0;
+  auto look = [&](zkui::Robot& r, CPropertySheet& s, const char* prefix) {
+    r.Wait(150).Then([&, prefix](HWND w) {
+      const int id = wizwalk::ActiveTemplate(s);
+      shown.push_back(id);
+      // The picture's top is dark blue, well inside the pane.
+      const COLORREF c = zkui::Picture::OfClient(s.GetActivePage()->m_hWnd).Pixel(10, 10);
+      if (GetRValue(c) < 40 && GetBValue(c) > 60) ++withPicture;
+      const zkui::Picture picture = zkui::Picture::OfClient(w);
+      if (folder) picture.SaveBmp(std::string(folder) + "\\" + prefix + std::to_string(id) + ".bmp");
+      return true;
+    });
+  };
+  int fileButtons = -1;
+  bool fileBarAboveList = false;
+  auto checkFileBar = [&](zkui::Robot& r) {
+      r.Then([&](HWND) {
+        CToolBar& bar = pages->files.m_fileList.m_toolBar;
+        if (!bar.m_hWnd) return true;
+        fileButtons = static_cast<int>(bar.SendMessage(TB_BUTTONCOUNT));
+        RECT barRect{}, listRect{};
+        bar.GetWindowRect(&barRect);
+        pages->files.m_fileList.m_list.GetWindowRect(&listRect);
+        fileBarAboveList = barRect.bottom <= listRect.top + 2 && std::abs(barRect.right - listRect.right) < 8;
+        return true;
+      });
+  };
+  Run([&](zkui::Robot& r) {
+    look(r, *sheet, "compress-");
+    // Name, files, rate, type; normal, hint, info, target; back to the type page for the
+    // installation page.
+    for (int i = 0; i < 3; ++i) {
+      Press(r, *sheet, ID_WIZNEXT, &seen);
+      look(r, *sheet, "compress-");
+      if (i == 0) checkFileBar(r);
+    }
+    for (int i = 0; i < 4; ++i) {
+      Press(r, *sheet, ID_WIZNEXT, &seen);
+      look(r, *sheet, "compress-");
+    }
+    for (int i = 0; i < 4; ++i) Press(r, *sheet, ID_WIZBACK, &seen);
+    r.Check(IDC_KMP3_WIZ_TYPE_SETUP, true);
+    Press(r, *sheet, ID_WIZNEXT, &seen);
+    look(r, *sheet, "compress-");
+  });
+  EXPECT_EQ(shown, (std::vector<int>{IDD_KMP3_WIZ_NAME, IDD_KMP3_WIZ_FILES, IDD_KMP3_WIZ_RATE, IDD_KMP3_WIZ_SFX_TYPE,
+                                     IDD_KMP3_WIZ_NORMAL_SFX, IDD_KMP3_WIZ_HINT, IDD_KMP3_WIZ_INFO, IDD_KMP3_WIZ_TARGET,
+                                     IDD_KMP3_WIZ_SETUP_SFX}));
+  EXPECT_EQ(withPicture, static_cast<int>(shown.size()));
+  EXPECT_EQ(fileButtons, 5);  // four and a separator
+  EXPECT_TRUE(fileBarAboveList);
 }
 
 }  // namespace

@@ -127,6 +127,8 @@ BOOL CToolBar::LoadToolBar(UINT id) {
   const LPCSTR name = MAKEINTRESOURCEA(id);
   const LPCSTR type = MAKEINTRESOURCEA(241);
   HINSTANCE module = AfxFindResourceHandle(name, type);
+  // The tool bar takes a null module for a bitmap handle: the program's own module by name.
+  if (!module) module = ::GetModuleHandleA(nullptr);
   HRSRC found = ::FindResourceA(module, name, type);
   if (!found) return FALSE;
   const DWORD size = ::SizeofResource(module, found);
