@@ -9,6 +9,7 @@
 #include "KvxTempFileList.h"
 
 struct IVeilorArchiv;
+class CVlrDlgWizSheet;
 
 // A reference on a COM interface, released with the holder.
 template <class T>
@@ -55,7 +56,11 @@ class CVlrArchivClient : public CObject {
   BOOL IsEncryptedArchive(LPCSTR path);
   BOOL SetRelativeFolder(LPCSTR folder, BOOL set);
   BOOL EnumObjects(VARIANT* out, int flags, LPCSTR folder);
+  BOOL Encrypt(const CStringArray& files, LPCSTR relativeFolder, int flags);
+  BOOL EncryptWizard(const CStringArray& files, LPCSTR relativeFolder, int flags);
   BOOL EncryptDialog(const CStringArray& files, LPCSTR relativeFolder, int flags);
+  // The run of the wizard's choices.
+  BOOL RunEncrypt(CVlrDlgWizSheet* sheet, int flags);
   CString GetArchiveName();
   CString GetRelativeFolder();
 
@@ -85,6 +90,10 @@ class CVlrArchivClient : public CObject {
                              BOOL includeSubfolders, BOOL archiveOnly);
   // The name proposed for a new archive of the files, or the archive path.
   CString ProposeArchiveName(const CStringArray& files);
+  // After an archive was written: the sources wiped, the folder remembered, the archive
+  // reopened and the host told; a self-extractor in volumes is only noted.
+  BOOL AfterEncrypt(const CStringArray& sources, const CString& archive, BOOL deleteSources, BOOL volumes,
+                    int flags);
   // The last target folder, else the personal folder, else the current one.
   void DefaultDecryptFolder();
 };

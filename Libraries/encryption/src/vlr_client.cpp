@@ -13,6 +13,7 @@
 #include "VlrDialogs.h"
 #include "VlrResources.h"
 #include "VlrSettings.h"
+#include "VlrWizard.h"
 #include "vlr_com.h"
 #include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
@@ -598,13 +599,18 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
     return TRUE;
   });
   if (!encrypted) return FALSE;
+  return AfterEncrypt(files, archive, dlg.m_bDeleteSources, dlg.m_bVolumes && g_vlrSettings.m_nSfxVolumeSize != 0,
+                      flags);
+}
 
-  if (dlg.m_bDeleteSources) {
-    CKvxTempFileList sources;
-    for (INT_PTR i = 0; i < files.GetSize(); ++i) sources.Add(files[i], TRUE);
+BOOL CVlrArchivClient::AfterEncrypt(const CStringArray& sources, const CString& archive, BOOL deleteSources,
+                                    BOOL volumes, int flags) {
+  if (deleteSources) {
+    CKvxTempFileList wiped;
+    for (INT_PTR i = 0; i < sources.GetSize(); ++i) wiped.Add(sources[i], TRUE);
   }
   m_strEncryptFolder = WithoutNamePart(archive);
-  if (dlg.m_bVolumes && g_vlrSettings.m_nSfxVolumeSize != 0) {
+  if (volumes) {
     m_bVolumes = TRUE;
     return TRUE;
   }
@@ -613,6 +619,120 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
   VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, m_strEncryptFolder);
   VlrNotifyLocationChanged(KVX_LOCATION_ENCRYPTED, m_strArchive);
   return TRUE;
+}
+
+// Encrypting through the wizard.
+
+BOOL CVlrArchivClient::Encrypt(const CStringArray& files, LPCSTR relativeFolder, int flags) {
+  g_vlrSettings.Load();
+  if (g_vlrSettings.m_bWizard) return EncryptWizard(files, relativeFolder, flags);
+  return EncryptDialog(files, relativeFolder, flags);
+}
+
+BOOL CVlrArchivClient::EncryptWizard(const CStringArray& files, LPCSTR relativeFolder, int flags) {
+  g_vlrSettings.Load();
+  m_bVolumes = FALSE;
+  const CString proposed = ProposeArchiveName(files);
+  CVlrDlgWizSheet sheet(this, flags, AfxGetMainWnd());
+  if (!m_strArchive.IsEmpty()) {
+    sheet.m_strName = m_strArchive;
+    try {
+      IVeilorArchiv* control = Use(m_control);
+      VLR_FILEFORMAT format = vlrFileFormat_Veilor;
+      VlrCheck(control->get_FileFormat(&format));
+      sheet.m_nFormat = format;
+      VLR_ENCRYPTMETHOD method = vlrEncryptMethod_DES;
+      VlrCheck(control->get_EncryptMethod(&method));
+      sheet.m_nMethod = method;
+      long header = 0;
+      VlrCheck(control->get_EncryptHeader(&header));
+      sheet.m_bEncryptHeader = header != 0;
+    } catch (const CVlrComError&) {
+    }
+  } else {
+    sheet.m_strName = proposed;
+  }
+  sheet.m_files.Copy(files);
+  sheet.m_strRelativeFolder = relativeFolder ? relativeFolder : "";
+  sheet.m_bDeleteSources = (flags & kVlrEncryptDeleteSources) != 0;
+  sheet.m_bNewArchive = m_strArchive.IsEmpty();
+  CVlrWizPages pages(VlrWizardPicture());
+  pages.AddTo(sheet);
+  if (flags & kVlrEncryptNoDialog) {
+    sheet.m_psh.hwndParent = ::GetForegroundWindow();
+    return RunEncrypt(&sheet, flags);
+  }
+  INT_PTR result;
+  {
+    CKvxResourceGuard guard;
+    result = sheet.DoModal();
+  }
+  if (result != ID_WIZFINISH) return FALSE;
+  if (sheet.m_psh.hwndParent) return RunEncrypt(&sheet, flags);
+  return TRUE;
+}
+
+BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
+  (void)flags;
+  CString common;
+  if (sheet->m_bRetainStructure) KvxGetCommonFolder(sheet->m_files, common);
+  CStringArray names;
+  ExpandFileList(sheet->m_files, names, common, sheet->m_bIncludeFolders, FALSE);
+  const CString archive = sheet->m_strName;
+  const CString folder = WithoutNamePart(archive);
+  if (!folder.IsEmpty() && !TvoDirectoryExists(folder)) TvoCreateFolderPath(folder);
+  const BOOL encrypted = Guarded([&] {
+    IVeilorArchiv* control = Use(m_control);
+    CNames collection(control);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) collection.Add(names[i]);
+    VlrCheck(control->put_ArchivName(CVlrBstr(archive)));
+    VlrCheck(control->put_SourceFolder(CVlrBstr(sheet->m_bRetainStructure ? static_cast<LPCSTR>(common) : "")));
+    VlrCheck(control->put_RelativeFolder(CVlrBstr(sheet->m_strRelativeFolder)));
+    VlrCheck(control->put_FileFormat(static_cast<VLR_FILEFORMAT>(sheet->m_nFormat)));
+    VlrCheck(control->put_TargetFolder(CVlrBstr("")));
+    VlrCheck(control->put_CreateFolders(1));
+    VlrCheck(control->put_EncryptMethod(static_cast<VLR_ENCRYPTMETHOD>(sheet->m_nMethod)));
+    VlrCheck(control->put_EncryptHeader(sheet->m_bEncryptHeader ? 1 : 0));
+    VlrCheck(control->put_Password1(CVlrBstr(sheet->m_strPassword, true)));
+    VlrCheck(control->put_PasswordHeader(CVlrBstr(sheet->m_strHeaderPassword, true)));
+    if (sheet->m_bSelfExtractor) {
+      CKvxComPtr<IDispatch> dispatch;
+      VlrCheck(control->get_VeilorArchivSfx(&dispatch));
+      if (!dispatch) throw CVlrComError{E_POINTER, CString()};
+      CKvxComPtr<IVeilorArchivSfx> sfx;
+      VlrCheck(dispatch->QueryInterface(IID_IVeilorArchivSfx, reinterpret_cast<void**>(&sfx)));
+      VlrCheck(sfx->put_Type(static_cast<VLR_SFX_TYPE>(sheet->m_nSfxType)));
+      VlrCheck(sfx->put_System(static_cast<VLR_SFX_OS>(sheet->m_nSfxSystem)));
+      VlrCheck(sfx->put_VolumeSize(static_cast<VLR_SFX_VOLUMESIZE>(sheet->m_nSfxVolumeSize)));
+      VlrCheck(sfx->put_Language(static_cast<VLR_SFX_LANGUAGE>(sheet->m_nSfxLanguage)));
+      VlrCheck(sfx->put_HintTitle(CVlrBstr(sheet->m_strHintTitle)));
+      VlrCheck(sfx->put_HintMsg(CVlrBstr(sheet->m_strHintMsg)));
+      VlrCheck(sfx->put_HintBtn(static_cast<VLR_SFX_HINTBTN>(sheet->m_nHintBtn)));
+      VlrCheck(sfx->put_InfoAboutMsg(CVlrBstr(sheet->m_strInfoAboutMsg)));
+      VlrCheck(sfx->put_OverwriteWithoutPrompt(sheet->m_bOverwriteWOPrompt ? 1 : 0));
+      VlrCheck(sfx->put_AutoExtract(sheet->m_bAutoDecrypt ? 1 : 0));
+      VlrCheck(sfx->put_Folder(CVlrBstr(sheet->m_strSfxFolder)));
+      VlrCheck(sfx->put_Command(CVlrBstr(sheet->m_strSfxCommand)));
+      VlrCheck(sfx->put_InstallMsg(CVlrBstr(sheet->m_strInstallMsg)));
+      VlrCheck(sfx->put_InstallCmd(CVlrBstr(sheet->m_strInstallCmd)));
+      VlrCheck(sfx->put_InstallWaitFor(CVlrBstr(sheet->m_strInstallWaitFor)));
+    }
+    VlrCheck(control->put_UIParentWnd(
+        static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(sheet->GetSafeHwnd() ? sheet->GetSafeHwnd()
+                                                                                  : sheet->m_psh.hwndParent))));
+    VlrCheck(control->put_UIProgressDlg(1));
+    VlrCheck(control->put_UIConfirmReplaceDlg(1));
+    KvxRemoveCbtHook();
+    if (sheet->m_bSelfExtractor && sheet->m_bNewArchive)
+      VlrCheck(control->CreateSfx(collection.Handle()));
+    else
+      VlrCheck(control->Encrypt(collection.Handle()));
+    StoreHeaderPassword(control, archive);
+    return TRUE;
+  });
+  if (!encrypted) return FALSE;
+  return AfterEncrypt(sheet->m_files, archive, sheet->m_bDeleteSources,
+                      sheet->m_bSelfExtractor && sheet->m_nSfxVolumeSize != 0, flags);
 }
 
 // Decrypting through the dialog.

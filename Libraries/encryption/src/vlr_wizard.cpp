@@ -1,0 +1,929 @@
+// The encryption wizard: its sheet with the routing of the finish, and its pages.
+#include "VlrWizard.h"
+
+#include <algorithm>
+#include <cstring>
+#include <shellapi.h>
+
+#include "KvxDialogs.h"
+#include "KvxFunctions.h"
+#include "Kmp3FileLists.h"
+#include "KvxPath.h"
+#include "KvxResourceGuard.h"
+#include "TvoUtil.h"
+#include "VlrArchivClient.h"
+#include "VlrDialogs.h"
+#include "VlrResources.h"
+#include "VlrSettings.h"
+#include "vlr_com.h"
+
+namespace {
+
+CString HistoryKey() {
+  CString key(CVlrSettings::kKey);
+  key += "\\History";
+  return key;
+}
+
+CString LoadText(UINT id) {
+  CKvxResourceGuard guard;
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+int Box(UINT textId, UINT type) {
+  CKvxResourceGuard guard;
+  return AfxMessageBox(textId, type, 0);
+}
+
+void FillFromString(CComboBox& list, UINT id) {
+  const CString items = LoadText(id);
+  list.ResetContent();
+  for (int start = 0; start <= items.GetLength();) {
+    int end = items.Find('|', start);
+    if (end < 0) end = items.GetLength();
+    if (end > start) list.AddString(items.Mid(start, end - start));
+    start = end + 1;
+  }
+}
+
+// TRUE when the password was typed again the same.
+BOOL Confirmed(CWnd* parent, UINT templateId, const CString& password) {
+  CVlrDlgPassword confirm(parent, templateId);
+  if (confirm.DoModal() != IDOK) return FALSE;
+  const BOOL same = std::strcmp(confirm.m_strPassword, password) == 0;
+  if (!same) Box(IDS_VLR_PASSWORD_MISMATCH, MB_OK | MB_ICONWARNING);
+  return same;
+}
+
+}  // namespace
+
+UINT VlrWizardPicture() {
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  return dpi == 96 ? IDR_VLR_WIZ_PICTURE : IDR_VLR_WIZ_PICTURE_LARGE;
+}
+
+CString VlrWizTextForFile(const CString& text) { return text.Left(259); }
+
+// The sheet.
+
+IMPLEMENT_DYNAMIC(CVlrDlgWizSheet, CCWizardSheet)
+
+BEGIN_MESSAGE_MAP(CVlrDlgWizSheet, CCWizardSheet)
+  ON_WM_SYSCOMMAND()
+  ON_WM_DESTROY()
+  ON_WM_HELPINFO()
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+CVlrDlgWizSheet::CVlrDlgWizSheet(CVlrArchivClient* client, int flags, CWnd* owner, UINT firstPage)
+    : CCWizardSheet("", owner, firstPage),
+      m_pClient(client),
+      m_nEncryptFlags(flags),
+      m_nFormat(0),
+      m_bSelfExtractor(FALSE),
+      m_bNewArchive(FALSE),
+      m_bNamePage(FALSE),
+      m_nFilesView(0),
+      m_bIncludeFolders(TRUE),
+      m_bRetainStructure(TRUE),
+      m_nMethod(0),
+      m_bEncryptHeader(FALSE),
+      m_bDeleteSources(FALSE),
+      m_nSfxType(0),
+      m_nSfxLanguage(0),
+      m_nHintBtn(0),
+      m_nSfxSystem(2),
+      m_nSfxVolumeSize(0),
+      m_bOverwriteWOPrompt(FALSE),
+      m_bAutoDecrypt(FALSE),
+      m_bShowWarning(TRUE),
+      m_hIcon(nullptr) {
+  m_psh.dwFlags &= ~(PSH_HASHELP | PSH_USEHICON);
+  CopyIn();
+}
+
+CVlrDlgWizSheet::~CVlrDlgWizSheet() {
+  VlrWipe(m_strPassword);
+  VlrWipe(m_strHeaderPassword);
+  if (m_hIcon) ::DestroyIcon(m_hIcon);
+}
+
+DWORD CVlrDlgWizSheet::Restrictions() const { return m_pClient ? m_pClient->m_dwRestrictions : 0; }
+
+void CVlrDlgWizSheet::CopyIn() {
+  CVlrSettings& s = g_vlrSettings;
+  s.Load();
+  m_nFormat = s.m_nEncFormat;
+  m_bSelfExtractor = s.m_bEncMultiVolume;
+  m_nFilesView = s.m_nEncSelectFilesView;
+  m_bIncludeFolders = s.m_bEncIncludeFolders;
+  m_bRetainStructure = s.m_bEncRetainFolderStructure;
+  m_nMethod = s.m_nEncMethod;
+  m_bEncryptHeader = s.m_bEncHeader;
+  m_bDeleteSources = s.m_bEncMoveFiles;
+  m_nSfxType = s.m_nEncSfxType;
+  m_nSfxLanguage = s.m_nEncSfxLanguage;
+  m_strHintTitle = s.m_strEncSfxHintTitle;
+  m_strHintMsg = s.m_strEncSfxHintMsg;
+  m_nHintBtn = s.m_nEncSfxHintBtn;
+  m_strInfoAboutMsg = s.m_strEncSfxInfoAboutMsg;
+  m_strSfxFolder = s.m_strEncSfxFolder;
+  m_strSfxCommand = s.m_strEncSfxCommand;
+  m_strInstallMsg = s.m_strEncSfxInstallMsg;
+  m_strInstallCmd = s.m_strEncSfxInstallCmd;
+  m_strInstallWaitFor = s.m_strEncSfxInstallWaitFor;
+  m_nSfxSystem = s.m_nEncSfxSystem;
+  m_nSfxVolumeSize = s.m_nEncSfxVolumeSize;
+  m_bOverwriteWOPrompt = s.m_bEncSfxOverwriteWOPrompt;
+  m_bAutoDecrypt = s.m_bEncSfxAutoDecrypt;
+  m_bShowWarning = s.m_bEncSfxShowWarning;
+}
+
+void CVlrDlgWizSheet::CopyOut() {
+  CVlrSettings& s = g_vlrSettings;
+  s.m_nEncFormat = m_nFormat;
+  s.m_bEncMultiVolume = m_bSelfExtractor;
+  s.m_nEncSelectFilesView = m_nFilesView;
+  s.m_bEncIncludeFolders = m_bIncludeFolders;
+  s.m_bEncRetainFolderStructure = m_bRetainStructure;
+  s.m_nEncMethod = m_nMethod;
+  s.m_bEncHeader = m_bEncryptHeader;
+  s.m_nEncSfxType = m_nSfxType;
+  s.m_nEncSfxLanguage = m_nSfxLanguage;
+  s.m_strEncSfxHintTitle = m_strHintTitle;
+  s.m_strEncSfxHintMsg = m_strHintMsg;
+  s.m_nEncSfxHintBtn = m_nHintBtn;
+  s.m_strEncSfxInfoAboutMsg = m_strInfoAboutMsg;
+  s.m_strEncSfxFolder = m_strSfxFolder;
+  s.m_strEncSfxCommand = m_strSfxCommand;
+  s.m_strEncSfxInstallMsg = m_strInstallMsg;
+  s.m_strEncSfxInstallCmd = m_strInstallCmd;
+  s.m_strEncSfxInstallWaitFor = m_strInstallWaitFor;
+  s.m_nEncSfxSystem = m_nSfxSystem;
+  s.m_nEncSfxVolumeSize = m_nSfxVolumeSize;
+  s.m_bEncSfxOverwriteWOPrompt = m_bOverwriteWOPrompt;
+  s.m_bEncSfxAutoDecrypt = m_bAutoDecrypt;
+  s.m_bEncSfxShowWarning = m_bShowWarning;
+  s.SaveEncrypt();
+}
+
+void CVlrDlgWizSheet::TakeFormatFromName() {
+  if (m_strName.IsEmpty() || m_bNewArchive) return;
+  CString extension(TvoPathFindExtension(m_strName));
+  if (extension.IsEmpty()) return;
+  extension = extension.Mid(1);
+  for (int i = 0; i < VlrFormatTable.nCount; ++i) {
+    if (extension.CompareNoCase(VlrFormatTable.rows[i].szExtension) == 0) {
+      m_nFormat = i;
+      return;
+    }
+  }
+}
+
+BOOL CVlrDlgWizSheet::OnInitDialog() {
+  TakeFormatFromName();
+  const BOOL result = CCWizardSheet::OnInitDialog();
+  ModifyStyleEx(0, WS_EX_CONTEXTHELP);
+  ModifyStyle(WS_SYSMENU, 0);
+
+  HWND back = ::GetDlgItem(m_hWnd, ID_WIZBACK);
+  if (back) {
+    CRect rect;
+    ::GetWindowRect(back, &rect);
+    ScreenToClient(&rect);
+    const int left = ::MulDiv(5, LOWORD(::GetDialogBaseUnits()), 4);
+    m_wizardBox.Create(LoadText(IDS_VLR_USE_WIZARD), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+                       CRect(left, rect.top, rect.left, rect.bottom), this, IDC_VLR_WIZ_USE_WIZARD);
+    m_wizardBox.SendMessage(WM_SETFONT, ::SendMessageA(back, WM_GETFONT, 0, 0), TRUE);
+    m_wizardBox.SetCheck(g_vlrSettings.m_bWizard ? BST_CHECKED : BST_UNCHECKED);
+  }
+  CWnd* main = AfxGetMainWnd();
+  if (!main || main->GetSafeHwnd() == m_hWnd) {
+    CKvxResourceGuard guard;
+    m_hIcon = static_cast<HICON>(::LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_VLR_WIZARD), IMAGE_ICON,
+                                              0, 0, LR_DEFAULTSIZE));
+    if (m_hIcon) SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  }
+  return result;
+}
+
+void CVlrDlgWizSheet::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == SC_CLOSE) {
+    PressButton(PSBTN_CANCEL);
+    return;
+  }
+  Default();
+  (void)lParam;
+}
+
+void CVlrDlgWizSheet::OnDestroy() {
+  if (m_wizardBox.m_hWnd) g_vlrSettings.m_bWizard = m_wizardBox.GetCheck() == BST_CHECKED;
+  g_vlrSettings.SaveDefaults();
+  CCWizardSheet::OnDestroy();
+}
+
+BOOL CVlrDlgWizSheet::OnHelpInfo(HELPINFO* info) {
+  CKvxResourceGuard guard;
+  KvxContextHelp(this, static_cast<UINT>(info->iCtrlId), FALSE);
+  return TRUE;
+}
+
+void CVlrDlgWizSheet::OnContextMenu(CWnd* window, CPoint) {
+  if (!window || window->m_hWnd == m_hWnd) return;
+  CKvxResourceGuard guard;
+  KvxContextHelp(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
+}
+
+BOOL CVlrDlgWizSheet::CheckFinish() {
+  if (m_strPassword.IsEmpty() || (m_bEncryptHeader && m_strHeaderPassword.IsEmpty())) {
+    Box(IDS_VLR_NO_PASSWORD, MB_OK | MB_ICONWARNING);
+    return FALSE;
+  }
+  if (m_bNewArchive && TvoFileExists(m_strName)) {
+    const int answer = Box(IDS_VLR_ARCHIVE_EXISTS, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer == IDCANCEL) return FALSE;
+    if (answer == IDYES) ::DeleteFileA(m_strName);
+  }
+  m_bNewArchive = !TvoFileExists(m_strName);
+  CKvxResourceGuard guard;
+  if (!Confirmed(this, IDD_VLR_PASSWORD, m_strPassword)) return FALSE;
+  if (!m_strHeaderPassword.IsEmpty() && !Confirmed(this, IDD_VLR_PASSWORD_HEADER, m_strHeaderPassword)) return FALSE;
+  if (m_bSelfExtractor && m_bShowWarning && m_nSfxSystem != 2 && m_nSfxSystem != 3) {
+    CVlrDlgLongNamesHint hint(this);
+    if (hint.DoModal() != IDOK) return FALSE;
+    if (hint.m_bDontShowAgain) m_bShowWarning = FALSE;
+  }
+  CopyOut();
+  return TRUE;
+}
+
+BOOL CVlrDlgWizSheet::RunEncrypt() { return m_pClient && m_pClient->RunEncrypt(this, m_nEncryptFlags); }
+
+BOOL CVlrDlgWizSheet::Finish() {
+  if (!CheckFinish()) return FALSE;
+  if (m_psh.hwndParent == nullptr) return RunEncrypt();
+  return TRUE;
+}
+
+// The pages.
+
+CVlrWizPage::CVlrWizPage(UINT templateId, UINT pictureId) : CKvxHelpWizPage(templateId, pictureId) {
+  m_psp.dwFlags &= ~PSP_HASHELP;
+}
+
+void CVlrWizPage::UpdateButtons() {
+  if (auto* sheet = static_cast<CCWizardSheet*>(m_pSheet)) sheet->SetWizardButtons(Buttons());
+}
+
+BOOL CVlrWizPage::OnSetActive() {
+  const BOOL active = CKvxHelpWizPage::OnSetActive();
+  UpdateData(FALSE);
+  UpdateButtons();
+  return active;
+}
+
+LRESULT CVlrWizPage::OnWizardNext() {
+  OnLeave();
+  if (!UpdateData(TRUE)) return -1;
+  return static_cast<LRESULT>(NextPage());
+}
+
+LRESULT CVlrWizPage::OnWizardBack() {
+  OnLeave();
+  if (!UpdateData(TRUE)) return -1;
+  return static_cast<LRESULT>(BackPage());
+}
+
+BOOL CVlrWizPage::OnWizardFinish() {
+  OnLeave();
+  if (!UpdateData(TRUE)) return FALSE;
+  return Sheet()->Finish();
+}
+
+BOOL CVlrWizPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header->code == TTN_NEEDTEXTA || header->code == TTN_NEEDTEXTW) {
+    CKvxResourceGuard guard;
+    return KvxOnToolTipText(header, result);
+  }
+  return CKvxHelpWizPage::OnNotify(wParam, lParam, result);
+}
+
+void CVlrWizPage::CreateBar(CToolBar& bar, UINT barId, UINT controlId, int position) {
+  CKvxResourceGuard guard;
+  if (!bar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOOLTIPS, barId)) return;
+  bar.LoadToolBar(barId);
+  if (CWnd* control = GetDlgItem(static_cast<int>(controlId))) KvxPlaceToolBar(&bar, control, position, FALSE);
+}
+
+BOOL CVlrWizPage::LoadText(CString& text) {
+  CKvxFileDialog dialog(TRUE, nullptr, nullptr, 6, ::LoadText(IDS_VLR_TEXT_FILTER), this);
+  {
+    CKvxResourceGuard guard;
+    if (dialog.DoModal() != IDOK) return FALSE;
+  }
+  try {
+    CFile file(dialog.GetPathName(), CFile::modeRead | CFile::shareDenyWrite);
+    char buffer[256] = {};
+    const UINT read = file.Read(buffer, 255);
+    text = CString(buffer, static_cast<int>(read));
+    return TRUE;
+  } catch (CException* error) {
+    error->ReportError();
+    error->Delete();
+    return FALSE;
+  }
+}
+
+void CVlrWizPage::SaveText(const CString& text) {
+  CKvxFileDialog dialog(FALSE, "txt", nullptr, 6, ::LoadText(IDS_VLR_TEXT_FILTER), this);
+  {
+    CKvxResourceGuard guard;
+    if (dialog.DoModal() != IDOK) return;
+  }
+  try {
+    CFile file(dialog.GetPathName(), CFile::modeCreate | CFile::modeWrite);
+    const CString stored = VlrWizTextForFile(text);
+    file.Write(static_cast<LPCSTR>(stored), static_cast<UINT>(stored.GetLength()));
+    file.Close();
+  } catch (CException* error) {
+    error->ReportError();
+    error->Delete();
+  }
+}
+
+// Name and format.
+
+BEGIN_MESSAGE_MAP(CVlrWizNamePage, CVlrWizPage)
+  ON_CBN_SELCHANGE(IDC_VLR_WIZ_FORMAT, OnFormatChange)
+  ON_BN_CLICKED(IDC_VLR_WIZ_VOLUMES, OnFormatChange)
+  ON_CBN_EDITCHANGE(IDC_VLR_WIZ_NAME, OnNameChange)
+END_MESSAGE_MAP()
+
+CVlrWizNamePage::CVlrWizNamePage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_NAME, pictureId), m_nameCombo(TRUE, 10) {
+  m_nameCombo.SetHistoryKey(HistoryKey(), "Encrypt");
+}
+
+void CVlrWizNamePage::DoDataExchange(CDataExchange* dx) {
+  CVlrDlgWizSheet* sheet = Sheet();
+  DDX_Control(dx, IDC_VLR_WIZ_NAME, m_nameCombo);
+  DDX_Control(dx, IDC_VLR_WIZ_FORMAT, m_formatList);
+  DDX_Control(dx, IDC_VLR_WIZ_VOLUMES, m_volumesBox);
+  DDX_CBIndex(dx, IDC_VLR_WIZ_FORMAT, sheet->m_nFormat);
+  DDX_CBString(dx, IDC_VLR_WIZ_NAME, sheet->m_strName);
+  DDV_MaxChars(dx, sheet->m_strName, 255);
+  DDX_Check(dx, IDC_VLR_WIZ_VOLUMES, sheet->m_bSelfExtractor);
+}
+
+BOOL CVlrWizNamePage::OnInitDialog() {
+  CVlrWizPage::OnInitDialog();
+  FillFromString(m_formatList, IDS_VLR_FORMATS);
+  m_nameCombo.SetSaveFileMode(TRUE);
+  return TRUE;
+}
+
+BOOL CVlrWizNamePage::OnSetActive() {
+  const BOOL active = CVlrWizPage::OnSetActive();
+  OnFormatChange();
+  return active;
+}
+
+void CVlrWizNamePage::OnFormatChange() {
+  CVlrDlgWizSheet* sheet = Sheet();
+  const int index = m_formatList.GetCurSel();
+  if (index >= 0) sheet->m_nFormat = index;
+  const VlrFormatRow& row = VlrFormatRowOf(sheet->m_nFormat);
+  m_volumesBox.EnableWindow(row.bSelfExtractor);
+  m_nameCombo.SetFileDialogParams(row.szExtension, nullptr, 0x100006, ::LoadText(IDS_VLR_FILE_FILTER), this);
+  CString name;
+  m_nameCombo.GetWindowText(name);
+  if (name.IsEmpty()) return;
+  const BOOL sfx = m_volumesBox.IsWindowEnabled() && m_volumesBox.GetCheck() == BST_CHECKED;
+  const CString shown = VlrApplyExtension(name, sheet->m_nFormat, sfx);
+  const int found = m_nameCombo.FindStringExact(-1, shown);
+  if (found != CB_ERR)
+    m_nameCombo.SetCurSel(found);
+  else
+    m_nameCombo.SetWindowText(shown);
+}
+
+void CVlrWizNamePage::OnNameChange() { UpdateButtons(); }
+
+DWORD CVlrWizNamePage::Buttons() {
+  CString name;
+  if (m_nameCombo.m_hWnd) m_nameCombo.GetWindowText(name);
+  return name.IsEmpty() ? 0 : PSWIZB_NEXT;
+}
+
+UINT CVlrWizNamePage::NextPage() {
+  return (Sheet()->Restrictions() & kVlrNoFilePage) ? IDD_VLR_WIZ_METHOD : IDD_VLR_WIZ_FILES;
+}
+
+BOOL CVlrWizNamePage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (wParam == KVX_BROWSE_NOTIFICATION) {
+    const BOOL handled = CVlrWizPage::OnCommand(wParam, lParam);
+    OnFormatChange();
+    UpdateButtons();
+    return handled;
+  }
+  return CVlrWizPage::OnCommand(wParam, lParam);
+}
+
+// File selection.
+
+BEGIN_MESSAGE_MAP(CVlrWizFilesPage, CVlrWizPage)
+  ON_COMMAND(ID_VLR_WIZ_ADD, OnAdd)
+  ON_COMMAND(ID_VLR_WIZ_REMOVE, OnRemove)
+  ON_COMMAND(ID_VLR_WIZ_LOAD_LIST, OnLoadList)
+  ON_COMMAND(ID_VLR_WIZ_SAVE_LIST, OnSaveList)
+  ON_BN_CLICKED(IDC_VLR_WIZ_LIST_VIEW, OnListView)
+  ON_BN_CLICKED(IDC_VLR_WIZ_DETAILS_VIEW, OnDetailsView)
+  ON_NOTIFY(LVN_DELETEITEM, IDC_VLR_WIZ_FILES, OnDeleteItem)
+END_MESSAGE_MAP()
+
+CVlrWizFilesPage::CVlrWizFilesPage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_FILES, pictureId) {}
+
+void CVlrWizFilesPage::DoDataExchange(CDataExchange* dx) {
+  CVlrDlgWizSheet* sheet = Sheet();
+  DDX_Control(dx, IDC_VLR_WIZ_FILES, m_list);
+  DDX_Radio(dx, IDC_VLR_WIZ_LIST_VIEW, sheet->m_nFilesView);
+  DDX_Check(dx, IDC_VLR_WIZ_INCLUDE, sheet->m_bIncludeFolders);
+  DDX_Check(dx, IDC_VLR_WIZ_RETAIN, sheet->m_bRetainStructure);
+}
+
+BOOL CVlrWizFilesPage::OnInitDialog() {
+  CVlrWizPage::OnInitDialog();
+  SHFILEINFOA info = {};
+  auto images = reinterpret_cast<HIMAGELIST>(
+      ::SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  if (images) m_list.SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+  m_list.InsertColumn(0, ::LoadText(IDS_VLR_COLUMN_NAME), LVCFMT_LEFT, 140);
+  m_list.InsertColumn(1, ::LoadText(IDS_VLR_COLUMN_FOLDER), LVCFMT_LEFT, 250);
+  FillList();
+  if (Sheet()->m_nFilesView == 1) OnDetailsView();
+  CreateBar(m_bar, IDR_VLR_WIZ_FILES_BAR, IDC_VLR_WIZ_FILES, 2);
+  return TRUE;
+}
+
+BOOL CVlrWizFilesPage::OnSetActive() {
+  const BOOL active = CVlrWizPage::OnSetActive();
+  FillList();
+  UpdateButtons();
+  return active;
+}
+
+namespace {
+
+int SmallIcon(LPCSTR path, DWORD attributes, UINT flags) {
+  SHFILEINFOA info = {};
+  ::SHGetFileInfoA(path, attributes, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | flags);
+  return info.iIcon;
+}
+
+int CALLBACK CompareItems(LPARAM first, LPARAM second, LPARAM) {
+  const auto* a = reinterpret_cast<const VlrWizFileItem*>(first);
+  const auto* b = reinterpret_cast<const VlrWizFileItem*>(second);
+  if (a->bFolder != b->bFolder) return a->bFolder ? -1 : 1;
+  return ::lstrcmpiA(a->szSortKey, b->szSortKey);
+}
+
+void CopyText(char (&target)[260], const CString& text) { lstrcpynA(target, text, sizeof target); }
+
+}  // namespace
+
+void CVlrWizFilesPage::FillList() {
+  if (!m_list.m_hWnd) return;
+  m_list.DeleteAllItems();
+  const CStringArray& files = Sheet()->m_files;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    const CString& path = files[i];
+    auto* item = new VlrWizFileItem{};
+    CopyText(item->szPath, path);
+    CString text, folder;
+    int image = 0;
+    if (path.Find('*') < 0) {
+      CKvxPath parent(path);
+      parent.RemoveFileSpec();
+      text = TvoPathFindFileName(path);
+      folder = parent;
+      item->bFolder = TvoDirectoryExists(path);
+      image = SmallIcon(path, 0, 0);
+      CopyText(item->szSortKey, folder);
+    } else {
+      CKvxPath maskFolder(path);
+      maskFolder.RemoveFileSpec();
+      const CString mask(TvoPathFindFileName(path));
+      item->bFolder = TRUE;
+      image = SmallIcon("folder", FILE_ATTRIBUTE_DIRECTORY, SHGFI_USEFILEATTRIBUTES);
+      if (TvoPathIsRoot(maskFolder)) {
+        text = path;
+        folder = maskFolder;
+        CopyText(item->szSortKey, path);
+      } else {
+        text = TvoPathFindFileName(maskFolder);
+        text += "\\";
+        text += mask;
+        CKvxPath grand(maskFolder);
+        grand.RemoveFileSpec();
+        folder = grand;
+        CopyText(item->szSortKey, text);
+      }
+    }
+    LVITEMA lv = {};
+    lv.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    lv.iItem = m_list.GetItemCount();
+    lv.pszText = const_cast<LPSTR>(static_cast<LPCSTR>(text));
+    lv.iImage = image;
+    lv.lParam = reinterpret_cast<LPARAM>(item);
+    const int at = m_list.InsertItem(&lv);
+    if (at < 0) {
+      delete item;
+      continue;
+    }
+    m_list.SetItemText(at, 1, folder);
+  }
+  m_list.SortItems(CompareItems, 0);
+  UpdateButtons();
+}
+
+DWORD CVlrWizFilesPage::Buttons() {
+  DWORD buttons = Sheet()->m_bNamePage ? PSWIZB_BACK : 0;
+  if (!Sheet()->m_files.IsEmpty()) buttons |= PSWIZB_NEXT;
+  return buttons;
+}
+
+UINT CVlrWizFilesPage::NextPage() { return IDD_VLR_WIZ_METHOD; }
+UINT CVlrWizFilesPage::BackPage() { return IDD_VLR_WIZ_NAME; }
+
+void CVlrWizFilesPage::OnDeleteItem(NMHDR* header, LRESULT* result) {
+  const auto* view = reinterpret_cast<NMLISTVIEW*>(header);
+  delete reinterpret_cast<VlrWizFileItem*>(view->lParam);
+  *result = 0;
+}
+
+void CVlrWizFilesPage::OnAdd() {
+  CKvxFolderDialog dialog(TRUE, nullptr, "*.*", 0x100206, ::LoadText(IDS_VLR_ADD_FILTER), this);
+  const CString title = ::LoadText(IDS_VLR_ADD_TITLE);
+  dialog.m_ofn.lpstrTitle = title;
+  {
+    CKvxResourceGuard guard;
+    if (dialog.DoModal() != IDOK) return;
+  }
+  CStringArray& files = Sheet()->m_files;
+  if (!dialog.m_strTyped.IsEmpty() && !dialog.m_strFolder.IsEmpty()) {
+    CKvxPath mask(dialog.m_strFolder);
+    mask.Append(dialog.m_strTyped);
+    files.Add(mask);
+  } else {
+    POSITION position = dialog.GetStartPosition();
+    while (position) files.Add(dialog.GetNextPathName(position));
+  }
+  FillList();
+}
+
+void CVlrWizFilesPage::OnRemove() {
+  m_list.SetRedraw(FALSE);
+  for (int i = m_list.GetItemCount() - 1; i >= 0; --i)
+    if (m_list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED) m_list.DeleteItem(i);
+  m_list.SetRedraw(TRUE);
+  CStringArray& files = Sheet()->m_files;
+  files.RemoveAll();
+  for (int i = 0; i < m_list.GetItemCount(); ++i)
+    files.Add(reinterpret_cast<const VlrWizFileItem*>(m_list.GetItemData(i))->szPath);
+  UpdateButtons();
+}
+
+void CVlrWizFilesPage::OnLoadList() {
+  CKvxFileDialog dialog(TRUE, nullptr, nullptr, 6, ::LoadText(IDS_VLR_LIST_FILTER), this);
+  {
+    CKvxResourceGuard guard;
+    if (dialog.DoModal() != IDOK) return;
+  }
+  CVlrDlgWizSheet* sheet = Sheet();
+  try {
+    Kmp3ReadFileList(dialog.GetPathName(), sheet->m_files, sheet->m_bIncludeFolders);
+  } catch (CException* error) {
+    error->ReportError();
+    error->Delete();
+    return;
+  }
+  UpdateData(FALSE);
+  FillList();
+}
+
+void CVlrWizFilesPage::OnSaveList() {
+  CKvxFileDialog dialog(FALSE, "kfl", nullptr, 6, ::LoadText(IDS_VLR_LIST_FILTER), this);
+  {
+    CKvxResourceGuard guard;
+    if (dialog.DoModal() != IDOK) return;
+  }
+  if (!UpdateData(TRUE)) return;
+  try {
+    Kmp3WriteFileList(dialog.GetPathName(), Sheet()->m_files, Sheet()->m_bIncludeFolders);
+  } catch (CException* error) {
+    error->ReportError();
+    error->Delete();
+  }
+}
+
+void CVlrWizFilesPage::OnListView() { m_list.ModifyStyle(LVS_TYPEMASK, LVS_LIST); }
+void CVlrWizFilesPage::OnDetailsView() { m_list.ModifyStyle(LVS_TYPEMASK, LVS_REPORT); }
+
+// Method and passwords.
+
+BEGIN_MESSAGE_MAP(CVlrWizMethodPage, CVlrWizPage)
+  ON_BN_CLICKED(IDC_VLR_WIZ_HEADER, OnHeader)
+END_MESSAGE_MAP()
+
+CVlrWizMethodPage::CVlrWizMethodPage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_METHOD, pictureId) {}
+
+CVlrWizMethodPage::~CVlrWizMethodPage() = default;
+
+void CVlrWizMethodPage::DoDataExchange(CDataExchange* dx) {
+  CVlrDlgWizSheet* sheet = Sheet();
+  const DWORD restrictions = sheet->Restrictions();
+  const VlrFormatRow& row = VlrFormatRowOf(sheet->m_nFormat);
+  DDX_Control(dx, IDC_VLR_WIZ_METHOD, m_methodList);
+  DDX_Check(dx, IDC_VLR_WIZ_DELETE, sheet->m_bDeleteSources);
+  DDX_Text(dx, IDC_VLR_WIZ_PASSWORD, sheet->m_strPassword);
+  DDX_Check(dx, IDC_VLR_WIZ_HEADER, sheet->m_bEncryptHeader);
+  DDX_Text(dx, IDC_VLR_WIZ_HEADER_PASSWORD, sheet->m_strHeaderPassword);
+  DDV_MaxChars(dx, sheet->m_strHeaderPassword, 250);
+  if (dx->m_bSaveAndValidate) {
+    sheet->m_nMethod = VlrPositionToMethod(m_methodList.GetCurSel(), restrictions);
+    if (!GetDlgItem(IDC_VLR_WIZ_PASSWORD)->IsWindowEnabled()) VlrWipe(sheet->m_strPassword);
+    if (!GetDlgItem(IDC_VLR_WIZ_HEADER_PASSWORD)->IsWindowEnabled()) VlrWipe(sheet->m_strHeaderPassword);
+  } else {
+    const int method = row.bChooseMethod ? sheet->m_nMethod : row.nFixedMethod;
+    m_methodList.SetCurSel(VlrMethodToPosition(method, restrictions));
+    EnableControls();
+  }
+}
+
+BOOL CVlrWizMethodPage::OnInitDialog() {
+  CVlrWizPage::OnInitDialog();
+  FillFromString(m_methodList, IDS_VLR_METHODS);
+  const DWORD restrictions = Sheet()->Restrictions();
+  // From the last, so that the positions of the others stay right.
+  for (const auto& [bit, position] : {std::pair{0x40u, 2}, std::pair{0x20u, 1}, std::pair{0x10u, 0}})
+    if (restrictions & bit) m_methodList.DeleteString(static_cast<UINT>(position));
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CVlrWizMethodPage::EnableControls() {
+  const VlrFormatRow& row = VlrFormatRowOf(Sheet()->m_nFormat);
+  m_methodList.EnableWindow(row.bChooseMethod);
+  GetDlgItem(IDC_VLR_WIZ_PASSWORD)->EnableWindow(row.bPassword);
+  CWnd* header = GetDlgItem(IDC_VLR_WIZ_HEADER);
+  header->EnableWindow(row.bHeaderEncryption);
+  const BOOL checked = static_cast<CButton*>(header)->GetCheck() == BST_CHECKED;
+  GetDlgItem(IDC_VLR_WIZ_HEADER_PASSWORD)->EnableWindow(row.bHeaderEncryption && checked);
+}
+
+void CVlrWizMethodPage::OnHeader() { EnableControls(); }
+
+DWORD CVlrWizMethodPage::Buttons() {
+  const BOOL back = !(Sheet()->Restrictions() & kVlrNoFilePage) || Sheet()->m_bNamePage;
+  return (back ? PSWIZB_BACK : 0) | (Sheet()->IsNewSelfExtractor() ? PSWIZB_NEXT : PSWIZB_FINISH);
+}
+
+UINT CVlrWizMethodPage::NextPage() {
+  CVlrDlgWizSheet* sheet = Sheet();
+  if (sheet->Restrictions() & kVlrNoSfxTypePage) {
+    sheet->m_nSfxType = 0;
+    sheet->m_nSfxLanguage = 0;
+    return IDD_VLR_WIZ_SFX_NORMAL;
+  }
+  return IDD_VLR_WIZ_SFX_TYPE;
+}
+
+UINT CVlrWizMethodPage::BackPage() {
+  return (Sheet()->Restrictions() & kVlrNoFilePage) ? IDD_VLR_WIZ_NAME : IDD_VLR_WIZ_FILES;
+}
+
+// Self-extractor type and language.
+
+CVlrWizSfxTypePage::CVlrWizSfxTypePage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_SFX_TYPE, pictureId) {}
+
+void CVlrWizSfxTypePage::DoDataExchange(CDataExchange* dx) {
+  DDX_Radio(dx, IDC_VLR_WIZ_SFX_NORMAL, Sheet()->m_nSfxType);
+  DDX_Radio(dx, IDC_VLR_WIZ_GERMAN, Sheet()->m_nSfxLanguage);
+}
+
+UINT CVlrWizSfxTypePage::NextPage() { return Sheet()->m_nSfxType == 1 ? IDD_VLR_WIZ_SFX_INSTALL : IDD_VLR_WIZ_SFX_NORMAL; }
+
+// Normal self-extractor.
+
+CVlrWizSfxNormalPage::CVlrWizSfxNormalPage(UINT pictureId)
+    : CVlrWizPage(IDD_VLR_WIZ_SFX_NORMAL, pictureId), m_folderComplete(3), m_commandComplete(3) {}
+
+void CVlrWizSfxNormalPage::DoDataExchange(CDataExchange* dx) {
+  CVlrDlgWizSheet* sheet = Sheet();
+  DDX_Text(dx, IDC_VLR_WIZ_SFX_FOLDER, sheet->m_strSfxFolder);
+  DDV_MaxChars(dx, sheet->m_strSfxFolder, 255);
+  DDX_Text(dx, IDC_VLR_WIZ_SFX_COMMAND, sheet->m_strSfxCommand);
+  DDV_MaxChars(dx, sheet->m_strSfxCommand, 255);
+  DDX_Check(dx, IDC_VLR_WIZ_OVERWRITE, sheet->m_bOverwriteWOPrompt);
+  DDX_Check(dx, IDC_VLR_WIZ_AUTO, sheet->m_bAutoDecrypt);
+}
+
+BOOL CVlrWizSfxNormalPage::OnInitDialog() {
+  CVlrWizPage::OnInitDialog();
+  m_folderComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_SFX_FOLDER), HistoryKey(), "NormalSfxFolder");
+  m_commandComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_SFX_COMMAND), HistoryKey(), "NormalSfxCommand");
+  return TRUE;
+}
+
+void CVlrWizSfxNormalPage::OnLeave() {
+  m_folderComplete.SaveHistory(HistoryKey(), "NormalSfxFolder");
+  m_commandComplete.SaveHistory(HistoryKey(), "NormalSfxCommand");
+}
+
+UINT CVlrWizSfxNormalPage::NextPage() {
+  UpdateData(TRUE);
+  return Sheet()->m_bAutoDecrypt ? IDD_VLR_WIZ_SYSTEM : IDD_VLR_WIZ_HINT;
+}
+
+UINT CVlrWizSfxNormalPage::BackPage() {
+  return (Sheet()->Restrictions() & kVlrNoSfxTypePage) ? IDD_VLR_WIZ_METHOD : IDD_VLR_WIZ_SFX_TYPE;
+}
+
+// Installation self-extractor.
+
+BEGIN_MESSAGE_MAP(CVlrWizSfxInstallPage, CVlrWizPage)
+  ON_EN_CHANGE(IDC_VLR_WIZ_INSTALL_MSG, OnChange)
+  ON_EN_CHANGE(IDC_VLR_WIZ_INSTALL_CMD, OnChange)
+  ON_EN_CHANGE(IDC_VLR_WIZ_INSTALL_WAITFOR, OnChange)
+  ON_COMMAND(ID_VLR_WIZ_LOAD_TEXT, OnLoadText)
+  ON_COMMAND(ID_VLR_WIZ_SAVE_TEXT, OnSaveText)
+END_MESSAGE_MAP()
+
+CVlrWizSfxInstallPage::CVlrWizSfxInstallPage(UINT pictureId)
+    : CVlrWizPage(IDD_VLR_WIZ_SFX_INSTALL, pictureId), m_commandComplete(3), m_waitForComplete(3) {}
+
+void CVlrWizSfxInstallPage::DoDataExchange(CDataExchange* dx) {
+  CVlrDlgWizSheet* sheet = Sheet();
+  DDX_Text(dx, IDC_VLR_WIZ_INSTALL_MSG, sheet->m_strInstallMsg);
+  DDV_MaxChars(dx, sheet->m_strInstallMsg, 255);
+  DDX_Text(dx, IDC_VLR_WIZ_INSTALL_CMD, sheet->m_strInstallCmd);
+  DDV_MaxChars(dx, sheet->m_strInstallCmd, 255);
+  DDX_Text(dx, IDC_VLR_WIZ_INSTALL_WAITFOR, sheet->m_strInstallWaitFor);
+  DDV_MaxChars(dx, sheet->m_strInstallWaitFor, 255);
+}
+
+BOOL CVlrWizSfxInstallPage::OnInitDialog() {
+  CVlrWizPage::OnInitDialog();
+  CreateBar(m_bar, IDR_VLR_WIZ_TEXT_BAR, IDC_VLR_WIZ_INSTALL_MSG, 5);
+  m_commandComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_INSTALL_CMD), HistoryKey(), "SWInstallSfxCmd");
+  m_waitForComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_INSTALL_WAITFOR), HistoryKey(), "SWInstallSfxWaitFor");
+  return TRUE;
+}
+
+void CVlrWizSfxInstallPage::OnChange() { UpdateButtons(); }
+
+DWORD CVlrWizSfxInstallPage::Buttons() {
+  if (!m_hWnd) return PSWIZB_BACK;
+  const BOOL filled = ::GetWindowTextLengthA(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_INSTALL_CMD)) > 0 &&
+                      ::GetWindowTextLengthA(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_INSTALL_MSG)) > 0;
+  return PSWIZB_BACK | (filled ? PSWIZB_NEXT : 0);
+}
+
+UINT CVlrWizSfxInstallPage::BackPage() { return IDD_VLR_WIZ_SFX_TYPE; }
+
+void CVlrWizSfxInstallPage::OnLeave() {
+  m_commandComplete.SaveHistory(HistoryKey(), "SWInstallSfxCmd");
+  m_waitForComplete.SaveHistory(HistoryKey(), "SWInstallSfxWaitFor");
+}
+
+void CVlrWizSfxInstallPage::OnLoadText() {
+  if (LoadText(Sheet()->m_strInstallMsg)) UpdateData(FALSE);
+}
+
+void CVlrWizSfxInstallPage::OnSaveText() {
+  if (UpdateData(TRUE)) SaveText(Sheet()->m_strInstallMsg);
+}
+
+// Hint dialog.
+
+BEGIN_MESSAGE_MAP(CVlrWizHintPage, CVlrWizPage)
+  ON_COMMAND(ID_VLR_WIZ_LOAD_TEXT, OnLoadText)
+  ON_COMMAND(ID_VLR_WIZ_SAVE_TEXT, OnSaveText)
+END_MESSAGE_MAP()
+
+CVlrWizHintPage::CVlrWizHintPage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_HINT, pictureId), m_titleComplete(3) {}
+
+void CVlrWizHintPage::DoDataExchange(CDataExchange* dx) {
+  CVlrDlgWizSheet* sheet = Sheet();
+  DDX_Text(dx, IDC_VLR_WIZ_HINT_TITLE, sheet->m_strHintTitle);
+  DDV_MaxChars(dx, sheet->m_strHintTitle, 255);
+  DDX_Text(dx, IDC_VLR_WIZ_HINT_TEXT, sheet->m_strHintMsg);
+  DDV_MaxChars(dx, sheet->m_strHintMsg, 255);
+  DDX_Radio(dx, IDC_VLR_WIZ_HINT_OK, sheet->m_nHintBtn);
+}
+
+BOOL CVlrWizHintPage::OnInitDialog() {
+  CVlrWizPage::OnInitDialog();
+  CreateBar(m_bar, IDR_VLR_WIZ_TEXT_BAR, IDC_VLR_WIZ_HINT_TEXT, 5);
+  m_titleComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_HINT_TITLE), HistoryKey(), "HintTitle");
+  return TRUE;
+}
+
+UINT CVlrWizHintPage::BackPage() { return Sheet()->m_nSfxType == 1 ? IDD_VLR_WIZ_SFX_INSTALL : IDD_VLR_WIZ_SFX_NORMAL; }
+
+void CVlrWizHintPage::OnLeave() { m_titleComplete.SaveHistory(HistoryKey(), "HintTitle"); }
+
+void CVlrWizHintPage::OnLoadText() {
+  if (LoadText(Sheet()->m_strHintMsg)) UpdateData(FALSE);
+}
+
+void CVlrWizHintPage::OnSaveText() {
+  if (UpdateData(TRUE)) SaveText(Sheet()->m_strHintMsg);
+}
+
+// Information dialog.
+
+BEGIN_MESSAGE_MAP(CVlrWizInfoPage, CVlrWizPage)
+  ON_COMMAND(ID_VLR_WIZ_LOAD_TEXT, OnLoadText)
+  ON_COMMAND(ID_VLR_WIZ_SAVE_TEXT, OnSaveText)
+END_MESSAGE_MAP()
+
+CVlrWizInfoPage::CVlrWizInfoPage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_INFO, pictureId) {}
+
+void CVlrWizInfoPage::DoDataExchange(CDataExchange* dx) {
+  DDX_Text(dx, IDC_VLR_WIZ_INFO_TEXT, Sheet()->m_strInfoAboutMsg);
+  DDV_MaxChars(dx, Sheet()->m_strInfoAboutMsg, 255);
+}
+
+BOOL CVlrWizInfoPage::OnInitDialog() {
+  CVlrWizPage::OnInitDialog();
+  CreateBar(m_bar, IDR_VLR_WIZ_TEXT_BAR, IDC_VLR_WIZ_INFO_TEXT, 5);
+  return TRUE;
+}
+
+void CVlrWizInfoPage::OnLoadText() {
+  if (LoadText(Sheet()->m_strInfoAboutMsg)) UpdateData(FALSE);
+}
+
+void CVlrWizInfoPage::OnSaveText() {
+  if (UpdateData(TRUE)) SaveText(Sheet()->m_strInfoAboutMsg);
+}
+
+// Target system and volume size.
+
+CVlrWizSystemPage::CVlrWizSystemPage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_SYSTEM, pictureId) {}
+
+void CVlrWizSystemPage::DoDataExchange(CDataExchange* dx) {
+  CVlrDlgWizSheet* sheet = Sheet();
+  int system = sheet->m_nSfxSystem - 2;
+  if (!dx->m_bSaveAndValidate && system < 0) system = 0;
+  DDX_CBIndex(dx, IDC_VLR_WIZ_SYSTEM, system);
+  DDX_CBIndex(dx, IDC_VLR_WIZ_VOLUME_SIZE, sheet->m_nSfxVolumeSize);
+  if (dx->m_bSaveAndValidate) sheet->m_nSfxSystem = std::max(system, 0) + 2;
+}
+
+BOOL CVlrWizSystemPage::OnInitDialog() {
+  CVlrWizPage::OnInitDialog();
+  auto* system = static_cast<CComboBox*>(GetDlgItem(IDC_VLR_WIZ_SYSTEM));
+  auto* size = static_cast<CComboBox*>(GetDlgItem(IDC_VLR_WIZ_VOLUME_SIZE));
+  FillFromString(*system, IDS_VLR_SYSTEMS);
+  FillFromString(*size, IDS_VLR_VOLUME_SIZES);
+  // Only the 32-bit system is offered.
+  system->DeleteString(0);
+  system->DeleteString(0);
+  system->SetCurSel(0);
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+UINT CVlrWizSystemPage::BackPage() {
+  const CVlrDlgWizSheet* sheet = Sheet();
+  return sheet->m_bAutoDecrypt && sheet->m_nSfxType == 0 ? IDD_VLR_WIZ_SFX_NORMAL : IDD_VLR_WIZ_INFO;
+}
+
+// The pages together.
+
+CVlrWizPages::CVlrWizPages(UINT pictureId)
+    : name(pictureId),
+      files(pictureId),
+      method(pictureId),
+      sfxType(pictureId),
+      sfxNormal(pictureId),
+      sfxInstall(pictureId),
+      hint(pictureId),
+      info(pictureId),
+      system(pictureId) {}
+
+void CVlrWizPages::AddTo(CVlrDlgWizSheet& sheet) {
+  if (sheet.m_bNewArchive) {
+    sheet.AddPage(&name);
+    sheet.m_bNamePage = TRUE;
+  }
+  for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{&files, &method, &sfxType, &sfxNormal, &sfxInstall,
+                                                                   &hint, &info, &system})
+    sheet.AddPage(page);
+}
