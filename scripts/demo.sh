@@ -194,6 +194,15 @@ kvxhost-splash kvxhost /splash
 kvxhost-credits Mitwirkende /stars
 kvxhost-about ber_Kvx-Host /about
 kvxhost-vlr-settings ungseinstellungen /vlrsettings
+kvxhost-vlr-wizard-20260 Name_und_Format /vlrwizard=C:\windows /nocontrol
+kvxhost-vlr-wizard-20261 Dateiauswahl /vlrwizard=C:\windows /nocontrol /vlrpage=20261
+kvxhost-vlr-wizard-20262 Methode /vlrwizard=C:\windows /nocontrol /vlrpage=20262
+kvxhost-vlr-wizard-20263 SFX-Typ_und_Sprache /vlrwizard=C:\windows /nocontrol /vlrpage=20263
+kvxhost-vlr-wizard-20264 Normales_SFX /vlrwizard=C:\windows /nocontrol /vlrpage=20264
+kvxhost-vlr-wizard-20265 Softwareinstallationen /vlrwizard=C:\windows /nocontrol /vlrpage=20265
+kvxhost-vlr-wizard-20266 Hinweisdialog /vlrwizard=C:\windows /nocontrol /vlrpage=20266
+kvxhost-vlr-wizard-20267 Informationsdialog /vlrwizard=C:\windows /nocontrol /vlrpage=20267
+kvxhost-vlr-wizard-20268 Zielsystem /vlrwizard=C:\windows /nocontrol /vlrpage=20268
 kvxhost-msgbox-1 Meldungsfenster /msgbox=1
 kvxhost-msgbox-2 Meldungsfenster /msgbox=2
 kvxhost-msgbox-3 Meldungsfenster /msgbox=3

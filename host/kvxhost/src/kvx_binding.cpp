@@ -93,6 +93,8 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 4102, vlrDestroy, missing);
   ok &= BindOne(module, 4104, vlrCreateControl, missing);
   ok &= BindOne(module, 4106, vlrSetArchive, missing);
+  ok &= BindOne(module, 4108, vlrEncrypt, missing);
+  ok &= BindOne(module, 4109, vlrEncryptWizard, missing);
   ok &= BindOne(module, 4110, vlrEncryptDialog, missing);
   ok &= BindOne(module, 4112, vlrDecryptDialog, missing);
   ok &= BindOne(module, 4050, vlrSettingsDialog, missing);

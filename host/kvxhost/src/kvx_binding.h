@@ -96,6 +96,8 @@ struct KvxBinding {
   KvxMember<void> vlrDestroy = nullptr;
   KvxMember<BOOL> vlrCreateControl = nullptr;
   KvxMember<BOOL, LPCSTR, BOOL> vlrSetArchive = nullptr;
+  KvxMember<BOOL, const CStringArray&, LPCSTR, int> vlrEncrypt = nullptr;
+  KvxMember<BOOL, const CStringArray&, LPCSTR, int> vlrEncryptWizard = nullptr;
   KvxMember<BOOL, const CStringArray&, LPCSTR, int> vlrEncryptDialog = nullptr;
   KvxMember<BOOL, const CStringArray&, int> vlrDecryptDialog = nullptr;
   INT_PTR (*vlrSettingsDialog)(CWnd*, DWORD, int) = nullptr;

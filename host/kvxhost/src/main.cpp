@@ -841,11 +841,30 @@ class CHostApp : public CWinApp {
     return TRUE;
   }
 
-  // "/vlrencrypt=FILE" and "/vlrdecrypt=ARCHIVE": the encryption front end's dialogs, through a
+  // "/vlrencrypt=FILE", "/vlrwizard=FILE", "/vlrencryptany=FILE" (the dialog or the wizard by the
+  // setting) and "/vlrdecrypt=ARCHIVE": the encryption front end's dialogs and wizard, through a
   // client of the encryption control; "/vlrsettings" its settings sheet.
+  // "/vlrpage=ID" with "/vlrwizard=": the wizard shows the page with that template at once (for
+  // a look at each page); "/nocontrol" leaves the control out (the pages need none).
+  static inline int s_wizardPage = 0;
+  static void CALLBACK ShowWizardPage(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND sheet = ::GetActiveWindow();
+    char title[128] = {};
+    if (sheet) ::GetWindowTextA(sheet, title, sizeof title);
+    if (!std::strstr(title, "-Assistent")) return;
+    ::KillTimer(nullptr, timer);
+    ::SendMessageA(sheet, PSM_SETCURSELID, 0, s_wizardPage);
+  }
+
   void Encryption(const CString& commandLine) {
     if (commandLine.Find("/vlrsettings") >= 0) kvx.vlrSettingsDialog(m_pMainWnd, 0, -1);
-    for (const char* option : {"/vlrencrypt=", "/vlrdecrypt="}) {
+    const int page = commandLine.Find("/vlrpage=");
+    if (page >= 0) {
+      s_wizardPage = std::atoi(static_cast<LPCSTR>(commandLine) + page + 9);
+      ::SetTimer(nullptr, 0, 200, ShowWizardPage);
+    }
+    const BOOL withControl = commandLine.Find("/nocontrol") < 0;
+    for (const char* option : {"/vlrencrypt=", "/vlrwizard=", "/vlrencryptany=", "/vlrdecrypt="}) {
       const int at = commandLine.Find(option);
       if (at < 0) continue;
       CString argument = commandLine.Mid(at + static_cast<int>(std::strlen(option)));
@@ -853,11 +872,14 @@ class CHostApp : public CWinApp {
       ::CoInitialize(nullptr);
       KvxObject<CVlrArchivClient> client;
       kvx.vlrConstruct(client.get(), 0);
-      if (kvx.vlrCreateControl(client.get())) {
+      const CString name(option);
+      if ((!withControl && name == "/vlrwizard=") || kvx.vlrCreateControl(client.get())) {
         CStringArray files;
-        if (option[4] == 'e') {
+        if (name != "/vlrdecrypt=") {
           files.Add(argument);
-          kvx.vlrEncryptDialog(client.get(), files, nullptr, 0);
+          auto encrypt = name == "/vlrwizard=" ? kvx.vlrEncryptWizard
+                         : name == "/vlrencryptany=" ? kvx.vlrEncrypt : kvx.vlrEncryptDialog;
+          encrypt(client.get(), files, nullptr, 0);
         } else if (kvx.vlrSetArchive(client.get(), argument, TRUE)) {
           kvx.vlrDecryptDialog(client.get(), files, 0);
         }
