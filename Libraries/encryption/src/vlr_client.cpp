@@ -673,7 +673,6 @@ BOOL CVlrArchivClient::EncryptWizard(const CStringArray& files, LPCSTR relativeF
 }
 
 BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
-  (void)flags;
   CString common;
   if (sheet->m_bRetainStructure) KvxGetCommonFolder(sheet->m_files, common);
   CStringArray names;
@@ -717,9 +716,10 @@ BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
       VlrCheck(sfx->put_InstallCmd(CVlrBstr(sheet->m_strInstallCmd)));
       VlrCheck(sfx->put_InstallWaitFor(CVlrBstr(sheet->m_strInstallWaitFor)));
     }
-    VlrCheck(control->put_UIParentWnd(
-        static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(sheet->GetSafeHwnd() ? sheet->GetSafeHwnd()
-                                                                                  : sheet->m_psh.hwndParent))));
+    // The open wizard, the foreground window of a run without the wizard, none after it closed.
+    HWND parent = sheet->GetSafeHwnd();
+    if (!parent && (flags & kVlrEncryptNoDialog)) parent = sheet->m_psh.hwndParent;
+    VlrCheck(control->put_UIParentWnd(static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(parent))));
     VlrCheck(control->put_UIProgressDlg(1));
     VlrCheck(control->put_UIConfirmReplaceDlg(1));
     KvxRemoveCbtHook();
