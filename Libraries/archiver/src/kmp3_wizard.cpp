@@ -347,7 +347,7 @@ void CKmp3WizPageName::Load() {
   CKmp3DlgWizSheet* sheet = Sheet();
   m_nameCombo.SetWindowText(sheet->m_strArchivName);
   m_formatList.SetCurSel(PositionFromFormat(sheet->m_dwMask, sheet->m_nFormat));
-  m_sfxBox.SetCheck(sheet->m_bSfx ? BST_CHECKED : BST_UNCHECKED);
+  m_sfxBox.SetCheck(sheet->m_bSfx || SfxName() ? BST_CHECKED : BST_UNCHECKED);
   OnFormatChange();
   UpdateNext();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Kmp3FileLists.h"
 #include "Kmp3FormatTable.h"
 #include "Kmp3Settings.h"
 #include "Kmp3WizardResources.h"
@@ -449,6 +450,141 @@ TEST_F(CompressWizard, EveryPageShowsThePicture) {
   EXPECT_EQ(withPicture, static_cast<int>(shown.size()));
   EXPECT_EQ(fileButtons, 5);  // four and a separator
   EXPECT_TRUE(fileBarAboveList);
+}
+
+}  // namespace
+
+namespace {
+
+BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
+  char cls[16] = {};
+  ::GetClassNameA(child, cls, sizeof cls);
+  const int id = ::GetDlgCtrlID(child);
+  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Answers the system's file dialog with the path once it is the active window.
+void AnswerFileDialog(zkui::Robot& r, const std::string& path) {
+  r.Then([path](HWND w) {
+    HWND field = nullptr;
+    if (w) ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
+    if (!field) return false;
+    ::SetWindowTextA(field, path.c_str());
+    return true;
+  });
+  r.Click(IDOK);
+}
+
+TEST_F(CompressWizard, TheFilePageRemovesRowsAndLoadsAFileList) {
+  sheet->m_files.RemoveAll();
+  for (const char* name : {"C:\\b\\two.txt", "C:\\a\\one.txt", "C:\\c\\three.txt"}) sheet->m_files.Add(name);
+  CStringArray listed;
+  listed.Add("D:\\x\\*.doc");
+  const std::string list = Win(dir.path() / "chosen.kfl");
+  Kmp3WriteFileList(list.c_str(), listed, 0);
+  zktest::WriteFile(dir.path() / "damaged.kfl", {5, 0, 1});
+  std::vector<std::string> afterRemove;
+  int rowsAfterLoad = -1, rowsAfterDamaged = -1;
+  bool subfoldersAfterLoad = true;
+  Run([&](zkui::Robot& r) {
+    Press(r, *sheet, ID_WIZNEXT, &seen);
+    r.Then([&](HWND) {
+      CListCtrl& rows = pages->files.m_fileList.m_list;
+      rows.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);  // the second row: "one.txt" sorts first
+      pages->files.SendMessage(WM_COMMAND, ID_KMP3_FILES_REMOVE);
+      for (INT_PTR i = 0; i < sheet->m_files.GetSize(); ++i) afterRemove.push_back(static_cast<LPCSTR>(sheet->m_files[i]));
+      pages->files.PostMessage(WM_COMMAND, ID_KMP3_FILES_LOAD);
+      return true;
+    });
+    AnswerFileDialog(r, list);
+    r.Wait(200).Then([&](HWND) {
+      rowsAfterLoad = pages->files.m_fileList.GetCount();
+      subfoldersAfterLoad = pages->files.IsDlgButtonChecked(IDC_KMP3_WIZ_SUBFOLDERS) == BST_CHECKED;
+      pages->files.PostMessage(WM_COMMAND, ID_KMP3_FILES_LOAD);
+      return true;
+    });
+    AnswerFileDialog(r, Win(dir.path() / "damaged.kfl"));
+    r.Wait(300).Then([&](HWND) {
+      rowsAfterDamaged = pages->files.m_fileList.GetCount();
+      return true;
+    });
+  });
+  // Rows are sorted by folder; the second row is "two.txt" in C:\b.
+  EXPECT_EQ(afterRemove, (std::vector<std::string>{"C:\\a\\one.txt", "C:\\c\\three.txt"}));
+  EXPECT_EQ(rowsAfterLoad, 1);
+  EXPECT_FALSE(subfoldersAfterLoad);
+  // The damaged list is reported in the framework's box and changes nothing.
+  EXPECT_EQ(rowsAfterDamaged, 1);
+  ASSERT_EQ(sheet->m_files.GetSize(), 1);
+  EXPECT_STREQ(sheet->m_files[0], "D:\\x\\*.doc");
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(CompressWizard, TheSelfExtractorWizardNamesAnExeAndGoesOnToTheType) {
+  CKmp3WizPageSfxName name(IDR_KMP3_WIZARD_96);
+  CKmp3WizPageSfxType type(IDR_KMP3_WIZARD_96);
+  CKmp3WizPageTarget target(IDR_KMP3_WIZARD_96);
+  TestSheet sfx(nullptr, nullptr, 0);
+  sfx.AddPage(&name);
+  sfx.AddPage(&type);
+  sfx.AddPage(&target);
+  sfx.m_nFormat = 1;
+  sfx.m_bSfxFromArchive = 1;
+  sfx.m_strArchivName = "C:\\archive.zip";
+  sfx.m_nSfxType = 2;
+  bool formatEnabled = true, boxEnabled = true, boxChecked = false;
+  std::string shownName;
+  wizwalk::ButtonState first{};
+  zkui::Robot robot(20000);
+  robot.Wait(150).Then([&](HWND w) {
+    first = wizwalk::Offered(w);
+    shownName = zkui::Robot::ItemText(w, IDC_KMP3_WIZ_NAME);
+    formatEnabled = ::IsWindowEnabled(zkui::Robot::Find(w, IDC_KMP3_WIZ_FORMAT));
+    HWND box = zkui::Robot::Find(w, IDC_KMP3_WIZ_SFX);
+    boxEnabled = ::IsWindowEnabled(box);
+    boxChecked = ::SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return true;
+  });
+  Press(robot, sfx, ID_WIZNEXT, &seen);
+  Press(robot, sfx, ID_WIZNEXT, &seen);
+  robot.Then([&](HWND) {
+    sfx.PressButton(PSBTN_CANCEL);
+    return true;
+  });
+  robot.Start();
+  sfx.DoModal();
+  EXPECT_FALSE(robot.TimedOut()) << robot.Report();
+  EXPECT_TRUE(first.next && !first.back && !first.finish);
+  EXPECT_EQ(shownName, "C:\\archive.exe");
+  EXPECT_FALSE(formatEnabled);
+  EXPECT_FALSE(boxEnabled);
+  EXPECT_TRUE(boxChecked);
+  EXPECT_EQ(seen, (std::vector<int>{IDD_KMP3_WIZ_SFX_TYPE, IDD_KMP3_WIZ_TARGET}));
+  EXPECT_STREQ(sfx.m_strArchivName, "C:\\archive.exe");
+}
+
+TEST_F(CompressWizard, TextFilesGiveAtMost255BytesAndTakeAtMost259) {
+  const std::string path = Win(dir.path() / "text.txt");
+  zktest::WriteFile(dir.path() / "text.txt", std::vector<unsigned char>(300, 'a'));
+  EXPECT_EQ(Kmp3ReadTextFile(path.c_str()).GetLength(), 255);
+  zktest::WriteFile(dir.path() / "text.txt", {'h', 'i', 0, 'x'});
+  EXPECT_STREQ(Kmp3ReadTextFile(path.c_str()), "hi");
+  Kmp3WriteTextFile(path.c_str(), CString('b', 300));
+  EXPECT_EQ(zktest::ReadFile(dir.path() / "text.txt").size(), 259u);
+  Kmp3WriteTextFile(path.c_str(), "kurz");
+  EXPECT_EQ(zktest::ReadFile(dir.path() / "text.txt"), (std::vector<unsigned char>{'k', 'u', 'r', 'z'}));
+  bool thrown = false;
+  try {
+    Kmp3ReadTextFile(Win(dir.path() / "missing.txt").c_str());
+  } catch (CFileException* e) {
+    thrown = true;
+    e->Delete();
+  }
+  EXPECT_TRUE(thrown);
 }
 
 }  // namespace

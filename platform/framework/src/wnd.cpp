@@ -347,7 +347,15 @@ LRESULT CALLBACK AfxWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam
     object->OnNcDestroy();
     result = 0;
   } else {
-    result = object->WindowProc(message, wParam, lParam);
+    // A handler's file or archive failure does not unwind through the system's frames: the
+    // user sees it in the framework's error box (a user exception was shown already).
+    try {
+      result = object->WindowProc(message, wParam, lParam);
+    } catch (CException* e) {
+      if (!e->IsKindOf(RUNTIME_CLASS(CUserException))) e->ReportError(MB_OK | MB_ICONEXCLAMATION);
+      e->Delete();
+      result = 0;
+    }
   }
   ts->m_lastSentMsg = saved;
   return result;
