@@ -28,18 +28,33 @@ Kmp3FileRow Kmp3MakeFileRow(const CString& entry);
 // Folders first, then by sort text without regard to case.
 bool Kmp3FileRowBefore(const Kmp3FileRow& a, const Kmp3FileRow& b);
 
+// The resources a wizard's file page and its text tool bars take: each front end's wizard has
+// its own tool bars, commands and strings of the same kind.
+struct Kmp3WizFileListIds {
+  UINT bar, choose, remove, load, save;            // the tool bar and its commands
+  UINT columnName, columnFolder;                   // the list's column headings
+  UINT chooseFilter, chooseTitle, listFilter;      // the choose dialog and the file-list dialogs
+};
+struct Kmp3WizTextToolIds {
+  UINT bar, load, save, filter;
+};
+// The archiver's wizards' resources.
+extern const Kmp3WizFileListIds kKmp3WizFileListIds;
+extern const Kmp3WizTextToolIds kKmp3WizTextToolIds;
+
 // The list control of a file page bound to the files and the include-subfolders value of a
 // wizard sheet. The page forwards its tool bar commands and the list's notifications.
 class CKvxWizFileList {
  public:
   // Columns, the system's small icons, the rows of the files, the view style and the tool bar
   // above the list at its right end.
-  void Init(CWnd* page, UINT listId, int view, CStringArray* files, int* includeSubfolders);
+  void Init(CWnd* page, UINT listId, int view, CStringArray* files, int* includeSubfolders,
+            const Kmp3WizFileListIds& ids = kKmp3WizFileListIds);
   void Fill();
   void SetView(BOOL details);
   int GetCount() const;
   // The tool bar's commands: FALSE for other ids. A file that cannot be read or written ends the
-  // command with the framework's exception (the framework reports it).
+  // command with the framework's error box; the files stay as they were.
   BOOL OnCommand(UINT id);
   // LVN_DELETEITEM: the row's record goes with it.
   void OnDeleteItem(NMHDR* header);
@@ -64,15 +79,16 @@ class CKvxWizFileList {
   CWnd* m_pPage = nullptr;
   CStringArray* m_pFiles = nullptr;
   int* m_pInclude = nullptr;
+  Kmp3WizFileListIds m_ids = kKmp3WizFileListIds;
 };
 
 // The text tool bar below a multi-line field: "load" puts at most the first 255 bytes of a text
 // file into the text, "save" writes the text (at most 259 characters) into a new file.
 class CKvxWizTextTools {
  public:
-  void Init(CWnd* page, UINT fieldId);
-  // TRUE when the text was changed (load) or the command was handled (save). The framework's
-  // file exception ends a file that cannot be opened.
+  void Init(CWnd* page, UINT fieldId, const Kmp3WizTextToolIds& ids = kKmp3WizTextToolIds);
+  // TRUE when the text was changed (load) or the command was handled (save). A file that cannot
+  // be opened ends the command with the framework's error box.
   BOOL OnCommand(UINT id, CString& text);
   BOOL OnToolTip(NMHDR* header, LRESULT* result);
 
@@ -80,6 +96,7 @@ class CKvxWizTextTools {
 
  private:
   CWnd* m_pPage = nullptr;
+  Kmp3WizTextToolIds m_ids = kKmp3WizTextToolIds;
 };
 
 // The text stored by the text tool bar: the first 255 bytes of the file; the file written with

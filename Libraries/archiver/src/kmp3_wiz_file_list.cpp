@@ -51,7 +51,27 @@ BOOL IsRootFolder(const CString& folder) {
   return path.IsRoot() || path.IsUNCServerShare();
 }
 
+// Runs a file's transfer; the framework's exception of a file that cannot be opened, read or
+// written is shown in its own box (a window procedure must not let it pass).
+template <class Transfer>
+BOOL Reported(Transfer transfer) {
+  try {
+    transfer();
+    return TRUE;
+  } catch (CException* error) {
+    error->ReportError();
+    error->Delete();
+    return FALSE;
+  }
+}
+
 }  // namespace
+
+const Kmp3WizFileListIds kKmp3WizFileListIds = {
+    IDR_KMP3_FILE_BAR,    ID_KMP3_FILES_CHOOSE,   ID_KMP3_FILES_REMOVE,   ID_KMP3_FILES_LOAD,    ID_KMP3_FILES_SAVE,
+    IDS_KMP3_COLUMN_NAME, IDS_KMP3_COLUMN_FOLDER, IDS_KMP3_CHOOSE_FILTER, IDS_KMP3_CHOOSE_TITLE, IDS_KMP3_LIST_FILTER};
+const Kmp3WizTextToolIds kKmp3WizTextToolIds = {IDR_KMP3_TEXT_BAR, ID_KMP3_TEXT_LOAD, ID_KMP3_TEXT_SAVE,
+                                                IDS_KMP3_TEXT_FILTER};
 
 Kmp3FileRow Kmp3MakeFileRow(const CString& entry) {
   Kmp3FileRow row;
@@ -84,17 +104,19 @@ bool Kmp3FileRowBefore(const Kmp3FileRow& a, const Kmp3FileRow& b) {
   return a.strSortText.CompareNoCase(b.strSortText) < 0;
 }
 
-void CKvxWizFileList::Init(CWnd* page, UINT listId, int view, CStringArray* files, int* includeSubfolders) {
+void CKvxWizFileList::Init(CWnd* page, UINT listId, int view, CStringArray* files, int* includeSubfolders,
+                           const Kmp3WizFileListIds& ids) {
+  m_ids = ids;
   m_pPage = page;
   m_pFiles = files;
   m_pInclude = includeSubfolders;
   m_list.SubclassDlgItem(listId, page);
   ListView_SetImageList(m_list.m_hWnd, TvoGetSystemImageList(TRUE), LVSIL_SMALL);
-  m_list.InsertColumn(0, LibraryString(IDS_KMP3_COLUMN_NAME), LVCFMT_LEFT, 140);
-  m_list.InsertColumn(1, LibraryString(IDS_KMP3_COLUMN_FOLDER), LVCFMT_LEFT, 250);
+  m_list.InsertColumn(0, LibraryString(m_ids.columnName), LVCFMT_LEFT, 140);
+  m_list.InsertColumn(1, LibraryString(m_ids.columnFolder), LVCFMT_LEFT, 250);
   Fill();
   SetView(view == 1);
-  CreateBar(m_toolBar, page, IDR_KMP3_FILE_BAR, &m_list, 2);
+  CreateBar(m_toolBar, page, m_ids.bar, &m_list, 2);
 }
 
 void CKvxWizFileList::SetView(BOOL details) {
@@ -145,19 +167,23 @@ void CKvxWizFileList::OnDeleteItem(NMHDR* header) {
 BOOL CKvxWizFileList::OnToolTip(NMHDR* header, LRESULT* result) { return ToolTip(m_toolBar, header, result); }
 
 BOOL CKvxWizFileList::OnCommand(UINT id) {
-  switch (id) {
-    case ID_KMP3_FILES_CHOOSE: ChooseFiles(); return TRUE;
-    case ID_KMP3_FILES_REMOVE: RemoveSelected(); return TRUE;
-    case ID_KMP3_FILES_LOAD: LoadList(); return TRUE;
-    case ID_KMP3_FILES_SAVE: SaveList(); return TRUE;
-    default: return FALSE;
-  }
+  if (id == m_ids.choose)
+    ChooseFiles();
+  else if (id == m_ids.remove)
+    RemoveSelected();
+  else if (id == m_ids.load)
+    LoadList();
+  else if (id == m_ids.save)
+    SaveList();
+  else
+    return FALSE;
+  return TRUE;
 }
 
 void CKvxWizFileList::ChooseFiles() {
-  const CString filter = LibraryString(IDS_KMP3_CHOOSE_FILTER);
+  const CString filter = LibraryString(m_ids.chooseFilter);
   CKvxFolderDialog dialog(TRUE, nullptr, "*.*", 0x100206, filter, m_pPage);
-  const CString title = LibraryString(IDS_KMP3_CHOOSE_TITLE);
+  const CString title = LibraryString(m_ids.chooseTitle);
   dialog.m_ofn.lpstrTitle = title;
   if (dialog.DoModal() != IDOK) return;
   if (!dialog.m_strFolder.IsEmpty()) {
@@ -183,20 +209,20 @@ void CKvxWizFileList::RemoveSelected() {
 }
 
 void CKvxWizFileList::LoadList() {
-  const CString filter = LibraryString(IDS_KMP3_LIST_FILTER);
+  const CString filter = LibraryString(m_ids.listFilter);
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter, m_pPage);
   if (dialog.DoModal() != IDOK) return;
-  Kmp3ReadFileList(dialog.GetPathName(), *m_pFiles, *m_pInclude);
+  if (!Reported([&] { Kmp3ReadFileList(dialog.GetPathName(), *m_pFiles, *m_pInclude); })) return;
   if (m_onLoaded) m_onLoaded();
   Fill();
 }
 
 void CKvxWizFileList::SaveList() {
-  const CString filter = LibraryString(IDS_KMP3_LIST_FILTER);
+  const CString filter = LibraryString(m_ids.listFilter);
   CFileDialog dialog(FALSE, "kfl", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, m_pPage);
   if (dialog.DoModal() != IDOK) return;
   if (m_onSaving) m_onSaving();
-  Kmp3WriteFileList(dialog.GetPathName(), *m_pFiles, *m_pInclude);
+  Reported([&] { Kmp3WriteFileList(dialog.GetPathName(), *m_pFiles, *m_pInclude); });
 }
 
 CString Kmp3ReadTextFile(LPCSTR path) {
@@ -212,23 +238,27 @@ void Kmp3WriteTextFile(LPCSTR path, const CString& text) {
   file.Close();
 }
 
-void CKvxWizTextTools::Init(CWnd* page, UINT fieldId) {
+void CKvxWizTextTools::Init(CWnd* page, UINT fieldId, const Kmp3WizTextToolIds& ids) {
+  m_ids = ids;
   m_pPage = page;
-  CreateBar(m_toolBar, page, IDR_KMP3_TEXT_BAR, page->GetDlgItem(fieldId), 5);
+  CreateBar(m_toolBar, page, m_ids.bar, page->GetDlgItem(fieldId), 5);
 }
 
 BOOL CKvxWizTextTools::OnToolTip(NMHDR* header, LRESULT* result) { return ToolTip(m_toolBar, header, result); }
 
 BOOL CKvxWizTextTools::OnCommand(UINT id, CString& text) {
-  if (id != ID_KMP3_TEXT_LOAD && id != ID_KMP3_TEXT_SAVE) return FALSE;
-  const CString filter = LibraryString(IDS_KMP3_TEXT_FILTER);
-  const BOOL load = id == ID_KMP3_TEXT_LOAD;
+  if (id != m_ids.load && id != m_ids.save) return FALSE;
+  const CString filter = LibraryString(m_ids.filter);
+  const BOOL load = id == m_ids.load;
   CFileDialog dialog(load, load ? nullptr : "txt", nullptr,
                      load ? OFN_HIDEREADONLY : OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, m_pPage);
   if (dialog.DoModal() != IDOK) return FALSE;
-  if (load)
-    text = Kmp3ReadTextFile(dialog.GetPathName());
-  else
-    Kmp3WriteTextFile(dialog.GetPathName(), text);
+  if (load) {
+    CString read;
+    if (!Reported([&] { read = Kmp3ReadTextFile(dialog.GetPathName()); })) return FALSE;
+    text = read;
+  } else {
+    Reported([&] { Kmp3WriteTextFile(dialog.GetPathName(), text); });
+  }
   return TRUE;
 }
