@@ -3,6 +3,7 @@
 #pragma once
 #include "CCWizard.h"
 #include "KvxHistory.h"
+#include "Kmp3WizFileList.h"
 #include "Kmp3WizPages.h"
 #include "framework/framework.h"
 
@@ -99,17 +100,11 @@ class CVlrWizPage : public CKvxHelpWizPage {
   // Called before the page's data go into the sheet when the page is left.
   virtual void OnLeave() {}
   void UpdateButtons();
-  // A tool bar of the page placed at one of its controls.
-  void CreateBar(CToolBar& bar, UINT barId, UINT controlId, int position);
-  // A text loaded from or saved to a file of the user's choice.
-  BOOL LoadText(CString& text);
-  void SaveText(const CString& text);
-};
+  // The text tool bar of a page at its text field; its commands load or save the text.
+  void InitTextTools(UINT fieldId);
+  BOOL OnTextCommand(UINT id, CString& text);
 
-struct VlrWizFileItem {
-  char szPath[260];
-  char szSortKey[260];
-  BOOL bFolder;
+  CKvxWizTextTools m_textTools;
 };
 
 class CVlrWizNamePage : public CVlrWizPage {
@@ -139,23 +134,15 @@ class CVlrWizFilesPage : public CVlrWizPage {
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
-  void FillList();
-  void OnAdd();
-  void OnRemove();
-  void OnLoadList();
-  void OnSaveList();
-  void OnListView();
-  void OnDetailsView();
-  void OnDeleteItem(NMHDR* header, LRESULT* result);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
-  CListCtrl m_list;
-  CToolBar m_bar;
+  CKvxWizFileList m_fileList;
 
  protected:
   DWORD Buttons() override;
   UINT NextPage() override;
   UINT BackPage() override;
-  DECLARE_MESSAGE_MAP()
 };
 
 class CVlrWizMethodPage : public CVlrWizPage {
@@ -205,11 +192,9 @@ class CVlrWizSfxInstallPage : public CVlrWizPage {
   explicit CVlrWizSfxInstallPage(UINT pictureId);
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnChange();
-  void OnLoadText();
-  void OnSaveText();
 
-  CToolBar m_bar;
   CKvxAutoComplete m_commandComplete;
   CKvxAutoComplete m_waitForComplete;
 
@@ -225,16 +210,13 @@ class CVlrWizHintPage : public CVlrWizPage {
   explicit CVlrWizHintPage(UINT pictureId);
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
-  void OnLoadText();
-  void OnSaveText();
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-  CToolBar m_bar;
   CKvxAutoComplete m_titleComplete;
 
  protected:
   UINT BackPage() override;
   void OnLeave() override;
-  DECLARE_MESSAGE_MAP()
 };
 
 class CVlrWizInfoPage : public CVlrWizPage {
@@ -242,13 +224,7 @@ class CVlrWizInfoPage : public CVlrWizPage {
   explicit CVlrWizInfoPage(UINT pictureId);
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
-  void OnLoadText();
-  void OnSaveText();
-
-  CToolBar m_bar;
-
- protected:
-  DECLARE_MESSAGE_MAP()
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 
 class CVlrWizSystemPage : public CVlrWizPage {
@@ -279,5 +255,3 @@ struct CVlrWizPages {
 
 // The picture of the pages for the screen's resolution.
 UINT VlrWizardPicture();
-// The text of a hint or information page as a file keeps it: at most 259 characters.
-CString VlrWizTextForFile(const CString& text);

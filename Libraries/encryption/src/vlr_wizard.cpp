@@ -7,7 +7,6 @@
 
 #include "KvxDialogs.h"
 #include "KvxFunctions.h"
-#include "Kmp3FileLists.h"
 #include "KvxPath.h"
 #include "KvxResourceGuard.h"
 #include "TvoUtil.h"
@@ -65,8 +64,6 @@ UINT VlrWizardPicture() {
   ::ReleaseDC(nullptr, screen);
   return dpi == 96 ? IDR_VLR_WIZ_PICTURE : IDR_VLR_WIZ_PICTURE_LARGE;
 }
-
-CString VlrWizTextForFile(const CString& text) { return text.Left(259); }
 
 // The sheet.
 
@@ -306,54 +303,27 @@ BOOL CVlrWizPage::OnWizardFinish() {
 
 BOOL CVlrWizPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   auto* header = reinterpret_cast<NMHDR*>(lParam);
-  if (header->code == TTN_NEEDTEXTA || header->code == TTN_NEEDTEXTW) {
-    CKvxResourceGuard guard;
-    return KvxOnToolTipText(header, result);
-  }
+  if (m_textTools.OnToolTip(header, result)) return TRUE;
   return CKvxHelpWizPage::OnNotify(wParam, lParam, result);
 }
 
-void CVlrWizPage::CreateBar(CToolBar& bar, UINT barId, UINT controlId, int position) {
-  CKvxResourceGuard guard;
-  if (!bar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOOLTIPS, barId)) return;
-  bar.LoadToolBar(barId);
-  if (CWnd* control = GetDlgItem(static_cast<int>(controlId))) KvxPlaceToolBar(&bar, control, position, FALSE);
-}
+namespace {
 
-BOOL CVlrWizPage::LoadText(CString& text) {
-  CKvxFileDialog dialog(TRUE, nullptr, nullptr, 6, ::LoadText(IDS_VLR_TEXT_FILTER), this);
-  {
-    CKvxResourceGuard guard;
-    if (dialog.DoModal() != IDOK) return FALSE;
-  }
-  try {
-    CFile file(dialog.GetPathName(), CFile::modeRead | CFile::shareDenyWrite);
-    char buffer[256] = {};
-    const UINT read = file.Read(buffer, 255);
-    text = CString(buffer, static_cast<int>(read));
-    return TRUE;
-  } catch (CException* error) {
-    error->ReportError();
-    error->Delete();
-    return FALSE;
-  }
-}
+const Kmp3WizFileListIds kFileListIds = {
+    IDR_VLR_WIZ_FILES_BAR, ID_VLR_WIZ_ADD,        ID_VLR_WIZ_REMOVE,  ID_VLR_WIZ_LOAD_LIST, ID_VLR_WIZ_SAVE_LIST,
+    IDS_VLR_COLUMN_NAME,   IDS_VLR_COLUMN_FOLDER, IDS_VLR_ADD_FILTER, IDS_VLR_ADD_TITLE,    IDS_VLR_LIST_FILTER};
+const Kmp3WizTextToolIds kTextToolIds = {IDR_VLR_WIZ_TEXT_BAR, ID_VLR_WIZ_LOAD_TEXT, ID_VLR_WIZ_SAVE_TEXT,
+                                         IDS_VLR_TEXT_FILTER};
 
-void CVlrWizPage::SaveText(const CString& text) {
-  CKvxFileDialog dialog(FALSE, "txt", nullptr, 6, ::LoadText(IDS_VLR_TEXT_FILTER), this);
-  {
-    CKvxResourceGuard guard;
-    if (dialog.DoModal() != IDOK) return;
-  }
-  try {
-    CFile file(dialog.GetPathName(), CFile::modeCreate | CFile::modeWrite);
-    const CString stored = VlrWizTextForFile(text);
-    file.Write(static_cast<LPCSTR>(stored), static_cast<UINT>(stored.GetLength()));
-    file.Close();
-  } catch (CException* error) {
-    error->ReportError();
-    error->Delete();
-  }
+}  // namespace
+
+void CVlrWizPage::InitTextTools(UINT fieldId) { m_textTools.Init(this, fieldId, kTextToolIds); }
+
+BOOL CVlrWizPage::OnTextCommand(UINT id, CString& text) {
+  if (id != ID_VLR_WIZ_LOAD_TEXT && id != ID_VLR_WIZ_SAVE_TEXT) return FALSE;
+  if (id == ID_VLR_WIZ_SAVE_TEXT && !UpdateData(TRUE)) return TRUE;
+  if (m_textTools.OnCommand(id, text) && id == ID_VLR_WIZ_LOAD_TEXT) UpdateData(FALSE);
+  return TRUE;
 }
 
 // Name and format.
@@ -435,21 +405,10 @@ BOOL CVlrWizNamePage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // File selection.
 
-BEGIN_MESSAGE_MAP(CVlrWizFilesPage, CVlrWizPage)
-  ON_COMMAND(ID_VLR_WIZ_ADD, OnAdd)
-  ON_COMMAND(ID_VLR_WIZ_REMOVE, OnRemove)
-  ON_COMMAND(ID_VLR_WIZ_LOAD_LIST, OnLoadList)
-  ON_COMMAND(ID_VLR_WIZ_SAVE_LIST, OnSaveList)
-  ON_BN_CLICKED(IDC_VLR_WIZ_LIST_VIEW, OnListView)
-  ON_BN_CLICKED(IDC_VLR_WIZ_DETAILS_VIEW, OnDetailsView)
-  ON_NOTIFY(LVN_DELETEITEM, IDC_VLR_WIZ_FILES, OnDeleteItem)
-END_MESSAGE_MAP()
-
 CVlrWizFilesPage::CVlrWizFilesPage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_FILES, pictureId) {}
 
 void CVlrWizFilesPage::DoDataExchange(CDataExchange* dx) {
   CVlrDlgWizSheet* sheet = Sheet();
-  DDX_Control(dx, IDC_VLR_WIZ_FILES, m_list);
   DDX_Radio(dx, IDC_VLR_WIZ_LIST_VIEW, sheet->m_nFilesView);
   DDX_Check(dx, IDC_VLR_WIZ_INCLUDE, sheet->m_bIncludeFolders);
   DDX_Check(dx, IDC_VLR_WIZ_RETAIN, sheet->m_bRetainStructure);
@@ -457,97 +416,36 @@ void CVlrWizFilesPage::DoDataExchange(CDataExchange* dx) {
 
 BOOL CVlrWizFilesPage::OnInitDialog() {
   CVlrWizPage::OnInitDialog();
-  SHFILEINFOA info = {};
-  auto images = reinterpret_cast<HIMAGELIST>(
-      ::SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-  if (images) m_list.SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
-  m_list.InsertColumn(0, ::LoadText(IDS_VLR_COLUMN_NAME), LVCFMT_LEFT, 140);
-  m_list.InsertColumn(1, ::LoadText(IDS_VLR_COLUMN_FOLDER), LVCFMT_LEFT, 250);
-  FillList();
-  if (Sheet()->m_nFilesView == 1) OnDetailsView();
-  CreateBar(m_bar, IDR_VLR_WIZ_FILES_BAR, IDC_VLR_WIZ_FILES, 2);
+  CVlrDlgWizSheet* sheet = Sheet();
+  m_fileList.m_onChanged = [this] {
+    if (m_hWnd) UpdateButtons();
+  };
+  m_fileList.m_onSaving = [this] { UpdateData(TRUE); };
+  m_fileList.m_onLoaded = [this] { UpdateData(FALSE); };
+  m_fileList.Init(this, IDC_VLR_WIZ_FILES, sheet->m_nFilesView, &sheet->m_files, &sheet->m_bIncludeFolders,
+                  kFileListIds);
   return TRUE;
 }
 
 BOOL CVlrWizFilesPage::OnSetActive() {
   const BOOL active = CVlrWizPage::OnSetActive();
-  FillList();
-  UpdateButtons();
+  m_fileList.Fill();
   return active;
 }
 
-namespace {
-
-int SmallIcon(LPCSTR path, DWORD attributes, UINT flags) {
-  SHFILEINFOA info = {};
-  ::SHGetFileInfoA(path, attributes, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | flags);
-  return info.iIcon;
+BOOL CVlrWizFilesPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  if (m_fileList.OnCommand(id)) return TRUE;
+  if ((id == IDC_VLR_WIZ_LIST_VIEW || id == IDC_VLR_WIZ_DETAILS_VIEW) && HIWORD(wParam) == BN_CLICKED)
+    m_fileList.SetView(id == IDC_VLR_WIZ_DETAILS_VIEW);
+  return CVlrWizPage::OnCommand(wParam, lParam);
 }
 
-int CALLBACK CompareItems(LPARAM first, LPARAM second, LPARAM) {
-  const auto* a = reinterpret_cast<const VlrWizFileItem*>(first);
-  const auto* b = reinterpret_cast<const VlrWizFileItem*>(second);
-  if (a->bFolder != b->bFolder) return a->bFolder ? -1 : 1;
-  return ::lstrcmpiA(a->szSortKey, b->szSortKey);
-}
-
-void CopyText(char (&target)[260], const CString& text) { lstrcpynA(target, text, sizeof target); }
-
-}  // namespace
-
-void CVlrWizFilesPage::FillList() {
-  if (!m_list.m_hWnd) return;
-  m_list.DeleteAllItems();
-  const CStringArray& files = Sheet()->m_files;
-  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
-    const CString& path = files[i];
-    auto* item = new VlrWizFileItem{};
-    CopyText(item->szPath, path);
-    CString text, folder;
-    int image = 0;
-    if (path.Find('*') < 0) {
-      CKvxPath parent(path);
-      parent.RemoveFileSpec();
-      text = TvoPathFindFileName(path);
-      folder = parent;
-      item->bFolder = TvoDirectoryExists(path);
-      image = SmallIcon(path, 0, 0);
-      CopyText(item->szSortKey, folder);
-    } else {
-      CKvxPath maskFolder(path);
-      maskFolder.RemoveFileSpec();
-      const CString mask(TvoPathFindFileName(path));
-      item->bFolder = TRUE;
-      image = SmallIcon("folder", FILE_ATTRIBUTE_DIRECTORY, SHGFI_USEFILEATTRIBUTES);
-      if (TvoPathIsRoot(maskFolder)) {
-        text = path;
-        folder = maskFolder;
-        CopyText(item->szSortKey, path);
-      } else {
-        text = TvoPathFindFileName(maskFolder);
-        text += "\\";
-        text += mask;
-        CKvxPath grand(maskFolder);
-        grand.RemoveFileSpec();
-        folder = grand;
-        CopyText(item->szSortKey, text);
-      }
-    }
-    LVITEMA lv = {};
-    lv.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-    lv.iItem = m_list.GetItemCount();
-    lv.pszText = const_cast<LPSTR>(static_cast<LPCSTR>(text));
-    lv.iImage = image;
-    lv.lParam = reinterpret_cast<LPARAM>(item);
-    const int at = m_list.InsertItem(&lv);
-    if (at < 0) {
-      delete item;
-      continue;
-    }
-    m_list.SetItemText(at, 1, folder);
-  }
-  m_list.SortItems(CompareItems, 0);
-  UpdateButtons();
+BOOL CVlrWizFilesPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header->idFrom == IDC_VLR_WIZ_FILES && header->code == LVN_DELETEITEM) m_fileList.OnDeleteItem(header);
+  if (m_fileList.OnToolTip(header, result)) return TRUE;
+  return CVlrWizPage::OnNotify(wParam, lParam, result);
 }
 
 DWORD CVlrWizFilesPage::Buttons() {
@@ -558,80 +456,6 @@ DWORD CVlrWizFilesPage::Buttons() {
 
 UINT CVlrWizFilesPage::NextPage() { return IDD_VLR_WIZ_METHOD; }
 UINT CVlrWizFilesPage::BackPage() { return IDD_VLR_WIZ_NAME; }
-
-void CVlrWizFilesPage::OnDeleteItem(NMHDR* header, LRESULT* result) {
-  const auto* view = reinterpret_cast<NMLISTVIEW*>(header);
-  delete reinterpret_cast<VlrWizFileItem*>(view->lParam);
-  *result = 0;
-}
-
-void CVlrWizFilesPage::OnAdd() {
-  CKvxFolderDialog dialog(TRUE, nullptr, "*.*", 0x100206, ::LoadText(IDS_VLR_ADD_FILTER), this);
-  const CString title = ::LoadText(IDS_VLR_ADD_TITLE);
-  dialog.m_ofn.lpstrTitle = title;
-  {
-    CKvxResourceGuard guard;
-    if (dialog.DoModal() != IDOK) return;
-  }
-  CStringArray& files = Sheet()->m_files;
-  if (!dialog.m_strTyped.IsEmpty() && !dialog.m_strFolder.IsEmpty()) {
-    CKvxPath mask(dialog.m_strFolder);
-    mask.Append(dialog.m_strTyped);
-    files.Add(mask);
-  } else {
-    POSITION position = dialog.GetStartPosition();
-    while (position) files.Add(dialog.GetNextPathName(position));
-  }
-  FillList();
-}
-
-void CVlrWizFilesPage::OnRemove() {
-  m_list.SetRedraw(FALSE);
-  for (int i = m_list.GetItemCount() - 1; i >= 0; --i)
-    if (m_list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED) m_list.DeleteItem(i);
-  m_list.SetRedraw(TRUE);
-  CStringArray& files = Sheet()->m_files;
-  files.RemoveAll();
-  for (int i = 0; i < m_list.GetItemCount(); ++i)
-    files.Add(reinterpret_cast<const VlrWizFileItem*>(m_list.GetItemData(i))->szPath);
-  UpdateButtons();
-}
-
-void CVlrWizFilesPage::OnLoadList() {
-  CKvxFileDialog dialog(TRUE, nullptr, nullptr, 6, ::LoadText(IDS_VLR_LIST_FILTER), this);
-  {
-    CKvxResourceGuard guard;
-    if (dialog.DoModal() != IDOK) return;
-  }
-  CVlrDlgWizSheet* sheet = Sheet();
-  try {
-    Kmp3ReadFileList(dialog.GetPathName(), sheet->m_files, sheet->m_bIncludeFolders);
-  } catch (CException* error) {
-    error->ReportError();
-    error->Delete();
-    return;
-  }
-  UpdateData(FALSE);
-  FillList();
-}
-
-void CVlrWizFilesPage::OnSaveList() {
-  CKvxFileDialog dialog(FALSE, "kfl", nullptr, 6, ::LoadText(IDS_VLR_LIST_FILTER), this);
-  {
-    CKvxResourceGuard guard;
-    if (dialog.DoModal() != IDOK) return;
-  }
-  if (!UpdateData(TRUE)) return;
-  try {
-    Kmp3WriteFileList(dialog.GetPathName(), Sheet()->m_files, Sheet()->m_bIncludeFolders);
-  } catch (CException* error) {
-    error->ReportError();
-    error->Delete();
-  }
-}
-
-void CVlrWizFilesPage::OnListView() { m_list.ModifyStyle(LVS_TYPEMASK, LVS_LIST); }
-void CVlrWizFilesPage::OnDetailsView() { m_list.ModifyStyle(LVS_TYPEMASK, LVS_REPORT); }
 
 // Method and passwords.
 
@@ -759,8 +583,6 @@ BEGIN_MESSAGE_MAP(CVlrWizSfxInstallPage, CVlrWizPage)
   ON_EN_CHANGE(IDC_VLR_WIZ_INSTALL_MSG, OnChange)
   ON_EN_CHANGE(IDC_VLR_WIZ_INSTALL_CMD, OnChange)
   ON_EN_CHANGE(IDC_VLR_WIZ_INSTALL_WAITFOR, OnChange)
-  ON_COMMAND(ID_VLR_WIZ_LOAD_TEXT, OnLoadText)
-  ON_COMMAND(ID_VLR_WIZ_SAVE_TEXT, OnSaveText)
 END_MESSAGE_MAP()
 
 CVlrWizSfxInstallPage::CVlrWizSfxInstallPage(UINT pictureId)
@@ -778,7 +600,7 @@ void CVlrWizSfxInstallPage::DoDataExchange(CDataExchange* dx) {
 
 BOOL CVlrWizSfxInstallPage::OnInitDialog() {
   CVlrWizPage::OnInitDialog();
-  CreateBar(m_bar, IDR_VLR_WIZ_TEXT_BAR, IDC_VLR_WIZ_INSTALL_MSG, 5);
+  InitTextTools(IDC_VLR_WIZ_INSTALL_MSG);
   m_commandComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_INSTALL_CMD), HistoryKey(), "SWInstallSfxCmd");
   m_waitForComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_INSTALL_WAITFOR), HistoryKey(), "SWInstallSfxWaitFor");
   return TRUE;
@@ -800,20 +622,12 @@ void CVlrWizSfxInstallPage::OnLeave() {
   m_waitForComplete.SaveHistory(HistoryKey(), "SWInstallSfxWaitFor");
 }
 
-void CVlrWizSfxInstallPage::OnLoadText() {
-  if (LoadText(Sheet()->m_strInstallMsg)) UpdateData(FALSE);
-}
-
-void CVlrWizSfxInstallPage::OnSaveText() {
-  if (UpdateData(TRUE)) SaveText(Sheet()->m_strInstallMsg);
+BOOL CVlrWizSfxInstallPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (OnTextCommand(LOWORD(wParam), Sheet()->m_strInstallMsg)) return TRUE;
+  return CVlrWizPage::OnCommand(wParam, lParam);
 }
 
 // Hint dialog.
-
-BEGIN_MESSAGE_MAP(CVlrWizHintPage, CVlrWizPage)
-  ON_COMMAND(ID_VLR_WIZ_LOAD_TEXT, OnLoadText)
-  ON_COMMAND(ID_VLR_WIZ_SAVE_TEXT, OnSaveText)
-END_MESSAGE_MAP()
 
 CVlrWizHintPage::CVlrWizHintPage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_HINT, pictureId), m_titleComplete(3) {}
 
@@ -828,7 +642,7 @@ void CVlrWizHintPage::DoDataExchange(CDataExchange* dx) {
 
 BOOL CVlrWizHintPage::OnInitDialog() {
   CVlrWizPage::OnInitDialog();
-  CreateBar(m_bar, IDR_VLR_WIZ_TEXT_BAR, IDC_VLR_WIZ_HINT_TEXT, 5);
+  InitTextTools(IDC_VLR_WIZ_HINT_TEXT);
   m_titleComplete.LoadHistory(::GetDlgItem(m_hWnd, IDC_VLR_WIZ_HINT_TITLE), HistoryKey(), "HintTitle");
   return TRUE;
 }
@@ -837,20 +651,12 @@ UINT CVlrWizHintPage::BackPage() { return Sheet()->m_nSfxType == 1 ? IDD_VLR_WIZ
 
 void CVlrWizHintPage::OnLeave() { m_titleComplete.SaveHistory(HistoryKey(), "HintTitle"); }
 
-void CVlrWizHintPage::OnLoadText() {
-  if (LoadText(Sheet()->m_strHintMsg)) UpdateData(FALSE);
-}
-
-void CVlrWizHintPage::OnSaveText() {
-  if (UpdateData(TRUE)) SaveText(Sheet()->m_strHintMsg);
+BOOL CVlrWizHintPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (OnTextCommand(LOWORD(wParam), Sheet()->m_strHintMsg)) return TRUE;
+  return CVlrWizPage::OnCommand(wParam, lParam);
 }
 
 // Information dialog.
-
-BEGIN_MESSAGE_MAP(CVlrWizInfoPage, CVlrWizPage)
-  ON_COMMAND(ID_VLR_WIZ_LOAD_TEXT, OnLoadText)
-  ON_COMMAND(ID_VLR_WIZ_SAVE_TEXT, OnSaveText)
-END_MESSAGE_MAP()
 
 CVlrWizInfoPage::CVlrWizInfoPage(UINT pictureId) : CVlrWizPage(IDD_VLR_WIZ_INFO, pictureId) {}
 
@@ -861,16 +667,13 @@ void CVlrWizInfoPage::DoDataExchange(CDataExchange* dx) {
 
 BOOL CVlrWizInfoPage::OnInitDialog() {
   CVlrWizPage::OnInitDialog();
-  CreateBar(m_bar, IDR_VLR_WIZ_TEXT_BAR, IDC_VLR_WIZ_INFO_TEXT, 5);
+  InitTextTools(IDC_VLR_WIZ_INFO_TEXT);
   return TRUE;
 }
 
-void CVlrWizInfoPage::OnLoadText() {
-  if (LoadText(Sheet()->m_strInfoAboutMsg)) UpdateData(FALSE);
-}
-
-void CVlrWizInfoPage::OnSaveText() {
-  if (UpdateData(TRUE)) SaveText(Sheet()->m_strInfoAboutMsg);
+BOOL CVlrWizInfoPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (OnTextCommand(LOWORD(wParam), Sheet()->m_strInfoAboutMsg)) return TRUE;
+  return CVlrWizPage::OnCommand(wParam, lParam);
 }
 
 // Target system and volume size.

@@ -80,6 +80,39 @@ std::vector<std::string> ComboTexts(HWND page, int id) {
   return out;
 }
 
+BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
+  char cls[16] = {};
+  ::GetClassNameA(child, cls, sizeof cls);
+  const int id = ::GetDlgCtrlID(child);
+  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A step that answers the system's file dialog with a name.
+zkui::Step FileDialogAnswer(const std::string& name) {
+  return [name](HWND w) {
+    HWND field = nullptr;
+    ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
+    if (!field) return false;
+    ::SetWindowTextA(field, name.c_str());
+    ::PostMessageA(w, WM_COMMAND, IDOK, 0);
+    return true;
+  };
+}
+
+// A step that gives the page holding the control a tool bar command.
+zkui::Step Command(int controlId, int command) {
+  return [controlId, command](HWND w) {
+    HWND control = zkui::Robot::Find(w, controlId);
+    if (!control) return false;
+    ::PostMessageA(::GetParent(control), WM_COMMAND, command, 0);
+    return true;
+  };
+}
+
 class VlrWizard : public ComApartment {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(Register(zktest::EnginesDir() / "VeilorX.dll")); }
@@ -359,6 +392,60 @@ TEST_F(VlrWizard, SourcesWipedOnlyAfterASuccessfulRun) {
     EXPECT_EQ(fs::exists(sources.dir.path() / "F" / "a.txt"), !c.ok) << c.what;
     EXPECT_TRUE(fs::exists(sources.dir.path() / "F" / "b.dat")) << c.what;
   }
+}
+
+// A list saved by the file page loads again with the same files and include flag; removing
+// every entry leaves no button; a damaged list is reported once and changes nothing.
+TEST_F(VlrWizard, FileListSavedRemovedAndLoaded) {
+  CVlrDlgWizSheet sheet(&client, 0, nullptr);
+  sheet.m_files.Add((t.f + "\\a.txt").c_str());
+  sheet.m_files.Add((t.f + "\\S").c_str());
+  sheet.m_bIncludeFolders = FALSE;
+  const std::string list = (t.dir.path() / "liste.kfl").string();
+  const std::string damaged = (t.dir.path() / "kaputt.kfl").string();
+  zktest::WriteFile(damaged, {5, 0, 3, 'a', 'b'});
+  size_t afterRemove = 99, afterLoad = 0, afterDamaged = 0;
+  bool buttonsAfterRemove = true;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_VLR_WIZ_FILES).Then(Command(IDC_VLR_WIZ_FILES, ID_VLR_WIZ_SAVE_LIST));
+  robot.Then(FileDialogAnswer(list)).WaitFor(IDC_VLR_WIZ_FILES).Then([](HWND w) {
+    LVITEMA all = {};
+    all.stateMask = all.state = LVIS_SELECTED;
+    ::SendMessageA(zkui::Robot::Find(w, IDC_VLR_WIZ_FILES), LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                   reinterpret_cast<LPARAM>(&all));
+    return true;
+  });
+  robot.Then(Command(IDC_VLR_WIZ_FILES, ID_VLR_WIZ_REMOVE)).Wait(200).Then([&](HWND w) {
+    afterRemove = ListTexts(w, IDC_VLR_WIZ_FILES).size();
+    buttonsAfterRemove = Enabled(w, ID_WIZNEXT) || Enabled(w, ID_WIZBACK);
+    return true;
+  });
+  robot.Check(IDC_VLR_WIZ_INCLUDE, true).Then(Command(IDC_VLR_WIZ_FILES, ID_VLR_WIZ_LOAD_LIST));
+  robot.Then(FileDialogAnswer(list)).WaitFor(IDC_VLR_WIZ_FILES).Wait(200).Then([&](HWND w) {
+    afterLoad = ListTexts(w, IDC_VLR_WIZ_FILES).size();
+    return true;
+  });
+  robot.Then(Command(IDC_VLR_WIZ_FILES, ID_VLR_WIZ_LOAD_LIST)).Then(FileDialogAnswer(damaged));
+  robot.WaitFor(IDC_VLR_WIZ_FILES).Wait(300).Then([&](HWND w) {
+    afterDamaged = ListTexts(w, IDC_VLR_WIZ_FILES).size();
+    return true;
+  });
+  robot.Then(Press(ID_WIZNEXT)).WaitFor(IDC_VLR_WIZ_PASSWORD).Click(IDCANCEL);
+  EXPECT_EQ(RunSheet(sheet, robot), IDCANCEL);
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  EXPECT_EQ(afterRemove, 0u);
+  EXPECT_FALSE(buttonsAfterRemove);
+  EXPECT_EQ(afterLoad, 2u);
+  EXPECT_EQ(afterDamaged, 2u);
+  EXPECT_EQ(robot.Boxes().size(), 1u);
+  ASSERT_EQ(sheet.m_files.GetSize(), 2);
+  EXPECT_STREQ(sheet.m_files[0], (t.f + "\\a.txt").c_str());
+  EXPECT_STREQ(sheet.m_files[1], (t.f + "\\S").c_str());
+  EXPECT_EQ(sheet.m_bIncludeFolders, FALSE);  // as the list stored it
+  const auto bytes = zktest::ReadFile(list);
+  ASSERT_GE(bytes.size(), 6u);
+  EXPECT_EQ(bytes[0], 2);
+  EXPECT_EQ(bytes[1], 0);
 }
 
 // The front door takes the dialog or the wizard by the setting.
