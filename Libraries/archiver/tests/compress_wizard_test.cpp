@@ -588,3 +588,36 @@ TEST_F(CompressWizard, TextFilesGiveAtMost255BytesAndTakeAtMost259) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompressWizard, TheFormatListLeavesOutTheHiddenFormats) {
+  sheet->m_dwMask = 0x7001;  // ZKX, ARC, PAK and ZOO hidden
+  sheet->m_nFormat = 15;
+  std::vector<std::string> formats;
+  std::string shown;
+  Run([&](zkui::Robot& r) {
+    wizwalk::WaitPage(r, *sheet, IDD_KMP3_WIZ_NAME);
+    r.Then([&](HWND w) {
+      HWND list = zkui::Robot::Find(w, IDC_KMP3_WIZ_FORMAT);
+      for (int i = 0; i < ::SendMessageA(list, CB_GETCOUNT, 0, 0); ++i) {
+        char text[32] = {};
+        ::SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        formats.push_back(text);
+      }
+      char text[32] = {};
+      ::GetWindowTextA(list, text, sizeof text);
+      shown = text;
+      return true;
+    });
+    r.Pick(IDC_KMP3_WIZ_FORMAT, 0);
+    Press(r, *sheet, ID_WIZNEXT, &seen);
+  });
+  ASSERT_EQ(formats.size(), 12u);
+  EXPECT_EQ(formats.front(), "ZIP");
+  EXPECT_EQ(formats.back(), "JAR");
+  EXPECT_EQ(shown, "JAR");  // format 15 at position 11
+  EXPECT_EQ(sheet->m_nFormat, 1);
+}
+
+}  // namespace
