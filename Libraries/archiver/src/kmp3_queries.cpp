@@ -1,0 +1,167 @@
+// The client's queries and the expansion of the host's selection into names for the control.
+#include "Kmp3ArchivClient.h"
+
+#include <cstring>
+
+#include "KvxPath.h"
+#include "KvxResourceGuard.h"
+#include "Kmp3Dialogs.h"
+#include "Kmp3FormatTable.h"
+#include "Kmp3Resources.h"
+#include "TvoUtil.h"
+
+namespace {
+
+bool StartsWithNoCase(const CString& text, const CString& start) {
+  return text.GetLength() >= start.GetLength() && _strnicmp(text, start, start.GetLength()) == 0;
+}
+
+CString FolderOf(const CString& path) {
+  CKvxPath folder(path);
+  folder.RemoveFileSpec();
+  return folder;
+}
+
+bool Wanted(DWORD attributes, BOOL archiveOnly) {
+  return !archiveOnly || (attributes & FILE_ATTRIBUTE_ARCHIVE);
+}
+
+CString Joined(const CString& prefix, LPCSTR name) {
+  return prefix.IsEmpty() ? CString(name) : prefix + "\\" + name;
+}
+
+}  // namespace
+
+BOOL CKmp3ArchivClient::EditMainComment(CString& comment) {
+  CKvxResourceGuard guard;
+  CKmp3DlgMainComment dialog;
+  dialog.m_strComment = m_strMainComment;
+  if (dialog.DoModal() != IDOK) return FALSE;
+  comment = dialog.m_strComment;
+  return TRUE;
+}
+
+BOOL CKmp3ArchivClient::CheckArchivFile(LPCSTR path) {
+  KMP3_FILEFORMAT2 format = static_cast<KMP3_FILEFORMAT2>(-1);
+  try {
+    if (Control()->IsArchivFormatSupported2(CKvxBstr(path), 1, 0, &format) != S_OK) return FALSE;
+  } catch (const CKvxComError&) {
+    return FALSE;
+  }
+  if (!IsFormatEnabled(static_cast<int>(format), m_dwDisabledFormats)) return FALSE;
+  if (std::strcmp(TvoPathFindExtension(path), ".exe") == 0) {
+    CKvxResourceGuard guard;
+    if (AfxMessageBox(IDS_KMP3_SELF_EXTRACTOR_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDNO) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CKmp3ArchivClient::FindValidFolder(LPCSTR folder, BOOL store) {
+  CKvxPath current(folder);
+  try {
+    for (;;) {
+      const HRESULT hr = KvxCheck(Control()->IsValidArchivFolder(CKvxBstr(current)), IID_IKompraArchiv3);
+      if (hr == S_OK) {
+        if (store) m_strRelativeFolder = current;
+        return TRUE;
+      }
+      const CString before = current;
+      if (current.IsEmpty() || !current.RemoveFileSpec() || CString(current) == before) return FALSE;
+    }
+  } catch (const CKvxComError& error) {
+    ShowComError(error);
+    return FALSE;
+  }
+}
+
+BOOL CKmp3ArchivClient::EnumObjects(VARIANT* result, int flags, LPCSTR folder) {
+  try {
+    KvxCheck(Control()->EnumObjects(CKvxBstr(folder ? folder : static_cast<LPCSTR>(m_strRelativeFolder)),
+                                    static_cast<KMP3_ENUMOBJECTS>(flags), result),
+             IID_IKompraArchiv3);
+  } catch (const CKvxComError& error) {
+    ShowComError(error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CKmp3ArchivClient::ExpandFileList(const CStringArray& files, CStringArray& names, CString& baseFolder,
+                                       BOOL includeFolders, BOOL archiveOnly) {
+  const bool given = !baseFolder.IsEmpty();
+  if (!given && files.GetSize() > 0) baseFolder = FolderOf(files[0]);
+  bool relative = true;
+  const int skip = baseFolder.GetLength() == 3 && baseFolder[1] == ':' && baseFolder[2] == '\\' ? 0 : 1;
+  auto toAbsolute = [&] {
+    MakePathsAbsolute(names, baseFolder);
+    baseFolder.Empty();
+    relative = false;
+  };
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    CString entry = files[i];
+    CString mask = "*.*";
+    if (entry.Find('*') >= 0) {
+      CKvxPath path(entry);
+      mask = path.FindFileName();
+      entry = FolderOf(entry);
+    }
+    if (relative && !StartsWithNoCase(entry, baseFolder)) toAbsolute();
+    const DWORD attributes = ::GetFileAttributesA(entry);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      const CString prefix = relative ? entry.Mid(baseFolder.GetLength() + skip) : entry;
+      CollectFolderFiles(names, entry, mask, prefix, includeFolders, archiveOnly);
+      continue;
+    }
+    if (relative) {
+      CString name;
+      if (FolderOf(entry).CompareNoCase(baseFolder) == 0)
+        name = CKvxPath(entry).FindFileName();
+      else
+        name = entry.Mid(baseFolder.GetLength() + skip);
+      if (name.Find('\\') >= 0 && !given) {
+        toAbsolute();
+      } else {
+        if (Wanted(attributes, archiveOnly)) names.Add(name);
+        continue;
+      }
+    }
+    if (Wanted(attributes, archiveOnly)) names.Add(entry);
+  }
+}
+
+void CKmp3ArchivClient::CollectFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, LPCSTR prefix,
+                                           BOOL includeFolders, BOOL archiveOnly) {
+  const CString start = prefix;
+  CKvxPath pattern(folder);
+  pattern.Append(mask);
+  WIN32_FIND_DATAA found;
+  HANDLE find = ::FindFirstFileA(pattern, &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      if (Wanted(found.dwFileAttributes, archiveOnly)) names.Add(Joined(start, found.cFileName));
+    } while (::FindNextFileA(find, &found));
+    ::FindClose(find);
+  }
+  if (!includeFolders) return;
+  CKvxPath all(folder);
+  all.Append("*.*");
+  find = ::FindFirstFileA(all, &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
+    CKvxPath sub(folder);
+    sub.Append(found.cFileName);
+    CollectFolderFiles(names, sub, mask, Joined(start, found.cFileName), includeFolders, archiveOnly);
+  } while (::FindNextFileA(find, &found));
+  ::FindClose(find);
+}
+
+void CKmp3ArchivClient::MakePathsAbsolute(CStringArray& names, LPCSTR baseFolder) {
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+    CKvxPath path(baseFolder);
+    path.Append(names[i]);
+    names[i] = path;
+  }
+}

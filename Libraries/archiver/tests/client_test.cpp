@@ -1,0 +1,486 @@
+// The client of the archiver control against the real control and engines: creation, opening,
+// the archive operations and queries, the error box and the change notifications; archives
+// are made and checked by peer tools of the Linux side.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Kmp3ArchivClient.h"
+#include "Kmp3Resources.h"
+#include "ctl_test_util.h"
+#include "kvx_fileop.h"
+#include "framework/fw_module.h"
+#include "framework/fw_thread.h"
+#include "ui_harness.h"
+
+BOOL KvxAttachLibrary(HINSTANCE instance);
+
+namespace {
+
+namespace fs = std::filesystem;
+using ctltest::RunPeer;
+
+class Library : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(KvxAttachLibrary(::GetModuleHandleA(nullptr))); }
+};
+const auto* const g_library = ::testing::AddGlobalTestEnvironment(new Library);
+
+struct Posted {
+  WPARAM kind;
+  std::string text;
+};
+
+// The host's main window: it collects the change notifications with their texts.
+class CHostWindow : public CWnd {
+ public:
+  // Visible, as the host's main window is: the control's progress dialog is owned by it.
+  BOOL Make() { return CreateEx(0, "Static", "Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 0); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KVX_LOCATIONCHANGED) {
+      seen.push_back({wParam, static_cast<LPCSTR>(
+                                  g_kvxFileOperation.GetChangedFolder(static_cast<DWORD>(lParam), TRUE))});
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  std::vector<Posted> seen;
+};
+
+std::vector<Posted> TakeNotifications(CHostWindow& host) {
+  zkui::PumpFor(20);
+  std::vector<Posted> seen;
+  seen.swap(host.seen);
+  return seen;
+}
+
+std::string Slurp(const fs::path& p) { return ctltest::Slurp(p); }
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  zktest::WriteFile(p, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+// Entry names of an archive with their folder flags.
+struct Entries {
+  Entries(std::initializer_list<std::pair<const char*, WORD>> list) {
+    for (const auto& e : list) {
+      names.Add(e.first);
+      folders.Add(e.second);
+    }
+  }
+  CStringArray names;
+  CWordArray folders;
+};
+
+// The names of an archive as the peer lists them.
+std::string PeerList(const fs::path& folder, const std::string& archive) {
+  std::string out;
+  RunPeer("unzip -Z1 '" + archive + "'", folder, &out);
+  return out;
+}
+
+class Client : public ctltest::ComApartment {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(ctltest::Register(zktest::EnginesDir() / "KompraX3.dll")); }
+  void SetUp() override {
+    ComApartment::SetUp();
+    ASSERT_TRUE(host.Make());
+    app.m_pMainWnd = &host;
+    // a.txt, b.txt and docs/c.txt in a.zip, made by the peer.
+    Write(dir.path() / "src" / "a.txt", "alpha\n");
+    Write(dir.path() / "src" / "b.txt", "bravo bravo\n");
+    Write(dir.path() / "src" / "docs" / "c.txt", "charlie\n");
+    ASSERT_EQ(RunPeer("(cd src && zip -qrD ../a.zip a.txt b.txt docs)", dir.path()), 0);
+    archive = (dir.path() / "a.zip").string();
+  }
+  void TearDown() override {
+    app.m_pMainWnd = nullptr;
+    host.DestroyWindow();
+    ComApartment::TearDown();
+  }
+  // Runs an operation with a robot that answers the test's own message boxes with the button
+  // (none: no robot, nothing may be shown). The control's progress and question
+  // dialogs are left alone unless the answer is negative: then every box and question gets the
+  // button. Only the boxes of this program (its caption) are recorded.
+  template <class F>
+  BOOL WithRobot(F op, int answer = 0, std::vector<zkui::MessageBoxSeen>* boxes = nullptr) {
+    // Without an answer no robot runs: the operation must not show anything.
+    if (answer == 0) {
+      const BOOL result = op();
+      zkui::PumpFor(20);
+      if (boxes) boxes->clear();
+      return result;
+    }
+    zkui::Robot robot;
+    if (answer < 0) robot.AnswerBoxes(-answer);  // every box and question, the control's too
+    else robot.StepsOnBoxes();
+    if (answer > 0) robot.Then([answer](HWND w) {
+      if (!zkui::Robot::IsMessageBox(w) || zkui::Robot::Text(w) != kCaption) return false;
+      HWND button = ::GetDlgItem(w, answer);
+      if (!button) return false;
+      ::PostMessageA(button, BM_CLICK, 0, 0);
+      return true;
+    });
+    robot.Start();
+    const BOOL result = op();
+    zkui::PumpFor(50);
+    if (boxes) {
+      boxes->clear();
+      for (const auto& b : robot.Boxes())
+        if (b.caption == kCaption) boxes->push_back(b);
+    }
+    return result;
+  }
+  static constexpr const char* kCaption = "Kompra-Test";
+  CWinApp app{kCaption};
+  zktest::TempDir dir;
+  CHostWindow host;
+  std::string archive;
+};
+
+TEST_F(Client, CreatingTwiceAndReleasingAClientWithoutControl) {
+  CKmp3ArchivClient client(0);
+  ArchivInfoBlock info;
+  std::memset(&info, 0xAB, sizeof info);
+  EXPECT_TRUE(client.GetArchivInfo(info));
+  EXPECT_EQ(info.dwTotalFiles, 0u);
+  EXPECT_EQ(info.dwRatio, 0u);
+  EXPECT_TRUE(client.ReleaseControl());
+  EXPECT_TRUE(client.CreateControl());
+  EXPECT_TRUE(client.m_bControlCreated);
+  IKompraArchiv3* first = client.m_pControl.Get();
+  EXPECT_TRUE(client.CreateControl());
+  EXPECT_EQ(client.m_pControl.Get(), first);
+  EXPECT_TRUE(client.ReleaseControl());
+  EXPECT_FALSE(client.m_bControlCreated);
+  EXPECT_EQ(client.m_pControl.Get(), nullptr);
+}
+
+TEST_F(Client, AnOperationWithoutControlShowsTheSystemTextForANullPointer) {
+  CKmp3ArchivClient client(0);
+  std::vector<zkui::MessageBoxSeen> boxes;
+  EXPECT_FALSE(WithRobot([&] { return client.TestArchiv(); }, IDOK, &boxes));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, static_cast<LPCSTR>(CKvxComError(E_POINTER, IID_NULL, nullptr).ErrorMessage()));
+  EXPECT_FALSE(boxes[0].text.empty());
+}
+
+TEST_F(Client, ErrorTextsWithoutDescription) {
+  struct Case {
+    HRESULT hr;
+    const char* text;
+  };
+  const Case cases[] = {{static_cast<HRESULT>(0x80040203), "IDispatch error #3"},
+                        {static_cast<HRESULT>(0x8004FFFF), "IDispatch error #65023"},
+                        {static_cast<HRESULT>(0x80040200), "Unknown error 0x80040200"},
+                        {static_cast<HRESULT>(0xA0041234), "Unknown error 0xA0041234"}};
+  for (const Case& c : cases)
+    EXPECT_STREQ(CKvxComError(c.hr, IID_NULL, nullptr).ErrorMessage(), c.text) << std::hex << c.hr;
+  // The system's text, without its line break.
+  char system[512] = {};
+  ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 0x80070002,
+                   MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), system, sizeof system, nullptr);
+  std::string expected = system;
+  while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+  const CString shown = CKvxComError(static_cast<HRESULT>(0x80070002), IID_NULL, nullptr).ErrorMessage();
+  EXPECT_EQ(std::string(shown), expected);
+  EXPECT_FALSE(expected.empty());
+}
+
+TEST_F(Client, OpeningReadsTheInformationAndADamagedFileIsRefused) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  ArchivInfoBlock info{};
+  client.GetArchivInfo(info);
+  EXPECT_EQ(info.dwFileFormat2, 1u);  // ZIP
+  EXPECT_EQ(info.dwTotalFiles, 3u);
+  EXPECT_EQ(info.dwUncompressedSize, 6u + 12u + 8u);
+  EXPECT_STREQ(client.GetArchivName(), archive.c_str());
+
+  const fs::path damaged = dir.path() / "damaged.zip";
+  Write(damaged, "PK\x03\x04 this is no archive");
+  std::vector<zkui::MessageBoxSeen> quiet, loud;
+  EXPECT_FALSE(WithRobot([&] { return client.OpenArchiv(damaged.string().c_str(), FALSE); }, IDOK, &quiet));
+  EXPECT_TRUE(quiet.empty());
+  EXPECT_TRUE(client.GetArchivName().IsEmpty());
+  EXPECT_FALSE(WithRobot([&] { return client.OpenArchiv(damaged.string().c_str(), TRUE); }, IDOK, &loud));
+  ASSERT_EQ(loud.size(), 1u);
+  EXPECT_FALSE(loud[0].text.empty());
+  EXPECT_EQ(loud[0].buttons, std::vector<int>{IDOK});
+}
+
+TEST_F(Client, ExtractingEntriesTellsTheHostTheTargetFolder) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  const fs::path target = dir.path() / "out";
+  fs::create_directories(target);
+  const Entries entries{{"a.txt", 0}, {"docs", 1}};
+  ASSERT_TRUE(WithRobot([&] {
+    return client.ExtractFiles(target.string().c_str(), entries.names, entries.folders);
+  }));
+  EXPECT_EQ(Slurp(target / "a.txt"), "alpha\n");
+  EXPECT_EQ(Slurp(target / "docs" / "c.txt"), "charlie\n");
+  EXPECT_FALSE(fs::exists(target / "b.txt"));
+  const auto seen = TakeNotifications(host);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER));
+  EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), target.string().c_str()), 0) << seen[0].text;
+}
+
+TEST_F(Client, ExtractingOneEntryReplacesAReadOnlyCopyWithoutAQuestion) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  const fs::path target = dir.path() / "one";
+  Write(target / "c.txt", "old");
+  ::SetFileAttributesA((target / "c.txt").string().c_str(), FILE_ATTRIBUTE_READONLY);
+  std::vector<zkui::MessageBoxSeen> boxes;
+  ASSERT_TRUE(WithRobot([&] { return client.ExtractFile(nullptr, target.string().c_str(), "docs\\c.txt"); }, IDOK,
+                        &boxes));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Slurp(target / "c.txt"), "charlie\n");
+  EXPECT_EQ(TakeNotifications(host).size(), 1u);
+}
+
+TEST_F(Client, DeletingAfterTheQuestionReopensAndTellsTheHostTheArchive) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  zkui::Robot robot;
+  robot.StepsOnBoxes().Then([](HWND w) {
+    // The control's delete question: "Ja".
+    if (!::GetDlgItem(w, IDYES)) return false;
+    ::SendMessageA(::GetDlgItem(w, IDYES), BM_CLICK, 0, 0);
+    return true;
+  });
+  robot.Start();
+  const Entries entries{{"b.txt", 0}};
+  ASSERT_TRUE(client.DeleteFiles(entries.names, entries.folders)) << robot.Report();
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  const std::string listed = PeerList(dir.path(), "a.zip");
+  EXPECT_EQ(listed.find("b.txt"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("a.txt"), std::string::npos) << listed;
+  ArchivInfoBlock info{};
+  client.GetArchivInfo(info);
+  EXPECT_EQ(info.dwTotalFiles, 2u) << "reopened";
+  const auto seen = TakeNotifications(host);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_ARCHIVE));
+  EXPECT_EQ(seen[0].text, archive);
+}
+
+TEST_F(Client, ANewFolderIsToldOnlyWhenAsked) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  ASSERT_TRUE(WithRobot([&] { return client.CreateFolder("neu", FALSE); }));
+  EXPECT_STREQ(client.GetArchivName(), archive.c_str()) << "reopened";
+  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_TRUE(client.FindValidFolder("neu", FALSE));
+  ASSERT_TRUE(WithRobot([&] { return client.CreateFolder("neu2", TRUE); }));
+  EXPECT_EQ(TakeNotifications(host).size(), 1u);
+  EXPECT_NE(PeerList(dir.path(), "a.zip").find("neu2/"), std::string::npos);
+}
+
+TEST_F(Client, TheMainCommentFromTheCallerOrTheDialog) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  ASSERT_TRUE(WithRobot([&] { return client.SetMainComment("Erster Kommentar"); }));
+  EXPECT_STREQ(client.GetMainComment(), "Erster Kommentar");
+  EXPECT_TRUE(TakeNotifications(host).empty());
+
+  // Cancel in the dialog changes nothing.
+  {
+    zkui::Robot robot;
+    std::string shown;
+    robot.WaitFor(IDC_KMP3_MAIN_COMMENT).Then([&](HWND w) {
+      shown = zkui::Robot::ItemText(w, IDC_KMP3_MAIN_COMMENT);
+      return true;
+    });
+    robot.Click(IDCANCEL).Start();
+    EXPECT_FALSE(client.SetMainComment(nullptr));
+    EXPECT_EQ(shown, "Erster Kommentar");
+  }
+  std::string out;
+  RunPeer("unzip -z a.zip", dir.path(), &out);
+  EXPECT_NE(out.find("Erster Kommentar"), std::string::npos) << out;
+  {
+    zkui::Robot robot;
+    robot.WaitFor(IDC_KMP3_MAIN_COMMENT).Type(IDC_KMP3_MAIN_COMMENT, "Zweiter").Click(IDOK).Start();
+    EXPECT_TRUE(client.SetMainComment(nullptr)) << robot.Report();
+  }
+  EXPECT_STREQ(client.GetMainComment(), "Zweiter");
+}
+
+TEST_F(Client, TestingAGoodAndADamagedArchive) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  std::vector<zkui::MessageBoxSeen> boxes;
+  EXPECT_TRUE(WithRobot([&] { return client.TestArchiv(); }, IDOK, &boxes));
+  EXPECT_TRUE(boxes.empty());
+  // A byte of a.txt's data changed: the CRC no longer holds.
+  auto bytes = zktest::ReadFile(archive);
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin("a.txt"), std::end("a.txt") - 1);
+  ASSERT_NE(at, bytes.end());
+  const std::string stored(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const size_t data = stored.find("alpha");
+  if (data != std::string::npos) bytes[data] ^= 0x20;
+  else bytes[(at - bytes.begin()) + 8] ^= 0x55;
+  zktest::WriteFile(archive, bytes);
+  EXPECT_FALSE(WithRobot([&] { return client.TestArchiv(); }, -IDOK, &boxes));
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(Client, TheRepairReportNamesTheSavedEntriesUnderBothHeadings) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  // The repair works from the damage protection.
+  ASSERT_TRUE(WithRobot([&] { return client.AddDamageShieldrix(); }));
+  std::vector<zkui::MessageBoxSeen> boxes;
+  ArchivInfoBlock info{};
+  client.GetArchivInfo(info);
+  EXPECT_NE(info.dwRecoveryLevel, 0u);
+  EXPECT_EQ(TakeNotifications(host).size(), 1u);
+  const fs::path repaired = dir.path() / "repaired.zip";
+  ASSERT_TRUE(WithRobot([&] { return client.RepairArchiv(repaired.string().c_str()); }, IDOK, &boxes))
+      << (boxes.empty() ? "" : boxes[0].text);
+  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_EQ(RunPeer("unzip -tq repaired.zip", dir.path()), 0);
+  const std::string report = Slurp(dir.path() / "repaired.zip.log");
+  const std::string expected = "Reparaturbericht f\xfcr die Datei '" + archive +
+                               "'\r\n\r\nGerettete Dateien:\r\n------------------\r\n";
+  EXPECT_EQ(report.substr(0, expected.size()), expected) << report;
+  for (const char* name : {"a.txt\r\n", "b.txt\r\n", "c.txt\r\n"}) EXPECT_NE(report.find(name), std::string::npos) << name;
+  const std::string lost = "\r\n\r\nZerst\xf6rte Dateien:\r\n------------------\r\n";
+  ASSERT_GE(report.size(), lost.size());
+  EXPECT_EQ(report.substr(report.size() - lost.size()), lost) << "nothing lost";
+  ASSERT_TRUE(WithRobot([&] { return client.StripDamageShieldrix(); }));
+  client.GetArchivInfo(info);
+  EXPECT_EQ(info.dwRecoveryLevel, 0u);
+}
+
+TEST_F(Client, CheckingFilesByFormatMaskAndSelfExtractorQuestion) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  Write(dir.path() / "plain.txt", "no archive at all");
+  fs::copy_file(archive, dir.path() / "sfx.exe");
+  fs::copy_file(archive, dir.path() / "SFX2.EXE");
+  EXPECT_TRUE(client.CheckArchivFile(archive.c_str()));
+  EXPECT_FALSE(client.CheckArchivFile((dir.path() / "plain.txt").string().c_str()));
+  CKmp3ArchivClient noZip(0x2);
+  ASSERT_TRUE(noZip.CreateControl());
+  EXPECT_FALSE(noZip.CheckArchivFile(archive.c_str()));
+
+  std::vector<zkui::MessageBoxSeen> boxes;
+  EXPECT_FALSE(WithRobot([&] { return client.CheckArchivFile((dir.path() / "sfx.exe").string().c_str()); }, IDNO,
+                         &boxes));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Diese Datei ist ein selbstextrahierendes Archiv. Soll das Archiv angezeigt werden ?");
+  EXPECT_TRUE(WithRobot([&] { return client.CheckArchivFile((dir.path() / "sfx.exe").string().c_str()); }, IDYES));
+  EXPECT_TRUE(WithRobot([&] { return client.CheckArchivFile((dir.path() / "SFX2.EXE").string().c_str()); }, IDNO,
+                        &boxes));
+  EXPECT_TRUE(boxes.empty()) << "capitals do not ask";
+}
+
+TEST_F(Client, FindingTheFirstValidFolderUpwards) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  EXPECT_TRUE(client.FindValidFolder("docs\\b\\c", TRUE));
+  EXPECT_STREQ(client.GetRelativeFolder(), "docs");
+  EXPECT_TRUE(client.FindValidFolder("x\\y\\z", FALSE));
+  EXPECT_STREQ(client.GetRelativeFolder(), "docs") << "not stored";
+  EXPECT_TRUE(client.FindValidFolder("x\\y\\z", TRUE));
+  EXPECT_STREQ(client.GetRelativeFolder(), "");
+
+  // The listing of the relative folder.
+  client.m_strRelativeFolder = "docs";
+  VARIANT listing;
+  ::VariantInit(&listing);
+  ASSERT_TRUE(client.EnumObjects(&listing, 0, nullptr));
+  ASSERT_EQ(listing.vt, VT_DISPATCH);
+  ctltest::Var count = ctltest::Get(listing.pdispVal, L"Count");
+  EXPECT_EQ(count.v.lVal, 2) << "the parent link and c.txt";
+  ::VariantClear(&listing);
+}
+
+// The host's selection as names for the control.
+class Expand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"Data\\a.txt", "Data\\b.txt", "Data\\x.doc", "Data\\Pics\\1.jpg", "Data\\Pics\\Old\\2.jpg",
+                          "Data\\Pics\\Old\\n.txt", "Data\\Sub\\c.txt", "Other\\d.txt"})
+      Write(dir.path() / f, f);
+    base = (dir.path() / "Data").string();
+  }
+  std::string P(const char* relative) { return (dir.path() / relative).string(); }
+  std::vector<std::string> Run(std::vector<std::string> files, const std::string& given, BOOL sub = TRUE,
+                               BOOL archiveOnly = FALSE) {
+    CString baseFolder = given.c_str();
+    return Run(files, baseFolder, sub, archiveOnly);
+  }
+  std::vector<std::string> Run(std::vector<std::string> files, CString& baseFolder, BOOL sub = TRUE,
+                               BOOL archiveOnly = FALSE) {
+    CStringArray in, out;
+    for (const auto& f : files) in.Add(f.c_str());
+    CKmp3ArchivClient::ExpandFileList(in, out, baseFolder, sub, archiveOnly);
+    std::vector<std::string> names;
+    for (INT_PTR i = 0; i < out.GetSize(); ++i) names.push_back(static_cast<LPCSTR>(out[i]));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  zktest::TempDir dir;
+  std::string base;
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(Expand, FilesOfOneFolderAreNamedFromIt) {
+  CString b;
+  EXPECT_EQ(Run({P("Data\\a.txt"), P("Data\\b.txt")}, b), (V{"a.txt", "b.txt"}));
+  EXPECT_STREQ(b, base.c_str());
+}
+
+TEST_F(Expand, FoldersAndMasksWithAndWithoutSubfolders) {
+  CString b;
+  EXPECT_EQ(Run({P("Data\\Pics")}, base), (V{"Pics\\1.jpg", "Pics\\Old\\2.jpg", "Pics\\Old\\n.txt"}));
+  EXPECT_EQ(Run({P("Data\\Pics")}, base, FALSE), (V{"Pics\\1.jpg"}));
+  EXPECT_EQ(Run({P("Data\\*.txt")}, base),
+            (V{"Pics\\Old\\n.txt", "Sub\\c.txt", "a.txt", "b.txt"}));
+  EXPECT_EQ(Run({P("Data\\*.txt")}, base, FALSE), (V{"a.txt", "b.txt"}));
+}
+
+TEST_F(Expand, AFileBelowTheBaseFolderKeepsItsSubfolderOnlyWhenTheBaseWasGiven) {
+  CString b(base.c_str());
+  EXPECT_EQ(Run({P("Data\\a.txt"), P("Data\\Sub\\c.txt")}, b), (V{"Sub\\c.txt", "a.txt"}));
+  EXPECT_STREQ(b, base.c_str());
+  CString none;
+  EXPECT_EQ(Run({P("Data\\a.txt"), P("Data\\Sub\\c.txt")}, none), (V{P("Data\\Sub\\c.txt"), P("Data\\a.txt")}));
+  EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST_F(Expand, FilesOutsideTheBaseFolderSwitchToFullPaths) {
+  CString b;
+  EXPECT_EQ(Run({P("Data\\a.txt"), P("Other\\d.txt")}, b), (V{P("Data\\a.txt"), P("Other\\d.txt")}));
+  EXPECT_TRUE(b.IsEmpty());
+  // A folder after the switch is collected with full paths too.
+  EXPECT_EQ(Run({P("Other\\d.txt"), P("Data\\Sub")}, b), (V{P("Data\\Sub\\c.txt"), P("Other\\d.txt")}));
+}
+
+TEST_F(Expand, AMissingEntryYieldsNothing) {
+  EXPECT_EQ(Run({P("Data\\gone.txt"), P("Data\\a.txt")}, base), (V{"a.txt"}));
+}
+
+}  // namespace
