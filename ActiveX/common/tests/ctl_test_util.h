@@ -175,8 +175,13 @@ inline int RunPeer(const std::string& command, const fs::path& folder, std::stri
   PROCESS_INFORMATION pi = {};
   std::string copy = line;
   if (!::CreateProcessA(nullptr, copy.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-  ::CloseHandle(pi.hThread);
-  ::CloseHandle(pi.hProcess);
+  // Wine starts a program of the Linux side without handing back handles: the process handle
+  // stays 0 and the thread handle is left undefined. Closing that value would close one of the
+  // caller's handles (such as the thread's message queue, whose GetMessage then never wakes).
+  if (pi.hProcess) {
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+  }
   // The exit code comes back in a file; Wine's handle of a Unix process does not carry it.
   for (int i = 0; i < 1200 && !fs::exists(done); ++i) ::Sleep(50);
   if (output) *output = Slurp(log);

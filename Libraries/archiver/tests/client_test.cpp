@@ -236,6 +236,52 @@ TEST_F(Client, ExtractingEntriesTellsTheHostTheTargetFolder) {
   EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), target.string().c_str()), 0) << seen[0].text;
 }
 
+// A peer run leaves the caller's handles alone: Wine hands back no handles for a program of
+// the Linux side, and closing the undefined thread handle closed one of the test's own, once
+// the thread's message queue (a later progress dialog then never ended).
+DWORD WINAPI PostWakeMessage(LPVOID thread) {
+  ::Sleep(50);
+  ::PostThreadMessageA(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(thread)), WM_APP, 0, 0);
+  return 0;
+}
+
+TEST_F(Client, APeerRunLeavesTheCallersHandlesAndMessageQueueAlone) {
+  MSG msg;
+  ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue is made before the run
+  std::vector<HANDLE> events;
+  for (int i = 0; i < 256; ++i) events.push_back(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(RunPeer("true", dir.path()), 0);
+  for (HANDLE e : events) EXPECT_EQ(::WaitForSingleObject(e, 0), WAIT_TIMEOUT) << e;
+  // A message posted from another thread still wakes this thread's wait for messages.
+  const DWORD self = ::GetCurrentThreadId();
+  HANDLE poster = ::CreateThread(nullptr, 0, &PostWakeMessage, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(self)),
+                                 0, nullptr);
+  ASSERT_TRUE(poster);
+  EXPECT_EQ(::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000, QS_POSTMESSAGE), WAIT_OBJECT_0);
+  EXPECT_TRUE(::PeekMessageA(&msg, nullptr, WM_APP, WM_APP, PM_REMOVE));
+  ::WaitForSingleObject(poster, INFINITE);
+  ::CloseHandle(poster);
+  for (HANDLE e : events) ::CloseHandle(e);
+}
+
+// The control's progress dialog is owned by a hidden main window, or by no window when the
+// thread has none; it ends either way.
+TEST_F(Client, TheProgressDialogEndsWithAHiddenOrNoMainWindow) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  const Entries entries{{"a.txt", 0}, {"docs", 1}};
+  for (const bool hidden : {true, false}) {
+    if (hidden) host.ShowWindow(SW_HIDE);
+    else app.m_pMainWnd = nullptr;
+    const fs::path target = dir.path() / (hidden ? "hidden" : "none");
+    fs::create_directories(target);
+    ASSERT_TRUE(client.ExtractFiles(target.string().c_str(), entries.names, entries.folders)) << hidden;
+    EXPECT_EQ(Slurp(target / "docs" / "c.txt"), "charlie\n");
+    ASSERT_TRUE(client.TestArchiv()) << hidden;
+  }
+}
+
 TEST_F(Client, ExtractingOneEntryReplacesAReadOnlyCopyWithoutAQuestion) {
   CKmp3ArchivClient client(0);
   ASSERT_TRUE(client.CreateControl());
