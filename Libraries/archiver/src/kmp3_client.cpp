@@ -14,24 +14,6 @@ namespace {
 const char kProgId[] = "Tarvoni.KompraX.3";
 const char kControlFile[] = "Tarvoni\\KompraX 3\\KompraX3.dll";
 
-// Loads the control's file from the Common Files folder and has it register itself.
-// HRESULT of the step that failed, S_OK when the file was loaded.
-HRESULT RegisterFromCommonFiles() {
-  char path[MAX_PATH + 1] = {};
-  if (!TvoRegReadString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir", "",
-                        path, MAX_PATH) ||
-      !path[0])
-    return E_FAIL;
-  if (!TvoPathAppend(path, kControlFile)) return E_FAIL;
-  HMODULE module = ::LoadLibraryA(path);
-  if (!module) return E_FAIL;
-  using Register = HRESULT(STDAPICALLTYPE*)();
-  if (auto reg = reinterpret_cast<Register>(reinterpret_cast<void*>(::GetProcAddress(module, "DllRegisterServer"))))
-    reg();
-  ::FreeLibrary(module);
-  return S_OK;
-}
-
 template <class T>
 CKvxComPtr<T> SubObject(IKompraArchiv3* control, HRESULT (STDMETHODCALLTYPE IKompraArchiv3::*get)(IDispatch**),
                         const IID& iid) {
@@ -55,31 +37,15 @@ CKmp3ArchivClient::CKmp3ArchivClient(DWORD disabledFormats)
 
 CKmp3ArchivClient::~CKmp3ArchivClient() { ReleaseControl(); }
 
-BOOL CKmp3ArchivClient::RegisterControl() { return RegisterFromCommonFiles() == S_OK; }
+BOOL CKmp3ArchivClient::RegisterControl() { return KvxRegisterControlFile(kControlFile); }
 
 BOOL CKmp3ArchivClient::CreateControl() {
   if (m_bControlCreated) return TRUE;
-  try {
-    WCHAR progId[32] = {};
-    ::MultiByteToWideChar(CP_ACP, 0, kProgId, -1, progId, 32);
-    CLSID clsid = {};
-    const HRESULT lookup = ::CLSIDFromProgID(progId, &clsid);
-    if (FAILED(lookup)) {
-      if (RegisterFromCommonFiles() != S_OK) KvxRaiseComError(lookup);
-      KvxCheck(::CLSIDFromProgID(progId, &clsid));
-    }
-    IClassFactory* factory = nullptr;
-    KvxCheck(::CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                reinterpret_cast<void**>(&factory)));
-    const HRESULT created = factory->CreateInstance(nullptr, IID_IKompraArchiv3, reinterpret_cast<void**>(&m_pControl));
-    factory->Release();
-    KvxCheck(created, IID_IClassFactory);
+  return KvxComGuard([&] {
+    KvxCreateControl(kProgId, kControlFile, IID_IKompraArchiv3, reinterpret_cast<void**>(&m_pControl));
     m_bControlCreated = TRUE;
     return TRUE;
-  } catch (const CKvxComError& error) {
-    ShowComError(error);
-    return FALSE;
-  }
+  });
 }
 
 BOOL CKmp3ArchivClient::ReleaseControl() {
@@ -155,7 +121,7 @@ CString CKmp3ArchivClient::GetRelativeFolder() { return m_strRelativeFolder; }
 void CKmp3ArchivClient::ShowComError(const CKvxComError& error) { KvxShowComError(error); }
 
 IKompraArchiv3* CKmp3ArchivClient::Control() {
-  if (!m_pControl) KvxRaiseComError(E_POINTER);
+  if (!m_pControl) KvxThrowComError(E_POINTER);
   return m_pControl.Get();
 }
 
@@ -179,7 +145,7 @@ CKvxComPtr<IKompraFileNameCollection3> CKmp3ArchivClient::NewCollection(LONG& ha
   KvxCheck(Control()->InitFileNameCollection(&handle, &result), IID_IKompraArchiv3);
   CKvxComPtr<IKompraFileNameCollection3> collection;
   try {
-    if (result.vt != VT_DISPATCH) KvxRaiseComError(E_NOINTERFACE, IID_IKompraFileNameCollection3);
+    if (result.vt != VT_DISPATCH) KvxThrowComError(E_NOINTERFACE);
     collection.QueryFrom(result.pdispVal, IID_IKompraFileNameCollection3);
   } catch (...) {
     ::VariantClear(&result);
@@ -190,18 +156,18 @@ CKvxComPtr<IKompraFileNameCollection3> CKmp3ArchivClient::NewCollection(LONG& ha
 }
 
 HRESULT CKmp3ArchivClient::AddFileName(IKompraFileNameCollection3* collection, LPCSTR name) {
-  if (!collection) KvxRaiseComError(E_POINTER);
+  if (!collection) KvxThrowComError(E_POINTER);
   return KvxCheck(collection->AddFileName(CKvxBstr(name)), IID_IKompraFileNameCollection3);
 }
 
 void CKmp3ArchivClient::TargetFolder(IKompraArchivOptions3* options, LPCSTR folder) {
-  if (!options) KvxRaiseComError(E_POINTER);
+  if (!options) KvxThrowComError(E_POINTER);
   KvxCheck(options->put_TargetFolder(CKvxBstr(folder)), IID_IKompraArchivOptions3);
 }
 
 void CKmp3ArchivClient::AddNames(IKompraFileNameCollection3* collection, const CStringArray& names,
                                  const CWordArray& folders) {
-  if (!collection) KvxRaiseComError(E_POINTER);
+  if (!collection) KvxThrowComError(E_POINTER);
   for (INT_PTR i = 0; i < names.GetSize(); ++i) {
     const LONG folder = i < folders.GetSize() && folders[i] ? 1 : 0;
     KvxCheck(collection->AddFileName2(CKvxBstr(names[i]), folder), IID_IKompraFileNameCollection3);

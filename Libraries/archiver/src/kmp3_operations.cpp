@@ -25,7 +25,7 @@ CString LoadText(UINT id) {
 }
 
 void AppendNames(CString& report, IKompraFileNameCollection3* names) {
-  if (!names) KvxRaiseComError(E_POINTER);
+  if (!names) KvxThrowComError(E_POINTER);
   LONG count = 0;
   KvxCheck(names->get_FileNameCount(&count), IID_IKompraFileNameCollection3);
   for (LONG i = 0; i < count; ++i) {

@@ -6,34 +6,11 @@
 
 #include <unknwn.h>
 
+#include "KvxComClient.h"
 #include "KvxTempFileList.h"
 
 struct IVeilorArchiv;
 class CVlrDlgWizSheet;
-
-// A reference on a COM interface, released with the holder.
-template <class T>
-class CKvxComPtr {
- public:
-  CKvxComPtr() = default;
-  ~CKvxComPtr() { Release(); }
-  CKvxComPtr(const CKvxComPtr&) = delete;
-  CKvxComPtr& operator=(const CKvxComPtr&) = delete;
-  void Release() {
-    if (m_p) reinterpret_cast<IUnknown*>(m_p)->Release();
-    m_p = nullptr;
-  }
-  T** operator&() {
-    Release();
-    return &m_p;
-  }
-  T* operator->() const { return m_p; }
-  T* Get() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
-
- private:
-  T* m_p = nullptr;
-};
 
 class CVlrArchivClient : public CObject {
  public:

@@ -80,7 +80,7 @@ CPasswordCache& HeaderPasswords() {
 }
 
 IVeilorArchiv* Use(const CKvxComPtr<IVeilorArchiv>& control) {
-  if (!control) throw CVlrComError{E_POINTER, CString()};
+  if (!control) KvxThrowComError(E_POINTER);
   return control.Get();
 }
 
@@ -94,23 +94,23 @@ class CNames {
  public:
   explicit CNames(IVeilorArchiv* control) {
     ::VariantInit(&m_var);
-    VlrCheck(control->InitFileNameCollection(&m_handle, &m_var));
+    KvxCheck(control->InitFileNameCollection(&m_handle, &m_var));
     if (m_var.vt == VT_DISPATCH && m_var.pdispVal) {
       const HRESULT hr = m_var.pdispVal->QueryInterface(IID_IVeilorFileNameCollection,
                                                         reinterpret_cast<void**>(&m_names));
-      if (hr != E_NOINTERFACE) VlrCheck(hr);
+      if (hr != E_NOINTERFACE) KvxCheck(hr);
     }
   }
   ~CNames() { ::VariantClear(&m_var); }
   CNames(const CNames&) = delete;
   CNames& operator=(const CNames&) = delete;
-  void Add(LPCSTR name) { VlrCheck(Names()->AddFileName(CVlrBstr(name))); }
-  void Add(LPCSTR name, BOOL folder) { VlrCheck(Names()->AddFileName2(CVlrBstr(name), folder ? 1 : 0)); }
+  void Add(LPCSTR name) { KvxCheck(Names()->AddFileName(CKvxBstr(name))); }
+  void Add(LPCSTR name, BOOL folder) { KvxCheck(Names()->AddFileName2(CKvxBstr(name), folder ? 1 : 0)); }
   LONG Handle() const { return m_handle; }
 
  private:
   IVeilorFileNameCollection* Names() {
-    if (!m_names) throw CVlrComError{E_POINTER, CString()};
+    if (!m_names) KvxThrowComError(E_POINTER);
     return m_names.Get();
   }
   VARIANT m_var;
@@ -120,54 +120,25 @@ class CNames {
 
 void PutCachedPasswords(IVeilorArchiv* control, LPCSTR path) {
   CString text;
-  if (DataPasswords().Lookup(path, text)) VlrCheck(control->put_Password1(CVlrBstr(text, true)));
+  if (DataPasswords().Lookup(path, text)) KvxCheck(control->put_Password1(CKvxBstr(text, true)));
   VlrWipe(text);
-  if (HeaderPasswords().Lookup(path, text)) VlrCheck(control->put_PasswordHeader(CVlrBstr(text, true)));
+  if (HeaderPasswords().Lookup(path, text)) KvxCheck(control->put_PasswordHeader(CKvxBstr(text, true)));
   VlrWipe(text);
 }
 
 void StoreHeaderPassword(IVeilorArchiv* control, LPCSTR path) {
-  CVlrBstr text;
+  CKvxBstr text;
   text.MarkSecret();
-  VlrCheck(control->get_PasswordHeader(text.Out()));
+  KvxCheck(control->get_PasswordHeader(text.Out()));
   HeaderPasswords().Remember(path, text.Ansi());
 }
 
 void StorePasswords(IVeilorArchiv* control, LPCSTR path) {
-  CVlrBstr text;
+  CKvxBstr text;
   text.MarkSecret();
-  VlrCheck(control->get_Password1(text.Out()));
+  KvxCheck(control->get_Password1(text.Out()));
   DataPasswords().Remember(path, text.Ansi());
   StoreHeaderPassword(control, path);
-}
-
-template <class Operation>
-BOOL Guarded(Operation operation) {
-  try {
-    return operation();
-  } catch (const CVlrComError& error) {
-    VlrShowComError(error);
-    return FALSE;
-  }
-}
-
-BOOL CommonFilesFile(char (&path)[kTvoMaxPath + 1]) {
-  path[0] = '\0';
-  if (!TvoRegReadString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir", "",
-                        path, kTvoMaxPath + 1) ||
-      !path[0])
-    return FALSE;
-  return TvoPathAppend(path, kControlFile);
-}
-
-BOOL RegisterFile(LPCSTR file) {
-  HMODULE module = ::LoadLibraryA(file);
-  if (!module) return FALSE;
-  using Register = HRESULT(STDAPICALLTYPE*)();
-  if (auto proc = reinterpret_cast<Register>(reinterpret_cast<void*>(::GetProcAddress(module, "DllRegisterServer"))))
-    proc();
-  ::FreeLibrary(module);
-  return TRUE;
 }
 
 }  // namespace
@@ -177,27 +148,12 @@ CVlrArchivClient::CVlrArchivClient(DWORD restrictions)
 
 CVlrArchivClient::~CVlrArchivClient() { ReleaseControl(); }
 
-BOOL CVlrArchivClient::RegisterControl() {
-  char path[kTvoMaxPath + 1];
-  return CommonFilesFile(path) && RegisterFile(path);
-}
+BOOL CVlrArchivClient::RegisterControl() { return KvxRegisterControlFile(kControlFile); }
 
 BOOL CVlrArchivClient::CreateControl() {
   if (m_bControlCreated) return TRUE;
-  return Guarded([&] {
-    const CVlrBstr progId(kProgId);
-    CLSID clsid = {};
-    HRESULT hr = ::CLSIDFromString(progId, &clsid);
-    if (FAILED(hr)) {
-      const HRESULT lookup = hr;
-      char path[kTvoMaxPath + 1];
-      if (!CommonFilesFile(path) || !RegisterFile(path)) throw CVlrComError{lookup, CString()};
-      VlrCheck(::CLSIDFromString(progId, &clsid));
-    }
-    CKvxComPtr<IClassFactory> factory;
-    VlrCheck(::CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                reinterpret_cast<void**>(&factory)));
-    VlrCheck(factory->CreateInstance(nullptr, IID_IVeilorArchiv, reinterpret_cast<void**>(&m_control)));
+  return KvxComGuard([&] {
+    KvxCreateControl(kProgId, kControlFile, IID_IVeilorArchiv, reinterpret_cast<void**>(&m_control));
     m_bControlCreated = TRUE;
     return TRUE;
   });
@@ -227,13 +183,13 @@ BOOL CVlrArchivClient::SetArchive(LPCSTR path, BOOL showErrors) {
   try {
     IVeilorArchiv* control = Use(m_control);
     CString header;
-    if (HeaderPasswords().Lookup(m_strArchive, header)) VlrCheck(control->put_PasswordHeader(CVlrBstr(header, true)));
+    if (HeaderPasswords().Lookup(m_strArchive, header)) KvxCheck(control->put_PasswordHeader(CKvxBstr(header, true)));
     VlrWipe(header);
-    VlrCheck(control->Initialize(CVlrBstr(m_strArchive)));
+    KvxCheck(control->Initialize(CKvxBstr(m_strArchive)));
     StoreHeaderPassword(control, m_strArchive);
     return TRUE;
-  } catch (const CVlrComError& error) {
-    if (showErrors) VlrShowComError(error);
+  } catch (const CKvxComError& error) {
+    if (showErrors) KvxShowComError(error);
     m_strArchive.Empty();
     return FALSE;
   }
@@ -243,18 +199,18 @@ CString CVlrArchivClient::GetArchiveName() { return m_strArchive; }
 CString CVlrArchivClient::GetRelativeFolder() { return m_strRelativeFolder; }
 
 BOOL CVlrArchivClient::DeleteEntries(const CStringArray& names, const CWordArray& folderFlags) {
-  const BOOL deleted = Guarded([&] {
+  const BOOL deleted = KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
     CNames collection(control);
     for (INT_PTR i = 0; i < names.GetSize(); ++i)
       collection.Add(names[i], i < folderFlags.GetSize() && folderFlags[i] != 0);
-    VlrCheck(control->put_ArchivName(CVlrBstr(m_strArchive)));
-    VlrCheck(control->put_RelativeFolder(CVlrBstr("")));
-    VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
-    VlrCheck(control->put_UIProgressDlg(1));
-    VlrCheck(control->put_UIConfirmDeleteDlg(1));
+    KvxCheck(control->put_ArchivName(CKvxBstr(m_strArchive)));
+    KvxCheck(control->put_RelativeFolder(CKvxBstr("")));
+    KvxCheck(control->put_UIParentWnd(MainWindowHandle()));
+    KvxCheck(control->put_UIProgressDlg(1));
+    KvxCheck(control->put_UIConfirmDeleteDlg(1));
     KvxRemoveCbtHook();
-    VlrCheck(control->Delete(collection.Handle()));
+    KvxCheck(control->Delete(collection.Handle()));
     return TRUE;
   });
   if (!deleted) return FALSE;
@@ -265,20 +221,20 @@ BOOL CVlrArchivClient::DeleteEntries(const CStringArray& names, const CWordArray
 }
 
 BOOL CVlrArchivClient::DecryptFiles(LPCSTR targetFolder, const CStringArray& names) {
-  return Guarded([&] {
+  return KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
     CNames collection(control);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) collection.Add(names[i]);
-    VlrCheck(control->put_ArchivName(CVlrBstr(m_strArchive)));
-    VlrCheck(control->put_RelativeFolder(CVlrBstr(m_strRelativeFolder)));
-    VlrCheck(control->put_TargetFolder(CVlrBstr(targetFolder)));
-    VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
-    VlrCheck(control->put_UIProgressDlg(1));
-    VlrCheck(control->put_UIConfirmReplaceDlg(0));
-    VlrCheck(control->put_CreateFolders(1));
+    KvxCheck(control->put_ArchivName(CKvxBstr(m_strArchive)));
+    KvxCheck(control->put_RelativeFolder(CKvxBstr(m_strRelativeFolder)));
+    KvxCheck(control->put_TargetFolder(CKvxBstr(targetFolder)));
+    KvxCheck(control->put_UIParentWnd(MainWindowHandle()));
+    KvxCheck(control->put_UIProgressDlg(1));
+    KvxCheck(control->put_UIConfirmReplaceDlg(0));
+    KvxCheck(control->put_CreateFolders(1));
     PutCachedPasswords(control, m_strArchive);
     KvxRemoveCbtHook();
-    VlrCheck(control->Decrypt(collection.Handle()));
+    KvxCheck(control->Decrypt(collection.Handle()));
     StorePasswords(control, m_strArchive);
     VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, targetFolder);
     return TRUE;
@@ -286,7 +242,7 @@ BOOL CVlrArchivClient::DecryptFiles(LPCSTR targetFolder, const CStringArray& nam
 }
 
 BOOL CVlrArchivClient::DecryptEntry(HWND progressWnd, LPCSTR targetFolder, LPCSTR entryName) {
-  return Guarded([&] {
+  return KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
     char existing[kTvoMaxPath + 1] = {};
     lstrcpynA(existing, targetFolder ? targetFolder : "", kTvoMaxPath + 1);
@@ -294,16 +250,16 @@ BOOL CVlrArchivClient::DecryptEntry(HWND progressWnd, LPCSTR targetFolder, LPCST
       ::SetFileAttributesA(existing, FILE_ATTRIBUTE_NORMAL);
     CNames collection(control);
     collection.Add(entryName);
-    VlrCheck(control->put_ArchivName(CVlrBstr(m_strArchive)));
-    VlrCheck(control->put_RelativeFolder(CVlrBstr("")));
-    VlrCheck(control->put_TargetFolder(CVlrBstr(targetFolder)));
-    VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
-    VlrCheck(control->put_UIProgressDlg(0));
-    VlrCheck(control->put_UIConfirmReplaceDlg(0));
-    VlrCheck(control->put_CreateFolders(0));
+    KvxCheck(control->put_ArchivName(CKvxBstr(m_strArchive)));
+    KvxCheck(control->put_RelativeFolder(CKvxBstr("")));
+    KvxCheck(control->put_TargetFolder(CKvxBstr(targetFolder)));
+    KvxCheck(control->put_UIParentWnd(MainWindowHandle()));
+    KvxCheck(control->put_UIProgressDlg(0));
+    KvxCheck(control->put_UIConfirmReplaceDlg(0));
+    KvxCheck(control->put_CreateFolders(0));
     PutCachedPasswords(control, m_strArchive);
     KvxRemoveCbtHook();
-    VlrCheck(control->Decrypt2(collection.Handle(),
+    KvxCheck(control->Decrypt2(collection.Handle(),
                                static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(progressWnd))));
     StorePasswords(control, m_strArchive);
     VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, targetFolder);
@@ -316,13 +272,13 @@ namespace {
 template <class Call>
 BOOL Stegano(const CKvxComPtr<IVeilorArchiv>& control, Call call) {
   g_vlrSettings.Load();
-  return Guarded([&] {
+  return KvxComGuard([&] {
     CKvxComPtr<IDispatch> dispatch;
-    VlrCheck(Use(control)->get_VeilorStegano(&dispatch));
-    if (!dispatch) throw CVlrComError{E_POINTER, CString()};
+    KvxCheck(Use(control)->get_VeilorStegano(&dispatch));
+    if (!dispatch) KvxThrowComError(E_POINTER);
     CKvxComPtr<IVeilorStegano> stegano;
-    VlrCheck(dispatch->QueryInterface(IID_IVeilorStegano, reinterpret_cast<void**>(&stegano)));
-    VlrCheck(call(stegano.Get()));
+    KvxCheck(dispatch->QueryInterface(IID_IVeilorStegano, reinterpret_cast<void**>(&stegano)));
+    KvxCheck(call(stegano.Get()));
     return TRUE;
   });
 }
@@ -331,13 +287,13 @@ BOOL Stegano(const CKvxComPtr<IVeilorArchiv>& control, Call call) {
 
 BOOL CVlrArchivClient::HideFile(LPCSTR carrierFile, LPCSTR fileToHide, LPCSTR password) {
   return Stegano(m_control, [&](IVeilorStegano* stegano) {
-    return stegano->HideFile(CVlrBstr(carrierFile), CVlrBstr(fileToHide), CVlrBstr(password, true));
+    return stegano->HideFile(CKvxBstr(carrierFile), CKvxBstr(fileToHide), CKvxBstr(password, true));
   });
 }
 
 BOOL CVlrArchivClient::UnhideFile(LPCSTR carrierFile, LPCSTR outputFile, LPCSTR password) {
   return Stegano(m_control, [&](IVeilorStegano* stegano) {
-    return stegano->UnhideFile(CVlrBstr(carrierFile), CVlrBstr(outputFile), CVlrBstr(password, true));
+    return stegano->UnhideFile(CKvxBstr(carrierFile), CKvxBstr(outputFile), CKvxBstr(password, true));
   });
 }
 
@@ -348,8 +304,8 @@ BOOL CVlrArchivClient::IsEncryptedArchive(LPCSTR path) {
   KvxToLower(extension);
   if (m_strExtensions.Find(extension) < 0) return FALSE;
   try {
-    if (Use(m_control)->IsArchivFormatSupported(CVlrBstr(path)) != S_OK) return FALSE;
-  } catch (const CVlrComError&) {
+    if (Use(m_control)->IsArchivFormatSupported(CKvxBstr(path)) != S_OK) return FALSE;
+  } catch (const CKvxComError&) {
     return FALSE;
   }
   if (extension == ".exe;" && AfxMessageBox(IDS_VLR_SHOW_SFX, MB_YESNO | MB_ICONQUESTION) != IDYES) return FALSE;
@@ -357,16 +313,16 @@ BOOL CVlrArchivClient::IsEncryptedArchive(LPCSTR path) {
 }
 
 BOOL CVlrArchivClient::SetRelativeFolder(LPCSTR folder, BOOL set) {
-  return Guarded([&] {
+  return KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
     CKvxPath path(folder ? folder : "");
     for (;;) {
-      const HRESULT hr = control->IsValidArchivFolder(CVlrBstr(path));
+      const HRESULT hr = control->IsValidArchivFolder(CKvxBstr(path));
       if (hr == S_OK) {
         if (set) m_strRelativeFolder = path;
         return TRUE;
       }
-      VlrCheck(hr);
+      KvxCheck(hr);
       if (path.IsEmpty()) return FALSE;
       if (path.Find('\\') < 0)
         path.Empty();
@@ -377,8 +333,8 @@ BOOL CVlrArchivClient::SetRelativeFolder(LPCSTR folder, BOOL set) {
 }
 
 BOOL CVlrArchivClient::EnumObjects(VARIANT* out, int flags, LPCSTR folder) {
-  return Guarded([&] {
-    VlrCheck(Use(m_control)->EnumObjects(CVlrBstr(folder ? folder : static_cast<LPCSTR>(m_strRelativeFolder)),
+  return KvxComGuard([&] {
+    KvxCheck(Use(m_control)->EnumObjects(CKvxBstr(folder ? folder : static_cast<LPCSTR>(m_strRelativeFolder)),
                                          static_cast<VLR_ENUMOBJECTS>(flags), out));
     return TRUE;
   });
@@ -556,45 +512,45 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
   ExpandFileList(files, names, common, TRUE, FALSE);
 
   const CString archive = dlg.m_strName;
-  const BOOL encrypted = Guarded([&] {
+  const BOOL encrypted = KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
     CNames collection(control);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) collection.Add(names[i]);
     const CVlrSettings& s = g_vlrSettings;
-    VlrCheck(control->put_ArchivName(CVlrBstr(archive)));
-    VlrCheck(control->put_SourceFolder(CVlrBstr(dlg.m_bRetainStructure ? static_cast<LPCSTR>(common) : "")));
-    VlrCheck(control->put_RelativeFolder(CVlrBstr(relativeFolder ? relativeFolder : "")));
-    VlrCheck(control->put_FileFormat(static_cast<VLR_FILEFORMAT>(dlg.m_nFormat)));
+    KvxCheck(control->put_ArchivName(CKvxBstr(archive)));
+    KvxCheck(control->put_SourceFolder(CKvxBstr(dlg.m_bRetainStructure ? static_cast<LPCSTR>(common) : "")));
+    KvxCheck(control->put_RelativeFolder(CKvxBstr(relativeFolder ? relativeFolder : "")));
+    KvxCheck(control->put_FileFormat(static_cast<VLR_FILEFORMAT>(dlg.m_nFormat)));
     const int row = dlg.m_nFormat >= 0 && dlg.m_nFormat < kVlrFormatCount ? dlg.m_nFormat : 0;
-    VlrCheck(control->put_EncryptMethod(static_cast<VLR_ENCRYPTMETHOD>(s.m_formats[row].nEncryptMethod)));
-    VlrCheck(control->put_EncryptHeader(dlg.m_bEncryptHeader ? 1 : 0));
-    VlrCheck(control->put_Password1(CVlrBstr(dlg.m_strPassword, true)));
-    VlrCheck(control->put_PasswordHeader(CVlrBstr(dlg.m_strHeaderPassword, true)));
-    VlrCheck(control->put_TargetFolder(CVlrBstr("")));
-    VlrCheck(control->put_CreateFolders(1));
+    KvxCheck(control->put_EncryptMethod(static_cast<VLR_ENCRYPTMETHOD>(s.m_formats[row].nEncryptMethod)));
+    KvxCheck(control->put_EncryptHeader(dlg.m_bEncryptHeader ? 1 : 0));
+    KvxCheck(control->put_Password1(CKvxBstr(dlg.m_strPassword, true)));
+    KvxCheck(control->put_PasswordHeader(CKvxBstr(dlg.m_strHeaderPassword, true)));
+    KvxCheck(control->put_TargetFolder(CKvxBstr("")));
+    KvxCheck(control->put_CreateFolders(1));
     if (dlg.m_bVolumes) {
       CKvxComPtr<IDispatch> dispatch;
-      VlrCheck(control->get_VeilorArchivSfx(&dispatch));
-      if (!dispatch) throw CVlrComError{E_POINTER, CString()};
+      KvxCheck(control->get_VeilorArchivSfx(&dispatch));
+      if (!dispatch) KvxThrowComError(E_POINTER);
       CKvxComPtr<IVeilorArchivSfx> sfx;
-      VlrCheck(dispatch->QueryInterface(IID_IVeilorArchivSfx, reinterpret_cast<void**>(&sfx)));
-      VlrCheck(sfx->put_Type(static_cast<VLR_SFX_TYPE>(s.m_nSfxType)));
-      VlrCheck(sfx->put_System(static_cast<VLR_SFX_OS>(s.m_nSfxSystem)));
-      VlrCheck(sfx->put_VolumeSize(static_cast<VLR_SFX_VOLUMESIZE>(s.m_nSfxVolumeSize)));
-      VlrCheck(sfx->put_Language(static_cast<VLR_SFX_LANGUAGE>(s.m_nSfxLanguage)));
-      VlrCheck(sfx->put_OverwriteWithoutPrompt(s.m_bSfxOverwriteWOPrompt));
-      VlrCheck(sfx->put_AutoExtract(s.m_bSfxAutoDecrypt));
-      VlrCheck(sfx->put_Folder(CVlrBstr(s.m_strSfxFolder)));
-      VlrCheck(sfx->put_Command(CVlrBstr(s.m_strSfxCommand)));
+      KvxCheck(dispatch->QueryInterface(IID_IVeilorArchivSfx, reinterpret_cast<void**>(&sfx)));
+      KvxCheck(sfx->put_Type(static_cast<VLR_SFX_TYPE>(s.m_nSfxType)));
+      KvxCheck(sfx->put_System(static_cast<VLR_SFX_OS>(s.m_nSfxSystem)));
+      KvxCheck(sfx->put_VolumeSize(static_cast<VLR_SFX_VOLUMESIZE>(s.m_nSfxVolumeSize)));
+      KvxCheck(sfx->put_Language(static_cast<VLR_SFX_LANGUAGE>(s.m_nSfxLanguage)));
+      KvxCheck(sfx->put_OverwriteWithoutPrompt(s.m_bSfxOverwriteWOPrompt));
+      KvxCheck(sfx->put_AutoExtract(s.m_bSfxAutoDecrypt));
+      KvxCheck(sfx->put_Folder(CKvxBstr(s.m_strSfxFolder)));
+      KvxCheck(sfx->put_Command(CKvxBstr(s.m_strSfxCommand)));
     }
-    VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
-    VlrCheck(control->put_UIProgressDlg(1));
-    VlrCheck(control->put_UIConfirmReplaceDlg((flags & kVlrEncryptNoReplaceQuestion) ? 0 : 1));
+    KvxCheck(control->put_UIParentWnd(MainWindowHandle()));
+    KvxCheck(control->put_UIProgressDlg(1));
+    KvxCheck(control->put_UIConfirmReplaceDlg((flags & kVlrEncryptNoReplaceQuestion) ? 0 : 1));
     KvxRemoveCbtHook();
     if (dlg.m_bVolumes && dlg.m_bNewArchive)
-      VlrCheck(control->CreateSfx(collection.Handle()));
+      KvxCheck(control->CreateSfx(collection.Handle()));
     else
-      VlrCheck(control->Encrypt(collection.Handle()));
+      KvxCheck(control->Encrypt(collection.Handle()));
     StoreHeaderPassword(control, archive);
     return TRUE;
   });
@@ -639,15 +595,15 @@ BOOL CVlrArchivClient::EncryptWizard(const CStringArray& files, LPCSTR relativeF
     try {
       IVeilorArchiv* control = Use(m_control);
       VLR_FILEFORMAT format = vlrFileFormat_Veilor;
-      VlrCheck(control->get_FileFormat(&format));
+      KvxCheck(control->get_FileFormat(&format));
       sheet.m_nFormat = format;
       VLR_ENCRYPTMETHOD method = vlrEncryptMethod_DES;
-      VlrCheck(control->get_EncryptMethod(&method));
+      KvxCheck(control->get_EncryptMethod(&method));
       sheet.m_nMethod = method;
       long header = 0;
-      VlrCheck(control->get_EncryptHeader(&header));
+      KvxCheck(control->get_EncryptHeader(&header));
       sheet.m_bEncryptHeader = header != 0;
-    } catch (const CVlrComError&) {
+    } catch (const CKvxComError&) {
     }
   } else {
     sheet.m_strName = proposed;
@@ -680,53 +636,53 @@ BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
   const CString archive = sheet->m_strName;
   const CString folder = WithoutNamePart(archive);
   if (!folder.IsEmpty() && !TvoDirectoryExists(folder)) TvoCreateFolderPath(folder);
-  const BOOL encrypted = Guarded([&] {
+  const BOOL encrypted = KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
     CNames collection(control);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) collection.Add(names[i]);
-    VlrCheck(control->put_ArchivName(CVlrBstr(archive)));
-    VlrCheck(control->put_SourceFolder(CVlrBstr(sheet->m_bRetainStructure ? static_cast<LPCSTR>(common) : "")));
-    VlrCheck(control->put_RelativeFolder(CVlrBstr(sheet->m_strRelativeFolder)));
-    VlrCheck(control->put_FileFormat(static_cast<VLR_FILEFORMAT>(sheet->m_nFormat)));
-    VlrCheck(control->put_TargetFolder(CVlrBstr("")));
-    VlrCheck(control->put_CreateFolders(1));
-    VlrCheck(control->put_EncryptMethod(static_cast<VLR_ENCRYPTMETHOD>(sheet->m_nMethod)));
-    VlrCheck(control->put_EncryptHeader(sheet->m_bEncryptHeader ? 1 : 0));
-    VlrCheck(control->put_Password1(CVlrBstr(sheet->m_strPassword, true)));
-    VlrCheck(control->put_PasswordHeader(CVlrBstr(sheet->m_strHeaderPassword, true)));
+    KvxCheck(control->put_ArchivName(CKvxBstr(archive)));
+    KvxCheck(control->put_SourceFolder(CKvxBstr(sheet->m_bRetainStructure ? static_cast<LPCSTR>(common) : "")));
+    KvxCheck(control->put_RelativeFolder(CKvxBstr(sheet->m_strRelativeFolder)));
+    KvxCheck(control->put_FileFormat(static_cast<VLR_FILEFORMAT>(sheet->m_nFormat)));
+    KvxCheck(control->put_TargetFolder(CKvxBstr("")));
+    KvxCheck(control->put_CreateFolders(1));
+    KvxCheck(control->put_EncryptMethod(static_cast<VLR_ENCRYPTMETHOD>(sheet->m_nMethod)));
+    KvxCheck(control->put_EncryptHeader(sheet->m_bEncryptHeader ? 1 : 0));
+    KvxCheck(control->put_Password1(CKvxBstr(sheet->m_strPassword, true)));
+    KvxCheck(control->put_PasswordHeader(CKvxBstr(sheet->m_strHeaderPassword, true)));
     if (sheet->m_bSelfExtractor) {
       CKvxComPtr<IDispatch> dispatch;
-      VlrCheck(control->get_VeilorArchivSfx(&dispatch));
-      if (!dispatch) throw CVlrComError{E_POINTER, CString()};
+      KvxCheck(control->get_VeilorArchivSfx(&dispatch));
+      if (!dispatch) KvxThrowComError(E_POINTER);
       CKvxComPtr<IVeilorArchivSfx> sfx;
-      VlrCheck(dispatch->QueryInterface(IID_IVeilorArchivSfx, reinterpret_cast<void**>(&sfx)));
-      VlrCheck(sfx->put_Type(static_cast<VLR_SFX_TYPE>(sheet->m_nSfxType)));
-      VlrCheck(sfx->put_System(static_cast<VLR_SFX_OS>(sheet->m_nSfxSystem)));
-      VlrCheck(sfx->put_VolumeSize(static_cast<VLR_SFX_VOLUMESIZE>(sheet->m_nSfxVolumeSize)));
-      VlrCheck(sfx->put_Language(static_cast<VLR_SFX_LANGUAGE>(sheet->m_nSfxLanguage)));
-      VlrCheck(sfx->put_HintTitle(CVlrBstr(sheet->m_strHintTitle)));
-      VlrCheck(sfx->put_HintMsg(CVlrBstr(sheet->m_strHintMsg)));
-      VlrCheck(sfx->put_HintBtn(static_cast<VLR_SFX_HINTBTN>(sheet->m_nHintBtn)));
-      VlrCheck(sfx->put_InfoAboutMsg(CVlrBstr(sheet->m_strInfoAboutMsg)));
-      VlrCheck(sfx->put_OverwriteWithoutPrompt(sheet->m_bOverwriteWOPrompt ? 1 : 0));
-      VlrCheck(sfx->put_AutoExtract(sheet->m_bAutoDecrypt ? 1 : 0));
-      VlrCheck(sfx->put_Folder(CVlrBstr(sheet->m_strSfxFolder)));
-      VlrCheck(sfx->put_Command(CVlrBstr(sheet->m_strSfxCommand)));
-      VlrCheck(sfx->put_InstallMsg(CVlrBstr(sheet->m_strInstallMsg)));
-      VlrCheck(sfx->put_InstallCmd(CVlrBstr(sheet->m_strInstallCmd)));
-      VlrCheck(sfx->put_InstallWaitFor(CVlrBstr(sheet->m_strInstallWaitFor)));
+      KvxCheck(dispatch->QueryInterface(IID_IVeilorArchivSfx, reinterpret_cast<void**>(&sfx)));
+      KvxCheck(sfx->put_Type(static_cast<VLR_SFX_TYPE>(sheet->m_nSfxType)));
+      KvxCheck(sfx->put_System(static_cast<VLR_SFX_OS>(sheet->m_nSfxSystem)));
+      KvxCheck(sfx->put_VolumeSize(static_cast<VLR_SFX_VOLUMESIZE>(sheet->m_nSfxVolumeSize)));
+      KvxCheck(sfx->put_Language(static_cast<VLR_SFX_LANGUAGE>(sheet->m_nSfxLanguage)));
+      KvxCheck(sfx->put_HintTitle(CKvxBstr(sheet->m_strHintTitle)));
+      KvxCheck(sfx->put_HintMsg(CKvxBstr(sheet->m_strHintMsg)));
+      KvxCheck(sfx->put_HintBtn(static_cast<VLR_SFX_HINTBTN>(sheet->m_nHintBtn)));
+      KvxCheck(sfx->put_InfoAboutMsg(CKvxBstr(sheet->m_strInfoAboutMsg)));
+      KvxCheck(sfx->put_OverwriteWithoutPrompt(sheet->m_bOverwriteWOPrompt ? 1 : 0));
+      KvxCheck(sfx->put_AutoExtract(sheet->m_bAutoDecrypt ? 1 : 0));
+      KvxCheck(sfx->put_Folder(CKvxBstr(sheet->m_strSfxFolder)));
+      KvxCheck(sfx->put_Command(CKvxBstr(sheet->m_strSfxCommand)));
+      KvxCheck(sfx->put_InstallMsg(CKvxBstr(sheet->m_strInstallMsg)));
+      KvxCheck(sfx->put_InstallCmd(CKvxBstr(sheet->m_strInstallCmd)));
+      KvxCheck(sfx->put_InstallWaitFor(CKvxBstr(sheet->m_strInstallWaitFor)));
     }
     // The open wizard, the foreground window of a run without the wizard, none after it closed.
     HWND parent = sheet->GetSafeHwnd();
     if (!parent && (flags & kVlrEncryptNoDialog)) parent = sheet->m_psh.hwndParent;
-    VlrCheck(control->put_UIParentWnd(static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(parent))));
-    VlrCheck(control->put_UIProgressDlg(1));
-    VlrCheck(control->put_UIConfirmReplaceDlg(1));
+    KvxCheck(control->put_UIParentWnd(static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(parent))));
+    KvxCheck(control->put_UIProgressDlg(1));
+    KvxCheck(control->put_UIConfirmReplaceDlg(1));
     KvxRemoveCbtHook();
     if (sheet->m_bSelfExtractor && sheet->m_bNewArchive)
-      VlrCheck(control->CreateSfx(collection.Handle()));
+      KvxCheck(control->CreateSfx(collection.Handle()));
     else
-      VlrCheck(control->Encrypt(collection.Handle()));
+      KvxCheck(control->Encrypt(collection.Handle()));
     StoreHeaderPassword(control, archive);
     return TRUE;
   });
@@ -758,7 +714,7 @@ BOOL CVlrArchivClient::DecryptDialog(const CStringArray& names, int options) {
     if (dlg.DoModal() != IDOK) return FALSE;
   }
   m_strDecryptFolder = dlg.m_strTarget;
-  return Guarded([&] {
+  return KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
     CNames collection(control);
     if (dlg.m_nChoice == 0) {
@@ -774,17 +730,17 @@ BOOL CVlrArchivClient::DecryptDialog(const CStringArray& names, int options) {
         start = end + 1;
       }
     }
-    VlrCheck(control->put_ArchivName(CVlrBstr(m_strArchive)));
-    VlrCheck(control->put_RelativeFolder(CVlrBstr("")));
-    VlrCheck(control->put_TargetFolder(CVlrBstr(m_strDecryptFolder)));
-    VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
-    VlrCheck(control->put_UIProgressDlg(1));
-    VlrCheck(control->put_UIConfirmReplaceDlg(dlg.m_bPromptOverwrite ? 1 : 0));
-    VlrCheck(control->put_CreateFolders(dlg.m_bCreateFolders ? 1 : 0));
-    if (dlg.m_nChoice != 1) VlrCheck(control->put_RelativeFolder(CVlrBstr(m_strRelativeFolder)));
+    KvxCheck(control->put_ArchivName(CKvxBstr(m_strArchive)));
+    KvxCheck(control->put_RelativeFolder(CKvxBstr("")));
+    KvxCheck(control->put_TargetFolder(CKvxBstr(m_strDecryptFolder)));
+    KvxCheck(control->put_UIParentWnd(MainWindowHandle()));
+    KvxCheck(control->put_UIProgressDlg(1));
+    KvxCheck(control->put_UIConfirmReplaceDlg(dlg.m_bPromptOverwrite ? 1 : 0));
+    KvxCheck(control->put_CreateFolders(dlg.m_bCreateFolders ? 1 : 0));
+    if (dlg.m_nChoice != 1) KvxCheck(control->put_RelativeFolder(CKvxBstr(m_strRelativeFolder)));
     PutCachedPasswords(control, m_strArchive);
     KvxRemoveCbtHook();
-    VlrCheck(control->Decrypt(collection.Handle()));
+    KvxCheck(control->Decrypt(collection.Handle()));
     StorePasswords(control, m_strArchive);
     VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, m_strDecryptFolder);
     return TRUE;
@@ -804,21 +760,21 @@ BOOL CVlrArchivClient::DecryptArchives(const CStringArray& archives) {
     if (dlg.DoModal() != IDOK) return FALSE;
   }
   m_strDecryptFolder = dlg.m_strTarget;
-  const BOOL done = Guarded([&] {
+  const BOOL done = KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
     for (INT_PTR i = 0; i < archives.GetSize(); ++i) {
       CNames collection(control);
       collection.Add("*.*");
-      VlrCheck(control->put_FileFormat(vlrFileFormat_Unknown));
-      VlrCheck(control->put_ArchivName(CVlrBstr(archives[i])));
-      VlrCheck(control->put_RelativeFolder(CVlrBstr("")));
-      VlrCheck(control->put_TargetFolder(CVlrBstr(m_strDecryptFolder)));
-      VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
-      VlrCheck(control->put_UIProgressDlg(1));
-      VlrCheck(control->put_UIConfirmReplaceDlg(1));
-      VlrCheck(control->put_CreateFolders(1));
+      KvxCheck(control->put_FileFormat(vlrFileFormat_Unknown));
+      KvxCheck(control->put_ArchivName(CKvxBstr(archives[i])));
+      KvxCheck(control->put_RelativeFolder(CKvxBstr("")));
+      KvxCheck(control->put_TargetFolder(CKvxBstr(m_strDecryptFolder)));
+      KvxCheck(control->put_UIParentWnd(MainWindowHandle()));
+      KvxCheck(control->put_UIProgressDlg(1));
+      KvxCheck(control->put_UIConfirmReplaceDlg(1));
+      KvxCheck(control->put_CreateFolders(1));
       KvxRemoveCbtHook();
-      VlrCheck(control->Decrypt(collection.Handle()));
+      KvxCheck(control->Decrypt(collection.Handle()));
     }
     return TRUE;
   });

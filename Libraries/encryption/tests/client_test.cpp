@@ -107,9 +107,9 @@ TEST(VlrComErrorBox, TextOfEachKindOfError) {
       {static_cast<HRESULT>(0x80040203), "Das Archiv ist besch\xe4" "digt.", "Das Archiv ist besch\xe4" "digt."},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(std::string(VlrComErrorText(CVlrComError{c.hr, c.description})), c.expected) << std::hex << c.hr;
+    EXPECT_EQ(std::string(CKvxComError(c.hr, IID_NULL, c.description).ErrorMessage()), c.expected) << std::hex << c.hr;
   // A system text without its line break.
-  const std::string missing(VlrComErrorText(CVlrComError{static_cast<HRESULT>(0x80070002), ""}));
+  const std::string missing(CKvxComError(static_cast<HRESULT>(0x80070002)).ErrorMessage());
   EXPECT_FALSE(missing.empty());
   EXPECT_NE(missing.back(), '\n');
   EXPECT_EQ(missing.find("0x"), std::string::npos) << missing;
@@ -126,7 +126,7 @@ TEST_F(VlrClient, OperationsBeforeTheControlShowOneBox) {
   EXPECT_TRUE(client.GetArchiveName().IsEmpty());
   zkui::PumpFor(50);
   ASSERT_EQ(robot.Boxes().size(), 2u);
-  const std::string pointer(VlrComErrorText(CVlrComError{E_POINTER, ""}));
+  const std::string pointer(CKvxComError(E_POINTER).ErrorMessage());
   for (const auto& box : robot.Boxes()) EXPECT_EQ(box.text, pointer);
   EXPECT_FALSE(client.IsEncryptedArchive("a.vlr"));  // never a box
   EXPECT_EQ(robot.Boxes().size(), 2u);
