@@ -29,6 +29,44 @@ struct ArchivInfoBlock {
 };
 static_assert(sizeof(ArchivInfoBlock) == 52);
 
+// What the host fills for CompressWithOptions; the constructor gives the defaults.
+struct CompressRequest {
+  // 1 no subfolders, 2 no progress dialog, 4 no question before replacing, 8 none before deleting
+  int nFlags = 0;
+  HWND hParentWnd = nullptr;
+  CStringArray files;  // files, folders and masks (full paths)
+  CString strReserved;
+  CString strRelativeFolder;
+  CString strArchivName;
+  int nFormat = 1;  // KMP3_FILEFORMAT2
+  int bSfx = 0;
+  int bRetainFolders = 1;
+  int nCompRate = 0;
+  int nMemBlockSize = 2;
+  int nRecoveryData = 0;
+  int bMultimedia = 0;
+  int bSolid = 0;
+  CString strPassword;
+  int bMoveFiles = 0;
+  int nSfxType = 0;
+  int nSfxLanguage = 0;
+  CString strHintTitle;
+  CString strHintMsg;
+  int nHintBtn = 0;
+  CString strInfoAboutMsg;
+  int nSfxSystem = 2;
+  int nVolumeSize = 0;  // KMP3_SFX_VOLUMESIZE2
+  CString strFolder;
+  CString strCommand;
+  int bOverwrite = 0;
+  int bAutoExtract = 0;
+  CString strInstallMsg;
+  CString strInstallCmd;
+  CString strInstallWaitFor;
+};
+
+class CKmp3DlgWizSheet;
+
 class CKmp3ArchivClient : public CObject {
  public:
   explicit CKmp3ArchivClient(DWORD disabledFormats);
@@ -55,6 +93,18 @@ class CKmp3ArchivClient : public CObject {
   BOOL DeleteFiles(const CStringArray& names, const CWordArray& folders);
   BOOL ExtractFiles(LPCSTR targetFolder, const CStringArray& names, const CWordArray& folders);
   BOOL ExtractFile(HWND progress, LPCSTR targetFolder, LPCSTR entry);
+
+  // Putting files into archives: through the wizard, by a filled request, a self-extractor
+  // from the open archive, and the drivers that carry out a finished wizard.
+  BOOL CompressByWizard(const CStringArray& files, LPCSTR relativeFolder, int flags);
+  BOOL CompressWithOptions(const CompressRequest& job);
+  BOOL CreateSfxByWizard();
+  BOOL RunCompress(CKmp3DlgWizSheet* sheet);
+  BOOL RunCreateSfx2(CKmp3DlgWizSheet* sheet);
+
+  // Backup sets: the wizard that makes them, and a run of one.
+  static INT_PTR ShowBackupWizard();
+  BOOL RunBackupSet(LPCSTR setPath);
 
   // Small calls the operations use: they raise the COM error of a failing call.
   HRESULT AddFileName(IKompraFileNameCollection3* collection, LPCSTR name);
@@ -112,6 +162,12 @@ class CKmp3ArchivClient : public CObject {
   // Reopens the archive quietly and tells the host the archive changed.
   BOOL ReopenAndNotify();
   static HWND MainWindow();
+  // The compress folder kept, or the personal folder, shortened to its deepest existing folder.
+  void SettleCompressFolder();
+  // The name proposed for a new archive of the files.
+  CString ProposeArchiveName(const CStringArray& files);
+  // RunCompress with the window the control's progress and questions belong to.
+  BOOL RunCompressFor(CKmp3DlgWizSheet& sheet, HWND parent);
   // Tells the host's main window that a folder (its full path) or an archive changed.
   static void NotifyLocation(int kind, LPCSTR text);
 };

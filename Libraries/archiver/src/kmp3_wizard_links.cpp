@@ -26,4 +26,3 @@ CString Kmp3WizFixArchiveExtension(const CString& name, int format, BOOL selfExt
   return Kmp3WizReplaceExtension(name, selfExtractor && row.bSfx ? "exe" : row.szExtension);
 }
 
-BOOL Kmp3WizRunSheet(CKmp3DlgWizSheet*) { return FALSE; }

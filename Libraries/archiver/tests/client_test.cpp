@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kmp3ArchivClient.h"
+#include "Kmp3FileLists.h"
 #include "Kmp3Resources.h"
 #include "ctl_test_util.h"
 #include "kvx_fileop.h"
@@ -415,6 +416,140 @@ TEST_F(Client, TheRepairReportNamesTheSavedEntriesUnderBothHeadings) {
   ASSERT_TRUE(WithRobot([&] { return client.StripDamageShieldrix(); }));
   client.GetArchivInfo(info);
   EXPECT_EQ(info.dwRecoveryLevel, 0u);
+}
+
+// A request filled by the host: its defaults make a ZIP archive of one file; GZIP takes one file
+// only, two show the box before anything is sent to the control.
+TEST_F(Client, CompressingByARequest) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  const std::string a = (dir.path() / "src" / "a.txt").string(), b = (dir.path() / "src" / "b.txt").string();
+  const struct {
+    int format;
+    std::vector<std::string> files;
+    const char* archive;
+    bool made;
+    const char* peer;  // lists or unpacks what was made
+    std::string expected;
+  } cases[] = {
+      {1, {a}, "one.zip", true, "unzip -p one.zip a.txt", "alpha\n"},
+      {1, {a, b}, "two.zip", true, "unzip -Z1 two.zip", "a.txt\nb.txt\n"},
+      {8, {a}, "one.gz", true, "gzip -dc one.gz", "alpha\n"},
+      {8, {a, b}, "two.gz", false, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    CompressRequest job;
+    job.nFormat = c.format;
+    job.nFlags = 2;  // no progress dialog
+    job.hParentWnd = host.m_hWnd;
+    for (const auto& f : c.files) job.files.Add(f.c_str());
+    job.strArchivName = (dir.path() / "made" / c.archive).string().c_str();
+    std::vector<zkui::MessageBoxSeen> boxes;
+    EXPECT_EQ(WithRobot([&] { return client.CompressWithOptions(job); }, IDOK, &boxes), c.made ? TRUE : FALSE)
+        << c.archive;
+    EXPECT_EQ(fs::exists(dir.path() / "made" / c.archive), c.made) << c.archive;
+    if (c.made) {
+      std::string out;
+      EXPECT_EQ(RunPeer(c.peer, dir.path() / "made", &out), 0) << c.archive;
+      EXPECT_EQ(out, c.expected) << c.archive;
+      EXPECT_TRUE(boxes.empty()) << c.archive;
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, "Mit diesem Archivformat kann nur eine Datei komprimiert werden !");
+    }
+  }
+  // Nothing is reopened or told, and the source files stay.
+  EXPECT_TRUE(client.GetArchivName().IsEmpty());
+  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_TRUE(fs::exists(a));
+}
+
+// The wizard's values carried out without showing it: a new archive named after the files'
+// folder in the compress folder, reopened, and the host told of the folder and the archive.
+TEST_F(Client, CompressingByTheWizardWithoutShowingIt) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(out);
+  client.m_strCompressFolder = out.string().c_str();
+  CStringArray files;
+  files.Add((dir.path() / "src" / "a.txt").string().c_str());
+  files.Add((dir.path() / "src" / "docs").string().c_str());
+  ASSERT_TRUE(WithRobot([&] { return client.CompressByWizard(files, "", 4); }));
+  const std::string made = (out / "src").string();
+  EXPECT_EQ(lstrcmpiA(client.GetArchivName(), made.c_str()), 0) << static_cast<LPCSTR>(client.GetArchivName());
+  std::string list;
+  EXPECT_EQ(RunPeer("unzip -Z1 src", out, &list), 0);
+  EXPECT_NE(list.find("a.txt\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("docs/c.txt\n"), std::string::npos) << list;
+  ArchivInfoBlock info{};
+  client.GetArchivInfo(info);
+  EXPECT_EQ(info.dwFileFormat2, 1u);
+  const auto seen = TakeNotifications(host);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER));
+  EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), out.string().c_str()), 0) << seen[0].text;
+  EXPECT_EQ(seen[1].kind, static_cast<WPARAM>(KVX_LOCATION_ARCHIVE));
+  // Adding to the open archive: its format is the control's.
+  Write(dir.path() / "src" / "new.txt", "new\n");
+  CStringArray more;
+  more.Add((dir.path() / "src" / "new.txt").string().c_str());
+  ASSERT_TRUE(WithRobot([&] { return client.CompressByWizard(more, "", 4); }));
+  EXPECT_EQ(RunPeer("unzip -p src new.txt", out, &list), 0);
+  EXPECT_EQ(list, "new\n");
+}
+
+// A backup run: the first makes a ZIP self-extractor with the set's files, the next adds to it;
+// each appends a section to the log beside the set. A damaged set shows its box.
+TEST_F(Client, RunningABackupSet) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  const fs::path sets = dir.path() / "sets";
+  fs::create_directories(sets);
+  Kmp3BackupSet set;
+  set.strArchive = (dir.path() / "backup" / "daily.exe").string().c_str();
+  set.files.Add((dir.path() / "src" / "a.txt").string().c_str());
+  set.files.Add((dir.path() / "src" / "docs").string().c_str());
+  set.bIncludeSubfolders = 1;
+  set.nMethod = 0;
+  fs::create_directories(dir.path() / "backup");
+  const std::string setPath = (sets / "Daily.kbs").string();
+  ASSERT_TRUE(Kmp3WriteBackupSet(setPath.c_str(), set));
+  ASSERT_TRUE(WithRobot([&] { return client.RunBackupSet(setPath.c_str()); }));
+  std::string list;
+  RunPeer("unzip -Z1 daily.exe", dir.path() / "backup", &list);
+  EXPECT_NE(list.find("a.txt\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("docs/c.txt\n"), std::string::npos) << list;
+  std::string content;
+  EXPECT_EQ(RunPeer("unzip -p daily.exe docs/c.txt", dir.path() / "backup", &content) <= 1, true);
+  EXPECT_EQ(content, "charlie\n");
+  const std::string log = Slurp(sets / "Daily.kbl");
+  const std::string stars(68, '*');
+  EXPECT_EQ(log.substr(0, 4 + stars.size() + 2), "\r\n\r\n" + stars + "\r\n") << log;
+  EXPECT_NE(log.find("******* Kompra Backup - "), std::string::npos);
+  const std::string a = (dir.path() / "src" / "a.txt").string() + "\r\n";
+  const std::string c = (dir.path() / "src" / "docs" / "c.txt").string() + "\r\n";
+  EXPECT_NE(log.find(a), std::string::npos) << log;
+  EXPECT_NE(log.find(c), std::string::npos) << log;
+  // The second run adds to the archive and appends a second section.
+  Write(dir.path() / "src" / "docs" / "d.txt", "delta\n");
+  ASSERT_TRUE(WithRobot([&] { return client.RunBackupSet(setPath.c_str()); }));
+  RunPeer("unzip -p daily.exe docs/d.txt", dir.path() / "backup", &content);
+  EXPECT_EQ(content, "delta\n");
+  const std::string twice = Slurp(sets / "Daily.kbl");
+  EXPECT_EQ(twice.substr(0, log.size()), log);
+  EXPECT_NE(twice.find("******* Kompra Backup - ", log.size()), std::string::npos);
+  // Nothing of the client changed and nothing was told.
+  EXPECT_TRUE(client.GetArchivName().IsEmpty());
+  EXPECT_TRUE(TakeNotifications(host).empty());
+  // A damaged set.
+  Write(sets / "Broken.kbs", "\x05" "ab");
+  std::vector<zkui::MessageBoxSeen> boxes;
+  EXPECT_FALSE(WithRobot([&] { return client.RunBackupSet((sets / "Broken.kbs").string().c_str()); }, IDOK, &boxes));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("ist kein g\xfcltiges Backup-Set"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("Broken.kbs"), std::string::npos) << boxes[0].text;
+  EXPECT_FALSE(fs::exists(sets / "Broken.kbl"));
 }
 
 TEST_F(Client, CheckingFilesByFormatMaskAndSelfExtractorQuestion) {
