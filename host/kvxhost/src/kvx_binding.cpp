@@ -89,6 +89,14 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 2200, aboutConstruct, missing);
   ok &= BindOne(module, 2201, aboutDestroy, missing);
   ok &= BindOne(module, 2209, aboutAddModule, missing);
+  ok &= BindOne(module, 5100, kmp3Construct, missing);
+  ok &= BindOne(module, 5101, kmp3Destroy, missing);
+  ok &= BindOne(module, 5103, kmp3CreateControl, missing);
+  ok &= BindOne(module, 5105, kmp3OpenArchiv, missing);
+  ok &= BindOne(module, 5125, kmp3CompressByWizard, missing);
+  ok &= BindOne(module, 5128, kmp3CreateSfxByWizard, missing);
+  ok &= BindOne(module, 5129, kmp3ShowBackupWizard, missing);
+  ok &= BindOne(module, 5130, kmp3RunBackupSet, missing);
   ok &= BindOne(module, 4101, vlrConstruct, missing);
   ok &= BindOne(module, 4102, vlrDestroy, missing);
   ok &= BindOne(module, 4104, vlrCreateControl, missing);

@@ -91,6 +91,15 @@ struct KvxBinding {
   KvxMember<void> aboutDestroy = nullptr;
   KvxMember<void, LPCSTR> aboutAddModule = nullptr;
   // CKvxFileOperation (block 3400) and the library's manager (export 3400)
+  // CKmp3ArchivClient (block 5100)
+  KvxMember<void, DWORD> kmp3Construct = nullptr;
+  KvxMember<void> kmp3Destroy = nullptr;
+  KvxMember<BOOL> kmp3CreateControl = nullptr;
+  KvxMember<BOOL, LPCSTR, BOOL> kmp3OpenArchiv = nullptr;
+  KvxMember<BOOL, const CStringArray&, LPCSTR, int> kmp3CompressByWizard = nullptr;
+  KvxMember<BOOL> kmp3CreateSfxByWizard = nullptr;
+  INT_PTR (*kmp3ShowBackupWizard)() = nullptr;
+  KvxMember<BOOL, LPCSTR> kmp3RunBackupSet = nullptr;
   // CVlrArchivClient (block 4100)
   KvxMember<void, DWORD> vlrConstruct = nullptr;
   KvxMember<void> vlrDestroy = nullptr;

@@ -41,6 +41,7 @@
 #include "KvxMessageBox.h"
 #include "KvxProgressStatusBar.h"
 #include "KvxSysInfo.h"
+#include "Kmp3ArchivClient.h"
 #include "VlrArchivClient.h"
 #include "KvxTray.h"
 #include "framework/framework.h"
@@ -831,6 +832,7 @@ class CHostApp : public CWinApp {
       if (commandLine.Find(o.option) >= 0) wnd.PostMessage(WM_COMMAND, o.command);
     FileOperations(commandLine);
     Encryption(commandLine);
+    Archiver(commandLine);
     const int quick = commandLine.Find("/quickview=");
     if (quick >= 0) wnd.ShowQuickView(commandLine.Mid(quick + 11));
     const int box = commandLine.Find("/msgbox=");
@@ -839,6 +841,43 @@ class CHostApp : public CWinApp {
       if (n >= 1 && n <= ID_LIB_MSG_LAST - ID_LIB_MSG_FIRST + 1) wnd.PostMessage(WM_COMMAND, ID_LIB_MSG_FIRST + n - 1);
     }
     return TRUE;
+  }
+
+  // "/kmp3wizard=FILE" the compress wizard for a new archive of the file, "/kmp3sfx=ARCHIVE" the
+  // self-extractor wizard for an archive, "/kmp3backup" the backup wizard, and "/B /F SET" (as
+  // the backup wizard's shortcut starts the host) a run of the backup set.
+  void Archiver(const CString& commandLine) {
+    if (commandLine.Find("/kmp3backup") >= 0) kvx.kmp3ShowBackupWizard();
+    auto argument = [&](int at) {
+      CString text = commandLine.Mid(at);
+      text.TrimLeft();
+      if (text.GetLength() && text[0] == '"') {
+        text = text.Mid(1);
+        if (text.Find('"') >= 0) text = text.Left(text.Find('"'));
+      } else if (text.Find(' ') >= 0) {
+        text = text.Left(text.Find(' '));
+      }
+      return text;
+    };
+    const int backup = commandLine.Find("/B /F ");
+    const int wizard = commandLine.Find("/kmp3wizard=");
+    const int sfx = commandLine.Find("/kmp3sfx=");
+    if (backup < 0 && wizard < 0 && sfx < 0) return;
+    ::CoInitialize(nullptr);
+    KvxObject<CKmp3ArchivClient> client;
+    kvx.kmp3Construct(client.get(), 0);
+    if (kvx.kmp3CreateControl(client.get())) {
+      if (backup >= 0) kvx.kmp3RunBackupSet(client.get(), argument(backup + 6));
+      if (wizard >= 0) {
+        CStringArray files;
+        files.Add(argument(wizard + 12));
+        kvx.kmp3CompressByWizard(client.get(), files, "", 0);
+      }
+      if (sfx >= 0 && kvx.kmp3OpenArchiv(client.get(), argument(sfx + 9), TRUE))
+        kvx.kmp3CreateSfxByWizard(client.get());
+    }
+    kvx.kmp3Destroy(client.get());
+    ::CoUninitialize();
   }
 
   // "/vlrencrypt=FILE", "/vlrwizard=FILE", "/vlrencryptany=FILE" (the dialog or the wizard by the
