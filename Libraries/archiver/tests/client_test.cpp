@@ -13,6 +13,7 @@
 
 #include "Kmp3ArchivClient.h"
 #include "Kmp3FileLists.h"
+#include "Kmp3Wizard.h"
 #include "Kmp3Resources.h"
 #include "ctl_test_util.h"
 #include "kvx_fileop.h"
@@ -550,6 +551,57 @@ TEST_F(Client, RunningABackupSet) {
   EXPECT_NE(boxes[0].text.find("ist kein g\xfcltiges Backup-Set"), std::string::npos) << boxes[0].text;
   EXPECT_NE(boxes[0].text.find("Broken.kbs"), std::string::npos) << boxes[0].text;
   EXPECT_FALSE(fs::exists(sets / "Broken.kbl"));
+}
+
+// The drivers of a finished wizard: a new archive into a folder that does not exist yet (made
+// with its parents), and a self-extractor made from the open archive, which stays open.
+TEST_F(Client, TheWizardDriversCarryOutTheSheet) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  CKmp3DlgWizSheet sheet(&client, nullptr, 0);
+  sheet.m_files.Add((dir.path() / "src" / "b.txt").string().c_str());
+  const fs::path deep = dir.path() / "new" / "deeper" / "b.zip";
+  sheet.m_strArchivName = deep.string().c_str();
+  sheet.m_nFormat = 1;
+  sheet.m_bSfx = 0;
+  sheet.m_bNewArchive = 1;
+  sheet.m_strPassword.Empty();
+  ASSERT_TRUE(WithRobot([&] { return client.RunCompress(&sheet); }));
+  std::string out;
+  EXPECT_EQ(RunPeer("unzip -p b.zip b.txt", deep.parent_path(), &out), 0);
+  EXPECT_EQ(out, "bravo bravo\n");
+  EXPECT_EQ(lstrcmpiA(client.GetArchivName(), deep.string().c_str()), 0);
+  EXPECT_EQ(TakeNotifications(host).size(), 2u);
+  // The open archive becomes a self-extractor; only the folder is told.
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  CKmp3DlgWizSheet sfx(&client, nullptr, 0);
+  const fs::path exe = dir.path() / "sfx" / "a.exe";
+  sfx.m_strArchivName = exe.string().c_str();
+  sfx.m_nFormat = 1;
+  sfx.m_bSfxFromArchive = 1;
+  sfx.m_nSfxType = 0;
+  sfx.m_nSfxSystem = 2;
+  sfx.m_nVolumeSize = 0;
+  ASSERT_TRUE(WithRobot([&] { return sfx.RunOperation(); }));
+  EXPECT_EQ(RunPeer("unzip -p a.exe docs/c.txt", exe.parent_path(), &out) <= 1, true);
+  EXPECT_EQ(out, "charlie\n");
+  EXPECT_EQ(client.GetArchivName(), CString(archive.c_str()));
+  const auto seen = TakeNotifications(host);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER));
+  EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), exe.parent_path().string().c_str()), 0) << seen[0].text;
+}
+
+// A cabinet makes no self-extractor: the wizard is not shown.
+TEST_F(Client, NoSelfExtractorWizardForACabinet) {
+  ASSERT_EQ(RunPeer("(cd src && gcab -c ../a.cab a.txt b.txt)", dir.path()), 0);
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv((dir.path() / "a.cab").string().c_str(), TRUE));
+  std::vector<zkui::MessageBoxSeen> boxes;
+  EXPECT_FALSE(WithRobot([&] { return client.CreateSfxByWizard(); }, IDOK, &boxes));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "SFX nicht moeglich");
 }
 
 TEST_F(Client, CheckingFilesByFormatMaskAndSelfExtractorQuestion) {
