@@ -203,6 +203,12 @@ kvxhost-vlr-wizard-20265 Softwareinstallationen /vlrwizard=C:\windows /nocontrol
 kvxhost-vlr-wizard-20266 Hinweisdialog /vlrwizard=C:\windows /nocontrol /vlrpage=20266
 kvxhost-vlr-wizard-20267 Informationsdialog /vlrwizard=C:\windows /nocontrol /vlrpage=20267
 kvxhost-vlr-wizard-20268 Zielsystem /vlrwizard=C:\windows /nocontrol /vlrpage=20268
+kvxhost-ftp-connect FTP_verbinden /ftpconnect
+kvxhost-ftp-firewall Firewall /ftpconnect /ftpfirewall
+kvxhost-ftp-settings FTP-Einstellungen /ftpsettings
+kvxhost-ftp-sites FTP-Einstellungen /ftpsettings=1
+kvxhost-ftp-properties Eigenschaften_von /ftpproperties
+kvxhost-ftp-properties-2 Eigenschaften_von /ftpproperties=2
 kvxhost-msgbox-1 Meldungsfenster /msgbox=1
 kvxhost-msgbox-2 Meldungsfenster /msgbox=2
 kvxhost-msgbox-3 Meldungsfenster /msgbox=3

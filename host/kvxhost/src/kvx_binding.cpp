@@ -106,6 +106,11 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 4110, vlrEncryptDialog, missing);
   ok &= BindOne(module, 4112, vlrDecryptDialog, missing);
   ok &= BindOne(module, 4050, vlrSettingsDialog, missing);
+  ok &= BindOne(module, 6240, ftpSiteConstruct, missing);
+  ok &= BindOne(module, 6243, ftpSiteDestroy, missing);
+  ok &= BindOne(module, 6050, ftpConnectDialog, missing);
+  ok &= BindOne(module, 6051, ftpSettingsDialog, missing);
+  ok &= BindOne(module, 6053, ftpPropertiesDialog, missing);
   ok &= BindOne(module, 3400, fileOperation, missing);
   ok &= BindOne(module, 3405, fileOpCopyMove, missing);
   ok &= BindOne(module, 3406, fileOpDelete, missing);
@@ -206,8 +211,7 @@ const std::vector<unsigned>& KvxExportedOrdinals() {
     add(3450, 3456);
     add(3500, 3511);
     v.push_back(6000);
-    v.push_back(6052);
-    v.push_back(6054);
+    add(6050, 6054);
     add(6240, 6245);
     return v;
   }();

@@ -9,6 +9,7 @@ class CKvxSysInfo;
 class CKvxSplashThread;
 struct FilePropertiesInfo;
 class CKvxFileFilter;
+class CFtpSite;
 
 class CWnd;
 
@@ -110,6 +111,12 @@ struct KvxBinding {
   KvxMember<BOOL, const CStringArray&, LPCSTR, int> vlrEncryptDialog = nullptr;
   KvxMember<BOOL, const CStringArray&, int> vlrDecryptDialog = nullptr;
   INT_PTR (*vlrSettingsDialog)(CWnd*, DWORD, int) = nullptr;
+  // The FTP front end's dialogs (6050, 6051, 6053)
+  KvxMember<void> ftpSiteConstruct = nullptr;
+  KvxMember<void> ftpSiteDestroy = nullptr;
+  INT_PTR (*ftpConnectDialog)(CFtpSite*, LPCSTR, CWnd*) = nullptr;
+  INT_PTR (*ftpSettingsDialog)(CWnd*, int) = nullptr;
+  int (*ftpPropertiesDialog)(CPtrArray*, DWORD*, DWORD*) = nullptr;
   void* fileOperation = nullptr;
   BOOL (*fileOpCopyMove)(const CStringArray&, LPCSTR, LPCSTR, BOOL, DWORD, CKvxFileFilter*, BOOL) = nullptr;
   KvxMember<BOOL, const CStringArray&, LPCSTR, DWORD, BOOL> fileOpDelete = nullptr;

@@ -40,6 +40,7 @@
 #include "KvxMenu.h"
 #include "KvxMessageBox.h"
 #include "KvxProgressStatusBar.h"
+#include "FtpDialogs.h"
 #include "KvxSysInfo.h"
 #include "Kmp3ArchivClient.h"
 #include "VlrArchivClient.h"
@@ -833,6 +834,7 @@ class CHostApp : public CWinApp {
     FileOperations(commandLine);
     Encryption(commandLine);
     Archiver(commandLine);
+    Ftp(commandLine);
     const int quick = commandLine.Find("/quickview=");
     if (quick >= 0) wnd.ShowQuickView(commandLine.Mid(quick + 11));
     const int box = commandLine.Find("/msgbox=");
@@ -878,6 +880,55 @@ class CHostApp : public CWinApp {
     }
     kvx.kmp3Destroy(client.get());
     ::CoUninitialize();
+  }
+
+  static void CALLBACK ClickFirewallBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    if (HWND dialog = ::FindWindowA(nullptr, "FTP verbinden"))
+      ::PostMessageA(::GetDlgItem(dialog, 21510), BM_CLICK, 0, 0);
+  }
+
+  // The FTP front end's dialogs: "/ftpconnect" (or "/ftpconnect=ftp://HOST/PATH") the connect
+  // dialog, "/ftpfirewall" with its firewall dialog, "/ftpsettings" the settings sheet
+  // ("/ftpsettings=1" on its sites page), "/ftpproperties" the properties of one server
+  // file and "/ftpproperties=2" those of two entries.
+  void Ftp(const CString& commandLine) {
+    const int connect = commandLine.Find("/ftpconnect");
+    if (connect >= 0) {
+      CString location;
+      if (commandLine.Mid(connect + 11, 1) == "=") {
+        location = commandLine.Mid(connect + 12);
+        if (location.Find(' ') >= 0) location = location.Left(location.Find(' '));
+      }
+      ::CoInitialize(nullptr);
+      // With "/ftpfirewall" the firewall box is clicked once the dialog is up.
+      if (commandLine.Find("/ftpfirewall") >= 0) ::SetTimer(nullptr, 0, 700, &ClickFirewallBox);
+      KvxObject<CFtpSite> site;
+      kvx.ftpSiteConstruct(site.get());
+      kvx.ftpConnectDialog(site.get(), location, m_pMainWnd);
+      kvx.ftpSiteDestroy(site.get());
+      ::CoUninitialize();
+    }
+    const int settings = commandLine.Find("/ftpsettings");
+    if (settings >= 0) {
+      ::CoInitialize(nullptr);
+      kvx.ftpSettingsDialog(m_pMainWnd, commandLine.Mid(settings + 12, 2) == "=1" ? 1 : -1);
+      ::CoUninitialize();
+    }
+    const int properties = commandLine.Find("/ftpproperties");
+    if (properties >= 0) {
+      const DWORD ftp = 0x100000, rwxr_x___ = 0x40000000 | 0x20000000 | 0x10000000 | 0x8000000 | 0x2000000;
+      SYSTEMTIME when = {2026, 11, 0, 27, 9, 30, 0, 0};
+      FILETIME written = {};
+      ::SystemTimeToFileTime(&when, &written);
+      FtpEntry file{"bericht.txt", "bericht.txt", "/pub/texte", 0, written, 48213, ftp | rwxr_x___};
+      FtpEntry folder{"bilder", "bilder", "/pub/texte", 0, written, 0, ftp | 0x10 | 0x40000000};
+      CPtrArray entries;
+      entries.Add(&file);
+      if (commandLine.Mid(properties + 14, 2) == "=2") entries.Add(&folder);
+      DWORD set = 0, decided = 0;
+      kvx.ftpPropertiesDialog(&entries, &set, &decided);
+    }
   }
 
   // "/vlrencrypt=FILE", "/vlrwizard=FILE", "/vlrencryptany=FILE" (the dialog or the wizard by the
