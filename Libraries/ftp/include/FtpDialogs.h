@@ -249,7 +249,6 @@ class CFtpDlgSitesPage : public CPropertyPage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnHelpInfo(HELPINFO* info) { return FtpHelpOnControl(this, info); }
   void OnContextMenu(CWnd* window, CPoint) { FtpHelpMenuFor(this, window); }
-  LRESULT OnStored(WPARAM, LPARAM);
 
   CFtpSitesListCtrl m_list;
   CKvxBrowseEdit m_localDirEdit;
@@ -262,6 +261,7 @@ class CFtpDlgSitesPage : public CPropertyPage {
   void LoadSelection();
   BOOL StoreSelection();
   BOOL m_bStoring;
+  BOOL m_bRefused;  // the last check failed and no field changed since
   DECLARE_MESSAGE_MAP()
 };
 

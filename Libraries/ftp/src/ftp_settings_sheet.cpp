@@ -23,9 +23,6 @@ const UINT kSiteControls[] = {IDC_FTP_SITE_ADDRESS,  IDC_FTP_SITE_USER,    IDC_F
                               IDC_FTP_SITE_RETRIES,  IDC_FTP_SITE_PAUSE,   IDC_FTP_SITE_PORT,
                               IDC_FTP_SITE_FIREWALL, IDC_FTP_SITE_PASSIVE};
 
-// Tells the sites page that an edit lost the focus, once the exchange it caused is over.
-constexpr UINT WM_FTP_STORED = WM_APP + 0x51;
-
 int PortOf(short stored) { return static_cast<unsigned short>(stored); }
 
 }  // namespace
@@ -240,7 +237,6 @@ IMPLEMENT_DYNAMIC(CFtpDlgSitesPage, CPropertyPage)
 BEGIN_MESSAGE_MAP(CFtpDlgSitesPage, CPropertyPage)
   ON_WM_HELPINFO()
   ON_WM_CONTEXTMENU()
-  ON_MESSAGE(WM_FTP_STORED, OnStored)
 END_MESSAGE_MAP()
 
 CFtpDlgSitesPage::CFtpDlgSitesPage()
@@ -249,7 +245,8 @@ CFtpDlgSitesPage::CFtpDlgSitesPage()
       m_bLoaded(FALSE),
       m_bModified(FALSE),
       m_histories(kSitesHistories, 7),
-      m_bStoring(FALSE) {
+      m_bStoring(FALSE),
+      m_bRefused(FALSE) {
   m_psp.dwFlags &= ~PSP_HASHELP;
   m_fields.firewall = {g_ftpSettings.m_nFirewall, CString(), CString(), CString(), PortOf(g_ftpSettings.m_nFirewallPort)};
 }
@@ -280,6 +277,7 @@ void CFtpDlgSitesPage::LoadSelection() {
   m_bLoaded = FALSE;
   UpdateData(FALSE);
   m_bLoaded = TRUE;
+  m_bRefused = FALSE;
   for (UINT id : kSiteControls) ::EnableWindow(::GetDlgItem(m_hWnd, static_cast<int>(id)), site != nullptr);
 }
 
@@ -289,11 +287,6 @@ BOOL CFtpDlgSitesPage::StoreSelection() {
   if (!UpdateData(TRUE)) return FALSE;
   m_fields.To(*site);
   return TRUE;
-}
-
-LRESULT CFtpDlgSitesPage::OnStored(WPARAM, LPARAM) {
-  m_bStoring = FALSE;
-  return 0;
 }
 
 BOOL CFtpDlgSitesPage::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -310,14 +303,16 @@ BOOL CFtpDlgSitesPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (m_bLoaded && lParam && (code == BN_CLICKED || code == EN_CHANGE)) {
     m_bModified = TRUE;
     SetModified(TRUE);
+    if (code == EN_CHANGE) m_bRefused = FALSE;
   }
   if (lParam && code == BN_CLICKED && id == IDC_FTP_SITE_FIREWALL)
     FtpOnFirewallBox(this, IDC_FTP_SITE_FIREWALL, m_fields.firewall);
-  // A failed check moves the focus back, which ends another edit's focus: one check at a time.
-  if (lParam && code == EN_KILLFOCUS && !m_bStoring) {
+  // A refused value is reported once: the focus that its question and the return to the field
+  // move about checks nothing again until a field was changed.
+  if (lParam && code == EN_KILLFOCUS && !m_bStoring && !m_bRefused) {
     m_bStoring = TRUE;
-    StoreSelection();
-    PostMessage(WM_FTP_STORED);
+    if (!StoreSelection()) m_bRefused = TRUE;
+    m_bStoring = FALSE;
   }
   return CPropertyPage::OnCommand(wParam, lParam);
 }
