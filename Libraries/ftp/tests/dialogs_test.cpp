@@ -267,6 +267,71 @@ TEST_F(FtpDialogs, SitesButtonEndsTheConnectDialogWhenNoSiteIsLeft) {
   EXPECT_EQ(count, 2);  // the sheet was cancelled, but the list changed at once
 }
 
+// Every control of the dialogs that takes input has its help text (the string of its id).
+// The ids of those without one; the first entry counts the controls looked at.
+std::vector<int> ControlsWithoutHelp(HWND window) {
+  std::vector<int> missing = {0};
+  struct Walk {
+    static BOOL CALLBACK Child(HWND child, LPARAM out) {
+      const int id = ::GetDlgCtrlID(child);
+      char cls[32] = {};
+      ::GetClassNameA(child, cls, sizeof cls);
+      // Texts, icons and the list's inner windows say nothing of their own.
+      if (id < 21500 || id > 21620 || _stricmp(cls, "Static") == 0) return TRUE;
+      ++(*reinterpret_cast<std::vector<int>*>(out))[0];
+      char text[8] = {};
+      if (!::LoadStringA(::GetModuleHandleA(nullptr), static_cast<UINT>(id), text, sizeof text))
+        reinterpret_cast<std::vector<int>*>(out)->push_back(id);
+      return TRUE;
+    }
+  };
+  ::EnumChildWindows(window, &Walk::Child, reinterpret_cast<LPARAM>(&missing));
+  return missing;
+}
+
+TEST_F(FtpDialogs, EveryInputHasItsHelpText) {
+  MakeSites({{"eins", "ftp.eins.example"}});
+  std::vector<int> connect, firewall, general, sites, transfer;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_FTP_CON_SITE).Then([&](HWND w) {
+    connect = ControlsWithoutHelp(w);
+    return true;
+  });
+  robot.Click(IDC_FTP_CON_FIREWALL).WaitFor(IDC_FTP_FW_ADDRESS).Then([&](HWND w) {
+    firewall = ControlsWithoutHelp(w);
+    return true;
+  });
+  robot.Click(IDCANCEL).WaitFor(IDC_FTP_CON_SITE).Click(IDC_FTP_CON_SITES).WaitFor(IDC_FTP_SITE_LIST);
+  robot.Then([&](HWND w) {
+    sites = ControlsWithoutHelp(w);
+    ::PostMessageA(w, PSM_SETCURSEL, 0, 0);
+    return true;
+  });
+  robot.WaitFor(IDC_FTP_GEN_EXT_LIST).Then([&](HWND w) {
+    general = ControlsWithoutHelp(w);
+    return true;
+  });
+  robot.Click(IDCANCEL).WaitFor(IDC_FTP_CON_SITE).Click(IDCANCEL).Start();
+  CFtpSite record;
+  EXPECT_EQ(FtpConnectDialog(&record, nullptr, nullptr), IDCANCEL) << robot.Report();
+  zkui::Robot copy;
+  copy.WaitFor(IDC_FTP_TR_TYPE).Then([&](HWND w) {
+    transfer = ControlsWithoutHelp(w);
+    return true;
+  });
+  copy.Click(IDCANCEL).Start();
+  CFtpDlgTransfer dialog(nullptr);
+  dialog.m_nDirection = CFtpDlgTransfer::kDownload;
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL) << copy.Report();
+  const struct {
+    const std::vector<int>* missing;
+    int controls;
+  } expected[] = {  // the general page is looked at with the sites page beside it
+      {&connect, 13}, {&firewall, 12}, {&general, 28}, {&sites, 11}, {&transfer, 6}};
+  for (const auto& e : expected) EXPECT_EQ(*e.missing, std::vector<int>{e.controls});
+  EXPECT_TRUE(robot.Done() && copy.Done());
+}
+
 // The settings sheet.
 
 TEST_F(FtpDialogs, SheetOpensThePageLastShown) {
