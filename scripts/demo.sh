@@ -209,6 +209,18 @@ kvxhost-ftp-settings FTP-Einstellungen /ftpsettings
 kvxhost-ftp-sites FTP-Einstellungen /ftpsettings=1
 kvxhost-ftp-properties Eigenschaften_von /ftpproperties
 kvxhost-ftp-properties-2 Eigenschaften_von /ftpproperties=2
+kvxhost-kmp3-wizard-17260 Name_und_Format /kmp3wizard=C:\windows /nocontrol
+kvxhost-kmp3-wizard-17261 Komprimierungs-Assistent_-_Dateiauswahl /kmp3wizard=C:\windows /nocontrol /vlrpage=17261
+kvxhost-kmp3-wizard-17262 Kompressionsrate /kmp3wizard=C:\windows /nocontrol /vlrpage=17262
+kvxhost-kmp3-wizard-17263 Komprimierungs-Assistent_-_SFX-Typ /kmp3wizard=C:\windows /nocontrol /vlrpage=17263
+kvxhost-kmp3-wizard-17264 Komprimierungs-Assistent_-_Normales_SFX /kmp3wizard=C:\windows /nocontrol /vlrpage=17264
+kvxhost-kmp3-wizard-17265 Komprimierungs-Assistent_-_SFX_f /kmp3wizard=C:\windows /nocontrol /vlrpage=17265
+kvxhost-kmp3-wizard-17266 Komprimierungs-Assistent_-_Hinweisdialog /kmp3wizard=C:\windows /nocontrol /vlrpage=17266
+kvxhost-kmp3-wizard-17267 Komprimierungs-Assistent_-_Informationsdialog /kmp3wizard=C:\windows /nocontrol /vlrpage=17267
+kvxhost-kmp3-wizard-17268 Komprimierungs-Assistent_-_Zielsystem /kmp3wizard=C:\windows /nocontrol /vlrpage=17268
+kvxhost-kmp3-backup-17231 Backup-Set /kmp3backup
+kvxhost-kmp3-backup-17232 Methode_(Schritt /kmp3backup /vlrpage=17232
+kvxhost-kmp3-backup-17230 Dateiauswahl_(Schritt /kmp3backup /vlrpage=17230
 kvxhost-msgbox-1 Meldungsfenster /msgbox=1
 kvxhost-msgbox-2 Meldungsfenster /msgbox=2
 kvxhost-msgbox-3 Meldungsfenster /msgbox=3

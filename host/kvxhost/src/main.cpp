@@ -868,7 +868,13 @@ class CHostApp : public CWinApp {
     ::CoInitialize(nullptr);
     KvxObject<CKmp3ArchivClient> client;
     kvx.kmp3Construct(client.get(), 0);
-    if (kvx.kmp3CreateControl(client.get())) {
+    // "/nocontrol": the wizards' pages without the control (for a look at them).
+    const BOOL withControl = commandLine.Find("/nocontrol") < 0;
+    if (!withControl && wizard >= 0) {
+      CStringArray files;
+      files.Add(argument(wizard + 12));
+      kvx.kmp3CompressByWizard(client.get(), files, "", 0);
+    } else if (kvx.kmp3CreateControl(client.get())) {
       if (backup >= 0) kvx.kmp3RunBackupSet(client.get(), argument(backup + 6));
       if (wizard >= 0) {
         CStringArray files;
