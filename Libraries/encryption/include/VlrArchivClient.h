@@ -58,8 +58,14 @@ class CVlrArchivClient : public CObject {
   CFwArray<void*> m_watchThreads;
   CFwArray<void*> m_watchRecords;
 
+  // Decrypts the entries into the open-with folder and opens them: 0 the first with the shell's
+  // program, 1 all with the editor, 2 all with the viewer; 0 and 1 are watched.
+  BOOL OpenEntries(const CStringArray& names, int mode);
   // Ends the watches of programs started on decrypted entries.
   void StopWatchers();
+  // On the client's thread, for a watch: [relative folder, changed copy, ...]; asks about each
+  // copy and encrypts the chosen ones back.
+  void AskReEncrypt(const CStringArray& list);
 
   // The names to encrypt: relative to the common folder, or full paths once the files do not
   // share it (the folder is then emptied). Folders are walked, a wildcard name part is a mask.

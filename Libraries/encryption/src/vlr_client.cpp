@@ -166,11 +166,6 @@ BOOL CVlrArchivClient::ReleaseControl() {
   return TRUE;
 }
 
-void CVlrArchivClient::StopWatchers() {
-  m_watchThreads.RemoveAll();
-  m_watchRecords.RemoveAll();
-}
-
 BOOL CVlrArchivClient::SetArchive(LPCSTR path, BOOL showErrors) {
   g_vlrSettings.Load();
   StopWatchers();

@@ -1,0 +1,135 @@
+// Opening entries of an encrypted archive with a program, and the watches that offer changed
+// copies back for encryption once the program has ended.
+#include "VlrArchivClient.h"
+
+#include "KvxFunctions.h"
+#include "KvxPath.h"
+#include "KvxResourceGuard.h"
+#include "KvxWatch.h"
+#include "TvoUtil.h"
+#include "VeilorX.h"
+#include "VlrResources.h"
+#include "VlrSettings.h"
+#include "vlr_com.h"
+
+#include <shellapi.h>
+
+namespace {
+
+unsigned int MainWindowHandle() {
+  CWnd* main = AfxGetMainWnd();
+  return static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(main ? main->GetSafeHwnd() : nullptr));
+}
+
+CString QuotedCommand(const CString& program, const CStringArray& files) {
+  CString line = "\"" + program + "\"";
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) line += " \"" + files[i] + "\"";
+  return line;
+}
+
+// The program started on the files; null on failure (the last error is kept).
+HANDLE StartProgram(const CString& program, const CStringArray& files, LPCSTR folder) {
+  CString line = QuotedCommand(program, files);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION started = {};
+  if (!::CreateProcessA(nullptr, line.GetBuffer(line.GetLength()), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                        nullptr, folder && *folder ? folder : nullptr, &startup, &started))
+    return nullptr;
+  ::CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
+void PutBack(void* owner, const CStringArray& list) { static_cast<CVlrArchivClient*>(owner)->AskReEncrypt(list); }
+
+}  // namespace
+
+BOOL CVlrArchivClient::OpenEntries(const CStringArray& names, int mode) {
+  g_vlrSettings.Load();
+  const CKvxPath target(m_strOpenWithFolder);
+  CStringArray opened;
+  try {
+    if (!m_control) throw CVlrComError{E_POINTER, CString()};
+    IVeilorArchiv* control = m_control.Get();
+    VARIANT var;
+    ::VariantInit(&var);
+    LONG handle = 0;
+    VlrCheck(control->InitFileNameCollection(&handle, &var));
+    CKvxComPtr<IVeilorFileNameCollection> collection;
+    const HRESULT hr = var.vt == VT_DISPATCH && var.pdispVal
+                           ? var.pdispVal->QueryInterface(IID_IVeilorFileNameCollection,
+                                                          reinterpret_cast<void**>(&collection))
+                           : E_POINTER;
+    struct Clear {
+      VARIANT* v;
+      ~Clear() { ::VariantClear(v); }
+    } clear{&var};
+    VlrCheck(hr);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+      VlrCheck(collection->AddFileName(CVlrBstr(names[i])));
+      CKvxPath copy(target);
+      copy.Append(TvoPathFindFileName(names[i]));
+      opened.Add(copy);
+      m_tempFiles.Add(copy, FALSE);
+    }
+    VlrCheck(control->put_ArchivName(CVlrBstr(m_strArchive)));
+    VlrCheck(control->put_RelativeFolder(CVlrBstr(m_strRelativeFolder)));
+    VlrCheck(control->put_TargetFolder(CVlrBstr(target)));
+    VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
+    VlrCheck(control->put_UIProgressDlg(1));
+    VlrCheck(control->put_UIConfirmReplaceDlg(0));
+    VlrCheck(control->put_CreateFolders(1));
+    KvxRemoveCbtHook();
+    VlrCheck(control->Decrypt(handle));
+  } catch (const CVlrComError& error) {
+    VlrShowComError(error);
+    return FALSE;
+  }
+
+  if (mode == 0) {
+    if (opened.GetSize() == 0) return FALSE;
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpFile = opened[0];
+    info.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExA(&info)) return FALSE;
+    CStringArray first;
+    first.Add(opened[0]);
+    KvxStartWatch(m_watchThreads, m_watchRecords, info.hProcess, m_strRelativeFolder, first, this, &PutBack);
+    return TRUE;
+  }
+  if (mode == 1 || mode == 2) {
+    HANDLE process = StartProgram(mode == 1 ? m_strEditor : m_strViewer, opened, target);
+    if (!process) {
+      KvxShowLastError();
+      return mode == 2;
+    }
+    if (mode == 2) {
+      ::CloseHandle(process);
+      return TRUE;
+    }
+    KvxStartWatch(m_watchThreads, m_watchRecords, process, m_strRelativeFolder, opened, this, &PutBack);
+  }
+  return TRUE;
+}
+
+void CVlrArchivClient::StopWatchers() { KvxStopWatches(m_watchThreads, m_watchRecords); }
+
+void CVlrArchivClient::AskReEncrypt(const CStringArray& list) {
+  if (list.GetSize() < 2) return;
+  CStringArray chosen;
+  for (INT_PTR i = 1; i < list.GetSize(); ++i) {
+    CString text;
+    {
+      CKvxResourceGuard guard;
+      AfxFormatString1(text, IDS_VLR_ASK_UPDATE, list[i]);
+    }
+    if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES) chosen.Add(list[i]);
+  }
+  if (chosen.GetSize() == 0) return;
+  const CString folder = list[0];
+  EncryptDialog(chosen, folder.IsEmpty() ? nullptr : static_cast<LPCSTR>(folder), kVlrEncryptNoReplaceQuestion);
+}

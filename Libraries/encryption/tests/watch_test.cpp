@@ -1,0 +1,169 @@
+// Opening entries with a program: the copies are decrypted, the program started, and once it
+// has ended the changed copies are offered back and encrypted into the archive again.
+#include "KvxPath.h"
+#include "KvxRegKey.h"
+#include "VlrArchivClient.h"
+#include "VlrDialogs.h"
+#include "VlrResources.h"
+#include "VlrSettings.h"
+#include "ctl_test_util.h"
+#include "ui_harness.h"
+
+#include <map>
+
+namespace {
+
+using namespace ctltest;
+
+struct Paths : CStringArray {
+  Paths(std::initializer_list<std::string> paths) {
+    for (const std::string& p : paths) Add(p.c_str());
+  }
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class VlrWatch : public ComApartment {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(Register(zktest::EnginesDir() / "VeilorX.dll")); }
+  void SetUp() override {
+    ComApartment::SetUp();
+    ::SetEnvironmentVariableA("ZK_EDIT_STUB", nullptr);
+    CKvxRegKey key(HKEY_CURRENT_USER, TRUE);
+    key.DeleteKey(HKEY_CURRENT_USER, CVlrSettings::kKey);
+    g_vlrSettings = CVlrSettings();
+    g_vlrSettings.Load();
+    fs::create_directories(dir.path() / "src");
+    fs::create_directories(dir.path() / "open");
+    zktest::WriteFile(dir.path() / "src" / "a.txt", std::vector<unsigned char>(a.begin(), a.end()));
+    zktest::WriteFile(dir.path() / "src" / "b.txt", std::vector<unsigned char>(b.begin(), b.end()));
+    client.m_strEncryptFolder = dir.path().string().c_str();
+    client.m_strOpenWithFolder = (dir.path() / "open").string().c_str();
+    client.m_strEditor = (zktest::EnginesDir() / "zk_edit_stub.exe").string().c_str();
+    ASSERT_TRUE(client.CreateControl());
+    zkui::Robot robot;
+    robot.WaitFor(IDC_VLR_ENC_NAME).Type(IDC_VLR_ENC_PASSWORD, "Kennwort").Click(IDOK);
+    robot.WaitFor(IDC_VLR_CONFIRM_PASSWORD).Type(IDC_VLR_CONFIRM_PASSWORD, "Kennwort").Click(IDOK);
+    robot.Start();
+    const std::string src = (dir.path() / "src").string();
+    ASSERT_TRUE(client.EncryptDialog(Paths{src + "\\a.txt", src + "\\b.txt"}, nullptr, 0)) << robot.Report();
+  }
+  // Runs the thread's messages until the robot is through (or its time is up), then a little
+  // longer for anything that should not come; without a robot for that little time only.
+  static void Pump(zkui::Robot* robot, DWORD extraMs = 300) {
+    const DWORD start = ::GetTickCount();
+    DWORD doneAt = 0;
+    for (;;) {
+      MSG msg;
+      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+      if ((!robot || robot->Done()) && !doneAt) doneAt = ::GetTickCount();
+      if (doneAt && ::GetTickCount() - doneAt > extraMs) return;
+      if (::GetTickCount() - start > 30000) return;
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+  // The archive's entries, decrypted.
+  std::map<std::string, std::string> Contents() {
+    zktest::TempDir out;
+    zkui::Robot robot;
+    robot.WaitFor(2402).Type(2402, "Kennwort").Click(IDOK).Start();
+    std::map<std::string, std::string> found;
+    if (!client.DecryptFiles(out.path().string().c_str(), Paths{"*.*"})) return found;
+    for (auto& e : fs::recursive_directory_iterator(out.path()))
+      if (e.is_regular_file()) found[fs::relative(e.path(), out.path()).generic_string()] = Slurp(e.path());
+    return found;
+  }
+  zktest::TempDir dir;
+  const std::string a = "Inhalt von a", b = "Inhalt von b";
+  CVlrArchivClient client{0};
+};
+
+// Both copies changed by the editor, the first one accepted: only it goes back.
+TEST_F(VlrWatch, ChangedCopiesAskedForOneByOne) {
+  zkui::Robot robot(30000);
+  robot.StepsOnBoxes();
+  robot.WaitFor(2402).Type(2402, "Kennwort").Click(IDOK);  // the control decrypts
+  auto answer = [](int button) {
+    return [button](HWND w) {
+      if (!zkui::Robot::IsMessageBox(w)) return false;
+      ::PostMessageA(w, WM_COMMAND, button, 0);
+      return true;
+    };
+  };
+  robot.Then(answer(IDYES)).Wait(200).Then(answer(IDNO));
+  robot.WaitFor(IDC_VLR_ENC_NAME).Type(IDC_VLR_ENC_PASSWORD, "Kennwort").Click(IDOK);
+  robot.WaitFor(IDC_VLR_CONFIRM_PASSWORD).Type(IDC_VLR_CONFIRM_PASSWORD, "Kennwort").Click(IDOK);
+  robot.Start();
+  ASSERT_TRUE(client.OpenEntries(Paths{"a.txt", "b.txt"}, 1)) << robot.Report();
+  Pump(&robot);
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  const std::string open = (dir.path() / "open").string();
+  ASSERT_EQ(robot.Boxes().size(), 2u);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(robot.Boxes()[i].text, "Die Datei '" + open + (i ? "\\b.txt" : "\\a.txt") +
+                            "' wurde ge\xe4ndert. Soll sie im Archiv aktualisiert werden ?");
+  using Entries = std::map<std::string, std::string>;
+  EXPECT_EQ(Contents(), (Entries{{"a.txt", "geaendert: " + a}, {"b.txt", b}}));
+}
+
+// A program that changes nothing, and one whose watch was ended by reopening the archive
+// before it changed its copy: no question, nothing encrypted.
+TEST_F(VlrWatch, NothingOfferedWithoutAChangeOrAfterTheWatchEnded) {
+  const std::string go = (dir.path() / "go").string();
+  struct {
+    const char* what;
+    std::string editorArgs;
+    bool reopen;
+  } cases[] = {
+      {"nothing changed", "keep=1", false},
+      {"watch ended", "wait=" + go, true},
+  };
+  for (const auto& c : cases) {
+    ::SetEnvironmentVariableA("ZK_EDIT_STUB", c.editorArgs.c_str());
+    zkui::Robot robot(20000);
+    robot.WaitFor(2402).Type(2402, "Kennwort").Click(IDOK).Start();
+    ASSERT_TRUE(client.OpenEntries(Paths{"a.txt"}, 1)) << c.what << robot.Report();
+    if (c.reopen) {
+      ASSERT_TRUE(client.SetArchive(client.GetArchiveName(), TRUE)) << c.what;
+      zktest::WriteFile(go, std::vector<unsigned char>{'1'});
+      // The copy changes after the watch ended.
+      const fs::path copy = dir.path() / "open" / "a.txt";
+      for (int n = 0; n < 200 && Slurp(copy) == a; ++n) ::Sleep(50);
+      EXPECT_EQ(Slurp(copy), "geaendert: " + a) << c.what;
+    } else {
+      // The watch has compared the copy once its thread is over.
+      ASSERT_EQ(client.m_watchThreads.GetSize(), 1) << c.what;
+      auto* thread = static_cast<CWinThread*>(client.m_watchThreads[0]);
+      EXPECT_EQ(::WaitForSingleObject(thread->m_hThread, 20000), WAIT_OBJECT_0) << c.what;
+    }
+    Pump(nullptr, 500);
+    EXPECT_TRUE(robot.Boxes().empty()) << c.what;
+    using Entries = std::map<std::string, std::string>;
+    EXPECT_EQ(Contents(), (Entries{{"a.txt", a}, {"b.txt", b}})) << c.what;
+    fs::remove(go);
+  }
+  ::SetEnvironmentVariableA("ZK_EDIT_STUB", nullptr);
+}
+
+// The viewer is not watched; one that cannot be started shows the system's text and still
+// answers TRUE, an editor that cannot be started FALSE.
+TEST_F(VlrWatch, ProgramsThatCannotStart) {
+  client.m_strViewer = (dir.path() / "fehlt.exe").string().c_str();
+  client.m_strEditor = client.m_strViewer;
+  for (const int mode : {2, 1}) {
+    zkui::Robot robot(20000);
+    robot.WaitFor(2402).Type(2402, "Kennwort").Click(IDOK).Start();
+    EXPECT_EQ(client.OpenEntries(Paths{"b.txt"}, mode), mode == 2) << mode;
+    ASSERT_EQ(robot.Boxes().size(), 1u) << mode << robot.Report();
+    EXPECT_EQ(Slurp(dir.path() / "open" / "b.txt"), b) << mode;
+  }
+  EXPECT_EQ(client.m_watchRecords.GetSize(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Watches on programs started on copies of entries (of an archive, an encrypted archive or a
+// server folder). One thread per program, at idle priority, waits until the program ends and
+// compares the copies' last-write times; the changed paths go back to the thread that started
+// the watch, where the owner asks about them and puts them back. The watch thread calls
+// nothing of its owner: the owner's control belongs to the owner's thread.
+#pragma once
+#include "framework/framework.h"
+
+struct KvxWatchedFile {
+  CString path;
+  FILETIME written;
+};
+
+// Runs on the starting thread with [relative folder, changed path, ...] (at least one path).
+using KvxPutBackProc = void (*)(void* owner, const CStringArray& list);
+
+struct KvxWatchRecord {
+  HANDLE process = nullptr;
+  CString relativeFolder;
+  CFwArray<KvxWatchedFile*> files;
+  void* owner = nullptr;
+  KvxPutBackProc putBack = nullptr;
+  // Set by KvxStopWatches: the thread gives up its wait and hands nothing over.
+  HANDLE stop = nullptr;
+  // A hidden window of the starting thread that receives the changed list.
+  HWND window = nullptr;
+  CStringArray changed;
+};
+
+// Starts a watch of the copies for the process (taken over; null: the program could not be
+// told apart, nothing is ever offered back). The copies' times are read now. The thread object
+// and the record are appended to the owner's two arrays, at the same index.
+void KvxStartWatch(CFwArray<void*>& threads, CFwArray<void*>& records, HANDLE process, LPCSTR relativeFolder,
+                   const CStringArray& copies, void* owner, KvxPutBackProc putBack);
+
+// Ends every watch of the arrays in index order (the started programs keep running) and empties
+// them. Runs on the thread that started the watches.
+void KvxStopWatches(CFwArray<void*>& threads, CFwArray<void*>& records);
+
+// The last-write time of a file opened for reading with read sharing; FALSE when it cannot be
+// opened.
+BOOL KvxReadWriteTime(LPCSTR path, FILETIME& written);

@@ -1,0 +1,124 @@
+// Watch threads on started programs: waiting, comparing file times, handing the changed list
+// to the starting thread through a hidden window of that thread.
+#include "KvxWatch.h"
+
+namespace {
+
+constexpr UINT kChangedMessage = WM_APP + 0x3A1;
+constexpr const char* kWindowClass = "KvxWatchWnd";
+
+HINSTANCE ThisModule() {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&ThisModule), &module);
+  return module;
+}
+
+LRESULT CALLBACK WatchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kChangedMessage) return ::DefWindowProcA(window, message, wParam, lParam);
+  auto* record = reinterpret_cast<KvxWatchRecord*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (!record) return 0;
+  // The put-back may end this very watch (a reopened archive stops all watches): nothing of the
+  // record is touched after the call.
+  CStringArray list;
+  list.Copy(record->changed);
+  record->changed.RemoveAll();
+  void* owner = record->owner;
+  const KvxPutBackProc putBack = record->putBack;
+  if (putBack && list.GetSize() > 1) putBack(owner, list);
+  return 0;
+}
+
+HWND CreateWatchWindow(KvxWatchRecord* record) {
+  const HINSTANCE module = ThisModule();
+  WNDCLASSA wc = {};
+  if (!::GetClassInfoA(module, kWindowClass, &wc)) {
+    wc.lpfnWndProc = &WatchWindowProc;
+    wc.hInstance = module;
+    wc.lpszClassName = kWindowClass;
+    ::RegisterClassA(&wc);
+  }
+  HWND window = ::CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+  if (window) ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
+  return window;
+}
+
+UINT WatchThreadProc(LPVOID parameter) {
+  auto* record = static_cast<KvxWatchRecord*>(parameter);
+  BOOL ended = FALSE;
+  if (record->process) {
+    const HANDLE handles[2] = {record->stop, record->process};
+    ended = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+  }
+  CStringArray list;
+  list.Add(record->relativeFolder);
+  for (INT_PTR i = 0; i < record->files.GetSize(); ++i) {
+    KvxWatchedFile* file = record->files[i];
+    FILETIME now;
+    if (ended && KvxReadWriteTime(file->path, now) && ::CompareFileTime(&now, &file->written) != 0)
+      list.Add(file->path);
+    delete file;
+  }
+  record->files.RemoveAll();
+  if (list.GetSize() > 1 && ::WaitForSingleObject(record->stop, 0) != WAIT_OBJECT_0) {
+    record->changed.Copy(list);
+    ::PostMessageA(record->window, kChangedMessage, 0, 0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+BOOL KvxReadWriteTime(LPCSTR path, FILETIME& written) {
+  HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  const BOOL read = ::GetFileTime(file, nullptr, nullptr, &written);
+  ::CloseHandle(file);
+  return read;
+}
+
+void KvxStartWatch(CFwArray<void*>& threads, CFwArray<void*>& records, HANDLE process, LPCSTR relativeFolder,
+                   const CStringArray& copies, void* owner, KvxPutBackProc putBack) {
+  auto* record = new KvxWatchRecord;
+  record->process = process;
+  record->relativeFolder = relativeFolder ? relativeFolder : "";
+  record->owner = owner;
+  record->putBack = putBack;
+  for (INT_PTR i = 0; i < copies.GetSize(); ++i) {
+    auto* file = new KvxWatchedFile{copies[i], {}};
+    if (!KvxReadWriteTime(file->path, file->written)) file->written = FILETIME{};
+    record->files.Add(file);
+  }
+  record->stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  record->window = CreateWatchWindow(record);
+  CWinThread* thread = AfxBeginThread(&WatchThreadProc, record, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (thread) {
+    thread->m_bAutoDelete = FALSE;
+    thread->SetThreadPriority(THREAD_PRIORITY_IDLE);
+    thread->ResumeThread();
+  }
+  threads.Add(thread);
+  records.Add(record);
+}
+
+void KvxStopWatches(CFwArray<void*>& threads, CFwArray<void*>& records) {
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    auto* record = static_cast<KvxWatchRecord*>(records[i]);
+    auto* thread = i < threads.GetSize() ? static_cast<CWinThread*>(threads[i]) : nullptr;
+    if (record && record->stop) ::SetEvent(record->stop);
+    // The thread only compares file times once its wait is over: it ends promptly.
+    if (thread) {
+      ::WaitForSingleObject(thread->m_hThread, INFINITE);
+      delete thread;
+    } else if (record) {
+      for (INT_PTR f = 0; f < record->files.GetSize(); ++f) delete record->files[f];
+    }
+    if (!record) continue;
+    if (record->window) ::DestroyWindow(record->window);
+    if (record->process) ::CloseHandle(record->process);
+    if (record->stop) ::CloseHandle(record->stop);
+    delete record;
+  }
+  threads.RemoveAll();
+  records.RemoveAll();
+}
