@@ -43,6 +43,9 @@
 #define IDS_VLR_ASK_UPDATE 20315
 #define IDS_VLR_NO_PASSWORD 20325
 
+// "Seite %d", then the six column titles of the printed listing.
+#define IDS_VLR_PRINT_PAGE 20340
+
 #define IDD_VLR_SETTINGS 20280
 #define IDS_VLR_SETTINGS_CAPTION 20327
 #define IDC_VLR_SET_FORMAT 20501

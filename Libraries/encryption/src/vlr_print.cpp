@@ -1,0 +1,65 @@
+// The encrypted archive's listing for the print job, read through a client of its own.
+#include "VlrPrintJob.h"
+
+#include "VeilorX.h"
+#include "VlrArchivClient.h"
+#include "VlrResources.h"
+#include "vlr_com.h"
+
+IMPLEMENT_DYNAMIC(CVlrPrintJobItem, CObject)
+
+CVlrPrintJob::CVlrPrintJob(CWnd* owner, LPCSTR archive, int sortColumn, BOOL reverse)
+    : CKvxListingPrintJob(owner, archive, sortColumn, reverse, IDS_VLR_PRINT_PAGE) {}
+
+CVlrPrintJob::~CVlrPrintJob() = default;
+
+CKvxListingPrintItem* CVlrPrintJob::NewItem(LPCSTR path, int kind, const WIN32_FIND_DATAA& find, DWORD compressed,
+                                            LONG ratio) {
+  return new CVlrPrintJobItem(path, kind, find, compressed, ratio);
+}
+
+BOOL CVlrPrintJob::ReadListing() {
+  CVlrArchivClient client(0);
+  if (!client.CreateControl() || !client.SetArchive(m_strArchive, TRUE)) return FALSE;
+  VARIANT listing;
+  ::VariantInit(&listing);
+  if (!client.EnumObjects(&listing, 20, "")) return TRUE;
+  struct Clear {
+    VARIANT* v;
+    ~Clear() { ::VariantClear(v); }
+  } clear{&listing};
+  // An error of the collection or an entry ends the print run: it reaches the caller of Print.
+  CKvxComPtr<IVeilorFindDataCollection> entries;
+  if (listing.vt != VT_DISPATCH || !listing.pdispVal) return TRUE;
+  VlrCheck(listing.pdispVal->QueryInterface(IID_IVeilorFindDataCollection, reinterpret_cast<void**>(&entries)));
+  long count = 0;
+  VlrCheck(entries->get_Count(&count));
+  for (long i = 1; i <= count; ++i) {
+    VARIANT item;
+    ::VariantInit(&item);
+    VlrCheck(entries->get_Item(i, &item));
+    Clear clearItem{&item};
+    if (item.vt != VT_DISPATCH || !item.pdispVal) continue;
+    CKvxComPtr<IVeilorFindData> found;
+    VlrCheck(item.pdispVal->QueryInterface(IID_IVeilorFindData, reinterpret_cast<void**>(&found)));
+    KvxListingEntry entry;
+    CVlrBstr name;
+    VlrCheck(found->get_FileName(name.Out()));
+    entry.name = name.Ansi();
+    long size = 0, packed = 0, folder = 0;
+    short ratio = 0, attributes = 0;
+    VlrCheck(found->get_Size(&size));
+    VlrCheck(found->get_CompSize(&packed));
+    VlrCheck(found->get_Ratio(&ratio));
+    VlrCheck(found->get_IsDirectory(&folder));
+    VlrCheck(found->get_Attr(&attributes));
+    VlrCheck(found->get_Date(&entry.date));
+    entry.size = static_cast<DWORD>(size);
+    entry.compressed = static_cast<DWORD>(packed);
+    entry.ratio = ratio;
+    entry.folder = folder != 0;
+    entry.attributes = static_cast<WORD>(attributes);
+    AddEntry(entry);
+  }
+  return TRUE;
+}
