@@ -1,0 +1,102 @@
+// The drag source of archive views: delayed CF_HDROP of temporary copies.
+#include "KvxArchiveDragSource.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "KvxFunctions.h"
+#include "TvoUtil.h"
+
+CKvxArchiveDragSource::CKvxArchiveDragSource(CKvxTempFileList& copies, BOOL wipe)
+    : m_hDropBlock(nullptr), m_bRendered(FALSE), m_copies(copies), m_bWipe(wipe) {}
+
+CKvxArchiveDragSource::~CKvxArchiveDragSource() { Clear(); }
+
+void CKvxArchiveDragSource::Clear() {
+  Empty();
+  m_strArchive.Empty();
+  m_strFolder.Empty();
+  m_entries.RemoveAll();
+  ClearMore();
+  if (m_hDropBlock) ::GlobalFree(m_hDropBlock);
+  m_hDropBlock = nullptr;
+  m_bRendered = FALSE;
+}
+
+HGLOBAL CKvxArchiveDragSource::BuildDropBlock(const CStringArray& paths) {
+  const SIZE_T size = static_cast<SIZE_T>(paths.GetSize()) * 260 + 21;
+  HGLOBAL block = ::GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, size);
+  if (!block) return nullptr;
+  auto* bytes = static_cast<BYTE*>(::GlobalLock(block));
+  if (!bytes) {
+    ::GlobalFree(block);
+    return nullptr;
+  }
+  auto* header = reinterpret_cast<DROPFILES*>(bytes);
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = FALSE;
+  SIZE_T at = sizeof(DROPFILES);
+  for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+    const SIZE_T n = std::min<SIZE_T>(static_cast<SIZE_T>(paths[i].GetLength()), 259);
+    std::memcpy(bytes + at, static_cast<LPCSTR>(paths[i]), n);
+    at += n + 1;
+  }
+  ::GlobalUnlock(block);
+  return block;
+}
+
+void CKvxArchiveDragSource::FillCommon(LPCSTR archive, LPCSTR folder, const CStringArray& entries,
+                                       const CStringArray& dropNames) {
+  Clear();
+  m_strArchive = archive ? archive : "";
+  m_strFolder = folder ? folder : "";
+  m_entries.Copy(entries);
+  CStringArray paths;
+  for (INT_PTR i = 0; i < dropNames.GetSize(); ++i) {
+    char path[kTvoMaxPath + 1] = {};
+    lstrcpynA(path, m_copies.GetFolder(), sizeof path);
+    TvoPathAppend(path, TvoPathFindFileName(dropNames[i]));
+    paths.Add(path);
+    m_copies.Add(path, m_bWipe);
+  }
+  m_hDropBlock = BuildDropBlock(paths);
+  DelayRenderData(CF_HDROP);
+}
+
+BOOL CKvxArchiveDragSource::OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medium) {
+  // Nothing is produced before the drop has happened.
+  if ((::GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (::GetAsyncKeyState(VK_RBUTTON) & 0x8000)) return FALSE;
+  CWnd* main = AfxGetMainWnd();
+  if (!main || !main->GetSafeHwnd() || !::IsWindowVisible(main->GetSafeHwnd())) return FALSE;
+  if (!formatEtc || formatEtc->cfFormat != CF_HDROP || !(formatEtc->tymed & TYMED_HGLOBAL) || !medium) return FALSE;
+  if (!m_hDropBlock) return FALSE;
+  if (!m_bRendered) {
+    const RenderResult result = Render(m_copies.GetFolder());
+    if (result == kRefused) return FALSE;
+    m_bRendered = result == kRendered;
+  }
+  HGLOBAL copy = KvxCopyGlobalMemory(nullptr, m_hDropBlock);
+  if (!copy) return FALSE;
+  medium->tymed = TYMED_HGLOBAL;
+  medium->hGlobal = copy;
+  medium->pUnkForRelease = nullptr;
+  return TRUE;
+}
+
+BOOL CKvxArchiveDragSource::ReadDroppedFiles(COleDataObject* data, CStringArray& paths) {
+  paths.RemoveAll();
+  if (!data || !data->IsDataAvailable(CF_HDROP)) return FALSE;
+  HGLOBAL block = data->GetGlobalData(CF_HDROP);
+  if (!block) return FALSE;
+  if (auto* drop = static_cast<HDROP>(::GlobalLock(block))) {
+    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      char path[261] = {};
+      if (::DragQueryFileA(drop, i, path, sizeof path) > 0) paths.Add(path);
+    }
+    ::GlobalUnlock(block);
+  }
+  ::GlobalFree(block);
+  return TRUE;
+}
