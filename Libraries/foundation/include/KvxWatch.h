@@ -28,8 +28,15 @@ struct KvxWatchRecord {
 };
 
 // Starts a watch of the copies for the process (taken over; null: the program could not be
-// told apart, nothing is ever offered back). The copies' times are read now. The thread object
-// and the record are appended to the owner's two arrays, at the same index.
+// told apart, nothing is ever offered back). The copies' times are read now. The owner keeps the
+// thread object (not deleted by itself) and the record until KvxStopWatch.
+KvxWatchRecord* KvxStartWatch(HANDLE process, LPCSTR relativeFolder, const CStringArray& copies, void* owner,
+                              KvxPutBackProc putBack, CWinThread** thread);
+// Ends one watch (the started program keeps running) and frees the thread object and the record.
+// Runs on the thread that started the watch.
+void KvxStopWatch(CWinThread* thread, KvxWatchRecord* record);
+
+// The same for an owner that keeps both in arrays of pointers: appended at the same index.
 void KvxStartWatch(CFwArray<void*>& threads, CFwArray<void*>& records, HANDLE process, LPCSTR relativeFolder,
                    const CStringArray& copies, void* owner, KvxPutBackProc putBack);
 

@@ -77,8 +77,8 @@ BOOL KvxReadWriteTime(LPCSTR path, FILETIME& written) {
   return read;
 }
 
-void KvxStartWatch(CFwArray<void*>& threads, CFwArray<void*>& records, HANDLE process, LPCSTR relativeFolder,
-                   const CStringArray& copies, void* owner, KvxPutBackProc putBack) {
+KvxWatchRecord* KvxStartWatch(HANDLE process, LPCSTR relativeFolder, const CStringArray& copies, void* owner,
+                              KvxPutBackProc putBack, CWinThread** thread) {
   auto* record = new KvxWatchRecord;
   record->process = process;
   record->relativeFolder = relativeFolder ? relativeFolder : "";
@@ -91,34 +91,44 @@ void KvxStartWatch(CFwArray<void*>& threads, CFwArray<void*>& records, HANDLE pr
   }
   record->stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
   record->window = CreateWatchWindow(record);
-  CWinThread* thread = AfxBeginThread(&WatchThreadProc, record, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-  if (thread) {
-    thread->m_bAutoDelete = FALSE;
-    thread->SetThreadPriority(THREAD_PRIORITY_IDLE);
-    thread->ResumeThread();
+  CWinThread* started = AfxBeginThread(&WatchThreadProc, record, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (started) {
+    started->m_bAutoDelete = FALSE;
+    started->SetThreadPriority(THREAD_PRIORITY_IDLE);
+    started->ResumeThread();
   }
+  if (thread) *thread = started;
+  return record;
+}
+
+void KvxStopWatch(CWinThread* thread, KvxWatchRecord* record) {
+  if (record && record->stop) ::SetEvent(record->stop);
+  // The thread only compares file times once its wait is over: it ends promptly.
+  if (thread) {
+    ::WaitForSingleObject(thread->m_hThread, INFINITE);
+    delete thread;
+  } else if (record) {
+    for (INT_PTR f = 0; f < record->files.GetSize(); ++f) delete record->files[f];
+  }
+  if (!record) return;
+  if (record->window) ::DestroyWindow(record->window);
+  if (record->process) ::CloseHandle(record->process);
+  if (record->stop) ::CloseHandle(record->stop);
+  delete record;
+}
+
+void KvxStartWatch(CFwArray<void*>& threads, CFwArray<void*>& records, HANDLE process, LPCSTR relativeFolder,
+                   const CStringArray& copies, void* owner, KvxPutBackProc putBack) {
+  CWinThread* thread = nullptr;
+  KvxWatchRecord* record = KvxStartWatch(process, relativeFolder, copies, owner, putBack, &thread);
   threads.Add(thread);
   records.Add(record);
 }
 
 void KvxStopWatches(CFwArray<void*>& threads, CFwArray<void*>& records) {
-  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
-    auto* record = static_cast<KvxWatchRecord*>(records[i]);
-    auto* thread = i < threads.GetSize() ? static_cast<CWinThread*>(threads[i]) : nullptr;
-    if (record && record->stop) ::SetEvent(record->stop);
-    // The thread only compares file times once its wait is over: it ends promptly.
-    if (thread) {
-      ::WaitForSingleObject(thread->m_hThread, INFINITE);
-      delete thread;
-    } else if (record) {
-      for (INT_PTR f = 0; f < record->files.GetSize(); ++f) delete record->files[f];
-    }
-    if (!record) continue;
-    if (record->window) ::DestroyWindow(record->window);
-    if (record->process) ::CloseHandle(record->process);
-    if (record->stop) ::CloseHandle(record->stop);
-    delete record;
-  }
+  for (INT_PTR i = 0; i < records.GetSize(); ++i)
+    KvxStopWatch(i < threads.GetSize() ? static_cast<CWinThread*>(threads[i]) : nullptr,
+                 static_cast<KvxWatchRecord*>(records[i]));
   threads.RemoveAll();
   records.RemoveAll();
 }
