@@ -12,34 +12,11 @@
 #include "VlrSettings.h"
 #include "vlr_com.h"
 
-#include <shellapi.h>
-
 namespace {
 
 unsigned int MainWindowHandle() {
   CWnd* main = AfxGetMainWnd();
   return static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(main ? main->GetSafeHwnd() : nullptr));
-}
-
-CString QuotedCommand(const CString& program, const CStringArray& files) {
-  CString line = "\"" + program + "\"";
-  for (INT_PTR i = 0; i < files.GetSize(); ++i) line += " \"" + files[i] + "\"";
-  return line;
-}
-
-// The program started on the files; null on failure (the last error is kept).
-HANDLE StartProgram(const CString& program, const CStringArray& files, LPCSTR folder) {
-  CString line = QuotedCommand(program, files);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
-  PROCESS_INFORMATION started = {};
-  if (!::CreateProcessA(nullptr, line.GetBuffer(line.GetLength()), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                        nullptr, folder && *folder ? folder : nullptr, &startup, &started))
-    return nullptr;
-  ::CloseHandle(started.hThread);
-  return started.hProcess;
 }
 
 void PutBack(void* owner, const CStringArray& list) { static_cast<CVlrArchivClient*>(owner)->AskReEncrypt(list); }
@@ -88,32 +65,15 @@ BOOL CVlrArchivClient::OpenEntries(const CStringArray& names, int mode) {
     return FALSE;
   }
 
-  if (mode == 0) {
-    if (opened.GetSize() == 0) return FALSE;
-    SHELLEXECUTEINFOA info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpFile = opened[0];
-    info.nShow = SW_SHOWNORMAL;
-    if (!::ShellExecuteExA(&info)) return FALSE;
-    CStringArray first;
-    first.Add(opened[0]);
-    KvxStartWatch(m_watchThreads, m_watchRecords, info.hProcess, m_strRelativeFolder, first, this, &PutBack);
-    return TRUE;
+  CWinThread* thread = nullptr;
+  KvxWatchRecord* record = nullptr;
+  const BOOL started = KvxOpenCopies(mode, opened, m_strEditor, m_strViewer, target, m_strRelativeFolder, this,
+                                     &PutBack, &thread, &record);
+  if (record) {
+    m_watchThreads.Add(thread);
+    m_watchRecords.Add(record);
   }
-  if (mode == 1 || mode == 2) {
-    HANDLE process = StartProgram(mode == 1 ? m_strEditor : m_strViewer, opened, target);
-    if (!process) {
-      KvxShowLastError();
-      return mode == 2;
-    }
-    if (mode == 2) {
-      ::CloseHandle(process);
-      return TRUE;
-    }
-    KvxStartWatch(m_watchThreads, m_watchRecords, process, m_strRelativeFolder, opened, this, &PutBack);
-  }
-  return TRUE;
+  return started;
 }
 
 void CVlrArchivClient::StopWatchers() { KvxStopWatches(m_watchThreads, m_watchRecords); }

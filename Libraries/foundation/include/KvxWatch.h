@@ -44,6 +44,15 @@ void KvxStartWatch(CFwArray<void*>& threads, CFwArray<void*>& records, HANDLE pr
 // them. Runs on the thread that started the watches.
 void KvxStopWatches(CFwArray<void*>& threads, CFwArray<void*>& records);
 
+// Opens copies of entries with a program: mode 0 the first copy with the shell's program, 1 all
+// with the editor, 2 all with the viewer (a command line of the quoted program and the quoted
+// copies, started in the folder), any other value nothing. Modes 0 and 1 start a watch (thread
+// and record given back, else both null). The result: FALSE when the shell cannot open the copy
+// or the editor cannot be started (its system text shown), TRUE otherwise.
+BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR viewer, LPCSTR folder,
+                   LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CWinThread** thread,
+                   KvxWatchRecord** record);
+
 // The last-write time of a file opened for reading with read sharing; FALSE when it cannot be
 // opened.
 BOOL KvxReadWriteTime(LPCSTR path, FILETIME& written);

@@ -2,6 +2,10 @@
 // to the starting thread through a hidden window of that thread.
 #include "KvxWatch.h"
 
+#include <shellapi.h>
+
+#include "KvxFunctions.h"
+
 namespace {
 
 constexpr UINT kChangedMessage = WM_APP + 0x3A1;
@@ -67,7 +71,60 @@ UINT WatchThreadProc(LPVOID parameter) {
   return 0;
 }
 
+// The program started on the files; null on failure (the last error is kept).
+HANDLE StartProgram(LPCSTR program, const CStringArray& files, LPCSTR folder) {
+  CString line = "\"" + CString(program ? program : "") + "\"";
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) line += " \"" + files[i] + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION started = {};
+  if (!::CreateProcessA(nullptr, line.GetBuffer(line.GetLength()), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                        nullptr, folder && *folder ? folder : nullptr, &startup, &started))
+    return nullptr;
+  ::CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
 }  // namespace
+
+BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR viewer, LPCSTR folder,
+                   LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CWinThread** thread,
+                   KvxWatchRecord** record) {
+  if (thread) *thread = nullptr;
+  if (record) *record = nullptr;
+  auto watch = [&](HANDLE process, const CStringArray& watched) {
+    CWinThread* started = nullptr;
+    KvxWatchRecord* made = KvxStartWatch(process, relativeFolder, watched, owner, putBack, &started);
+    if (thread) *thread = started;
+    if (record) *record = made;
+  };
+  if (mode == 0) {
+    if (copies.GetSize() == 0) return FALSE;
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpFile = copies[0];
+    info.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExA(&info)) return FALSE;
+    CStringArray first;
+    first.Add(copies[0]);
+    watch(info.hProcess, first);
+    return TRUE;
+  }
+  if (mode != 1 && mode != 2) return TRUE;
+  HANDLE process = StartProgram(mode == 1 ? editor : viewer, copies, folder);
+  if (!process) {
+    KvxShowLastError();
+    return mode == 2;
+  }
+  if (mode == 2)
+    ::CloseHandle(process);
+  else
+    watch(process, copies);
+  return TRUE;
+}
 
 BOOL KvxReadWriteTime(LPCSTR path, FILETIME& written) {
   HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
