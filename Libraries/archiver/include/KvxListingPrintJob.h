@@ -84,7 +84,6 @@ class CKvxListingPrintJob : public CKvxPrintJob {
  private:
   UINT m_nFirstString;
   CFwArray<CKvxListingPrintItem*> m_rows;
-  BOOL m_bBegun = FALSE;
 };
 
 // The fixed-width line of the listing.

@@ -218,7 +218,6 @@ BOOL CKvxListingPrintJob::OnPreparePrinting(CPrintInfo* info) { return DoPrepare
 void CKvxListingPrintJob::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
   DeleteRows();
   m_bMoreToPrint = FALSE;
-  m_bBegun = FALSE;
   {
     HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
     const BOOL opened = ReadListing();
@@ -226,14 +225,12 @@ void CKvxListingPrintJob::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
     if (!opened) return;
   }
   m_bMoreToPrint = TRUE;
-  m_bBegun = TRUE;
   CKvxPrintJob::OnBeginPrinting(dc, info);
 }
 
 void CKvxListingPrintJob::OnEndPrinting(CDC* dc, CPrintInfo* info) {
   DeleteRows();
-  if (m_bBegun) CKvxPrintJob::OnEndPrinting(dc, info);
-  m_bBegun = FALSE;
+  CKvxPrintJob::OnEndPrinting(dc, info);
 }
 
 void CKvxListingPrintJob::OnPrint(CDC* dc, CPrintInfo* info) {
