@@ -47,5 +47,5 @@ BOOL CVlrArchivDragSource::Drop(COleDataObject* data, CVlrArchivClient* client, 
   if (!client || !ReadDroppedFiles(data, files)) return FALSE;
   // No usable name: nothing to encrypt, and no success to report.
   if (files.GetSize() == 0) return FALSE;
-  return client->EncryptDialog(files, folder, (flags & kVlrDragMove) ? kVlrEncryptDeleteSources : 0);
+  return client->Encrypt(files, folder, (flags & kVlrDragMove) ? kVlrEncryptDeleteSources : 0);
 }

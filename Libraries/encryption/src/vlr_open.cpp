@@ -91,5 +91,5 @@ void CVlrArchivClient::AskReEncrypt(const CStringArray& list) {
   }
   if (chosen.GetSize() == 0) return;
   const CString folder = list[0];
-  EncryptDialog(chosen, folder.IsEmpty() ? nullptr : static_cast<LPCSTR>(folder), kVlrEncryptNoReplaceQuestion);
+  Encrypt(chosen, folder.IsEmpty() ? nullptr : static_cast<LPCSTR>(folder), kVlrEncryptNoReplaceQuestion);
 }

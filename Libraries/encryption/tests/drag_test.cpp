@@ -42,6 +42,9 @@ class VlrDrag : public ::testing::Test {
     key.DeleteKey(HKEY_CURRENT_USER, CVlrSettings::kKey);
     g_vlrSettings = CVlrSettings();
     g_vlrSettings.Load();
+    // Encrypting back goes through the dialog.
+    g_vlrSettings.m_bWizard = 0;
+    g_vlrSettings.SaveDefaults();
     ASSERT_TRUE(main.CreateEx(0, "STATIC", "Host", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
     app.m_pMainWnd = &main;
     fs::create_directories(dir.path() / "src");

@@ -36,6 +36,9 @@ class VlrWatch : public ComApartment {
     key.DeleteKey(HKEY_CURRENT_USER, CVlrSettings::kKey);
     g_vlrSettings = CVlrSettings();
     g_vlrSettings.Load();
+    // Encrypting back goes through the dialog.
+    g_vlrSettings.m_bWizard = 0;
+    g_vlrSettings.SaveDefaults();
     fs::create_directories(dir.path() / "src");
     fs::create_directories(dir.path() / "open");
     zktest::WriteFile(dir.path() / "src" / "a.txt", std::vector<unsigned char>(a.begin(), a.end()));
