@@ -28,12 +28,12 @@ BOOL CVlrArchivClient::OpenEntries(const CStringArray& names, int mode) {
   const CKvxPath target(m_strOpenWithFolder);
   CStringArray opened;
   try {
-    if (!m_control) throw CVlrComError{E_POINTER, CString()};
+    if (!m_control) KvxRaiseComError(E_POINTER);
     IVeilorArchiv* control = m_control.Get();
     VARIANT var;
     ::VariantInit(&var);
     LONG handle = 0;
-    VlrCheck(control->InitFileNameCollection(&handle, &var));
+    KvxCheck(control->InitFileNameCollection(&handle, &var));
     CKvxComPtr<IVeilorFileNameCollection> collection;
     const HRESULT hr = var.vt == VT_DISPATCH && var.pdispVal
                            ? var.pdispVal->QueryInterface(IID_IVeilorFileNameCollection,
@@ -43,25 +43,25 @@ BOOL CVlrArchivClient::OpenEntries(const CStringArray& names, int mode) {
       VARIANT* v;
       ~Clear() { ::VariantClear(v); }
     } clear{&var};
-    VlrCheck(hr);
+    KvxCheck(hr);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-      VlrCheck(collection->AddFileName(CVlrBstr(names[i])));
+      KvxCheck(collection->AddFileName(CKvxBstr(names[i])));
       CKvxPath copy(target);
       copy.Append(TvoPathFindFileName(names[i]));
       opened.Add(copy);
       m_tempFiles.Add(copy, FALSE);
     }
-    VlrCheck(control->put_ArchivName(CVlrBstr(m_strArchive)));
-    VlrCheck(control->put_RelativeFolder(CVlrBstr(m_strRelativeFolder)));
-    VlrCheck(control->put_TargetFolder(CVlrBstr(target)));
-    VlrCheck(control->put_UIParentWnd(MainWindowHandle()));
-    VlrCheck(control->put_UIProgressDlg(1));
-    VlrCheck(control->put_UIConfirmReplaceDlg(0));
-    VlrCheck(control->put_CreateFolders(1));
+    KvxCheck(control->put_ArchivName(CKvxBstr(m_strArchive)));
+    KvxCheck(control->put_RelativeFolder(CKvxBstr(m_strRelativeFolder)));
+    KvxCheck(control->put_TargetFolder(CKvxBstr(target)));
+    KvxCheck(control->put_UIParentWnd(MainWindowHandle()));
+    KvxCheck(control->put_UIProgressDlg(1));
+    KvxCheck(control->put_UIConfirmReplaceDlg(0));
+    KvxCheck(control->put_CreateFolders(1));
     KvxRemoveCbtHook();
-    VlrCheck(control->Decrypt(handle));
-  } catch (const CVlrComError& error) {
-    VlrShowComError(error);
+    KvxCheck(control->Decrypt(handle));
+  } catch (const CKvxComError& error) {
+    KvxShowComError(error);
     return FALSE;
   }
 
