@@ -23,3 +23,6 @@
 #define IDD_KMP3_MAIN_COMMENT 17257
 #define IDC_KMP3_MAIN_COMMENT 17595
 #define IDC_KMP3_PASSWORD_AGAIN 17634
+
+// "Seite %d", then the six column titles of the printed listing.
+#define IDS_KMP3_PRINT_PAGE 17340

@@ -9,69 +9,18 @@
 #include "VlrSettings.h"
 #include "ctl_test_util.h"
 #include "ui_harness.h"
+#include "zk_print_pages.h"
 
 namespace {
 
 using namespace ctltest;
+using zktest::PrintPages;
 
 struct Paths : CStringArray {
   Paths(std::initializer_list<std::string> paths) {
     for (const std::string& p : paths) Add(p.c_str());
   }
 };
-
-struct Text {
-  int x, y;
-  std::string text;
-};
-
-int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM param) {
-  auto* texts = reinterpret_cast<std::vector<Text>*>(param);
-  if (record->iType == EMR_EXTTEXTOUTW) {
-    const auto* r = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
-    const auto* wide = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(r) + r->emrtext.offString);
-    char text[1024] = {};
-    ::WideCharToMultiByte(1252, 0, wide, static_cast<int>(r->emrtext.nChars), text, sizeof text - 1, nullptr,
-                          nullptr);
-    texts->push_back({r->emrtext.ptlReference.x, r->emrtext.ptlReference.y, text});
-  } else if (record->iType == EMR_EXTTEXTOUTA) {
-    const auto* r = reinterpret_cast<const EMREXTTEXTOUTA*>(record);
-    const char* ansi = reinterpret_cast<const char*>(r) + r->emrtext.offString;
-    texts->push_back({r->emrtext.ptlReference.x, r->emrtext.ptlReference.y, std::string(ansi, r->emrtext.nChars)});
-  }
-  return 1;
-}
-
-// Runs the job's page loop as the print base does, one metafile per page; the texts of each
-// page in drawing order (device units of the metafile).
-std::vector<std::vector<Text>> PrintPages(CKvxListingPrintJob& job, const CRect& area) {
-  std::vector<std::vector<Text>> pages;
-  CPrintInfo info;
-  HDC reference = ::GetDC(nullptr);
-  CDC begin;
-  begin.Attach(::CreateEnhMetaFileA(reference, nullptr, nullptr, nullptr));
-  job.OnBeginPrinting(&begin, &info);
-  ::DeleteEnhMetaFile(::CloseEnhMetaFile(begin.Detach()));
-  for (UINT page = 1; page < 50; ++page) {
-    CDC dc;
-    dc.Attach(::CreateEnhMetaFileA(reference, nullptr, nullptr, nullptr));
-    info.m_nCurPage = page;
-    info.m_rectDraw = area;
-    job.OnPrepareDC(&dc, &info);
-    if (!info.m_bContinuePrinting) {
-      ::DeleteEnhMetaFile(::CloseEnhMetaFile(dc.Detach()));
-      break;
-    }
-    job.OnPrint(&dc, &info);
-    HENHMETAFILE meta = ::CloseEnhMetaFile(dc.Detach());
-    pages.emplace_back();
-    ::EnumEnhMetaFile(nullptr, meta, &CollectText, &pages.back(), nullptr);
-    ::DeleteEnhMetaFile(meta);
-  }
-  job.OnEndPrinting(&begin, &info);
-  ::ReleaseDC(nullptr, reference);
-  return pages;
-}
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
