@@ -1,0 +1,82 @@
+// Dragging entries out of an archive: CF_HDROP rendered on request, checked by its bytes and by
+// the extracted files.
+#include "Kmp3ArchivDragSource.h"
+#include "ctl_test_util.h"
+#include "ui_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Kmp3Drag : public ctltest::ComApartment {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(ctltest::Register(zktest::EnginesDir() / "KompraX3.dll")); }
+  void SetUp() override {
+    ComApartment::SetUp();
+    ASSERT_TRUE(main.CreateEx(0, "STATIC", "Host", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
+    app.m_pMainWnd = &main;
+    fs::create_directories(dir.path() / "src" / "docs");
+    fs::create_directories(dir.path() / "copies");
+    zktest::WriteFile(dir.path() / "src" / "a.txt", Bytes(a));
+    zktest::WriteFile(dir.path() / "src" / "docs" / "c.txt", Bytes(c));
+    ASSERT_EQ(ctltest::RunPeer("(cd src && zip -qrD ../liste.zip a.txt docs)", dir.path()), 0);
+    CKmp3ArchivDragSource::SetTempFolder((dir.path() / "copies").string().c_str());
+  }
+  void TearDown() override {
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
+    CKmp3ArchivDragSource::Copies().DeleteAll();
+    ComApartment::TearDown();
+  }
+  static std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+  static std::string Request(CKmp3ArchivDragSource& source) {
+    FORMATETC format = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium = {};
+    if (source.GetDataObject()->GetData(&format, &medium) != S_OK) return {};
+    std::string bytes(static_cast<const char*>(::GlobalLock(medium.hGlobal)), ::GlobalSize(medium.hGlobal));
+    ::GlobalUnlock(medium.hGlobal);
+    ::ReleaseStgMedium(&medium);
+    return bytes;
+  }
+  CWinApp app{"Kmp3DragTest"};
+  CWnd main;
+  zktest::TempDir dir;
+  const std::string a = "alpha\n", c = "charlie\n";
+  const std::string archive = (dir.path() / "liste.zip").string();
+};
+
+TEST_F(Kmp3Drag, ExtractedOnceWhenTheTargetAsks) {
+  CKmp3ArchivDragSource source;
+  CStringArray names;
+  names.Add("a.txt");
+  CWordArray folders;
+  folders.Add(0);
+  source.Fill(archive.c_str(), "", names, folders);
+  const fs::path copy = dir.path() / "copies" / "a.txt";
+  EXPECT_FALSE(fs::exists(copy));
+  // Hidden host: nothing handed out, nothing extracted.
+  main.ShowWindow(SW_HIDE);
+  EXPECT_TRUE(Request(source).empty());
+  EXPECT_FALSE(fs::exists(copy));
+  main.ShowWindow(SW_SHOW);
+
+  std::string expected(20, '\0');
+  expected[0] = 20;
+  expected += copy.string() + '\0';
+  expected.resize(21 + 260, '\0');
+  EXPECT_EQ(Request(source), expected);
+  std::string found;
+  for (auto& e : fs::recursive_directory_iterator(dir.path() / "copies")) found += e.path().string() + " ";
+  EXPECT_EQ(zktest::ReadFile(copy), Bytes(a)) << found;
+  // The second request reuses the copy.
+  zktest::WriteFile(copy, Bytes("vom Ziel"));
+  EXPECT_EQ(Request(source), expected);
+  EXPECT_EQ(zktest::ReadFile(copy), Bytes("vom Ziel"));
+  // Cleared, the copy stays until the library's list is done with.
+  source.Clear();
+  EXPECT_TRUE(fs::exists(copy));
+  CKmp3ArchivDragSource::Copies().DeleteAll();
+  EXPECT_FALSE(fs::exists(copy));
+}
+
+}  // namespace
