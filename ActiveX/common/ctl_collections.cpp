@@ -100,3 +100,11 @@ STDMETHODIMP CCtlEnumVariant::Clone(IEnumVARIANT** out) {
   e->m_at = m_at;
   return e->InternalQueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(out));
 }
+
+DATE CtlVariantDate(const FILETIME& local) {
+  DATE date = 0;
+  FILETIME utc = {};
+  SYSTEMTIME st = {};
+  if (::LocalFileTimeToFileTime(&local, &utc) && ::FileTimeToSystemTime(&utc, &st)) ::SystemTimeToVariantTime(&st, &date);
+  return date;
+}

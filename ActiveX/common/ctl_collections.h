@@ -116,6 +116,9 @@ class CCtlEnumVariant : public CFwComObjectRoot, public IEnumVARIANT {
   std::size_t m_at = 0;
 };
 
+// A local file time as an automation date (UTC); 0 when it does not convert.
+DATE CtlVariantDate(const FILETIME& local);
+
 // What the find-data objects of a listing share: the COM identity of their interface, the
 // name, size and date of the entry with their accessors, and helpers for the properties
 // each control adds.

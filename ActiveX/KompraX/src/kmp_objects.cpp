@@ -40,10 +40,7 @@ void* CKompraFindData::GetInterface(REFIID iid) {
 
 STDMETHODIMP CKompraFindData::get_Date(DATE* v) {
   if (!v) return E_POINTER;
-  *v = 0;
-  FILETIME utc = {};
-  SYSTEMTIME st = {};
-  if (::LocalFileTimeToFileTime(&m_entry.time, &utc) && ::FileTimeToSystemTime(&utc, &st)) ::SystemTimeToVariantTime(&st, v);
+  *v = CtlVariantDate(m_entry.time);
   return S_OK;
 }
 
@@ -91,13 +88,6 @@ STDMETHODIMP CKompraArchivOptions::put_ArchivFormat(KMP3_FILEFORMAT value) {
 }
 
 // Self-extractor settings.
-
-CKompraArchivSfx::CKompraArchivSfx(CFwComModule& module) : CFwComObjectRoot(module), CFwDispatchImpl(module.GetInstance()) {}
-
-void* CKompraArchivSfx::GetInterface(REFIID iid) {
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IKompraArchivSfx3) return static_cast<IKompraArchivSfx3*>(this);
-  return nullptr;
-}
 
 STDMETHODIMP CKompraArchivSfx::get_VolumeSize(KMP3_SFX_VOLUMESIZE* v) {
   if (!v) return E_POINTER;

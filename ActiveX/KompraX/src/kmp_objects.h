@@ -7,7 +7,7 @@
 #include "ctl_archive_ui.h"
 #include "ctl_collections.h"
 #include "ctl_listing.h"
-#include "ctl_sfx.h"
+#include "ctl_sfx_object.h"
 #include "kmp_tables.h"
 
 #include "KompraX.h"
@@ -120,51 +120,22 @@ class CKompraArchivOptions : public CFwComObjectRoot,
 };
 
 // The self-extractor settings.
-class CKompraArchivSfx : public CFwComObjectRoot, public CFwDispatchImpl<IKompraArchivSfx3, &IID_IKompraArchivSfx3> {
- public:
-  explicit CKompraArchivSfx(CFwComModule& module);
-  void* GetInterface(REFIID iid) override;
-  FW_COM_UNKNOWN()
-  void Reset() { settings = CtlSfxSettings(); }
+struct KmpSfxEnums {
+  using Type = KMP3_SFX_TYPE;
+  using System = KMP3_SFX_OS;
+  using Language = KMP3_SFX_LANGUAGE;
+  using HintBtn = KMP3_SFX_HINTBTN;
+};
 
-#define KMP_SFX_NUMBER(name, type, field)                                           \
-  STDMETHODIMP get_##name(type* v) override {                                       \
-    if (!v) return E_POINTER;                                                       \
-    *v = static_cast<type>(settings.field);                                         \
-    return S_OK;                                                                    \
-  }                                                                                 \
-  STDMETHODIMP put_##name(type v) override {                                        \
-    settings.field = static_cast<int>(v);                                           \
-    return S_OK;                                                                    \
-  }
-#define KMP_SFX_TEXT(name, field)                                                   \
-  STDMETHODIMP get_##name(BSTR* v) override { return CtlPutBstr(v, settings.field); } \
-  STDMETHODIMP put_##name(BSTR v) override {                                        \
-    settings.field = CtlAnsi(v);                                                    \
-    return S_OK;                                                                    \
-  }
-  KMP_SFX_NUMBER(Type, KMP3_SFX_TYPE, type)
-  KMP_SFX_NUMBER(System, KMP3_SFX_OS, system)
-  KMP_SFX_NUMBER(Language, KMP3_SFX_LANGUAGE, language)
-  KMP_SFX_TEXT(HintTitle, hintTitle)
-  KMP_SFX_TEXT(HintMsg, hintMsg)
-  KMP_SFX_NUMBER(HintBtn, KMP3_SFX_HINTBTN, hintBtn)
-  KMP_SFX_TEXT(InfoAboutMsg, infoAboutMsg)
-  KMP_SFX_NUMBER(OverwriteWithoutPrompt, LONG, overwriteWithoutPrompt)
-  KMP_SFX_NUMBER(AutoExtract, LONG, autoExtract)
-  KMP_SFX_TEXT(Folder, folder)
-  KMP_SFX_TEXT(Command, command)
-  KMP_SFX_TEXT(InstallMsg, installMsg)
-  KMP_SFX_TEXT(InstallCmd, installCmd)
-  KMP_SFX_TEXT(InstallWaitFor, installWaitFor)
-  KMP_SFX_NUMBER(VolumeSize2, KMP3_SFX_VOLUMESIZE2, volumeCode)
-#undef KMP_SFX_NUMBER
-#undef KMP_SFX_TEXT
+class CKompraArchivSfx : public CCtlArchivSfx<IKompraArchivSfx3, &IID_IKompraArchivSfx3, KmpSfxEnums> {
+ public:
+  using CCtlArchivSfx::CCtlArchivSfx;
+
   // One stored volume code serves both properties: the first knows the floppy sizes only.
   STDMETHODIMP get_VolumeSize(KMP3_SFX_VOLUMESIZE* v) override;
   STDMETHODIMP put_VolumeSize(KMP3_SFX_VOLUMESIZE v) override;
-
-  CtlSfxSettings settings;
+  STDMETHODIMP get_VolumeSize2(KMP3_SFX_VOLUMESIZE2* v) override { return Get(v, settings.volumeCode); }
+  STDMETHODIMP put_VolumeSize2(KMP3_SFX_VOLUMESIZE2 v) override { return Set(settings.volumeCode, v); }
 };
 
 // The user-interface switches; the user pointer of every engine callback.

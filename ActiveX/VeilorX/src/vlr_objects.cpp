@@ -26,18 +26,7 @@ constexpr UINT kStrFilePassword = 217;
 CVeilorFindData::CVeilorFindData(CFwComModule& module, const CtlListEntry& entry, bool fullPath)
     : CCtlFindData(module, CCtlListing::NameOf(entry, fullPath), entry.size), m_isDirectory(entry.kind == kCtlFile ? 0 : 1), m_packedSize(entry.packedSize),
       m_ratio(static_cast<SHORT>(entry.ratio)), m_attributes(static_cast<SHORT>(entry.attributes & 0xFFFF)) {
-  FILETIME utc = {};
-  SYSTEMTIME st = {};
-  if (::LocalFileTimeToFileTime(&entry.time, &utc) && ::FileTimeToSystemTime(&utc, &st)) ::SystemTimeToVariantTime(&st, &m_date);
-}
-
-// Self-extractor settings.
-
-CVeilorArchivSfx::CVeilorArchivSfx(CFwComModule& module) : CFwComObjectRoot(module), CFwDispatchImpl(module.GetInstance()) {}
-
-void* CVeilorArchivSfx::GetInterface(REFIID iid) {
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IVeilorArchivSfx) return static_cast<IVeilorArchivSfx*>(this);
-  return nullptr;
+  m_date = CtlVariantDate(entry.time);
 }
 
 // Hiding.

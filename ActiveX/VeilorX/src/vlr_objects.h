@@ -7,7 +7,7 @@
 #include "ctl_archive_ui.h"
 #include "ctl_collections.h"
 #include "ctl_listing.h"
-#include "ctl_sfx.h"
+#include "ctl_sfx_object.h"
 #include "vlr_loader.h"
 
 #include "VeilorX.h"
@@ -38,47 +38,20 @@ class CVeilorFindData : public CCtlFindData<IVeilorFindData, &IID_IVeilorFindDat
 
 using CVeilorFindDataCollection = CCtlFindDataCollection<IVeilorFindDataCollection, &IID_IVeilorFindDataCollection>;
 
-class CVeilorArchivSfx : public CFwComObjectRoot, public CFwDispatchImpl<IVeilorArchivSfx, &IID_IVeilorArchivSfx> {
+struct VlrSfxEnums {
+  using Type = VLR_SFX_TYPE;
+  using System = VLR_SFX_OS;
+  using Language = VLR_SFX_LANGUAGE;
+  using HintBtn = VLR_SFX_HINTBTN;
+};
+
+class CVeilorArchivSfx : public CCtlArchivSfx<IVeilorArchivSfx, &IID_IVeilorArchivSfx, VlrSfxEnums> {
  public:
-  explicit CVeilorArchivSfx(CFwComModule& module);
-  void* GetInterface(REFIID iid) override;
-  FW_COM_UNKNOWN()
+  using CCtlArchivSfx::CCtlArchivSfx;
 
-#define VLR_SFX_NUMBER(name, type, field)     \
-  STDMETHODIMP get_##name(type* v) override { \
-    if (!v) return E_POINTER;                 \
-    *v = static_cast<type>(settings.field);   \
-    return S_OK;                              \
-  }                                           \
-  STDMETHODIMP put_##name(type v) override {  \
-    settings.field = static_cast<int>(v);     \
-    return S_OK;                              \
-  }
-#define VLR_SFX_TEXT(name, field)                                                     \
-  STDMETHODIMP get_##name(BSTR* v) override { return CtlPutBstr(v, settings.field); } \
-  STDMETHODIMP put_##name(BSTR v) override {                                          \
-    settings.field = CtlAnsi(v);                                                      \
-    return S_OK;                                                                      \
-  }
-  VLR_SFX_NUMBER(Type, VLR_SFX_TYPE, type)
-  VLR_SFX_NUMBER(System, VLR_SFX_OS, system)
-  VLR_SFX_NUMBER(VolumeSize, VLR_SFX_VOLUMESIZE, volumeCode)
-  VLR_SFX_NUMBER(Language, VLR_SFX_LANGUAGE, language)
-  VLR_SFX_TEXT(HintTitle, hintTitle)
-  VLR_SFX_TEXT(HintMsg, hintMsg)
-  VLR_SFX_NUMBER(HintBtn, VLR_SFX_HINTBTN, hintBtn)
-  VLR_SFX_TEXT(InfoAboutMsg, infoAboutMsg)
-  VLR_SFX_NUMBER(OverwriteWithoutPrompt, LONG, overwriteWithoutPrompt)
-  VLR_SFX_NUMBER(AutoExtract, LONG, autoExtract)
-  VLR_SFX_TEXT(Folder, folder)
-  VLR_SFX_TEXT(Command, command)
-  VLR_SFX_TEXT(InstallMsg, installMsg)
-  VLR_SFX_TEXT(InstallCmd, installCmd)
-  VLR_SFX_TEXT(InstallWaitFor, installWaitFor)
-#undef VLR_SFX_NUMBER
-#undef VLR_SFX_TEXT
-
-  CtlSfxSettings settings;
+  // The volume code is stored as it is.
+  STDMETHODIMP get_VolumeSize(VLR_SFX_VOLUMESIZE* v) override { return Get(v, settings.volumeCode); }
+  STDMETHODIMP put_VolumeSize(VLR_SFX_VOLUMESIZE v) override { return Set(settings.volumeCode, v); }
 };
 
 // Hiding files in pictures and sound files; no state of its own.
