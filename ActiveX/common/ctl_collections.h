@@ -120,8 +120,7 @@ class CCtlEnumVariant : public CFwComObjectRoot, public IEnumVARIANT {
 DATE CtlVariantDate(const FILETIME& local);
 
 // What the find-data objects of a listing share: the COM identity of their interface, the
-// name, size and date of the entry with their accessors, and helpers for the properties
-// each control adds.
+// name, size and date of the entry with their accessors.
 template <class Interface, const IID* piid>
 class CCtlFindData : public CFwComObjectRoot, public CFwDispatchImpl<Interface, piid> {
  public:
@@ -135,27 +134,13 @@ class CCtlFindData : public CFwComObjectRoot, public CFwDispatchImpl<Interface, 
   FW_COM_UNKNOWN()
 
   STDMETHODIMP get_FileName(BSTR* v) override { return CtlPutBstr(v, m_name); }
-  STDMETHODIMP put_FileName(BSTR v) override {
-    m_name = CtlAnsi(v);
-    return S_OK;
-  }
-  STDMETHODIMP get_Size(LONG* v) override { return Get(v, m_size); }
-  STDMETHODIMP put_Size(LONG v) override { return Set(m_size, v); }
-  STDMETHODIMP get_Date(DATE* v) override { return Get(v, m_date); }
-  STDMETHODIMP put_Date(DATE v) override { return Set(m_date, v); }
+  STDMETHODIMP put_FileName(BSTR v) override { return CtlSetText(m_name, v); }
+  STDMETHODIMP get_Size(LONG* v) override { return CtlGet(v, m_size); }
+  STDMETHODIMP put_Size(LONG v) override { return CtlSet(m_size, v); }
+  STDMETHODIMP get_Date(DATE* v) override { return CtlGet(v, m_date); }
+  STDMETHODIMP put_Date(DATE v) override { return CtlSet(m_date, v); }
 
  protected:
-  template <class T, class U>
-  static HRESULT Get(T* out, U value) {
-    if (!out) return E_POINTER;
-    *out = static_cast<T>(value);
-    return S_OK;
-  }
-  template <class T, class U>
-  static HRESULT Set(T& field, U value) {
-    field = static_cast<T>(value);
-    return S_OK;
-  }
   std::string m_name;
   LONG m_size = 0;
   DATE m_date = 0;

@@ -57,6 +57,24 @@ BSTR CtlBstr(const std::string& text);
 // Stores a copy of the text in *out; E_POINTER for a null out pointer.
 HRESULT CtlPutBstr(BSTR* out, const std::string& text);
 
+// The accessors of a property kept in a field: a get stores the value in *out (E_POINTER for a
+// null out pointer), a put stores it in the field; a text put stores it in ANSI.
+template <class T, class U>
+HRESULT CtlGet(T* out, U value) {
+  if (!out) return E_POINTER;
+  *out = static_cast<T>(value);
+  return S_OK;
+}
+template <class T, class U>
+HRESULT CtlSet(T& field, U value) {
+  field = static_cast<T>(value);
+  return S_OK;
+}
+inline HRESULT CtlSetText(std::string& field, BSTR value) {
+  field = CtlAnsi(value);
+  return S_OK;
+}
+
 // The entry points of a control's in-process server: DllMain starts and ends the module,
 // the class factory makes the one class, registration runs the module's script and registers
 // its type library. Used once in each control's module source.

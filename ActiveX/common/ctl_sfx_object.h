@@ -18,51 +18,34 @@ class CCtlArchivSfx : public CFwComObjectRoot, public CFwDispatchImpl<Interface,
   FW_COM_UNKNOWN()
   void Reset() { settings = CtlSfxSettings(); }
 
-  STDMETHODIMP get_Type(typename Enums::Type* v) override { return Get(v, settings.type); }
-  STDMETHODIMP put_Type(typename Enums::Type v) override { return Set(settings.type, v); }
-  STDMETHODIMP get_System(typename Enums::System* v) override { return Get(v, settings.system); }
-  STDMETHODIMP put_System(typename Enums::System v) override { return Set(settings.system, v); }
-  STDMETHODIMP get_Language(typename Enums::Language* v) override { return Get(v, settings.language); }
-  STDMETHODIMP put_Language(typename Enums::Language v) override { return Set(settings.language, v); }
+  STDMETHODIMP get_Type(typename Enums::Type* v) override { return CtlGet(v, settings.type); }
+  STDMETHODIMP put_Type(typename Enums::Type v) override { return CtlSet(settings.type, v); }
+  STDMETHODIMP get_System(typename Enums::System* v) override { return CtlGet(v, settings.system); }
+  STDMETHODIMP put_System(typename Enums::System v) override { return CtlSet(settings.system, v); }
+  STDMETHODIMP get_Language(typename Enums::Language* v) override { return CtlGet(v, settings.language); }
+  STDMETHODIMP put_Language(typename Enums::Language v) override { return CtlSet(settings.language, v); }
   STDMETHODIMP get_HintTitle(BSTR* v) override { return CtlPutBstr(v, settings.hintTitle); }
-  STDMETHODIMP put_HintTitle(BSTR v) override { return Text(settings.hintTitle, v); }
+  STDMETHODIMP put_HintTitle(BSTR v) override { return CtlSetText(settings.hintTitle, v); }
   STDMETHODIMP get_HintMsg(BSTR* v) override { return CtlPutBstr(v, settings.hintMsg); }
-  STDMETHODIMP put_HintMsg(BSTR v) override { return Text(settings.hintMsg, v); }
-  STDMETHODIMP get_HintBtn(typename Enums::HintBtn* v) override { return Get(v, settings.hintBtn); }
-  STDMETHODIMP put_HintBtn(typename Enums::HintBtn v) override { return Set(settings.hintBtn, v); }
+  STDMETHODIMP put_HintMsg(BSTR v) override { return CtlSetText(settings.hintMsg, v); }
+  STDMETHODIMP get_HintBtn(typename Enums::HintBtn* v) override { return CtlGet(v, settings.hintBtn); }
+  STDMETHODIMP put_HintBtn(typename Enums::HintBtn v) override { return CtlSet(settings.hintBtn, v); }
   STDMETHODIMP get_InfoAboutMsg(BSTR* v) override { return CtlPutBstr(v, settings.infoAboutMsg); }
-  STDMETHODIMP put_InfoAboutMsg(BSTR v) override { return Text(settings.infoAboutMsg, v); }
-  STDMETHODIMP get_OverwriteWithoutPrompt(LONG* v) override { return Get(v, settings.overwriteWithoutPrompt); }
-  STDMETHODIMP put_OverwriteWithoutPrompt(LONG v) override { return Set(settings.overwriteWithoutPrompt, v); }
-  STDMETHODIMP get_AutoExtract(LONG* v) override { return Get(v, settings.autoExtract); }
-  STDMETHODIMP put_AutoExtract(LONG v) override { return Set(settings.autoExtract, v); }
+  STDMETHODIMP put_InfoAboutMsg(BSTR v) override { return CtlSetText(settings.infoAboutMsg, v); }
+  STDMETHODIMP get_OverwriteWithoutPrompt(LONG* v) override { return CtlGet(v, settings.overwriteWithoutPrompt); }
+  STDMETHODIMP put_OverwriteWithoutPrompt(LONG v) override { return CtlSet(settings.overwriteWithoutPrompt, v); }
+  STDMETHODIMP get_AutoExtract(LONG* v) override { return CtlGet(v, settings.autoExtract); }
+  STDMETHODIMP put_AutoExtract(LONG v) override { return CtlSet(settings.autoExtract, v); }
   STDMETHODIMP get_Folder(BSTR* v) override { return CtlPutBstr(v, settings.folder); }
-  STDMETHODIMP put_Folder(BSTR v) override { return Text(settings.folder, v); }
+  STDMETHODIMP put_Folder(BSTR v) override { return CtlSetText(settings.folder, v); }
   STDMETHODIMP get_Command(BSTR* v) override { return CtlPutBstr(v, settings.command); }
-  STDMETHODIMP put_Command(BSTR v) override { return Text(settings.command, v); }
+  STDMETHODIMP put_Command(BSTR v) override { return CtlSetText(settings.command, v); }
   STDMETHODIMP get_InstallMsg(BSTR* v) override { return CtlPutBstr(v, settings.installMsg); }
-  STDMETHODIMP put_InstallMsg(BSTR v) override { return Text(settings.installMsg, v); }
+  STDMETHODIMP put_InstallMsg(BSTR v) override { return CtlSetText(settings.installMsg, v); }
   STDMETHODIMP get_InstallCmd(BSTR* v) override { return CtlPutBstr(v, settings.installCmd); }
-  STDMETHODIMP put_InstallCmd(BSTR v) override { return Text(settings.installCmd, v); }
+  STDMETHODIMP put_InstallCmd(BSTR v) override { return CtlSetText(settings.installCmd, v); }
   STDMETHODIMP get_InstallWaitFor(BSTR* v) override { return CtlPutBstr(v, settings.installWaitFor); }
-  STDMETHODIMP put_InstallWaitFor(BSTR v) override { return Text(settings.installWaitFor, v); }
+  STDMETHODIMP put_InstallWaitFor(BSTR v) override { return CtlSetText(settings.installWaitFor, v); }
 
   CtlSfxSettings settings;
-
- protected:
-  template <class T>
-  static HRESULT Get(T* out, int value) {
-    if (!out) return E_POINTER;
-    *out = static_cast<T>(value);
-    return S_OK;
-  }
-  template <class T>
-  static HRESULT Set(int& field, T value) {
-    field = static_cast<int>(value);
-    return S_OK;
-  }
-  static HRESULT Text(std::string& field, BSTR value) {
-    field = CtlAnsi(value);
-    return S_OK;
-  }
 };

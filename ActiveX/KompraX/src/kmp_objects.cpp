@@ -79,7 +79,7 @@ STDMETHODIMP CKompraArchivOptions::put_ArchivName(BSTR value) {
 
 // The first form counts one lower; its "unknown" stays unknown both ways.
 STDMETHODIMP CKompraArchivOptions::get_ArchivFormat(KMP3_FILEFORMAT* out) {
-  return Get(out, v.format2 == kmp::kFormatUnknown ? kmp::kFormatUnknown : v.format2 - 1);
+  return CtlGet(out, v.format2 == kmp::kFormatUnknown ? kmp::kFormatUnknown : v.format2 - 1);
 }
 
 STDMETHODIMP CKompraArchivOptions::put_ArchivFormat(KMP3_FILEFORMAT value) {

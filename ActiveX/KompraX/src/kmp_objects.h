@@ -31,20 +31,15 @@ class CKompraFindData : public CFwComObjectRoot, public CFwDispatchImpl<IKompraF
   FW_COM_UNKNOWN()
 
   STDMETHODIMP get_FileName(BSTR* v) override { return CtlPutBstr(v, m_name); }
-  STDMETHODIMP get_Size(LONG* v) override { return Put(v, m_entry.size); }
+  STDMETHODIMP get_Size(LONG* v) override { return CtlGet(v, m_entry.size); }
   STDMETHODIMP get_Date(DATE* v) override;
-  STDMETHODIMP get_IsDirectory(LONG* v) override { return Put(v, m_entry.kind == kCtlFile ? 0 : 1); }
-  STDMETHODIMP get_CompressedSize(LONG* v) override { return Put(v, m_entry.packedSize); }
-  STDMETHODIMP get_Ratio(LONG* v) override { return Put(v, m_entry.ratio); }
-  STDMETHODIMP get_FileAttributes(LONG* v) override { return Put(v, m_entry.attributes); }
+  STDMETHODIMP get_IsDirectory(LONG* v) override { return CtlGet(v, m_entry.kind == kCtlFile ? 0 : 1); }
+  STDMETHODIMP get_CompressedSize(LONG* v) override { return CtlGet(v, m_entry.packedSize); }
+  STDMETHODIMP get_Ratio(LONG* v) override { return CtlGet(v, m_entry.ratio); }
+  STDMETHODIMP get_FileAttributes(LONG* v) override { return CtlGet(v, m_entry.attributes); }
   STDMETHODIMP get_FileComment(BSTR* v) override { return CtlPutBstr(v, m_entry.comment); }
 
  private:
-  static HRESULT Put(LONG* out, LONG value) {
-    if (!out) return E_POINTER;
-    *out = value;
-    return S_OK;
-  }
   CtlListEntry m_entry;
   std::string m_name;
 };
@@ -75,48 +70,31 @@ class CKompraArchivOptions : public CFwComObjectRoot,
   STDMETHODIMP get_ArchivName(BSTR* x) override { return CtlPutBstr(x, v.archivName); }
   STDMETHODIMP put_ArchivName(BSTR x) override;
   STDMETHODIMP get_SourceFolder(BSTR* x) override { return CtlPutBstr(x, v.sourceFolder); }
-  STDMETHODIMP put_SourceFolder(BSTR x) override { return PutText(v.sourceFolder, x); }
+  STDMETHODIMP put_SourceFolder(BSTR x) override { return CtlSetText(v.sourceFolder, x); }
   STDMETHODIMP get_TargetFolder(BSTR* x) override { return CtlPutBstr(x, v.targetFolder); }
-  STDMETHODIMP put_TargetFolder(BSTR x) override { return PutText(v.targetFolder, x); }
+  STDMETHODIMP put_TargetFolder(BSTR x) override { return CtlSetText(v.targetFolder, x); }
   STDMETHODIMP get_RelativeFolder(BSTR* x) override { return CtlPutBstr(x, v.relativeFolder); }
-  STDMETHODIMP put_RelativeFolder(BSTR x) override { return PutText(v.relativeFolder, x); }
-  STDMETHODIMP get_CreateFolders(LONG* x) override { return Get(x, v.createFolders); }
-  STDMETHODIMP put_CreateFolders(LONG x) override { return Set(v.createFolders, x); }
+  STDMETHODIMP put_RelativeFolder(BSTR x) override { return CtlSetText(v.relativeFolder, x); }
+  STDMETHODIMP get_CreateFolders(LONG* x) override { return CtlGet(x, v.createFolders); }
+  STDMETHODIMP put_CreateFolders(LONG x) override { return CtlSet(v.createFolders, x); }
   STDMETHODIMP get_ArchivFormat(KMP3_FILEFORMAT* x) override;
   STDMETHODIMP put_ArchivFormat(KMP3_FILEFORMAT x) override;
-  STDMETHODIMP get_CompressionRate(KMP3_COMPRATE* x) override { return Get(x, v.compressionRate); }
-  STDMETHODIMP put_CompressionRate(KMP3_COMPRATE x) override { return Set(v.compressionRate, x); }
-  STDMETHODIMP get_MemBlockSize(KMP3_MEMBLOCKSIZE* x) override { return Get(x, v.memBlockSize); }
-  STDMETHODIMP put_MemBlockSize(KMP3_MEMBLOCKSIZE x) override { return Set(v.memBlockSize, x); }
-  STDMETHODIMP get_MultimediaCompression(LONG* x) override { return Get(x, v.multimedia); }
-  STDMETHODIMP put_MultimediaCompression(LONG x) override { return Set(v.multimedia, x); }
-  STDMETHODIMP get_SolidArchiving(LONG* x) override { return Get(x, v.solid); }
-  STDMETHODIMP put_SolidArchiving(LONG x) override { return Set(v.solid, x); }
+  STDMETHODIMP get_CompressionRate(KMP3_COMPRATE* x) override { return CtlGet(x, v.compressionRate); }
+  STDMETHODIMP put_CompressionRate(KMP3_COMPRATE x) override { return CtlSet(v.compressionRate, x); }
+  STDMETHODIMP get_MemBlockSize(KMP3_MEMBLOCKSIZE* x) override { return CtlGet(x, v.memBlockSize); }
+  STDMETHODIMP put_MemBlockSize(KMP3_MEMBLOCKSIZE x) override { return CtlSet(v.memBlockSize, x); }
+  STDMETHODIMP get_MultimediaCompression(LONG* x) override { return CtlGet(x, v.multimedia); }
+  STDMETHODIMP put_MultimediaCompression(LONG x) override { return CtlSet(v.multimedia, x); }
+  STDMETHODIMP get_SolidArchiving(LONG* x) override { return CtlGet(x, v.solid); }
+  STDMETHODIMP put_SolidArchiving(LONG x) override { return CtlSet(v.solid, x); }
   STDMETHODIMP get_Password(BSTR* x) override { return CtlPutBstr(x, v.password); }
-  STDMETHODIMP put_Password(BSTR x) override { return PutText(v.password, x); }
-  STDMETHODIMP get_RecoveryData(KMP3_RECOVERYDATA* x) override { return Get(x, v.recoveryData); }
-  STDMETHODIMP put_RecoveryData(KMP3_RECOVERYDATA x) override { return Set(v.recoveryData, x); }
-  STDMETHODIMP get_ArchivFormat2(KMP3_FILEFORMAT2* x) override { return Get(x, v.format2); }
-  STDMETHODIMP put_ArchivFormat2(KMP3_FILEFORMAT2 x) override { return Set(v.format2, x); }
+  STDMETHODIMP put_Password(BSTR x) override { return CtlSetText(v.password, x); }
+  STDMETHODIMP get_RecoveryData(KMP3_RECOVERYDATA* x) override { return CtlGet(x, v.recoveryData); }
+  STDMETHODIMP put_RecoveryData(KMP3_RECOVERYDATA x) override { return CtlSet(v.recoveryData, x); }
+  STDMETHODIMP get_ArchivFormat2(KMP3_FILEFORMAT2* x) override { return CtlGet(x, v.format2); }
+  STDMETHODIMP put_ArchivFormat2(KMP3_FILEFORMAT2 x) override { return CtlSet(v.format2, x); }
 
   KmpOptions v;
-
- private:
-  template <class T>
-  static HRESULT Get(T* out, int value) {
-    if (!out) return E_POINTER;
-    *out = static_cast<T>(value);
-    return S_OK;
-  }
-  template <class T>
-  static HRESULT Set(int& field, T value) {
-    field = static_cast<int>(value);
-    return S_OK;
-  }
-  static HRESULT PutText(std::string& field, BSTR value) {
-    field = CtlAnsi(value);
-    return S_OK;
-  }
 };
 
 // The self-extractor settings.
@@ -134,8 +112,8 @@ class CKompraArchivSfx : public CCtlArchivSfx<IKompraArchivSfx3, &IID_IKompraArc
   // One stored volume code serves both properties: the first knows the floppy sizes only.
   STDMETHODIMP get_VolumeSize(KMP3_SFX_VOLUMESIZE* v) override;
   STDMETHODIMP put_VolumeSize(KMP3_SFX_VOLUMESIZE v) override;
-  STDMETHODIMP get_VolumeSize2(KMP3_SFX_VOLUMESIZE2* v) override { return Get(v, settings.volumeCode); }
-  STDMETHODIMP put_VolumeSize2(KMP3_SFX_VOLUMESIZE2 v) override { return Set(settings.volumeCode, v); }
+  STDMETHODIMP get_VolumeSize2(KMP3_SFX_VOLUMESIZE2* v) override { return CtlGet(v, settings.volumeCode); }
+  STDMETHODIMP put_VolumeSize2(KMP3_SFX_VOLUMESIZE2 v) override { return CtlSet(settings.volumeCode, v); }
 };
 
 // The user-interface switches; the user pointer of every engine callback.

@@ -74,18 +74,18 @@ class CFtpFindData : public CCtlFindData<IFtpFindData2, &IID_IFtpFindData2> {
     m_link = CtlAnsi(v);
     return S_OK;
   }
-  STDMETHODIMP get_IsDirectory(LONG* v) override { return Get(v, m_attributes & 0x10); }
+  STDMETHODIMP get_IsDirectory(LONG* v) override { return CtlGet(v, m_attributes & 0x10); }
   STDMETHODIMP put_IsDirectory(LONG v) override {
     m_attributes = v ? (m_attributes | 0x10) : (m_attributes & ~0x10);
     return S_OK;
   }
-  STDMETHODIMP get_IsLink(LONG* v) override { return Get(v, m_attributes & ftpattr::FILE_ATTRIBUTE_FTP_LINK); }
+  STDMETHODIMP get_IsLink(LONG* v) override { return CtlGet(v, m_attributes & ftpattr::FILE_ATTRIBUTE_FTP_LINK); }
   STDMETHODIMP put_IsLink(LONG v) override {
     m_attributes = v ? (m_attributes | ftpattr::FILE_ATTRIBUTE_FTP_LINK) : (m_attributes & ~ftpattr::FILE_ATTRIBUTE_FTP_LINK);
     return S_OK;
   }
-  STDMETHODIMP get_Attributes(LONG* v) override { return Get(v, m_attributes); }
-  STDMETHODIMP put_Attributes(LONG v) override { return Set(m_attributes, v); }
+  STDMETHODIMP get_Attributes(LONG* v) override { return CtlGet(v, m_attributes); }
+  STDMETHODIMP put_Attributes(LONG v) override { return CtlSet(m_attributes, v); }
 
  private:
   std::string m_link;

@@ -22,14 +22,14 @@ class CVeilorFindData : public CCtlFindData<IVeilorFindData, &IID_IVeilorFindDat
  public:
   CVeilorFindData(CFwComModule& module, const CtlListEntry& entry, bool fullPath);
 
-  STDMETHODIMP get_IsDirectory(LONG* v) override { return Get(v, m_isDirectory); }
-  STDMETHODIMP put_IsDirectory(LONG v) override { return Set(m_isDirectory, v); }
-  STDMETHODIMP get_CompSize(LONG* v) override { return Get(v, m_packedSize); }
-  STDMETHODIMP put_CompSize(LONG v) override { return Set(m_packedSize, v); }
-  STDMETHODIMP get_Ratio(SHORT* v) override { return Get(v, m_ratio); }
-  STDMETHODIMP put_Ratio(SHORT v) override { return Set(m_ratio, v); }
-  STDMETHODIMP get_Attr(SHORT* v) override { return Get(v, m_attributes); }
-  STDMETHODIMP put_Attr(SHORT v) override { return Set(m_attributes, v); }
+  STDMETHODIMP get_IsDirectory(LONG* v) override { return CtlGet(v, m_isDirectory); }
+  STDMETHODIMP put_IsDirectory(LONG v) override { return CtlSet(m_isDirectory, v); }
+  STDMETHODIMP get_CompSize(LONG* v) override { return CtlGet(v, m_packedSize); }
+  STDMETHODIMP put_CompSize(LONG v) override { return CtlSet(m_packedSize, v); }
+  STDMETHODIMP get_Ratio(SHORT* v) override { return CtlGet(v, m_ratio); }
+  STDMETHODIMP put_Ratio(SHORT v) override { return CtlSet(m_ratio, v); }
+  STDMETHODIMP get_Attr(SHORT* v) override { return CtlGet(v, m_attributes); }
+  STDMETHODIMP put_Attr(SHORT v) override { return CtlSet(m_attributes, v); }
 
  private:
   LONG m_isDirectory, m_packedSize;
@@ -50,8 +50,8 @@ class CVeilorArchivSfx : public CCtlArchivSfx<IVeilorArchivSfx, &IID_IVeilorArch
   using CCtlArchivSfx::CCtlArchivSfx;
 
   // The volume code is stored as it is.
-  STDMETHODIMP get_VolumeSize(VLR_SFX_VOLUMESIZE* v) override { return Get(v, settings.volumeCode); }
-  STDMETHODIMP put_VolumeSize(VLR_SFX_VOLUMESIZE v) override { return Set(settings.volumeCode, v); }
+  STDMETHODIMP get_VolumeSize(VLR_SFX_VOLUMESIZE* v) override { return CtlGet(v, settings.volumeCode); }
+  STDMETHODIMP put_VolumeSize(VLR_SFX_VOLUMESIZE v) override { return CtlSet(settings.volumeCode, v); }
 };
 
 // Hiding files in pictures and sound files; no state of its own.
