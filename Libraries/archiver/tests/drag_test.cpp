@@ -48,11 +48,12 @@ class Kmp3Drag : public ctltest::ComApartment {
 TEST_F(Kmp3Drag, ExtractedOnceWhenTheTargetAsks) {
   CKmp3ArchivDragSource source;
   CStringArray names;
-  names.Add("a.txt");
+  // The host names entries by their full names inside the archive; the copy takes the name part.
+  names.Add("docs\\c.txt");
   CWordArray folders;
   folders.Add(0);
-  source.Fill(archive.c_str(), "", names, folders);
-  const fs::path copy = dir.path() / "copies" / "a.txt";
+  source.Fill(archive.c_str(), "docs", names, folders);
+  const fs::path copy = dir.path() / "copies" / "c.txt";
   EXPECT_FALSE(fs::exists(copy));
   // Hidden host: nothing handed out, nothing extracted.
   main.ShowWindow(SW_HIDE);
@@ -67,7 +68,7 @@ TEST_F(Kmp3Drag, ExtractedOnceWhenTheTargetAsks) {
   EXPECT_EQ(Request(source), expected);
   std::string found;
   for (auto& e : fs::recursive_directory_iterator(dir.path() / "copies")) found += e.path().string() + " ";
-  EXPECT_EQ(zktest::ReadFile(copy), Bytes(a)) << found;
+  EXPECT_EQ(zktest::ReadFile(copy), Bytes(c)) << found;
   // The second request reuses the copy.
   zktest::WriteFile(copy, Bytes("vom Ziel"));
   EXPECT_EQ(Request(source), expected);
