@@ -212,6 +212,10 @@ const std::vector<unsigned>& KvxExportedOrdinals() {
     add(3500, 3511);
     v.push_back(6000);
     add(6050, 6054);
+    add(6100, 6103);
+    add(6106, 6134);
+    add(6200, 6207);
+    add(6220, 6227);
     add(6240, 6245);
     return v;
   }();
