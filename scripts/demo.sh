@@ -221,6 +221,9 @@ kvxhost-kmp3-wizard-17268 Komprimierungs-Assistent_-_Zielsystem /kmp3wizard=C:\w
 kvxhost-kmp3-backup-17231 Backup-Set /kmp3backup
 kvxhost-kmp3-backup-17232 Methode_(Schritt /kmp3backup /vlrpage=17232
 kvxhost-kmp3-backup-17230 Dateiauswahl_(Schritt /kmp3backup /vlrpage=17230
+kvxhost-kmp3-settings Komprimierungseinstellungen /kmp3settings
+kvxhost-kmp3-props Eigenschaften_von_Bilanz /kmp3props
+kvxhost-kmp3-props-many Eigenschaften_von_Bilanz /kmp3propsmany
 kvxhost-msgbox-1 Meldungsfenster /msgbox=1
 kvxhost-msgbox-2 Meldungsfenster /msgbox=2
 kvxhost-msgbox-3 Meldungsfenster /msgbox=3

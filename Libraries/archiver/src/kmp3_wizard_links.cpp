@@ -1,28 +1,30 @@
 // The compress wizard's links to the compress dialog's pieces and to the compress drivers.
 #include "kmp3_wizard_links.h"
 
+#include "Kmp3Dialogs.h"
 #include "Kmp3FormatTable.h"
+#include "Kmp3Resources.h"
 #include "Kmp3Wizard.h"
+#include "KvxResourceGuard.h"
 
-BOOL Kmp3WizConfirmPassword(CWnd*, const CString&) { return TRUE; }
-
-BOOL Kmp3WizLongNameHint(CWnd*, BOOL& dontShow) {
-  dontShow = FALSE;
-  return TRUE;
+BOOL Kmp3WizConfirmPassword(CWnd* parent, const CString& password) {
+  CKvxResourceGuard guard;
+  CKmp3DlgPassword confirm(parent);
+  return KvxPasswordConfirmed(confirm, confirm.m_strPassword, password, IDS_KMP3_PASSWORD_MISMATCH);
 }
 
-CString Kmp3WizReplaceExtension(const CString& name, LPCSTR extension) {
-  const int slash = name.ReverseFind('\\');
-  const int dot = name.ReverseFind('.');
-  CString result = dot > slash ? name.Left(dot) : name;
-  result += ".";
-  result += extension;
-  return result;
+BOOL Kmp3WizLongNameHint(CWnd* parent, BOOL& dontShow) {
+  CKvxResourceGuard guard;
+  CKmp3DlgLongNames hint(parent);
+  const BOOL confirmed = hint.DoModal() == IDOK;
+  dontShow = confirmed && hint.m_bDontShowAgain;
+  return confirmed;
 }
+
+CString Kmp3WizReplaceExtension(const CString& name, LPCSTR extension) { return KvxReplaceExtension(name, extension); }
 
 CString Kmp3WizFixArchiveExtension(const CString& name, int format, BOOL selfExtractor) {
   if (format < 0 || format > 15) return name;
-  const Kmp3FormatInfo& row = Kmp3FormatTable[format];
-  return Kmp3WizReplaceExtension(name, selfExtractor && row.bSfx ? "exe" : row.szExtension);
+  return FixArchiveExtension(name, format, selfExtractor);
 }
 

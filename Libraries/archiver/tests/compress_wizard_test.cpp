@@ -11,6 +11,7 @@
 
 #include "Kmp3FileLists.h"
 #include "Kmp3FormatTable.h"
+#include "Kmp3Resources.h"
 #include "Kmp3Settings.h"
 #include "Kmp3WizardResources.h"
 #include "Kmp3Wizard.h"
@@ -293,6 +294,8 @@ TEST_F(CompressWizard, TargetListLeavesOutHiddenSystemsAndStoresTheCode) {
         r.Pick(IDC_KMP3_WIZ_SYSTEM, 0);
         r.Pick(IDC_KMP3_WIZ_VOLUME, 4);
         Press(r, *sheet, ID_WIZFINISH);
+        // DOS cannot make long names: the hint is confirmed.
+        r.WaitFor(IDC_KMP3_LONG_NAMES_OFF).Click(IDOK);
       },
       false);
   EXPECT_EQ(seen.back(), IDD_KMP3_WIZ_TARGET);

@@ -1,8 +1,7 @@
 // The dialogs around the encryption control: encrypt, password confirmation and the hint on long
 // file names; and the table of container formats that they consult.
 #pragma once
-#include "KvxHistory.h"
-#include "KvxShellTree.h"
+#include "KvxFrontDialogs.h"
 #include "VlrSettings.h"
 #include "framework/framework.h"
 
@@ -35,12 +34,9 @@ const VlrFormatRow& VlrFormatRowOf(int format);
 CString VlrApplyExtension(const CString& name, int format, BOOL selfExtractor);
 
 // Context help of the front end's dialogs: F1 on a control and a right click.
-class CVlrDialog : public CDialog {
+class CVlrDialog : public CKvxHelpDialog {
  public:
-  CVlrDialog(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
-  BOOL OnHelpInfo(HELPINFO* info);
-  void OnContextMenu(CWnd* window, CPoint point);
-  DECLARE_MESSAGE_MAP()
+  CVlrDialog(UINT templateId, CWnd* parent) : CKvxHelpDialog(templateId, parent) {}
 };
 
 class CVlrDlgEncrypt : public CVlrDialog {
@@ -105,26 +101,12 @@ class CVlrDlgLongNamesHint : public CVlrDialog {
   BOOL m_bDontShowAgain;
 };
 
-class CVlrDlgDecrypt : public CVlrDialog {
+class CVlrDlgDecrypt : public CKvxTargetFolderDlg {
  public:
   explicit CVlrDlgDecrypt(CWnd* parent = nullptr);
-  void DoDataExchange(CDataExchange* dx) override;
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  void OnTreeSelChanged(NMHDR* header, LRESULT* result);
-  void OnShowInTree();
-  void OnNewFolder();
 
-  CKvxShellTreeCtrl m_tree;
-  CKvxHistoryCombo m_targetCombo;
-  BOOL m_bCreateFolders;
-  CString m_strPattern;
-  BOOL m_bPromptOverwrite;
-  int m_nChoice;  // 0 selected entries, 1 all, 2 named
-  CString m_strTarget;
-  BOOL m_bNoSelection;
-  BOOL m_bNoPattern;
-  DECLARE_MESSAGE_MAP()
+ protected:
+  void SaveChoices() override;
 };
 
 // Positions in a method list that lacks the methods the restriction flags take out
@@ -170,21 +152,15 @@ class CVlrDlgSettingsPage : public CPropertyPage {
   DECLARE_MESSAGE_MAP()
 };
 
-class CVlrDlgSettingsSheet : public CPropertySheet {
+class CVlrDlgSettingsSheet : public CKvxSettingsSheet {
   DECLARE_DYNAMIC(CVlrDlgSettingsSheet)
  public:
   CVlrDlgSettingsSheet(CWnd* parent, DWORD restrictions, UINT startPage);
-  BOOL OnInitDialog() override;
-  void OnDestroy();
-  BOOL OnHelpInfo(HELPINFO* info);
-  void OnContextMenu(CWnd* window, CPoint point);
 
   CVlrDlgSettingsPage m_page;
 
- private:
-  void RememberPage();
- public:
-  DECLARE_MESSAGE_MAP()
+ protected:
+  void RememberPage(int index) override;
 };
 
 // The settings sheet, modal; a start page of -1 opens the page last shown. Writes every section

@@ -21,33 +21,8 @@ const VlrFormatRow& VlrFormatRowOf(int format) {
 }
 
 CString VlrApplyExtension(const CString& name, int format, BOOL selfExtractor) {
-  CString result = name;
-  const int component = result.ReverseFind('\\') + 1;
-  const int dot = result.ReverseFind('.');
-  if (dot >= component) result = result.Left(dot);
   const VlrFormatRow& row = VlrFormatRowOf(format);
-  result += ".";
-  result += selfExtractor && row.bSelfExtractor ? "exe" : row.szExtension;
-  return result;
-}
-
-// Context help.
-
-BEGIN_MESSAGE_MAP(CVlrDialog, CDialog)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
-END_MESSAGE_MAP()
-
-BOOL CVlrDialog::OnHelpInfo(HELPINFO* info) {
-  CKvxResourceGuard guard;
-  KvxContextHelp(this, static_cast<UINT>(info->iCtrlId), FALSE);
-  return TRUE;
-}
-
-void CVlrDialog::OnContextMenu(CWnd* window, CPoint) {
-  if (!window || window->m_hWnd == m_hWnd) return;
-  CKvxResourceGuard guard;
-  KvxContextHelp(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
+  return KvxReplaceExtension(name, selfExtractor && row.bSelfExtractor ? "exe" : row.szExtension);
 }
 
 // The encrypt dialog.
@@ -127,23 +102,8 @@ BOOL CVlrDlgEncrypt::OnInitDialog() {
   m_formatList.EnableWindow(m_bNewArchive);
   m_nameCombo.EnableWindow(m_bNewArchive);
 
-  CString what;
-  m_whatText.GetWindowText(what);
-  if (m_nFileCount == 1) {
-    CString name;
-    name.Format("'%s'", static_cast<LPCSTR>(m_strFirstFile));
-    what += name;
-  } else {
-    CString count;
-    CKvxResourceGuard guard;
-    count.FormatMessage(IDS_VLR_OBJECTS, m_nFileCount);
-    what += count;
-  }
-  m_whatText.SetWindowText(what);
-  CString from;
-  m_fromText.GetWindowText(from);
-  from += m_strCommonFolder;
-  TvoSetDlgItemCompactPath(m_hWnd, IDC_VLR_ENC_FROM, from);
+  KvxCompleteSubjectLabels(this, IDC_VLR_ENC_WHAT, IDC_VLR_ENC_FROM, m_nFileCount, m_strFirstFile,
+                           m_strCommonFolder, IDS_VLR_OBJECTS);
 
   m_nameCombo.SetWindowText(m_strName);
   EnableControls();
@@ -216,18 +176,12 @@ void CVlrDlgEncrypt::OnCancel() {
 
 namespace {
 
-int Box(UINT textId, UINT type) {
-  CKvxResourceGuard guard;
-  return AfxMessageBox(textId, type, 0);
-}
+int Box(UINT textId, UINT type) { return KvxFrontBox(textId, type); }
 
 // TRUE when the password was typed again the same.
 BOOL Confirmed(CWnd* parent, UINT templateId, const CString& password) {
   CVlrDlgPassword confirm(parent, templateId);
-  if (confirm.DoModal() != IDOK) return FALSE;
-  const BOOL same = std::strcmp(confirm.m_strPassword, password) == 0;
-  if (!same) Box(IDS_VLR_PASSWORD_MISMATCH, MB_OK | MB_ICONWARNING);
-  return same;
+  return KvxPasswordConfirmed(confirm, confirm.m_strPassword, password, IDS_VLR_PASSWORD_MISMATCH);
 }
 
 }  // namespace
@@ -282,90 +236,15 @@ void CVlrDlgLongNamesHint::DoDataExchange(CDataExchange* dx) { DDX_Check(dx, IDC
 
 // The decrypt dialog.
 
-BEGIN_MESSAGE_MAP(CVlrDlgDecrypt, CVlrDialog)
-  ON_NOTIFY(TVN_SELCHANGEDA, IDC_VLR_DEC_TREE, OnTreeSelChanged)
-  ON_BN_CLICKED(IDC_VLR_DEC_SHOW, OnShowInTree)
-  ON_BN_CLICKED(IDC_VLR_DEC_NEW, OnNewFolder)
-END_MESSAGE_MAP()
-
 CVlrDlgDecrypt::CVlrDlgDecrypt(CWnd* parent)
-    : CVlrDialog(IDD_VLR_DECRYPT, parent),
-      m_targetCombo(FALSE, 0),
-      m_nChoice(0),
-      m_bNoSelection(FALSE),
-      m_bNoPattern(FALSE) {
+    : CKvxTargetFolderDlg(IDD_VLR_DECRYPT, IDC_VLR_DEC_TARGET, parent, CString(CVlrSettings::kKey) + "\\History",
+                          "Decrypt") {
   g_vlrSettings.Load();
   m_bPromptOverwrite = g_vlrSettings.m_bDecPromptOverwrite;
   m_bCreateFolders = g_vlrSettings.m_bDecCreateFolders;
-  CString history(CVlrSettings::kKey);
-  history += "\\History";
-  m_targetCombo.SetHistoryKey(history, "Decrypt");
 }
 
-void CVlrDlgDecrypt::DoDataExchange(CDataExchange* dx) {
-  DDX_Control(dx, IDC_VLR_DEC_TREE, m_tree);
-  DDX_Control(dx, IDC_VLR_DEC_TARGET, m_targetCombo);
-  DDX_Check(dx, IDC_VLR_DEC_STRUCTURE, m_bCreateFolders);
-  DDX_Text(dx, IDC_VLR_DEC_PATTERN, m_strPattern);
-  DDX_Check(dx, IDC_VLR_DEC_OVERWRITE, m_bPromptOverwrite);
-  DDX_Radio(dx, IDC_VLR_DEC_SELECTED, m_nChoice);
-  DDX_CBString(dx, IDC_VLR_DEC_TARGET, m_strTarget);
-  DDV_MaxChars(dx, m_strTarget, 255);
-}
-
-BOOL CVlrDlgDecrypt::OnInitDialog() {
-  if (m_bNoSelection && m_nChoice == 0) m_nChoice = 1;
-  CVlrDialog::OnInitDialog();
-  m_tree.SetSystemImageList();
-  m_tree.FillFromDesktop();
-  m_targetCombo.SetWindowText(m_strTarget);
-  m_tree.SelectPath(m_strTarget);
-  m_targetCombo.SetWindowText(m_strTarget);  // the tree's selection leaves the target as given
-  if (m_bNoSelection) GetDlgItem(IDC_VLR_DEC_SELECTED)->EnableWindow(FALSE);
-  if (m_bNoPattern) {
-    GetDlgItem(IDC_VLR_DEC_NAMED)->EnableWindow(FALSE);
-    GetDlgItem(IDC_VLR_DEC_PATTERN)->EnableWindow(FALSE);
-  }
-  return TRUE;
-}
-
-void CVlrDlgDecrypt::OnTreeSelChanged(NMHDR*, LRESULT* result) {
-  const CString path = m_tree.GetSelectedPath();
-  if (!path.IsEmpty()) m_targetCombo.SetWindowText(path);
-  *result = 0;
-}
-
-void CVlrDlgDecrypt::OnShowInTree() {
-  CString path;
-  m_targetCombo.GetWindowText(path);
-  m_tree.SelectPath(path);
-}
-
-void CVlrDlgDecrypt::OnNewFolder() {
-  CString parent;
-  m_targetCombo.GetWindowText(parent);
-  CKvxCreateFolderDlg ask(this);
-  ask.m_strCurrentFolder = parent;
-  {
-    CKvxResourceGuard guard;
-    if (ask.DoModal() != IDOK) return;
-  }
-  CKvxPath folder(parent);
-  folder.Append(ask.m_strName);
-  if (!::CreateDirectoryA(folder, nullptr)) {
-    KvxShowLastError();
-    return;
-  }
-  m_targetCombo.SetWindowText(folder);
-  m_tree.DeleteAllItems();
-  m_tree.FillFromDesktop();
-  m_tree.SelectPath(folder);
-  m_targetCombo.SetWindowText(folder);
-}
-
-void CVlrDlgDecrypt::OnOK() {
-  if (!UpdateData(TRUE)) return;
-  EndDialog(IDOK);
+void CVlrDlgDecrypt::SaveChoices() {
   g_vlrSettings.m_bDecPromptOverwrite = m_bPromptOverwrite;
   g_vlrSettings.m_bDecCreateFolders = m_bCreateFolders;
   g_vlrSettings.SaveDecrypt();

@@ -12,31 +12,10 @@ namespace {
 
 constexpr DWORD kMethodFlags[3] = {0x10, 0x20, 0x40};
 
-// The entries of a "|"-separated string resource into a combo box.
-void FillList(CComboBox& list, UINT textId) {
-  CString text;
-  {
-    CKvxResourceGuard guard;
-    text.LoadString(textId);
-  }
-  list.ResetContent();
-  for (int start = 0; start <= text.GetLength();) {
-    int end = text.Find('|', start);
-    if (end < 0) end = text.GetLength();
-    if (end > start) list.AddString(text.Mid(start, end - start));
-    start = end + 1;
-  }
-}
-
 CString HistoryKey() {
   CString key(CVlrSettings::kKey);
   key += "\\History";
   return key;
-}
-
-void Help(CWnd* window, UINT id, BOOL withMenu) {
-  CKvxResourceGuard guard;
-  KvxContextHelp(window, id, withMenu);
 }
 
 }  // namespace
@@ -125,13 +104,13 @@ BOOL CVlrDlgSettingsPage::OnInitDialog() {
   CComboBox system, volume;
   system.Attach(::GetDlgItem(m_hWnd, IDC_VLR_SET_SYSTEM));
   volume.Attach(::GetDlgItem(m_hWnd, IDC_VLR_SET_VOLUME));
-  FillList(system, 20309);
-  FillList(volume, 20310);
+  KvxFillList(system, 20309);
+  KvxFillList(volume, 20310);
   CComboBox formats, methods;
   formats.Attach(::GetDlgItem(m_hWnd, IDC_VLR_SET_FORMAT));
   methods.Attach(::GetDlgItem(m_hWnd, IDC_VLR_SET_METHOD));
-  FillList(formats, IDS_VLR_FORMATS);
-  FillList(methods, 20306);
+  KvxFillList(formats, IDS_VLR_FORMATS);
+  KvxFillList(methods, 20306);
   for (int m = 2; m >= 0; --m)
     if (m_dwRestrictions & kMethodFlags[m]) methods.DeleteString(m);
   // Only the last system is made.
@@ -182,60 +161,23 @@ BOOL CVlrDlgSettingsPage::OnApply() {
   return CPropertyPage::OnApply();
 }
 
-BOOL CVlrDlgSettingsPage::OnHelpInfo(HELPINFO* info) {
-  Help(this, static_cast<UINT>(info->iCtrlId), FALSE);
-  return TRUE;
-}
+BOOL CVlrDlgSettingsPage::OnHelpInfo(HELPINFO* info) { return KvxFrontHelpOnControl(this, info); }
 
-void CVlrDlgSettingsPage::OnContextMenu(CWnd* window, CPoint) {
-  if (!window || window->m_hWnd == m_hWnd) return;
-  Help(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
-}
+void CVlrDlgSettingsPage::OnContextMenu(CWnd* window, CPoint) { KvxFrontHelpMenuFor(this, window); }
 
 // The sheet.
 
-IMPLEMENT_DYNAMIC(CVlrDlgSettingsSheet, CPropertySheet)
-
-BEGIN_MESSAGE_MAP(CVlrDlgSettingsSheet, CPropertySheet)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
-  ON_WM_DESTROY()
-END_MESSAGE_MAP()
+IMPLEMENT_DYNAMIC(CVlrDlgSettingsSheet, CKvxSettingsSheet)
 
 CVlrDlgSettingsSheet::CVlrDlgSettingsSheet(CWnd* parent, DWORD restrictions, UINT startPage)
-    : CPropertySheet(IDS_VLR_SETTINGS_CAPTION, parent, startPage), m_page(restrictions) {
-  m_psh.dwFlags &= ~PSH_HASHELP;
+    : CKvxSettingsSheet(IDS_VLR_SETTINGS_CAPTION, parent, startPage), m_page(restrictions) {
   AddPage(&m_page);
-  // A remembered page that no longer exists opens the first.
-  if (static_cast<int>(m_psh.nStartPage) >= GetPageCount()) m_psh.nStartPage = 0;
+  CheckStartPage();
 }
 
-BOOL CVlrDlgSettingsSheet::OnInitDialog() {
-  CPropertySheet::OnInitDialog();
-  ModifyStyleEx(0, WS_EX_CONTEXTHELP);
-  return TRUE;
-}
-
-void CVlrDlgSettingsSheet::RememberPage() {
-  const int active = GetActiveIndex();
-  g_vlrSettings.m_nLastPage = active < 0 ? 0 : active;
+void CVlrDlgSettingsSheet::RememberPage(int index) {
+  g_vlrSettings.m_nLastPage = index;
   g_vlrSettings.SaveLastPage();
-}
-
-// The modal sheet ends without DestroyWindow: the page is remembered when the window goes.
-void CVlrDlgSettingsSheet::OnDestroy() {
-  RememberPage();
-  CPropertySheet::OnDestroy();
-}
-
-BOOL CVlrDlgSettingsSheet::OnHelpInfo(HELPINFO* info) {
-  Help(this, static_cast<UINT>(info->iCtrlId), FALSE);
-  return TRUE;
-}
-
-void CVlrDlgSettingsSheet::OnContextMenu(CWnd* window, CPoint) {
-  if (!window || window->m_hWnd == m_hWnd) return;
-  Help(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
 }
 
 INT_PTR VlrSettingsDialog(CWnd* parent, DWORD restrictions, int startPage) {

@@ -111,6 +111,8 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 6050, ftpConnectDialog, missing);
   ok &= BindOne(module, 6051, ftpSettingsDialog, missing);
   ok &= BindOne(module, 6053, ftpPropertiesDialog, missing);
+  ok &= BindOne(module, 5050, showArchivSettings, missing);
+  ok &= BindOne(module, 5053, showArchivProperties, missing);
   ok &= BindOne(module, 3400, fileOperation, missing);
   ok &= BindOne(module, 3405, fileOpCopyMove, missing);
   ok &= BindOne(module, 3406, fileOpDelete, missing);

@@ -117,6 +117,9 @@ struct KvxBinding {
   INT_PTR (*ftpConnectDialog)(CFtpSite*, LPCSTR, CWnd*) = nullptr;
   INT_PTR (*ftpSettingsDialog)(CWnd*, int) = nullptr;
   int (*ftpPropertiesDialog)(CPtrArray*, DWORD*, DWORD*) = nullptr;
+  // The archiver front end's settings sheet (5050) and item properties (5053)
+  INT_PTR (*showArchivSettings)(CWnd*, DWORD, int) = nullptr;
+  BOOL (*showArchivProperties)(CPtrArray&, BOOL) = nullptr;
   void* fileOperation = nullptr;
   BOOL (*fileOpCopyMove)(const CStringArray&, LPCSTR, LPCSTR, BOOL, DWORD, CKvxFileFilter*, BOOL) = nullptr;
   KvxMember<BOOL, const CStringArray&, LPCSTR, DWORD, BOOL> fileOpDelete = nullptr;

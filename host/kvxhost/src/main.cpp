@@ -7,6 +7,7 @@
 //   kvxhost [/dialog | /open | /save | /folder | /fields | /edits | /print | /splash | /scrolltip |
 //            /stars | /about] [/cool]
 //           [/log] [/progress] [/marquee] [/popup] [/shaded] [/msgbox=N] [/msgdialog] [/help]
+//           [/kmp3settings] [/kmp3props] [/kmp3propsmany]
 //           [/check] [/copy=SOURCE|FOLDER] [/move=SOURCE|FOLDER] [/delete=PATH] [/wipe=PATH]
 //   /dialog    opens the test dialog at once; /open to /about one entry of the menu "Bibliothek"
 //   /cool      switches the cool look on
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "Kvx30Resources.h"
+#include "Kmp3Dialogs.h"
 #include "KvxAbout.h"
 #include "KvxBrowse.h"
 #include "KvxDialogs.h"
@@ -835,6 +837,7 @@ class CHostApp : public CWinApp {
     Encryption(commandLine);
     Archiver(commandLine);
     Ftp(commandLine);
+    ArchiverDialogs(commandLine);
     const int quick = commandLine.Find("/quickview=");
     if (quick >= 0) wnd.ShowQuickView(commandLine.Mid(quick + 11));
     const int box = commandLine.Find("/msgbox=");
@@ -935,6 +938,39 @@ class CHostApp : public CWinApp {
       DWORD set = 0, decided = 0;
       kvx.ftpPropertiesDialog(&entries, &set, &decided);
     }
+  }
+
+  // "/kmp3settings": the archiver front end's settings sheet; "/kmp3props" the properties of an
+  // archive entry, "/kmp3propsmany" those of three entries.
+  void ArchiverDialogs(const CString& commandLine) {
+    if (commandLine.Find("/kmp3settings") >= 0) kvx.showArchivSettings(m_pMainWnd, 0, -1);
+    const int props = commandLine.Find("/kmp3props");
+    if (props < 0) return;
+    const bool many = commandLine.Find("/kmp3propsmany") >= 0;
+    struct Entry : Kmp3PropItem {
+      Entry(LPCSTR name, DWORD attributes, DWORD size, LPCSTR comment) {
+        strName = name;
+        pszTypeSource = name;
+        strLocation = "C:\\Daten\\Jahresabschluss 2026.zip\\Berichte";
+        dwUnused = 0;
+        SYSTEMTIME when = {2026, 11, 0, 27, 9, 41, 0, 0};
+        ::SystemTimeToFileTime(&when, &ftModified);
+        dwSize = size;
+        dwCompressed = size / 3;
+        dwAttributes = attributes;
+        strComment = comment;
+      }
+    };
+    Entry first("Bilanz.txt", 0x21, 184320, "Vorl\xE4ufige Fassung");
+    Entry second("Anhang.txt", 0x20, 52111, "");
+    Entry third("Grafiken", 0x10, 0, "");
+    CPtrArray entries;
+    entries.Add(&first);
+    if (many) {
+      entries.Add(&second);
+      entries.Add(&third);
+    }
+    kvx.showArchivProperties(entries, TRUE);
   }
 
   // "/vlrencrypt=FILE", "/vlrwizard=FILE", "/vlrencryptany=FILE" (the dialog or the wizard by the
