@@ -71,6 +71,42 @@ UINT WatchThreadProc(LPVOID parameter) {
   return 0;
 }
 
+// Each copy with its last-write time now (zero when it cannot be read).
+CFwArray<KvxWatchedFile*> ReadTimes(const CStringArray& copies) {
+  CFwArray<KvxWatchedFile*> files;
+  for (INT_PTR i = 0; i < copies.GetSize(); ++i) {
+    auto* file = new KvxWatchedFile{copies[i], {}};
+    if (!KvxReadWriteTime(file->path, file->written)) file->written = FILETIME{};
+    files.Add(file);
+  }
+  return files;
+}
+
+KvxWatchRecord* StartWatch(HANDLE process, LPCSTR relativeFolder, const CFwArray<KvxWatchedFile*>& files,
+                           void* owner, KvxPutBackProc putBack, CWinThread** thread) {
+  auto* record = new KvxWatchRecord;
+  record->process = process;
+  record->relativeFolder = relativeFolder ? relativeFolder : "";
+  record->owner = owner;
+  record->putBack = putBack;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) record->files.Add(files[i]);
+  record->stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  record->window = CreateWatchWindow(record);
+  CWinThread* started = AfxBeginThread(&WatchThreadProc, record, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (started) {
+    started->m_bAutoDelete = FALSE;
+    started->SetThreadPriority(THREAD_PRIORITY_IDLE);
+    started->ResumeThread();
+  }
+  if (thread) *thread = started;
+  return record;
+}
+
+void FreeTimes(CFwArray<KvxWatchedFile*>& files) {
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) delete files[i];
+  files.RemoveAll();
+}
+
 // The program started on the files; null on failure (the last error is kept).
 HANDLE StartProgram(LPCSTR program, const CStringArray& files, LPCSTR folder) {
   CString line = "\"" + CString(program ? program : "") + "\"";
@@ -94,35 +130,44 @@ BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR v
                    KvxWatchRecord** record) {
   if (thread) *thread = nullptr;
   if (record) *record = nullptr;
-  auto watch = [&](HANDLE process, const CStringArray& watched) {
+  // The times are read before the program starts: a program that saves at once is still seen.
+  auto watch = [&](HANDLE process, CFwArray<KvxWatchedFile*>& watched) {
     CWinThread* started = nullptr;
-    KvxWatchRecord* made = KvxStartWatch(process, relativeFolder, watched, owner, putBack, &started);
+    KvxWatchRecord* made = StartWatch(process, relativeFolder, watched, owner, putBack, &started);
+    watched.RemoveAll();
     if (thread) *thread = started;
     if (record) *record = made;
   };
   if (mode == 0) {
     if (copies.GetSize() == 0) return FALSE;
+    CStringArray first;
+    first.Add(copies[0]);
+    CFwArray<KvxWatchedFile*> times = ReadTimes(first);
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.lpFile = copies[0];
     info.nShow = SW_SHOWNORMAL;
-    if (!::ShellExecuteExA(&info)) return FALSE;
-    CStringArray first;
-    first.Add(copies[0]);
-    watch(info.hProcess, first);
+    if (!::ShellExecuteExA(&info)) {
+      FreeTimes(times);
+      return FALSE;
+    }
+    watch(info.hProcess, times);
     return TRUE;
   }
   if (mode != 1 && mode != 2) return TRUE;
+  CFwArray<KvxWatchedFile*> times;
+  if (mode == 1) times = ReadTimes(copies);
   HANDLE process = StartProgram(mode == 1 ? editor : viewer, copies, folder);
   if (!process) {
+    FreeTimes(times);
     KvxShowLastError();
     return mode == 2;
   }
   if (mode == 2)
     ::CloseHandle(process);
   else
-    watch(process, copies);
+    watch(process, times);
   return TRUE;
 }
 
@@ -136,26 +181,7 @@ BOOL KvxReadWriteTime(LPCSTR path, FILETIME& written) {
 
 KvxWatchRecord* KvxStartWatch(HANDLE process, LPCSTR relativeFolder, const CStringArray& copies, void* owner,
                               KvxPutBackProc putBack, CWinThread** thread) {
-  auto* record = new KvxWatchRecord;
-  record->process = process;
-  record->relativeFolder = relativeFolder ? relativeFolder : "";
-  record->owner = owner;
-  record->putBack = putBack;
-  for (INT_PTR i = 0; i < copies.GetSize(); ++i) {
-    auto* file = new KvxWatchedFile{copies[i], {}};
-    if (!KvxReadWriteTime(file->path, file->written)) file->written = FILETIME{};
-    record->files.Add(file);
-  }
-  record->stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  record->window = CreateWatchWindow(record);
-  CWinThread* started = AfxBeginThread(&WatchThreadProc, record, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-  if (started) {
-    started->m_bAutoDelete = FALSE;
-    started->SetThreadPriority(THREAD_PRIORITY_IDLE);
-    started->ResumeThread();
-  }
-  if (thread) *thread = started;
-  return record;
+  return StartWatch(process, relativeFolder, ReadTimes(copies), owner, putBack, thread);
 }
 
 void KvxStopWatch(CWinThread* thread, KvxWatchRecord* record) {
