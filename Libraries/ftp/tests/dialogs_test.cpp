@@ -264,7 +264,7 @@ TEST_F(FtpDialogs, SitesButtonEndsTheConnectDialogWhenNoSiteIsLeft) {
   });
   again.Click(IDCANCEL).Start();
   EXPECT_EQ(FtpConnectDialog(&record, nullptr, nullptr), IDCANCEL) << again.Report();
-  EXPECT_EQ(count, 2);  // the sheet was cancelled, but the list changed at once
+  EXPECT_EQ(count, 2) << again.Report();  // the sheet was cancelled, but the list changed at once
 }
 
 // Every control of the dialogs that takes input has its help text (the string of its id).
