@@ -251,9 +251,19 @@ TEST_F(FtpDialogs, SitesButtonEndsTheConnectDialogWhenNoSiteIsLeft) {
   int count = 0;
   zkui::Robot again;
   again.WaitFor(IDC_FTP_CON_SITE).Click(IDC_FTP_CON_SITES).WaitFor(IDC_FTP_SITE_LIST).Then(ListButton(2));
+  DWORD asked = ::GetTickCount();
   again.Then([&](HWND w) {
-    HWND edit = reinterpret_cast<HWND>(::SendMessageA(SiteRows(w), LVM_GETEDITCONTROL, 0, 0));
-    if (!edit) return false;
+    HWND rows = SiteRows(w);
+    HWND edit = reinterpret_cast<HWND>(::SendMessageA(rows, LVM_GETEDITCONTROL, 0, 0));
+    if (!edit) {
+      // A window of another program can take the focus: the new row's edit then ends empty and
+      // the row goes. Ask for a new row again.
+      if (rows && ::SendMessageA(rows, LVM_GETITEMCOUNT, 0, 0) < 2 && ::GetTickCount() - asked > 500) {
+        ListButton(2)(w);
+        asked = ::GetTickCount();
+      }
+      return false;
+    }
     ::SetWindowTextA(edit, "zwei");
     ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
     return true;
