@@ -2,6 +2,7 @@
 #include "framework/fw_string.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,13 @@
 #include "framework/fw_except.h"
 
 namespace {
+
+// Strings are shared across threads (a copy handed to a worker): the count changes atomically.
+void AddRef(CStringData* data) { std::atomic_ref<long>(data->nRefs).fetch_add(1); }
+
+void Drop(CStringData* data) {
+  if (data->nRefs >= 0 && std::atomic_ref<long>(data->nRefs).fetch_sub(1) <= 1) std::free(data);
+}
 
 // The shared empty string: a header with the marker count and one NUL behind it.
 struct EmptyString {
@@ -41,10 +49,7 @@ void CString::AllocBuffer(int length) {
 }
 
 void CString::Release() {
-  CStringData* data = GetData();
-  if (data->nRefs >= 0) {
-    if (--data->nRefs <= 0) std::free(data);
-  }
+  Drop(GetData());
   Init();
 }
 
@@ -54,7 +59,7 @@ CString::CString(const CString& other) {
   CStringData* data = other.GetData();
   if (data->nRefs >= 0 && data->nRefs != 0x7FFFFFFF) {  // shareable
     m_pchData = other.m_pchData;
-    ++data->nRefs;
+    AddRef(data);
   } else if (data->nRefs < 0) {
     Init();
   } else {
@@ -116,11 +121,11 @@ void CString::SetAt(int index, char ch) {
 void CString::CopyBeforeWrite() {
   CStringData* data = GetData();
   if (data->nRefs > 1) {
-    --data->nRefs;
-    const LPCSTR old = data->data();
+    // Copied before the share is given up: another owner may free it once it is.
     const int n = data->nDataLength;
     AllocBuffer(n);
-    std::memcpy(m_pchData, old, n + 1);
+    std::memcpy(m_pchData, data->data(), n + 1);
+    Drop(data);
   }
 }
 
@@ -159,7 +164,7 @@ const CString& CString::operator=(const CString& other) {
   } else {
     Release();
     m_pchData = other.m_pchData;
-    ++theirs->nRefs;
+    AddRef(theirs);
   }
   return *this;
 }
