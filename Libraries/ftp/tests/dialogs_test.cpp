@@ -2,6 +2,7 @@
 // Cancel pressed; then what the caller got and what the registry holds.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -77,6 +78,30 @@ zkui::Step ListButton(int id) {
     if (!button) return false;
     ::PostMessageA(button, BM_CLICK, 0, 0);
     return true;
+  };
+}
+
+// Names the row that New (pressed in the step before) opened for editing; the list then has
+// `rows` rows. A window of another program can take the focus: the edit then ends empty and the
+// row goes, so New is pressed again.
+zkui::Step NameNewRow(std::string name, int rows) {
+  auto since = std::make_shared<DWORD>(0);
+  return [name, rows, since](HWND sheet) {
+    HWND list = SiteRows(sheet);
+    HWND edit = list ? reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETEDITCONTROL, 0, 0)) : nullptr;
+    if (edit) {
+      ::SetWindowTextA(edit, name.c_str());
+      ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+      return true;
+    }
+    const DWORD now = ::GetTickCount();
+    if (!*since) {
+      *since = now;
+    } else if (list && ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) < rows && now - *since > 500) {
+      ListButton(2)(sheet);
+      *since = now;
+    }
+    return false;
   };
 }
 
@@ -251,23 +276,7 @@ TEST_F(FtpDialogs, SitesButtonEndsTheConnectDialogWhenNoSiteIsLeft) {
   int count = 0;
   zkui::Robot again;
   again.WaitFor(IDC_FTP_CON_SITE).Click(IDC_FTP_CON_SITES).WaitFor(IDC_FTP_SITE_LIST).Then(ListButton(2));
-  DWORD asked = ::GetTickCount();
-  again.Then([&](HWND w) {
-    HWND rows = SiteRows(w);
-    HWND edit = reinterpret_cast<HWND>(::SendMessageA(rows, LVM_GETEDITCONTROL, 0, 0));
-    if (!edit) {
-      // A window of another program can take the focus: the new row's edit then ends empty and
-      // the row goes. Ask for a new row again.
-      if (rows && ::SendMessageA(rows, LVM_GETITEMCOUNT, 0, 0) < 2 && ::GetTickCount() - asked > 500) {
-        ListButton(2)(w);
-        asked = ::GetTickCount();
-      }
-      return false;
-    }
-    ::SetWindowTextA(edit, "zwei");
-    ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
-    return true;
-  });
+  again.Then(NameNewRow("zwei", 2));
   again.Wait(100).Click(IDCANCEL).WaitFor(IDC_FTP_CON_SITE).Then([&](HWND w) {
     count = static_cast<int>(::SendDlgItemMessageA(w, IDC_FTP_CON_SITE, CB_GETCOUNT, 0, 0));
     return true;
@@ -411,13 +420,7 @@ TEST_F(FtpDialogs, SitesPageAddsMovesAndDeletesSites) {
   g_ftpSettings.m_strFirewallHost = "wall.example";
   zkui::Robot robot;
   robot.AnswerBoxes(IDCANCEL);
-  robot.WaitFor(IDC_FTP_SITE_LIST).Then(ListButton(2)).Then([&](HWND w) {
-    HWND edit = reinterpret_cast<HWND>(::SendMessageA(SiteRows(w), LVM_GETEDITCONTROL, 0, 0));
-    if (!edit) return false;
-    ::SetWindowTextA(edit, "drei");
-    ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
-    return true;
-  });
+  robot.WaitFor(IDC_FTP_SITE_LIST).Then(ListButton(2)).Then(NameNewRow("drei", 3));
   // The second row up; the delete question of the first is cancelled.
   robot.Wait(100).Then(SelectRow(1)).Wait(50).Then(ListButton(4)).Wait(50).Then(SelectRow(0)).Wait(50);
   robot.Then(ListButton(3)).Wait(100).Click(IDOK).Start();
