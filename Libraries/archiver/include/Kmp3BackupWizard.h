@@ -7,7 +7,7 @@
 #include "Kmp3WizPages.h"
 #include "framework/framework.h"
 
-class CKmp3DlgBackupSheet : public CCWizardSheet {
+class CKmp3DlgBackupSheet : public CKvxHelpWizSheet {
   DECLARE_DYNAMIC(CKmp3DlgBackupSheet)
  public:
   CKmp3DlgBackupSheet(CWnd* parent, UINT firstPage);
@@ -33,9 +33,6 @@ class CKmp3DlgBackupSheet : public CCWizardSheet {
   int m_bIncludeFolders;
 
  protected:
-  void OnSysCommand(UINT id, LPARAM lParam);
-  BOOL OnHelpInfo(HELPINFO* info);
-  void OnContextMenu(CWnd* window, CPoint point);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -3,6 +3,19 @@
 #pragma once
 #include "CCWizard.h"
 
+// A wizard sheet of the front ends: closing it with the system menu or its box is Cancel, F1 and
+// right-click on a control show the control's context help.
+class CKvxHelpWizSheet : public CCWizardSheet {
+ public:
+  using CCWizardSheet::CCWizardSheet;
+
+ protected:
+  void OnSysCommand(UINT id, LPARAM lParam);
+  BOOL OnHelpInfo(HELPINFO* info);
+  void OnContextMenu(CWnd* window, CPoint point);
+  DECLARE_MESSAGE_MAP()
+};
+
 // A page whose picture comes from a compressed resource of the library's resource module and
 // that answers F1 and right-click with context help: the pattern of every wizard page group.
 class CKvxHelpWizPage : public CCWizardPage {

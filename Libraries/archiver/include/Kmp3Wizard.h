@@ -9,7 +9,7 @@
 
 class CKmp3ArchivClient;
 
-class CKmp3DlgWizSheet : public CCWizardSheet {
+class CKmp3DlgWizSheet : public CKvxHelpWizSheet {
   DECLARE_DYNAMIC(CKmp3DlgWizSheet)
  public:
   CKmp3DlgWizSheet(CKmp3ArchivClient* client, CWnd* parent, UINT firstPage);
@@ -68,9 +68,6 @@ class CKmp3DlgWizSheet : public CCWizardSheet {
 
  protected:
   void OnDestroy();
-  void OnSysCommand(UINT id, LPARAM lParam);
-  BOOL OnHelpInfo(HELPINFO* info);
-  void OnContextMenu(CWnd* window, CPoint point);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -289,6 +289,32 @@ HBITMAP WizLoadBitmapAndPalette(UINT id, HPALETTE* palette) {
   return bitmap;
 }
 
+BEGIN_MESSAGE_MAP(CKvxHelpWizSheet, CCWizardSheet)
+  ON_WM_SYSCOMMAND()
+  ON_WM_HELPINFO()
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+void CKvxHelpWizSheet::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == SC_CLOSE) {
+    PressButton(PSBTN_CANCEL);
+    return;
+  }
+  CCWizardSheet::OnSysCommand(id, lParam);
+}
+
+BOOL CKvxHelpWizSheet::OnHelpInfo(HELPINFO* info) {
+  CKvxResourceGuard guard;
+  KvxContextHelp(this, static_cast<UINT>(info->iCtrlId), FALSE);
+  return TRUE;
+}
+
+void CKvxHelpWizSheet::OnContextMenu(CWnd* window, CPoint) {
+  if (!window || window->m_hWnd == m_hWnd) return;
+  CKvxResourceGuard guard;
+  KvxContextHelp(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
+}
+
 BEGIN_MESSAGE_MAP(CKvxHelpWizPage, CCWizardPage)
   ON_WM_HELPINFO()
   ON_WM_CONTEXTMENU()

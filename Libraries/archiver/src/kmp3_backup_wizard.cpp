@@ -42,13 +42,10 @@ BOOL IsThreadMainOrNone(CWnd* sheet) {
 
 IMPLEMENT_DYNAMIC(CKmp3DlgBackupSheet, CCWizardSheet)
 
-BEGIN_MESSAGE_MAP(CKmp3DlgBackupSheet, CCWizardSheet)
-  ON_WM_SYSCOMMAND()
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
+BEGIN_MESSAGE_MAP(CKmp3DlgBackupSheet, CKvxHelpWizSheet)
 END_MESSAGE_MAP()
 
-CKmp3DlgBackupSheet::CKmp3DlgBackupSheet(CWnd* parent, UINT firstPage) : CCWizardSheet("", parent, firstPage) {
+CKmp3DlgBackupSheet::CKmp3DlgBackupSheet(CWnd* parent, UINT firstPage) : CKvxHelpWizSheet("", parent, firstPage) {
   g_kmp3Settings.Load();
   m_psh.dwFlags &= ~PSH_HASHELP;
   m_strSetPath = g_kmp3Settings.m_strBackupSet;
@@ -127,26 +124,6 @@ BOOL CKmp3DlgBackupSheet::OnInitDialog() {
     if (icon) SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   }
   return result;
-}
-
-void CKmp3DlgBackupSheet::OnSysCommand(UINT id, LPARAM lParam) {
-  if ((id & 0xFFF0) == SC_CLOSE) {
-    PressButton(PSBTN_CANCEL);
-    return;
-  }
-  CCWizardSheet::OnSysCommand(id, lParam);
-}
-
-BOOL CKmp3DlgBackupSheet::OnHelpInfo(HELPINFO* info) {
-  CKvxResourceGuard guard;
-  KvxContextHelp(this, static_cast<UINT>(info->iCtrlId), FALSE);
-  return TRUE;
-}
-
-void CKmp3DlgBackupSheet::OnContextMenu(CWnd* window, CPoint) {
-  if (!window || window->m_hWnd == m_hWnd) return;
-  CKvxResourceGuard guard;
-  KvxContextHelp(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
 }
 
 // Backup set.

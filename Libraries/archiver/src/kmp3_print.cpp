@@ -19,27 +19,11 @@ CKvxListingPrintItem* CKmp3PrintJob::NewItem(LPCSTR path, int kind, const WIN32_
 BOOL CKmp3PrintJob::ReadListing() {
   CKmp3ArchivClient client(0x7001);
   if (!client.CreateControl() || !client.OpenArchiv(m_strArchive, TRUE)) return FALSE;
-  VARIANT listing;
-  ::VariantInit(&listing);
-  struct Clear {
-    VARIANT* v;
-    ~Clear() { ::VariantClear(v); }
-  } clear{&listing};
+  CKvxVariant listing;
   if (!client.EnumObjects(&listing, 20, "")) return TRUE;
-  if (listing.vt != VT_DISPATCH || !listing.pdispVal) return TRUE;
   // An error of the collection or an entry ends the print run: it reaches the caller of Print.
-  CKvxComPtr<IKompraFindDataCollection3> entries;
-  KvxCheck(listing.pdispVal->QueryInterface(IID_IKompraFindDataCollection3, reinterpret_cast<void**>(&entries)));
-  long count = 0;
-  KvxCheck(entries->get_Count(&count));
-  for (long i = 1; i <= count; ++i) {
-    VARIANT item;
-    ::VariantInit(&item);
-    KvxCheck(entries->get_Item(i, &item));
-    Clear clearItem{&item};
-    if (item.vt != VT_DISPATCH || !item.pdispVal) continue;
-    CKvxComPtr<IKompraFindData3> found;
-    KvxCheck(item.pdispVal->QueryInterface(IID_IKompraFindData3, reinterpret_cast<void**>(&found)));
+  KvxForEachItem<IKompraFindDataCollection3, IKompraFindData3>(
+      listing, IID_IKompraFindDataCollection3, IID_IKompraFindData3, [&](const CKvxComPtr<IKompraFindData3>& found) {
     KvxListingEntry entry;
     CKvxBstr name;
     KvxCheck(found->get_FileName(&name));
@@ -57,6 +41,6 @@ BOOL CKmp3PrintJob::ReadListing() {
     entry.folder = folder != 0;
     entry.attributes = static_cast<DWORD>(attributes);
     AddEntry(entry);
-  }
+  });
   return TRUE;
 }

@@ -94,15 +94,12 @@ BOOL IsThreadMainOrNone(CWnd* sheet) {
 
 IMPLEMENT_DYNAMIC(CKmp3DlgWizSheet, CCWizardSheet)
 
-BEGIN_MESSAGE_MAP(CKmp3DlgWizSheet, CCWizardSheet)
+BEGIN_MESSAGE_MAP(CKmp3DlgWizSheet, CKvxHelpWizSheet)
   ON_WM_DESTROY()
-  ON_WM_SYSCOMMAND()
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CKmp3DlgWizSheet::CKmp3DlgWizSheet(CKmp3ArchivClient* client, CWnd* parent, UINT firstPage)
-    : CCWizardSheet("", parent, firstPage), m_pClient(client), m_bNewArchive(0), m_bNamePage(0),
+    : CKvxHelpWizSheet("", parent, firstPage), m_pClient(client), m_bNewArchive(0), m_bNamePage(0),
       m_bSfxFromArchive(0), m_bMoveFiles(0), m_dwMask(0) {
   m_psh.dwFlags &= ~(PSH_HASHELP | PSH_USEHICON);
   g_kmp3Settings.Load();
@@ -221,26 +218,6 @@ void CKmp3DlgWizSheet::OnDestroy() {
     g_kmp3Settings.SaveDefaults();
   }
   CCWizardSheet::OnDestroy();
-}
-
-void CKmp3DlgWizSheet::OnSysCommand(UINT id, LPARAM lParam) {
-  if ((id & 0xFFF0) == SC_CLOSE) {
-    PressButton(PSBTN_CANCEL);
-    return;
-  }
-  CCWizardSheet::OnSysCommand(id, lParam);
-}
-
-BOOL CKmp3DlgWizSheet::OnHelpInfo(HELPINFO* info) {
-  CKvxResourceGuard guard;
-  KvxContextHelp(this, static_cast<UINT>(info->iCtrlId), FALSE);
-  return TRUE;
-}
-
-void CKmp3DlgWizSheet::OnContextMenu(CWnd* window, CPoint) {
-  if (!window || window->m_hWnd == m_hWnd) return;
-  CKvxResourceGuard guard;
-  KvxContextHelp(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
 }
 
 BOOL CKmp3DlgWizSheet::CheckFinish() {

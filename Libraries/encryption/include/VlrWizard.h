@@ -13,7 +13,7 @@ class CVlrArchivClient;
 constexpr DWORD kVlrNoFilePage = 0x10000;
 constexpr DWORD kVlrNoSfxTypePage = 0x20000;
 
-class CVlrDlgWizSheet : public CCWizardSheet {
+class CVlrDlgWizSheet : public CKvxHelpWizSheet {
   DECLARE_DYNAMIC(CVlrDlgWizSheet)
  public:
   CVlrDlgWizSheet(CVlrArchivClient* client, int flags, CWnd* owner, UINT firstPage = 0);
@@ -71,10 +71,7 @@ class CVlrDlgWizSheet : public CCWizardSheet {
   CButton m_wizardBox;
 
  protected:
-  void OnSysCommand(UINT id, LPARAM lParam);
   void OnDestroy();
-  BOOL OnHelpInfo(HELPINFO* info);
-  void OnContextMenu(CWnd* window, CPoint point);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -30,20 +30,13 @@ BOOL CVlrArchivClient::OpenEntries(const CStringArray& names, int mode) {
   try {
     if (!m_control) KvxRaiseComError(E_POINTER);
     IVeilorArchiv* control = m_control.Get();
-    VARIANT var;
-    ::VariantInit(&var);
+    CKvxVariant var;
     LONG handle = 0;
     KvxCheck(control->InitFileNameCollection(&handle, &var));
     CKvxComPtr<IVeilorFileNameCollection> collection;
-    const HRESULT hr = var.vt == VT_DISPATCH && var.pdispVal
-                           ? var.pdispVal->QueryInterface(IID_IVeilorFileNameCollection,
-                                                          reinterpret_cast<void**>(&collection))
-                           : E_POINTER;
-    struct Clear {
-      VARIANT* v;
-      ~Clear() { ::VariantClear(v); }
-    } clear{&var};
-    KvxCheck(hr);
+    KvxCheck(var.Dispatch() ? var.Dispatch()->QueryInterface(IID_IVeilorFileNameCollection,
+                                                             reinterpret_cast<void**>(&collection))
+                            : E_POINTER);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) {
       KvxCheck(collection->AddFileName(CKvxBstr(names[i])));
       CKvxPath copy(target);

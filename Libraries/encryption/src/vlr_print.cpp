@@ -21,27 +21,11 @@ CKvxListingPrintItem* CVlrPrintJob::NewItem(LPCSTR path, int kind, const WIN32_F
 BOOL CVlrPrintJob::ReadListing() {
   CVlrArchivClient client(0);
   if (!client.CreateControl() || !client.SetArchive(m_strArchive, TRUE)) return FALSE;
-  VARIANT listing;
-  ::VariantInit(&listing);
+  CKvxVariant listing;
   if (!client.EnumObjects(&listing, 20, "")) return TRUE;
-  struct Clear {
-    VARIANT* v;
-    ~Clear() { ::VariantClear(v); }
-  } clear{&listing};
   // An error of the collection or an entry ends the print run: it reaches the caller of Print.
-  CKvxComPtr<IVeilorFindDataCollection> entries;
-  if (listing.vt != VT_DISPATCH || !listing.pdispVal) return TRUE;
-  KvxCheck(listing.pdispVal->QueryInterface(IID_IVeilorFindDataCollection, reinterpret_cast<void**>(&entries)));
-  long count = 0;
-  KvxCheck(entries->get_Count(&count));
-  for (long i = 1; i <= count; ++i) {
-    VARIANT item;
-    ::VariantInit(&item);
-    KvxCheck(entries->get_Item(i, &item));
-    Clear clearItem{&item};
-    if (item.vt != VT_DISPATCH || !item.pdispVal) continue;
-    CKvxComPtr<IVeilorFindData> found;
-    KvxCheck(item.pdispVal->QueryInterface(IID_IVeilorFindData, reinterpret_cast<void**>(&found)));
+  KvxForEachItem<IVeilorFindDataCollection, IVeilorFindData>(
+      listing, IID_IVeilorFindDataCollection, IID_IVeilorFindData, [&](const CKvxComPtr<IVeilorFindData>& found) {
     KvxListingEntry entry;
     CKvxBstr name;
     KvxCheck(found->get_FileName(name.Out()));
@@ -60,6 +44,6 @@ BOOL CVlrPrintJob::ReadListing() {
     entry.folder = folder != 0;
     entry.attributes = static_cast<WORD>(attributes);
     AddEntry(entry);
-  }
+  });
   return TRUE;
 }

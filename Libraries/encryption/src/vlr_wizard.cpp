@@ -69,15 +69,12 @@ UINT VlrWizardPicture() {
 
 IMPLEMENT_DYNAMIC(CVlrDlgWizSheet, CCWizardSheet)
 
-BEGIN_MESSAGE_MAP(CVlrDlgWizSheet, CCWizardSheet)
-  ON_WM_SYSCOMMAND()
+BEGIN_MESSAGE_MAP(CVlrDlgWizSheet, CKvxHelpWizSheet)
   ON_WM_DESTROY()
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CVlrDlgWizSheet::CVlrDlgWizSheet(CVlrArchivClient* client, int flags, CWnd* owner, UINT firstPage)
-    : CCWizardSheet("", owner, firstPage),
+    : CKvxHelpWizSheet("", owner, firstPage),
       m_pClient(client),
       m_nEncryptFlags(flags),
       m_nFormat(0),
@@ -208,32 +205,12 @@ BOOL CVlrDlgWizSheet::OnInitDialog() {
   return result;
 }
 
-void CVlrDlgWizSheet::OnSysCommand(UINT id, LPARAM lParam) {
-  if ((id & 0xFFF0) == SC_CLOSE) {
-    PressButton(PSBTN_CANCEL);
-    return;
-  }
-  Default();
-  (void)lParam;
-}
-
 void CVlrDlgWizSheet::OnDestroy() {
   if (m_wizardBox.m_hWnd) g_vlrSettings.m_bWizard = m_wizardBox.GetCheck() == BST_CHECKED;
   g_vlrSettings.SaveDefaults();
   CCWizardSheet::OnDestroy();
 }
 
-BOOL CVlrDlgWizSheet::OnHelpInfo(HELPINFO* info) {
-  CKvxResourceGuard guard;
-  KvxContextHelp(this, static_cast<UINT>(info->iCtrlId), FALSE);
-  return TRUE;
-}
-
-void CVlrDlgWizSheet::OnContextMenu(CWnd* window, CPoint) {
-  if (!window || window->m_hWnd == m_hWnd) return;
-  CKvxResourceGuard guard;
-  KvxContextHelp(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
-}
 
 BOOL CVlrDlgWizSheet::CheckFinish() {
   if (m_strPassword.IsEmpty() || (m_bEncryptHeader && m_strHeaderPassword.IsEmpty())) {

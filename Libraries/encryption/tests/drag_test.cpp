@@ -9,6 +9,7 @@
 #include "VlrSettings.h"
 #include "ctl_test_util.h"
 #include "ui_harness.h"
+#include "vlr_test_paths.h"
 
 #include <shlobj.h>
 
@@ -17,17 +18,6 @@
 namespace {
 
 using namespace ctltest;
-
-struct Paths : CStringArray {
-  Paths(std::initializer_list<std::string> paths) {
-    for (const std::string& p : paths) Add(p.c_str());
-  }
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class VlrDrag : public ::testing::Test {
  protected:

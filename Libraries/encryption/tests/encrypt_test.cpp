@@ -11,16 +11,11 @@
 #include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
 #include "ui_harness.h"
+#include "vlr_test_paths.h"
 
 namespace {
 
 using namespace ctltest;
-
-struct Paths : CStringArray {
-  Paths(std::initializer_list<std::string> paths) {
-    for (const std::string& p : paths) Add(p.c_str());
-  }
-};
 
 std::vector<std::string> Strings(const CStringArray& a) {
   std::vector<std::string> out;

@@ -10,17 +10,12 @@
 #include "ctl_test_util.h"
 #include "ui_harness.h"
 #include "zk_print_pages.h"
+#include "vlr_test_paths.h"
 
 namespace {
 
 using namespace ctltest;
 using zktest::PrintPages;
-
-struct Paths : CStringArray {
-  Paths(std::initializer_list<std::string> paths) {
-    for (const std::string& p : paths) Add(p.c_str());
-  }
-};
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

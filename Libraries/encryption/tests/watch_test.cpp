@@ -8,23 +8,13 @@
 #include "VlrSettings.h"
 #include "ctl_test_util.h"
 #include "ui_harness.h"
+#include "vlr_test_paths.h"
 
 #include <map>
 
 namespace {
 
 using namespace ctltest;
-
-struct Paths : CStringArray {
-  Paths(std::initializer_list<std::string> paths) {
-    for (const std::string& p : paths) Add(p.c_str());
-  }
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class VlrWatch : public ComApartment {
  protected:

@@ -14,16 +14,11 @@
 #include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
 #include "ui_harness.h"
+#include "vlr_test_paths.h"
 
 namespace {
 
 using namespace ctltest;
-
-struct Paths : CStringArray {
-  Paths(std::initializer_list<std::string> paths) {
-    for (const std::string& p : paths) Add(p.c_str());
-  }
-};
 
 // F\a.txt, F\b.dat, F\S\c.txt
 struct Tree {

@@ -122,6 +122,43 @@ class CKvxComPtr {
   T* m_p = nullptr;
 };
 
+// A VARIANT that is cleared at the end.
+class CKvxVariant {
+ public:
+  CKvxVariant() { ::VariantInit(&m_v); }
+  ~CKvxVariant() { ::VariantClear(&m_v); }
+  CKvxVariant(const CKvxVariant&) = delete;
+  CKvxVariant& operator=(const CKvxVariant&) = delete;
+  VARIANT* operator&() { return &m_v; }
+  // The object it holds; null when it holds no object.
+  IDispatch* Dispatch() const { return m_v.vt == VT_DISPATCH ? m_v.pdispVal : nullptr; }
+
+ private:
+  VARIANT m_v;
+};
+
+// Calls each(item) with every object of a control's collection (given as the VARIANT the control
+// returned; one without an object is an empty collection). Entries that are no object are passed
+// over; a failed call raises.
+template <class Collection, class Item, class F>
+void KvxForEachItem(const CKvxVariant& collection, const IID& collectionIid, const IID& itemIid, F each) {
+  IDispatch* object = collection.Dispatch();
+  if (!object) return;
+  CKvxComPtr<Collection> items;
+  KvxCheck(object->QueryInterface(collectionIid, reinterpret_cast<void**>(&items)));
+  long count = 0;
+  KvxCheck(items->get_Count(&count));
+  for (long i = 1; i <= count; ++i) {
+    CKvxVariant entry;
+    KvxCheck(items->get_Item(i, &entry));
+    IDispatch* entryObject = entry.Dispatch();
+    if (!entryObject) continue;
+    CKvxComPtr<Item> item;
+    KvxCheck(entryObject->QueryInterface(itemIid, reinterpret_cast<void**>(&item)));
+    each(item);
+  }
+}
+
 // Loads the control file below the Common Files folder (such as "Tarvoni\KompraX 3\KompraX3.dll")
 // and calls its DllRegisterServer when it has one. FALSE when the folder cannot be read or the
 // file cannot be loaded.
