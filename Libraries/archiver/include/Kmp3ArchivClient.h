@@ -94,9 +94,13 @@ class CKmp3ArchivClient : public CObject {
   BOOL ExtractFiles(LPCSTR targetFolder, const CStringArray& names, const CWordArray& folders);
   BOOL ExtractFile(HWND progress, LPCSTR targetFolder, LPCSTR entry);
 
-  // Putting files into archives: through the wizard, by a filled request, a self-extractor
-  // from the open archive, and the drivers that carry out a finished wizard.
+  // Putting files into archives: the host's add command (wizard or dialog by the settings),
+  // through the wizard or the dialog, by a filled request, a self-extractor from the open
+  // archive, and the drivers that carry out a finished wizard.
+  BOOL AddFiles(const CStringArray& files, LPCSTR relativeFolder, int flags);
   BOOL CompressByWizard(const CStringArray& files, LPCSTR relativeFolder, int flags);
+  // Flags: 1 delete the source files, 2 replace entries without asking, 4 do not show the dialog.
+  BOOL CompressByDialog(const CStringArray& files, LPCSTR relativeFolder, int flags);
   BOOL CompressWithOptions(const CompressRequest& job);
   BOOL CreateSfxByWizard();
   BOOL RunCompress(CKmp3DlgWizSheet* sheet);
@@ -110,8 +114,14 @@ class CKmp3ArchivClient : public CObject {
   HRESULT AddFileName(IKompraFileNameCollection3* collection, LPCSTR name);
   void TargetFolder(IKompraArchivOptions3* options, LPCSTR folder);
 
+  // Extracts the entries into the open-with folder and opens them: mode 0 the first with the
+  // shell's program, 1 all with the editor, 2 all with the viewer, other values extract only.
+  // Modes 0 and 1 watch the program and offer changed copies back when it has ended.
+  BOOL OpenWithProgram(const CStringArray& names, int mode);
   // Ends the watches of programs started on entries of the archive.
-  BOOL StopWatches();
+  void StopWatches();
+  // Asks about each changed copy of [relative folder, path, ...] and adds the chosen ones.
+  void PutBackChangedFiles(const CStringArray& list);
 
   // Queries.
   BOOL CheckArchivFile(LPCSTR path);
@@ -141,8 +151,9 @@ class CKmp3ArchivClient : public CObject {
   CString m_strViewer;
   CString m_strEditor;
   CKvxTempFileList m_tempFiles;
-  CDWordArray m_watchThreads;
-  CDWordArray m_watchRecords;
+  // The running watches' thread objects and records, at the same index.
+  CFwArray<void*> m_watchThreads;
+  CFwArray<void*> m_watchRecords;
 
  protected:
   BOOL ReadArchivInfo();
@@ -168,6 +179,10 @@ class CKmp3ArchivClient : public CObject {
   CString ProposeArchiveName(const CStringArray& files);
   // RunCompress with the window the control's progress and questions belong to.
   BOOL RunCompressFor(CKmp3DlgWizSheet& sheet, HWND parent);
+  // After a compress front door wrote the archive: the compress folder follows it; unless it
+  // was written in volumes, the archive (the new one when none was open) is reopened and the
+  // host told of the folder and the archive.
+  BOOL SettleCompressed(LPCSTR archiveName, BOOL volumes);
   // Tells the host's main window that a folder (its full path) or an archive changed.
   static void NotifyLocation(int kind, LPCSTR text);
 };

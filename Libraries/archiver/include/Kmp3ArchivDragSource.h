@@ -14,6 +14,10 @@ class CKmp3ArchivDragSource : public CKvxArchiveDragSource {
   void Clear();
   void Fill(LPCSTR archive, LPCSTR folder, const CStringArray& names, const CWordArray& folderFlags);
   BOOL OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medium) override;
+  // Adds the files on the clipboard, or on a data object dropped onto the archive, to the
+  // client's archive (into the folder); flags 2: a move, the files go once they are in.
+  BOOL Paste(CKmp3ArchivClient* client, int flags);
+  BOOL Drop(COleDataObject* data, CKmp3ArchivClient* client, LPCSTR folder, int flags);
   static void SetTempFolder(LPCSTR folder);
   // The extracted copies of all archive drag sources, deleted when the library unloads.
   static CKvxTempFileList& Copies();

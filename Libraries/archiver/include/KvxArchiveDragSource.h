@@ -21,6 +21,15 @@ class CKvxArchiveDragSource : public CKvxDataSource {
 
   // The CF_HDROP paths of a data object (at most 260 characters each): FALSE when it offers none.
   static BOOL ReadDroppedFiles(COleDataObject* data, CStringArray& paths);
+  // The clipboard's data object handed to drop; a move (flag 2) empties the clipboard after.
+  template <class Drop>
+  static BOOL PasteClipboard(int flags, Drop drop) {
+    COleDataObject data;
+    if (!data.AttachClipboard()) return FALSE;
+    const BOOL result = drop(&data);
+    if (flags & 2) ::OleSetClipboard(nullptr);
+    return result;
+  }
   // A CF_HDROP block of 21 + 260 bytes per path (ANSI names one after another); null when the
   // memory cannot be had.
   static HGLOBAL BuildDropBlock(const CStringArray& paths);

@@ -55,12 +55,6 @@ BOOL CKmp3ArchivClient::ReleaseControl() {
   return TRUE;
 }
 
-BOOL CKmp3ArchivClient::StopWatches() {
-  m_watchThreads.RemoveAll();
-  m_watchRecords.RemoveAll();
-  return TRUE;
-}
-
 BOOL CKmp3ArchivClient::OpenArchiv(LPCSTR path, BOOL showErrors) {
   StopWatches();
   g_kmp3Settings.Load();

@@ -1,10 +1,11 @@
-// Putting files into archives: the compress drivers of a finished wizard, the wizard front doors
-// and the request the host fills.
+// Putting files into archives: the compress drivers of a finished wizard, the wizard and dialog
+// front doors and the request the host fills.
 #include "Kmp3ArchivClient.h"
 
 #include "KvxFunctions.h"
 #include "KvxPath.h"
 #include "KvxResourceGuard.h"
+#include "Kmp3Dialogs.h"
 #include "Kmp3FormatTable.h"
 #include "Kmp3Resources.h"
 #include "Kmp3Settings.h"
@@ -91,6 +92,21 @@ SfxValues SheetSfx(const CKmp3DlgWizSheet& s) {
   v.installMsg = s.m_strInstallMsg;
   v.installCmd = s.m_strInstallCmd;
   v.installWaitFor = s.m_strInstallWaitFor;
+  return v;
+}
+
+// The self-extractor values of the "Default" settings, in the short form.
+SfxValues DefaultSfx() {
+  SfxValues v;
+  v.type = g_kmp3Settings.m_nSfxType;
+  v.system = g_kmp3Settings.m_nSfxSystem;
+  v.volumeSize = g_kmp3Settings.m_nSfxVolumeSize;
+  v.language = g_kmp3Settings.m_nSfxLanguage;
+  v.overwrite = g_kmp3Settings.m_bSfxOverwrite;
+  v.autoExtract = g_kmp3Settings.m_bSfxAutoExtract;
+  v.folder = g_kmp3Settings.m_strSfxFolder;
+  v.command = g_kmp3Settings.m_strSfxCommand;
+  v.full = false;
   return v;
 }
 
@@ -205,12 +221,16 @@ BOOL CKmp3ArchivClient::RunCompressFor(CKmp3DlgWizSheet& wizard, HWND parent) {
   });
   if (!ok) return FALSE;
   if (sheet->m_bMoveFiles) DeleteSources(sheet->m_files);
-  m_strCompressFolder = FolderOf(sheet->m_strArchivName);
-  if (sheet->m_bSfx && sheet->m_nVolumeSize != 0) {
+  return SettleCompressed(sheet->m_strArchivName, sheet->m_bSfx && sheet->m_nVolumeSize != 0);
+}
+
+BOOL CKmp3ArchivClient::SettleCompressed(LPCSTR archiveName, BOOL volumes) {
+  m_strCompressFolder = FolderOf(archiveName);
+  if (volumes) {
     m_bVolumes = 1;
     return TRUE;
   }
-  if (m_strArchiv.IsEmpty()) m_strArchiv = sheet->m_strArchivName;
+  if (m_strArchiv.IsEmpty()) m_strArchiv = archiveName;
   if (!OpenArchiv(m_strArchiv, TRUE)) return FALSE;
   NotifyLocation(KVX_LOCATION_FOLDER, m_strCompressFolder);
   NotifyLocation(KVX_LOCATION_ARCHIVE, m_strArchiv);
@@ -412,4 +432,76 @@ BOOL CKmp3ArchivClient::CreateSfxByWizard() {
   if (result != ID_WIZFINISH) return FALSE;
   if (!parent) return TRUE;
   return sheet.m_bSfxFromArchive ? RunCreateSfx2(&sheet) : RunCompress(&sheet);
+}
+
+BOOL CKmp3ArchivClient::AddFiles(const CStringArray& files, LPCSTR relativeFolder, int flags) {
+  g_kmp3Settings.Load();
+  if (g_kmp3Settings.m_bWizard) return CompressByWizard(files, relativeFolder, flags);
+  return CompressByDialog(files, relativeFolder, flags);
+}
+
+BOOL CKmp3ArchivClient::CompressByDialog(const CStringArray& files, LPCSTR relativeFolder, int flags) {
+  g_kmp3Settings.Load();
+  m_bVolumes = 0;
+  if (files.GetSize() == 0) return FALSE;
+  CStringArray names;
+  CString baseFolder;
+  // Only the base folder is wanted here: the dialog names it.
+  Expand(files, g_kmp3Settings.m_bRetainFolders, FALSE, names, baseFolder);
+  SettleCompressFolder();
+  const CString relative = relativeFolder ? CString(relativeFolder) : m_strRelativeFolder;
+
+  const BOOL open = !m_strArchiv.IsEmpty();
+  CKmp3DlgCompress dlg(AfxGetMainWnd());
+  dlg.m_nFileCount = static_cast<int>(files.GetSize());
+  dlg.m_strSourceFolder = baseFolder;
+  dlg.m_strFirstFile = TvoPathFindFileName(files[0]);
+  dlg.m_dwDisabledFormats = m_dwDisabledFormats;
+  dlg.m_bNewArchive = !open;
+  dlg.m_bRetainFolders = g_kmp3Settings.m_bRetainFolders;
+  dlg.m_bSelfExtractor = g_kmp3Settings.m_bMultiVolume;
+  dlg.m_bDeleteOriginals = (g_kmp3Settings.m_bMoveFiles || (flags & 1)) ? TRUE : FALSE;
+  if (open) {
+    dlg.m_bSelfExtractor = CKvxPath(m_strArchiv).FindExtension().CompareNoCase(".exe") == 0;
+    dlg.m_strArchiveName = m_strArchiv;
+    try {
+      KMP3_FILEFORMAT2 format = kmpFileFormat2_Unknown;
+      KvxCheck(Options()->get_ArchivFormat2(&format), kOptions);
+      dlg.m_nFormat = format;
+    } catch (const CKvxComError&) {
+    }
+  } else {
+    dlg.m_strArchiveName = ProposeArchiveName(files);
+    dlg.m_nFormat = g_kmp3Settings.m_nFormat;
+  }
+  if (!(flags & 4)) {
+    CKvxResourceGuard guard;
+    if (dlg.DoModal() != IDOK) return FALSE;
+  }
+
+  names.RemoveAll();
+  Expand(files, dlg.m_bRetainFolders, TRUE, names, baseFolder);
+  const int format = dlg.m_nFormat;
+  if (!SingleFileCheck(format, names)) return FALSE;
+  CreateFolderOf(dlg.m_strArchiveName);
+  const Kmp3ArcerDefaults& arcer = g_kmp3Settings.m_arcers[format >= 0 && format < kKmp3FormatCount ? format : 0];
+  const BOOL ok = KvxComGuard([&] {
+    LONG handle = 0;
+    auto collection = NewCollection(handle);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) AddFileName(collection.Get(), names[i]);
+    PutCompressOptions(Options().Get(), dlg.m_strArchiveName, dlg.m_bRetainFolders ? baseFolder : CString(), relative,
+                       format, arcer.nCompRate, arcer.nMemBlockSize, arcer.nRecoveryData, arcer.bMultimedia,
+                       arcer.bSolid, dlg.m_strPassword);
+    PutUI(MainWindow(), 1, 0, (flags & 2) ? 0 : 1);
+    if (dlg.m_bSelfExtractor) PutSfx(Sfx().Get(), DefaultSfx());
+    KvxRemoveCbtHook();
+    if (dlg.m_bSelfExtractor && dlg.m_bNewArchive)
+      KvxCheck(Control()->CreateSfx(handle), IID_IKompraArchiv3);
+    else
+      KvxCheck(Control()->Compress(handle), IID_IKompraArchiv3);
+    return TRUE;
+  });
+  if (!ok) return FALSE;
+  if (dlg.m_bDeleteOriginals) DeleteSources(files);
+  return SettleCompressed(dlg.m_strArchiveName, dlg.m_bSelfExtractor && g_kmp3Settings.m_nSfxVolumeSize != 0);
 }

@@ -1,4 +1,4 @@
-// The archive's drag source: extracting on request.
+// The archive's drag source: extracting on request, and adding what is pasted or dropped.
 #include "Kmp3ArchivDragSource.h"
 
 #include "Kmp3ArchivClient.h"
@@ -33,4 +33,18 @@ CKvxArchiveDragSource::RenderResult CKmp3ArchivDragSource::Render(LPCSTR targetF
   if (!client.CreateControl() || !client.OpenArchiv(m_strArchive, TRUE)) return kRefused;
   if (!client.FindValidFolder(m_strFolder, TRUE)) return kRefused;
   return client.ExtractFiles(targetFolder, m_entries, m_folderFlags) ? kRendered : kFailed;
+}
+
+BOOL CKmp3ArchivDragSource::Paste(CKmp3ArchivClient* client, int flags) {
+  if (!client) return FALSE;
+  const CString folder = client->GetRelativeFolder();
+  return PasteClipboard(flags, [&](COleDataObject* data) { return Drop(data, client, folder, flags); });
+}
+
+BOOL CKmp3ArchivDragSource::Drop(COleDataObject* data, CKmp3ArchivClient* client, LPCSTR folder, int flags) {
+  CStringArray files;
+  if (!client || !ReadDroppedFiles(data, files)) return FALSE;
+  // No usable name: nothing to add, and no success to report.
+  if (files.GetSize() == 0) return FALSE;
+  return client->AddFiles(files, folder, (flags & 2) ? 1 : 0);
 }

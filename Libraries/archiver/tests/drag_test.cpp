@@ -1,6 +1,10 @@
 // Dragging entries out of an archive: CF_HDROP rendered on request, checked by its bytes and by
-// the extracted files.
+// the extracted files; files dropped or pasted onto an archive are added to it.
+#include "Kmp3ArchivClient.h"
 #include "Kmp3ArchivDragSource.h"
+#include "Kmp3Resources.h"
+#include "Kmp3Settings.h"
+#include "kvx_datasource.h"
 #include "ctl_test_util.h"
 #include "ui_harness.h"
 
@@ -78,6 +82,79 @@ TEST_F(Kmp3Drag, ExtractedOnceWhenTheTargetAsks) {
   EXPECT_TRUE(fs::exists(copy));
   CKmp3ArchivDragSource::Copies().DeleteAll();
   EXPECT_FALSE(fs::exists(copy));
+}
+
+// Dropped and pasted files go in through the compress dialog; a move presets its deletion of
+// the originals, and a paste that moves empties the clipboard. No usable file: no success.
+TEST_F(Kmp3Drag, DroppedAndPastedFilesAreAdded) {
+  // The clipboard wants OLE on the thread.
+  ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
+  struct Ole {
+    ~Ole() { ::OleUninitialize(); }
+  } ole;
+  ::RegDeleteTreeA(HKEY_CURRENT_USER, KMP3_SETTINGS_KEY);
+  g_kmp3Settings.~CKmp3Settings();
+  new (&g_kmp3Settings) CKmp3Settings;
+  g_kmp3Settings.Load();
+  g_kmp3Settings.m_bWizard = 0;
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  const fs::path src = dir.path() / "src";
+  zktest::WriteFile(src / "d.txt", Bytes("delta\n"));
+  zktest::WriteFile(src / "e.txt", Bytes("echo\n"));
+  const struct {
+    bool paste;
+    int flags;
+    const char* file;
+    const char* entry;
+    bool deleted;
+    bool deleteShown;  // the dialog's check box
+  } cases[] = {
+      {false, 0, "d.txt", "docs/d.txt", false, false},
+      {true, 2, "e.txt", "e.txt", true, true},
+  };
+  for (const auto& c : cases) {
+    CKvxDataSource offered;
+    CStringArray file;
+    file.Add((src / c.file).string().c_str());
+    offered.SetFileList(file);
+    bool checked = !c.deleteShown;
+    zkui::Robot robot;
+    robot.WaitFor(IDC_KMP3_CMP_NAME).Then([&](HWND w) {
+      checked = ::IsDlgButtonChecked(w, IDC_KMP3_CMP_DELETE) == BST_CHECKED;
+      return true;
+    });
+    robot.Click(IDOK).Start();
+    CKmp3ArchivDragSource target;
+    if (c.paste) {
+      ASSERT_TRUE(offered.SetClipboard()) << c.file;
+      EXPECT_TRUE(target.Paste(&client, c.flags)) << c.file << robot.Report();
+      EXPECT_FALSE(::IsClipboardFormatAvailable(CF_HDROP)) << c.file;
+    } else {
+      COleDataObject data;
+      data.Attach(offered.GetDataObject(), FALSE);
+      EXPECT_TRUE(target.Drop(&data, &client, "docs", c.flags)) << c.file << robot.Report();
+    }
+    EXPECT_EQ(checked, c.deleteShown) << c.file;
+    EXPECT_EQ(fs::exists(src / c.file), !c.deleted) << c.file;
+    std::string text;
+    EXPECT_EQ(ctltest::RunPeer(std::string("unzip -p liste.zip ") + c.entry, dir.path(), &text), 0) << c.entry;
+    EXPECT_EQ(text, std::string(c.file[0] == 'd' ? "delta\n" : "echo\n")) << c.entry;
+  }
+  CKvxDataSource other;
+  other.CacheGlobalData(CF_TEXT, ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4));
+  COleDataObject none;
+  none.Attach(other.GetDataObject(), FALSE);
+  CKmp3ArchivDragSource target;
+  EXPECT_FALSE(target.Drop(&none, &client, "", 0));
+  CKvxDataSource empty;
+  empty.SetFileList(CStringArray());
+  COleDataObject nothing;
+  nothing.Attach(empty.GetDataObject(), FALSE);
+  EXPECT_FALSE(target.Drop(&nothing, &client, "", 0));
+  EXPECT_FALSE(target.Paste(nullptr, 0));
+  ::RegDeleteTreeA(HKEY_CURRENT_USER, KMP3_SETTINGS_KEY);
 }
 
 }  // namespace

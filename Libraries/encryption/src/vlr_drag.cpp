@@ -35,11 +35,8 @@ CKvxArchiveDragSource::RenderResult CVlrArchivDragSource::Render(LPCSTR targetFo
 }
 
 BOOL CVlrArchivDragSource::Paste(CVlrArchivClient* client, int flags) {
-  COleDataObject data;
-  if (!data.AttachClipboard()) return FALSE;
-  const BOOL result = Drop(&data, client, client ? static_cast<LPCSTR>(client->GetRelativeFolder()) : "", flags);
-  if (flags & kVlrDragMove) ::OleSetClipboard(nullptr);
-  return result;
+  const CString folder = client ? client->GetRelativeFolder() : CString();
+  return PasteClipboard(flags, [&](COleDataObject* data) { return Drop(data, client, folder, flags); });
 }
 
 BOOL CVlrArchivDragSource::Drop(COleDataObject* data, CVlrArchivClient* client, LPCSTR folder, int flags) {

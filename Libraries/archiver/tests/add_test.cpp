@@ -1,0 +1,325 @@
+// The client's doors that add files through the compress dialog, and the watches of programs
+// opened on extracted entries, against the real control and engines; archives are read back by
+// the peer and compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Kmp3ArchivClient.h"
+#include "Kmp3Resources.h"
+#include "Kmp3Settings.h"
+#include "Kmp3WizardResources.h"
+#include "ctl_test_util.h"
+#include "kvx_fileop.h"
+#include "ui_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ctltest::RunPeer;
+
+struct Paths : CStringArray {
+  Paths(std::initializer_list<fs::path> paths) {
+    for (const fs::path& p : paths) Add(p.string().c_str());
+  }
+};
+
+// The host's main window: it counts the change notifications.
+class CNotifiedHost : public CWnd {
+ public:
+  BOOL Make() { return CreateEx(0, "Static", "Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 0); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KVX_LOCATIONCHANGED) {
+      seen.push_back(static_cast<LPCSTR>(g_kvxFileOperation.GetChangedFolder(static_cast<DWORD>(lParam), TRUE)));
+      kinds.push_back(wParam);
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  std::vector<std::string> seen;
+  std::vector<WPARAM> kinds;
+};
+
+class AddDoors : public ctltest::ComApartment {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(ctltest::Register(zktest::EnginesDir() / "KompraX3.dll")); }
+  void SetUp() override {
+    ComApartment::SetUp();
+    ResetSettings();
+    ::SetEnvironmentVariableA("ZK_EDIT_STUB", nullptr);
+    ASSERT_TRUE(host.Make());
+    app.m_pMainWnd = &host;
+    Write(src / "a.txt", "alpha\n");
+    Write(src / "b.txt", "bravo bravo\n");
+    Write(src / "docs" / "c.txt", "charlie\n");
+    ASSERT_EQ(RunPeer("(cd src && zip -qrD ../a.zip a.txt b.txt docs)", dir.path()), 0);
+    fs::create_directories(out);
+    fs::create_directories(open);
+    client.m_strCompressFolder = out.string().c_str();
+    client.m_strOpenWithFolder = open.string().c_str();
+    client.m_strEditor = (zktest::EnginesDir() / "zk_edit_stub.exe").string().c_str();
+    ASSERT_TRUE(client.CreateControl());
+  }
+  void TearDown() override {
+    client.ReleaseControl();
+    ::SetEnvironmentVariableA("ZK_EDIT_STUB", nullptr);
+    app.m_pMainWnd = nullptr;
+    host.DestroyWindow();
+    ResetSettings();
+    ComApartment::TearDown();
+  }
+  static void ResetSettings() {
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, KMP3_SETTINGS_KEY);
+    g_kmp3Settings.~CKmp3Settings();
+    new (&g_kmp3Settings) CKmp3Settings;
+    g_kmp3Settings.Load();
+  }
+  static void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    zktest::WriteFile(p, std::vector<unsigned char>(text.begin(), text.end()));
+  }
+  // One entry of an archive as the peer unpacks it; "(none)" when it is not there.
+  std::string Entry(const fs::path& archive, const std::string& name) {
+    std::string text;
+    if (RunPeer("unzip -p '" + archive.filename().string() + "' '" + name + "'", archive.parent_path(), &text) != 0 ||
+        text.empty())
+      return "(none)";
+    return text;
+  }
+  std::vector<std::string> TakeNotifications() {
+    zkui::PumpFor(20);
+    std::vector<std::string> seen;
+    seen.swap(host.seen);
+    host.kinds.clear();
+    return seen;
+  }
+  // Runs the thread's messages until the robot is through (or 30 s are over), then a little
+  // longer for anything that should not come.
+  static void Pump(const zkui::Robot* robot, DWORD extraMs = 300) {
+    const DWORD start = ::GetTickCount();
+    DWORD doneAt = 0;
+    for (;;) {
+      MSG msg;
+      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+      if ((!robot || robot->Done()) && !doneAt) doneAt = ::GetTickCount();
+      if (doneAt && ::GetTickCount() - doneAt > extraMs) return;
+      if (::GetTickCount() - start > 30000) return;
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+  static zkui::Step Answer(int button) {
+    return [button](HWND w) {
+      if (!zkui::Robot::IsMessageBox(w)) return false;
+      ::PostMessageA(w, WM_COMMAND, button, 0);
+      return true;
+    };
+  }
+
+  CWinApp app{"Kompra-Test"};
+  zktest::TempDir dir;
+  const fs::path src = dir.path() / "src", out = dir.path() / "out", open = dir.path() / "open";
+  const fs::path archive = dir.path() / "a.zip";
+  CNotifiedHost host;
+  CKmp3ArchivClient client{0};
+};
+
+// No archive open: the dialog proposes a name after the files' folder in the compress folder,
+// the archive is made with the folder structure, opened, and the host told.
+TEST_F(AddDoors, TheDialogMakesANewArchiveAndOpensIt) {
+  std::string name, what;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_KMP3_CMP_NAME).Then([&](HWND w) {
+    name = zkui::Robot::ItemText(w, IDC_KMP3_CMP_NAME);
+    what = zkui::Robot::ItemText(w, IDC_KMP3_CMP_WHAT);
+    return true;
+  });
+  robot.Click(IDOK).Start();
+  ASSERT_TRUE(client.CompressByDialog(Paths{src / "a.txt", src / "docs"}, nullptr, 0)) << robot.Report();
+  const fs::path made = out / "src.zip";
+  EXPECT_EQ(name, made.string());
+  EXPECT_EQ(what, "Komprimieren von 2 Objekten");
+  EXPECT_EQ(Entry(made, "a.txt"), "alpha\n");
+  EXPECT_EQ(Entry(made, "docs/c.txt"), "charlie\n");
+  EXPECT_EQ(Entry(made, "b.txt"), "(none)");
+  EXPECT_EQ(lstrcmpiA(client.GetArchivName(), made.string().c_str()), 0);
+  const auto seen = TakeNotifications();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(lstrcmpiA(seen[0].c_str(), out.string().c_str()), 0) << seen[0];
+  EXPECT_EQ(lstrcmpiA(seen[1].c_str(), made.string().c_str()), 0) << seen[1];
+  EXPECT_TRUE(fs::exists(src / "a.txt")) << "the sources stay";
+}
+
+// Cancelled, nothing given, or two files for a one-file format: FALSE and nothing made or told.
+TEST_F(AddDoors, TheDialogDoorRefuses) {
+  {
+    zkui::Robot robot;
+    robot.WaitFor(IDC_KMP3_CMP_NAME).Click(IDCANCEL).Start();
+    EXPECT_FALSE(client.CompressByDialog(Paths{src / "a.txt"}, nullptr, 0)) << robot.Report();
+    EXPECT_TRUE(robot.Done()) << robot.Report();
+  }
+  EXPECT_FALSE(client.CompressByDialog(CStringArray(), nullptr, 0));
+  g_kmp3Settings.m_nFormat = 8;  // GZIP
+  {
+    zkui::Robot robot;
+    robot.AnswerBoxes(IDOK).Start();
+    EXPECT_FALSE(client.CompressByDialog(Paths{src / "a.txt", src / "b.txt"}, nullptr, 4));
+    zkui::PumpFor(50);
+    ASSERT_EQ(robot.Boxes().size(), 1u);
+    EXPECT_EQ(robot.Boxes()[0].text, "Mit diesem Archivformat kann nur eine Datei komprimiert werden !");
+  }
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_TRUE(client.GetArchivName().IsEmpty());
+  EXPECT_TRUE(TakeNotifications().empty());
+}
+
+// Into the open archive without the dialog: flag 2 replaces an entry without a question, a
+// null folder means the client's folder, flag 1 deletes the sources once they are in.
+TEST_F(AddDoors, AddingToTheOpenArchiveWithoutTheDialog) {
+  ASSERT_TRUE(client.OpenArchiv(archive.string().c_str(), TRUE));
+  Write(src / "a.txt", "alpha, neu\n");
+  {
+    zkui::Robot robot(5000);
+    robot.AnswerBoxes(IDCANCEL).Start();
+    ASSERT_TRUE(client.CompressByDialog(Paths{src / "a.txt"}, "", 2 | 4));
+    zkui::PumpFor(50);
+    EXPECT_TRUE(robot.Boxes().empty()) << robot.Boxes()[0].text;
+  }
+  EXPECT_EQ(Entry(archive, "a.txt"), "alpha, neu\n");
+  EXPECT_TRUE(fs::exists(src / "a.txt"));
+  ASSERT_TRUE(client.FindValidFolder("docs", TRUE));
+  Write(src / "e.txt", "echo\n");
+  ASSERT_TRUE(client.CompressByDialog(Paths{src / "e.txt"}, nullptr, 1 | 4));
+  EXPECT_EQ(Entry(archive, "docs/e.txt"), "echo\n");
+  EXPECT_EQ(Entry(archive, "docs/c.txt"), "charlie\n");
+  EXPECT_FALSE(fs::exists(src / "e.txt"));
+  EXPECT_EQ(lstrcmpiA(client.GetArchivName(), archive.string().c_str()), 0);
+  ArchivInfoBlock info{};
+  client.GetArchivInfo(info);
+  EXPECT_EQ(info.dwTotalFiles, 4u) << "reopened";
+}
+
+// The add command shows the wizard or the dialog as the settings say.
+TEST_F(AddDoors, AddFilesFollowsTheWizardSetting) {
+  const struct {
+    int wizard;
+    int shown;  // a control of what comes up
+  } cases[] = {{1, IDC_KMP3_WIZ_NAME}, {0, IDC_KMP3_CMP_NAME}};
+  for (const auto& c : cases) {
+    g_kmp3Settings.m_bWizard = c.wizard;
+    zkui::Robot robot;
+    robot.WaitFor(c.shown).Click(IDCANCEL).Start();
+    EXPECT_FALSE(client.AddFiles(Paths{src / "a.txt"}, "", 0)) << c.wizard;
+    EXPECT_TRUE(robot.Done()) << c.wizard << robot.Report();
+    EXPECT_FALSE(robot.TimedOut()) << c.wizard;
+  }
+}
+
+// The editor changed both copies; the first is accepted and goes back through the dialog
+// without a question about replacing; the reopen ends the watch.
+TEST_F(AddDoors, ChangedCopiesAreOfferedOneByOne) {
+  g_kmp3Settings.m_bWizard = 0;
+  ASSERT_TRUE(client.OpenArchiv(archive.string().c_str(), TRUE));
+  zkui::Robot robot(30000);
+  robot.StepsOnBoxes();
+  robot.Then(Answer(IDYES)).Wait(200).Then(Answer(IDNO));
+  robot.WaitFor(IDC_KMP3_CMP_NAME).Click(IDOK);
+  robot.Start();
+  ASSERT_TRUE(client.OpenWithProgram(Paths{"a.txt", "b.txt"}, 1)) << robot.Report();
+  EXPECT_EQ(client.m_watchRecords.GetSize(), 1);
+  Pump(&robot);
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  ASSERT_EQ(robot.Boxes().size(), 2u);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(robot.Boxes()[i].text, "Die Datei '" + (open / (i ? "b.txt" : "a.txt")).string() +
+                                         "' wurde ge\xe4ndert. Soll sie im Archiv aktualisiert werden ?");
+  EXPECT_EQ(Entry(archive, "a.txt"), "geaendert: alpha\n");
+  EXPECT_EQ(Entry(archive, "b.txt"), "bravo bravo\n");
+  EXPECT_EQ(client.m_watchRecords.GetSize(), 0);
+  EXPECT_EQ(client.m_watchThreads.GetSize(), 0);
+}
+
+// A program that changes nothing, and programs whose watch was ended by reopening the archive
+// or releasing the control before they changed the copy: no question, nothing put back.
+TEST_F(AddDoors, NothingOfferedWithoutAChangeOrAfterTheWatchEnded) {
+  g_kmp3Settings.m_bWizard = 0;
+  const std::string go = (dir.path() / "go").string();
+  enum End { kNone, kReopen, kRelease };
+  const struct {
+    const char* what;
+    std::string editorArgs;
+    End end;
+  } cases[] = {
+      {"nothing changed", "keep=1", kNone},
+      {"archive reopened", "wait=" + go, kReopen},
+      {"control released", "wait=" + go, kRelease},
+  };
+  for (const auto& c : cases) {
+    ::SetEnvironmentVariableA("ZK_EDIT_STUB", c.editorArgs.c_str());
+    ASSERT_TRUE(client.CreateControl()) << c.what;
+    ASSERT_TRUE(client.OpenArchiv(archive.string().c_str(), TRUE)) << c.what;
+    zkui::Robot robot(5000);
+    robot.AnswerBoxes(IDNO).Start();
+    ASSERT_TRUE(client.OpenWithProgram(Paths{"a.txt"}, 1)) << c.what;
+    ASSERT_EQ(client.m_watchThreads.GetSize(), 1) << c.what;
+    auto* thread = static_cast<CWinThread*>(client.m_watchThreads[0]);
+    if (c.end == kNone) {
+      EXPECT_EQ(::WaitForSingleObject(thread->m_hThread, 20000), WAIT_OBJECT_0) << c.what;
+    } else {
+      if (c.end == kReopen) ASSERT_TRUE(client.OpenArchiv(archive.string().c_str(), TRUE)) << c.what;
+      else ASSERT_TRUE(client.ReleaseControl()) << c.what;
+      EXPECT_EQ(client.m_watchThreads.GetSize(), 0) << c.what;
+      zktest::WriteFile(go, std::vector<unsigned char>{'1'});
+      const fs::path copy = open / "a.txt";
+      for (int n = 0; n < 200 && ctltest::Slurp(copy) == "alpha\n"; ++n) ::Sleep(50);
+      EXPECT_EQ(ctltest::Slurp(copy), "geaendert: alpha\n") << c.what;
+    }
+    Pump(nullptr, 500);
+    EXPECT_TRUE(robot.Boxes().empty()) << c.what;
+    EXPECT_EQ(Entry(archive, "a.txt"), "alpha\n") << c.what;
+    fs::remove(go);
+  }
+}
+
+// A viewer that cannot start shows the system's text and answers TRUE, an editor FALSE;
+// another mode only extracts, from the client's folder. Nothing is watched.
+TEST_F(AddDoors, ProgramsThatCannotStartAndExtractingOnly) {
+  ASSERT_TRUE(client.OpenArchiv(archive.string().c_str(), TRUE));
+  client.m_strViewer = (dir.path() / "fehlt.exe").string().c_str();
+  client.m_strEditor = client.m_strViewer;
+  for (const int mode : {2, 1}) {
+    zkui::Robot robot;
+    robot.AnswerBoxes(IDOK).Start();
+    EXPECT_EQ(client.OpenWithProgram(Paths{"b.txt"}, mode), mode == 2) << mode;
+    zkui::PumpFor(50);
+    ASSERT_EQ(robot.Boxes().size(), 1u) << mode;
+    EXPECT_FALSE(robot.Boxes()[0].text.empty());
+    EXPECT_EQ(ctltest::Slurp(open / "b.txt"), "bravo bravo\n") << mode;
+  }
+  ASSERT_TRUE(client.FindValidFolder("docs", TRUE));
+  EXPECT_TRUE(client.OpenWithProgram(Paths{"docs\\c.txt"}, 3));
+  EXPECT_EQ(ctltest::Slurp(open / "c.txt"), "charlie\n");
+  EXPECT_EQ(client.m_watchRecords.GetSize(), 0);
+  // The copies go with the client.
+  client.m_tempFiles.DeleteAll();
+  EXPECT_FALSE(fs::exists(open / "b.txt"));
+  EXPECT_FALSE(fs::exists(open / "c.txt"));
+}
+
+// No archive open: the extraction fails with the control's error box and nothing starts.
+TEST_F(AddDoors, OpeningWithoutAnArchiveShowsTheError) {
+  zkui::Robot robot;
+  robot.AnswerBoxes(IDOK).Start();
+  EXPECT_FALSE(client.OpenWithProgram(Paths{"a.txt"}, 1));
+  zkui::PumpFor(50);
+  EXPECT_EQ(robot.Boxes().size(), 1u);
+  EXPECT_EQ(client.m_watchRecords.GetSize(), 0);
+}
+
+}  // namespace
