@@ -219,6 +219,7 @@ kvxhost-kmp3-wizard-17266 Komprimierungs-Assistent_-_Hinweisdialog /kmp3wizard=C
 kvxhost-kmp3-wizard-17267 Komprimierungs-Assistent_-_Informationsdialog /kmp3wizard=C:\windows /nocontrol /vlrpage=17267
 kvxhost-kmp3-wizard-17268 Komprimierungs-Assistent_-_Zielsystem /kmp3wizard=C:\windows /nocontrol /vlrpage=17268
 kvxhost-kmp3-backup-17231 Backup-Set /kmp3backup
+kvxhost-kmp3-compress-17251 Komprimieren /kmp3add=C:\windows /nocontrol
 kvxhost-kmp3-backup-17232 Methode_(Schritt /kmp3backup /vlrpage=17232
 kvxhost-kmp3-backup-17230 Dateiauswahl_(Schritt /kmp3backup /vlrpage=17230
 kvxhost-kmp3-settings Komprimierungseinstellungen /kmp3settings

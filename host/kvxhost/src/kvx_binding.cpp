@@ -97,6 +97,7 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 5128, kmp3CreateSfxByWizard, missing);
   ok &= BindOne(module, 5129, kmp3ShowBackupWizard, missing);
   ok &= BindOne(module, 5130, kmp3RunBackupSet, missing);
+  ok &= BindOne(module, 5126, kmp3CompressByDialog, missing);
   ok &= BindOne(module, 4101, vlrConstruct, missing);
   ok &= BindOne(module, 4102, vlrDestroy, missing);
   ok &= BindOne(module, 4104, vlrCreateControl, missing);

@@ -101,6 +101,7 @@ struct KvxBinding {
   KvxMember<BOOL> kmp3CreateSfxByWizard = nullptr;
   INT_PTR (*kmp3ShowBackupWizard)() = nullptr;
   KvxMember<BOOL, LPCSTR> kmp3RunBackupSet = nullptr;
+  KvxMember<BOOL, const CStringArray&, LPCSTR, int> kmp3CompressByDialog = nullptr;
   // CVlrArchivClient (block 4100)
   KvxMember<void, DWORD> vlrConstruct = nullptr;
   KvxMember<void> vlrDestroy = nullptr;

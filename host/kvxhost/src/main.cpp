@@ -850,7 +850,8 @@ class CHostApp : public CWinApp {
 
   // "/kmp3wizard=FILE" the compress wizard for a new archive of the file, "/kmp3sfx=ARCHIVE" the
   // self-extractor wizard for an archive, "/kmp3backup" the backup wizard, and "/B /F SET" (as
-  // the backup wizard's shortcut starts the host) a run of the backup set.
+  // the backup wizard's shortcut starts the host) a run of the backup set. "/kmp3add=FILE" the
+  // compress dialog for a new archive of the file.
   void Archiver(const CString& commandLine) {
     if (commandLine.Find("/kmp3backup") >= 0) kvx.kmp3ShowBackupWizard();
     auto argument = [&](int at) {
@@ -867,12 +868,16 @@ class CHostApp : public CWinApp {
     const int backup = commandLine.Find("/B /F ");
     const int wizard = commandLine.Find("/kmp3wizard=");
     const int sfx = commandLine.Find("/kmp3sfx=");
-    if (backup < 0 && wizard < 0 && sfx < 0) return;
+    const int add = commandLine.Find("/kmp3add=");
+    if (backup < 0 && wizard < 0 && sfx < 0 && add < 0) return;
     ::CoInitialize(nullptr);
     KvxObject<CKmp3ArchivClient> client;
     kvx.kmp3Construct(client.get(), 0);
     // "/nocontrol": the wizards' pages without the control (for a look at them).
     const BOOL withControl = commandLine.Find("/nocontrol") < 0;
+    CStringArray added;
+    if (add >= 0) added.Add(argument(add + 9));
+    if (add >= 0 && !withControl) kvx.kmp3CompressByDialog(client.get(), added, nullptr, 0);
     if (!withControl && wizard >= 0) {
       CStringArray files;
       files.Add(argument(wizard + 12));
@@ -886,6 +891,7 @@ class CHostApp : public CWinApp {
       }
       if (sfx >= 0 && kvx.kmp3OpenArchiv(client.get(), argument(sfx + 9), TRUE))
         kvx.kmp3CreateSfxByWizard(client.get());
+      if (add >= 0 && withControl) kvx.kmp3CompressByDialog(client.get(), added, nullptr, 0);
     }
     kvx.kmp3Destroy(client.get());
     ::CoUninitialize();
