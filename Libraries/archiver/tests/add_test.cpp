@@ -205,6 +205,29 @@ TEST_F(AddDoors, AddingToTheOpenArchiveWithoutTheDialog) {
   EXPECT_EQ(info.dwTotalFiles, 4u) << "reopened";
 }
 
+// A self-extractor in volumes is left as it is: the volumes flag is set, nothing is opened or
+// told; the compress folder still follows the archive.
+TEST_F(AddDoors, ASelfExtractorInVolumesIsNotOpened) {
+  g_kmp3Settings.m_bMultiVolume = 1;
+  g_kmp3Settings.m_nSfxVolumeSize = 1;
+  client.m_strCompressFolder.Empty();
+  const fs::path made = out / "sfx" / "teile.exe";
+  zkui::Robot robot;
+  robot.WaitFor(IDC_KMP3_CMP_NAME).Then([&](HWND w) {
+    ::SetDlgItemTextA(w, IDC_KMP3_CMP_NAME, made.string().c_str());
+    return true;
+  });
+  robot.Click(IDOK).Start();
+  const BOOL done = client.CompressByDialog(Paths{src / "a.txt", src / "b.txt"}, nullptr, 0);
+  zkui::PumpFor(50);
+  ASSERT_TRUE(done) << robot.Report() << (robot.Boxes().empty() ? "" : robot.Boxes()[0].text);
+  EXPECT_TRUE(client.m_bVolumes);
+  EXPECT_TRUE(client.GetArchivName().IsEmpty());
+  EXPECT_TRUE(TakeNotifications().empty());
+  EXPECT_EQ(lstrcmpiA(client.m_strCompressFolder, made.parent_path().string().c_str()), 0);
+  EXPECT_FALSE(fs::is_empty(made.parent_path()));
+}
+
 // The add command shows the wizard or the dialog as the settings say.
 TEST_F(AddDoors, AddFilesFollowsTheWizardSetting) {
   const struct {
