@@ -358,6 +358,28 @@ TEST_F(FilesTest, ReadWriteSeekAndSize) {
   CloseHandle(wo);
 }
 
+// A read goes to the file's end as it is at the read, whatever it was at the open.
+TEST_F(FilesTest, ReadsToTheEndAsItIsNow) {
+  ptest::PutFile(Host("grow"), "0123456789");
+  HANDLE r = Open("C:\\grow", R, SR | SW, OPEN_EXISTING);
+  HANDLE rw = Open("C:\\grow", R | W, SR | SW, OPEN_EXISTING);
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  ASSERT_NE(rw, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_EQ(SetFilePointer(rw, 0, nullptr, FILE_END), 10u);
+  ASSERT_TRUE(WriteFile(rw, "abcde", 5, &n, nullptr));
+  EXPECT_EQ(ReadAll(r), "0123456789abcde");
+  // Grown through the handle that reads, then shrunk through another.
+  ASSERT_TRUE(WriteFile(rw, "XYZ", 3, &n, nullptr));
+  ASSERT_EQ(SetFilePointer(rw, 8, nullptr, FILE_BEGIN), 8u);
+  EXPECT_EQ(ReadAll(rw), "89abcdeXYZ");
+  ASSERT_EQ(SetFilePointer(r, 2, nullptr, FILE_BEGIN), 2u);
+  ASSERT_EQ(truncate(Host("grow").c_str(), 6), 0);
+  EXPECT_EQ(ReadAll(r), "2345");
+  CloseHandle(r);
+  CloseHandle(rw);
+}
+
 TEST_F(FilesTest, FileTimesOnFilesAndFolders) {
   HANDLE h = Open("C:\\t", R | W, 0, CREATE_ALWAYS);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -177,6 +178,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
   f->canDelete = del;
   f->canWriteAttributes = writeAttributes;
   f->isFolder = S_ISDIR(st.st_mode);
+  if (looked && existed && !truncates) f->sizeAtOpen = st.st_size;
   f->share = share & (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   f->deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
   f->hostPath = host;
@@ -226,8 +228,11 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* /*overlap
   auto* p = static_cast<char*>(buffer);
   DWORD total = 0;
   std::lock_guard<std::mutex> g(f->io);
+  // Linux hands out at most this much in one read.
+  constexpr DWORD kMostPerRead = 0x7FFFF000u;
   while (total < count) {
-    ssize_t n = pread(f->fd, p + total, count - total, f->position);
+    const DWORD asked = count - total;
+    ssize_t n = pread(f->fd, p + total, asked, f->position);
     if (n < 0) {
       if (errno == EINTR) continue;
       DWORD e = errno == EIO ? ERROR_READ_FAULT : ErrorFromErrno(errno);
@@ -237,6 +242,11 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, DWORD* done, void* /*overlap
     if (n == 0) break;
     total += static_cast<DWORD>(n);
     f->position += n;
+    // Short at or past the size the file had when it was opened: that is its end, no read
+    // more is needed to see it.
+    if (static_cast<DWORD>(n) < std::min(asked, kMostPerRead) && f->sizeAtOpen >= 0 &&
+        f->position >= f->sizeAtOpen)
+      break;
   }
   if (done != nullptr) *done = total;
   return TRUE;
