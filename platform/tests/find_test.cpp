@@ -317,4 +317,90 @@ TEST_F(FindNamesTest, ErrorsAndEntriesGoneMeanwhile) {
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "file.txt", "pipe", "tosub"}));
 }
 
+// Many entries filled at once, in any order of places, as the full listing has them; the
+// places count the entries handed out, also where one was skipped as gone.
+TEST_F(FindNamesTest, SeveralEntriesFilledAtOnce) {
+  const bool keeps = setxattr(Host("n/file.txt").c_str(), "user.zkprobe", "1", 1, 0) == 0;
+  ASSERT_TRUE(CreateDirectoryA("C:\\m", nullptr));
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "m/f" + std::to_string(i);
+    ptest::PutFile(Host(name), std::string(static_cast<std::size_t>(i), 'x'));
+    if (keeps && i % 7 == 3)
+      ASSERT_TRUE(SetFileAttributesA(("C:\\" + name).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    if (i % 11 == 5) ASSERT_EQ(chmod(Host(name).c_str(), 0444), 0);
+  }
+  ASSERT_TRUE(CreateDirectoryA("C:\\m\\sub", nullptr));
+  ASSERT_EQ(symlink(Host("m/f1").c_str(), Host("m/link").c_str()), 0);
+  std::vector<WIN32_FIND_DATAA> full;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA("C:\\m\\*", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do full.push_back(d);
+  while (FindNextFileA(h, &d));
+  FindClose(h);
+  ASSERT_EQ(full.size(), 304u);
+
+  h = FindFirstNameA("C:\\m\\*", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD handed = 1;
+  DWORD early = 1;
+  EXPECT_FALSE(FindFillEntriesA(h, &early, 1, &d));  // not handed out yet
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  while (FindNextFileA(h, &d)) ++handed;
+  ASSERT_EQ(handed, full.size());
+  std::vector<DWORD> places;
+  for (DWORD i = handed; i-- > 0;) places.push_back(i);
+  for (DWORD i = 0; i < handed; i += 2) places.push_back(i);
+  std::vector<WIN32_FIND_DATAA> got(places.size());
+  ASSERT_TRUE(FindFillEntriesA(h, places.data(), static_cast<DWORD>(places.size()), got.data()));
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const WIN32_FIND_DATAA& want = full[places[i]];
+    SCOPED_TRACE(want.cFileName);
+    EXPECT_STREQ(got[i].cFileName, want.cFileName);
+    EXPECT_EQ(got[i].dwFileAttributes, want.dwFileAttributes);
+    EXPECT_EQ(got[i].nFileSizeLow, want.nFileSizeLow);
+    EXPECT_EQ(got[i].ftLastWriteTime.dwLowDateTime, want.ftLastWriteTime.dwLowDateTime);
+    EXPECT_EQ(got[i].ftCreationTime.dwHighDateTime, want.ftCreationTime.dwHighDateTime);
+    EXPECT_EQ(got[i].dwReserved0, want.dwReserved0);
+  }
+
+  // Gone meanwhile: all zero, the others filled; bad arguments.
+  ASSERT_TRUE(DeleteFileA("C:\\m\\f10"));
+  std::vector<DWORD> some;
+  for (DWORD i = 0; i < handed; ++i)
+    if (std::strcmp(full[i].cFileName, "f10") == 0 || std::strcmp(full[i].cFileName, "f11") == 0) some.push_back(i);
+  ASSERT_EQ(some.size(), 2u);
+  WIN32_FIND_DATAA two[2];
+  ASSERT_TRUE(FindFillEntriesA(h, some.data(), 2, two));
+  EXPECT_EQ(two[0].cFileName[0], '\0');
+  EXPECT_EQ(two[0].dwFileAttributes, 0u);
+  EXPECT_EQ(two[0].nFileSizeLow, 0u);
+  EXPECT_STREQ(two[1].cFileName, "f11");
+  EXPECT_EQ(two[1].nFileSizeLow, 11u);
+  EXPECT_TRUE(FindFillEntriesA(h, nullptr, 0, two));
+  EXPECT_FALSE(FindFillEntriesA(h, &handed, 1, two));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(FindFillEntriesA(h, some.data(), 1, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(FindClose(h));
+  EXPECT_FALSE(FindFillEntriesA(h, some.data(), 1, two));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  // A folder gone before it was handed out is skipped: the places go on after it.
+  platform::IgnoreListedTypes(true);
+  h = FindFirstNameA("C:\\n\\*", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(RemoveDirectoryA("C:\\n\\sub"));
+  std::vector<std::string> names{d.cFileName};
+  while (FindNextFileA(h, &d)) names.push_back(d.cFileName);
+  ASSERT_EQ(names, (std::vector<std::string>{".", "..", "file.txt", "hidden.txt", "pipe", "tosub"}));
+  const DWORD after[] = {5, 2};
+  ASSERT_TRUE(FindFillEntriesA(h, after, 2, two));
+  EXPECT_STREQ(two[0].cFileName, "tosub");
+  EXPECT_EQ(two[0].dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_STREQ(two[1].cFileName, "file.txt");
+  EXPECT_EQ(two[1].nFileSizeLow, 12u);
+  FindClose(h);
+}
+
 }  // namespace

@@ -249,6 +249,24 @@ BOOL FindFillDataA(HANDLE find, WIN32_FIND_DATAA* data) {
   return TRUE;
 }
 
+BOOL FindFillEntriesA(HANDLE find, const DWORD* places, DWORD count, WIN32_FIND_DATAA* data) {
+  DWORD error = ERROR_INVALID_HANDLE;
+  WithFinds([&](FindTable& t) {
+    auto it = t.find(find);
+    if (it == t.end()) return;
+    const FindList& list = it->second;
+    error = ERROR_INVALID_PARAMETER;
+    if (data == nullptr || (count != 0 && places == nullptr)) return;
+    for (DWORD i = 0; i < count; ++i)
+      if (places[i] >= list.next) return;
+    for (DWORD i = 0; i < count; ++i) data[i] = list.entries[places[i]];
+    error = ERROR_SUCCESS;
+  });
+  if (error == ERROR_SUCCESS) return TRUE;
+  ::SetLastError(error);
+  return FALSE;
+}
+
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
   int result = -1;  // -1: not a search of the layer
   WithFinds([&](FindTable& t) {

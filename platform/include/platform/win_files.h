@@ -66,6 +66,11 @@ HANDLE FindFirstNameA(LPCSTR pattern, WIN32_FIND_DATAA* data);
 // Fills the whole find data of the entry handed out last, as FindFirstFileA reports it;
 // FALSE with ERROR_FILE_NOT_FOUND when the entry is gone meanwhile.
 BOOL FindFillDataA(HANDLE find, WIN32_FIND_DATAA* data);
+// Fills the whole find data of several entries handed out so far, data[i] that of the entry
+// at places[i] (0 is the one FindFirstNameA handed out), as FindFillDataA fills one; an entry
+// gone meanwhile comes back all zero, its name empty. Long lists are filled on a few threads.
+// FALSE with ERROR_INVALID_PARAMETER for a place not handed out yet.
+BOOL FindFillEntriesA(HANDLE find, const DWORD* places, DWORD count, WIN32_FIND_DATAA* data);
 
 constexpr UINT DRIVE_UNKNOWN = 0;
 constexpr UINT DRIVE_NO_ROOT_DIR = 1;

@@ -39,13 +39,15 @@ void LearnDosBits(dev_t dev, int error) {
 
 }  // namespace
 
-bool KeepsDosBits(dev_t dev) {
+int KnownDosBits(dev_t dev) {
   SharedState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   for (const auto& d : s.dosBitsDevices)
-    if (d.first == dev) return d.second;
-  return true;  // not known yet: ask
+    if (d.first == dev) return d.second ? 1 : 0;
+  return -1;
 }
+
+bool KeepsDosBits(dev_t dev) { return KnownDosBits(dev) != 0; }  // not known yet: ask
 
 namespace {
 
@@ -96,15 +98,18 @@ long ReadDosBits(dev_t dev, const char* hostPath, int fd) {
   return DosBitsFrom(n, text);
 }
 
-long ReadDosBitsAt(dev_t dev, int folderFd, const std::string& folder, const std::string& name) {
-  if (!KeepsDosBits(dev)) return -1;
+long ReadDosBitsAt(dev_t dev, int folderFd, const std::string& folder, const std::string& name,
+                   bool kept) {
+  if (!kept && !KeepsDosBits(dev)) return -1;
   char text[32];
   ssize_t n = GetXattrAt(folderFd, name.c_str(), text, sizeof text - 1);
   if (n < 0 && errno == ENOSYS) {
     const std::string full = name == "." ? folder : (folder == "/" ? "" : folder) + "/" + name;
-    return ReadDosBits(dev, full.c_str());
+    if (!kept) return ReadDosBits(dev, full.c_str());
+    n = lgetxattr(full.c_str(), kDosAttrib, text, sizeof text - 1);
+  } else if (!kept) {
+    LearnDosBits(dev, n >= 0 ? 0 : errno);
   }
-  LearnDosBits(dev, n >= 0 ? 0 : errno);
   return DosBitsFrom(n, text);
 }
 

@@ -7,8 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "internal.h"
 #include "platform/win_files.h"
@@ -101,7 +107,15 @@ std::string SortKey(const std::string& name) {
   return key;
 }
 
+std::uint64_t KeyHead(const std::string& key) {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  return head;
+}
+
 bool ListsBefore(const FindEntry& a, const FindEntry& b) {
+  if (a.head != b.head) return a.head < b.head;
   if (int c = a.key.compare(b.key)) return c < 0;
   return a.hostName < b.hostName;
 }
@@ -113,15 +127,25 @@ void PutTime(FILETIME& out, const struct statx_timestamp& t) {
   out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
 }
 
-// Fills data from the entry as the file system has it now; false when it is gone.
-bool FillEntry(const FindObject& f, const FindEntry& e, WIN32_FIND_DATAA* data) {
+// What is known of one device's DOS bits (KnownDosBits), handed to fills on other threads.
+struct KnownBits {
+  dev_t dev = 0;
+  int known = -1;
+};
+
+// Fills data from the entry as the file system has it now; false when it is gone. Its device
+// is what the file system says of it (an entry may be another's mount point).
+bool FillEntry(const FindObject& f, const FindEntry& e, WIN32_FIND_DATAA* data, KnownBits* bits = nullptr) {
   struct statx sx;
   if (statx(f.folderFd, e.hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
             STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return false;
   const dev_t dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  const int known = bits && bits->dev == dev ? bits->known : -1;
   long kept = -1;
-  if (!S_ISLNK(sx.stx_mode)) kept = ReadDosBitsAt(dev, f.folderFd, f.hostFolder, e.hostName);
+  if (!S_ISLNK(sx.stx_mode) && known != 0)
+    kept = ReadDosBitsAt(dev, f.folderFd, f.hostFolder, e.hostName, known == 1);
+  if (bits && bits->known < 0) *bits = {dev, KnownDosBits(dev)};
   std::memset(data, 0, sizeof *data);
   data->dwFileAttributes = AttributesFrom(sx.stx_mode, kept);
   PutTime(data->ftCreationTime, (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
@@ -158,10 +182,103 @@ bool FillName(const FindObject& f, const FindEntry& e, WIN32_FIND_DATAA* data) {
 bool FillNext(FindObject& f, WIN32_FIND_DATAA* data) {
   while (f.next < f.entries.size()) {
     const FindEntry& e = f.entries[f.next++];
-    if (f.namesOnly ? FillName(f, e, data) : FillEntry(f, e, data)) return true;
+    if (f.namesOnly ? FillName(f, e, data) : FillEntry(f, e, data)) {
+      f.handed.push_back(f.next - 1);
+      return true;
+    }
   }
   return false;
 }
+
+// A few helper threads for the fills of long lists, started on first use and ended with the
+// module. The calling thread takes part; a second caller meanwhile works alone.
+class Helpers {
+ public:
+  static Helpers& Get() {
+    static Helpers helpers;
+    return helpers;
+  }
+
+  // Runs work(i) for every i below count.
+  void Run(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::unique_lock<std::mutex> mine(running_, std::try_to_lock);
+    if (!mine || count < 2 * kRun || !Start()) {
+      for (std::size_t i = 0; i < count; ++i) work(i);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      work_ = &work;
+      count_ = count;
+      taken_ = 0;
+      ++round_;
+    }
+    wake_.notify_all();
+    Take(work, count);
+    std::unique_lock<std::mutex> g(lock_);
+    done_.wait(g, [&] { return busy_ == 0; });
+    work_ = nullptr;  // a helper that wakes only now finds nothing left
+  }
+
+  ~Helpers() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  // Small runs of entries taken in turn, so that a slow one holds up no other thread.
+  static constexpr std::size_t kRun = 8;
+
+  bool Start() {
+    if (!threads_.empty()) return true;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned wanted = cores > 1 ? std::min(cores - 1, 3u) : 0;
+    try {
+      while (threads_.size() < wanted) threads_.emplace_back([this] { Serve(); });
+    } catch (const std::system_error&) {
+      // fewer helpers than wanted
+    }
+    return !threads_.empty();
+  }
+
+  void Take(const std::function<void(std::size_t)>& work, std::size_t count) {
+    for (std::size_t from; (from = taken_.fetch_add(kRun)) < count;)
+      for (std::size_t i = from; i < std::min(count, from + kRun); ++i) work(i);
+  }
+
+  void Serve() {
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> g(lock_);
+    for (;;) {
+      wake_.wait(g, [&] { return stop_ || round_ != seen; });
+      if (stop_) return;
+      seen = round_;
+      const std::function<void(std::size_t)>* work = work_;
+      const std::size_t count = count_;
+      if (!work) continue;
+      ++busy_;
+      g.unlock();
+      Take(*work, count);
+      g.lock();
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex running_;  // one caller at a time
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(std::size_t)>* work_ = nullptr;
+  std::size_t count_ = 0;
+  std::atomic<std::size_t> taken_{0};
+  std::uint64_t round_ = 0;
+  int busy_ = 0;
+  bool stop_ = false;
+};
 
 // Reads the names of a folder that match the pattern; false with errno set.
 bool ReadFolder(int fd, const std::vector<int>& pattern, bool root, std::vector<FindEntry>& entries,
@@ -180,7 +297,10 @@ bool ReadFolder(int fd, const std::vector<int>& pattern, bool root, std::vector<
       if (dot && root) continue;
       FindEntry entry{name, dot ? std::string(name) : Utf8ToAnsi(name), d->d_type, {}};
       if (!Match(pattern, entry.winName)) continue;
-      if (!dot) entry.key = SortKey(entry.winName);
+      if (!dot) {
+        entry.key = SortKey(entry.winName);
+        entry.head = KeyHead(entry.key);
+      }
       (dot ? dots : entries).push_back(std::move(entry));
     }
   }
@@ -236,10 +356,20 @@ HANDLE StartFind(LPCSTR pattern, WIN32_FIND_DATAA* data, bool namesOnly) {
     DestroyObject(f);
     return fail(e);
   }
-  std::sort(f->entries.begin(), f->entries.end(), ListsBefore);
+  // The order is found on the keys' heads beside indexes, then the entries are moved once.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(f->entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = {f->entries[i].head, static_cast<std::uint32_t>(i)};
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return ListsBefore(f->entries[a.second], f->entries[b.second]);
+  });
+  std::vector<FindEntry> sorted;
+  sorted.reserve(dots.size() + order.size());
   std::sort(dots.begin(), dots.end(),
             [](const FindEntry& a, const FindEntry& b) { return a.hostName.size() < b.hostName.size(); });
-  f->entries.insert(f->entries.begin(), dots.begin(), dots.end());
+  for (FindEntry& d : dots) sorted.push_back(std::move(d));
+  for (const auto& o : order) sorted.push_back(std::move(f->entries[o.second]));
+  f->entries.swap(sorted);
   if (!FillNext(*f, data)) {
     DestroyObject(f);
     return fail(ERROR_FILE_NOT_FOUND);
@@ -273,6 +403,28 @@ BOOL FindFillDataA(HANDLE find, WIN32_FIND_DATAA* data) {
   if (f->next == 0) return Fail(ERROR_NO_MORE_FILES);
   if (!f->namesOnly) return TRUE;  // filled as it was handed out
   if (!FillEntry(*f.get(), f->entries[f->next - 1], data)) return Fail(ERROR_FILE_NOT_FOUND);
+  return TRUE;
+}
+
+BOOL FindFillEntriesA(HANDLE find, const DWORD* places, DWORD count, WIN32_FIND_DATAA* data) {
+  if (data == nullptr || (count != 0 && places == nullptr)) return Fail(ERROR_INVALID_PARAMETER);
+  Ref<FindObject> f(AcquireObject(find, Kind::Find));
+  if (!f) return FALSE;
+  const FindObject& o = *f.get();
+  for (DWORD i = 0; i < count; ++i)
+    if (places[i] >= o.handed.size()) return Fail(ERROR_INVALID_PARAMETER);
+  // The first entries learn what their device keeps; the rest are filled on that knowledge,
+  // which asks the shared state nothing.
+  KnownBits bits;
+  auto fill = [&](std::size_t i, KnownBits* b) {
+    if (!FillEntry(o, o.entries[o.handed[places[i]]], &data[i], b)) std::memset(&data[i], 0, sizeof data[i]);
+  };
+  DWORD first = 0;
+  while (first < count && bits.known < 0) fill(first++, &bits);
+  Helpers::Get().Run(count - first, [&](std::size_t i) {
+    KnownBits mine = bits;
+    fill(first + i, &mine);
+  });
   return TRUE;
 }
 

@@ -47,6 +47,7 @@ struct FileObject : Object {
   // so that moving it costs no system call. Calls on one handle run one at a time.
   std::mutex io;
   std::int64_t position = 0;
+  std::int64_t sizeAtOpen = -1;  // of an existing file; -1: not looked at
 };
 
 struct FindEntry {
@@ -54,6 +55,7 @@ struct FindEntry {
   std::string winName;
   unsigned char type = 0;  // d_type of the listing (DT_UNKNOWN: ask the file system)
   std::string key;         // for the listing order
+  std::uint64_t head = 0;  // the key's first eight bytes, big-endian: most comparisons end there
 };
 
 struct FindObject : Object {
@@ -62,6 +64,7 @@ struct FindObject : Object {
   int folderFd = -1;  // the entries are looked at relative to it
   std::vector<FindEntry> entries;
   std::size_t next = 0;
+  std::vector<std::size_t> handed;  // the entries handed out, in their order
   bool namesOnly = false;  // names and kinds first, the rest on request (FindFillDataA)
 };
 
@@ -198,12 +201,16 @@ struct timespec TimespecFromTicks(std::uint64_t ticks);
 // system keeps extended attributes is learned from its first answer (per device) and not
 // asked again; where it does not, nothing is read or written and the defaults hold.
 bool KeepsDosBits(dev_t dev);
+// What is known of the device: 1 it keeps them, 0 it does not, -1 not known yet.
+int KnownDosBits(dev_t dev);
 // The bits kept for a file or folder on that device, or -1 when none are kept. With fd >= 0
 // they are read through the open file, else through the path (a link itself is not followed).
 long ReadDosBits(dev_t dev, const char* hostPath, int fd = -1);
 // The same for a name in an open folder (the folder's host path is used by kernels that
-// read the attribute only through a path).
-long ReadDosBitsAt(dev_t dev, int folderFd, const std::string& folder, const std::string& name);
+// read the attribute only through a path). With kept, the device is known to keep them
+// (KnownDosBits) and nothing is asked or learned beside the read: no lock is taken.
+long ReadDosBitsAt(dev_t dev, int folderFd, const std::string& folder, const std::string& name,
+                   bool kept = false);
 // Keeps the bits; the default (archive for files, none for folders) needs no record.
 void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd = -1);
 // DOS attributes from the mode and the kept bits (-1: none), as GetFileAttributesA reports them.
