@@ -109,49 +109,68 @@ std::int32_t BuildMaskList(const char* list, std::vector<NameMask>& masks) {
   return 0;
 }
 
+namespace {
+
+// The upper-cased name split as SplitName splits it, in place: name, NUL, extension.
+struct UpperName {
+  char text[sizeof win::WIN32_FIND_DATAA::cFileName + 1];
+  char extension[sizeof text + 1];
+  const char* name = text;
+
+  explicit UpperName(const win::WIN32_FIND_DATAA& fd) {
+    const std::size_t length = NameLength(fd);
+    std::memcpy(text, fd.cFileName, length);
+    text[length] = '\0';
+    if (length) win::CharUpperBuffA(text, static_cast<win::DWORD>(length));
+    std::size_t from = length >= 2 && text[1] == ':' ? 2 : 0;
+    for (std::size_t i = from; i < length; ++i)
+      if (text[i] == '\\' || text[i] == '/') from = i + 1;
+    name = text + from;
+    char* dot = std::strrchr(text + from, '.');
+    if (dot) {
+      std::memcpy(extension, dot, static_cast<std::size_t>(text + length - dot) + 1);
+      *dot = '\0';
+    } else {
+      extension[0] = '\0';
+    }
+  }
+};
+
+// Does the name pass the include and exclude masks?
+bool NamePasses(const SearchState& st, const win::WIN32_FIND_DATAA& fd) {
+  const UpperName u(fd);
+  bool included = false;
+  for (const auto& m : st.includeMasks)
+    if (MaskMatches(m, u.name, u.extension)) {
+      included = true;
+      break;
+    }
+  if (!included) return false;
+  for (const auto& m : st.excludeMasks)
+    if (MaskMatches(m, u.name, u.extension)) return false;
+  return true;
+}
+
+}  // namespace
+
 void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIND_DATAA& fd,
                 int kind, const std::string& archivePath, std::size_t prefixLength,
-                win::HANDLE find) {
+                const ListedEntry& entry) {
   const std::size_t nameLength = NameLength(fd);
-  const win::WIN32_FIND_DATAA* whole = find ? nullptr : &fd;
+  const win::WIN32_FIND_DATAA* whole = entry.filled ? entry.filled : entry.find ? nullptr : &fd;
+  if (whole && whole->cFileName[0] == '\0') return;  // gone meanwhile
   win::WIN32_FIND_DATAA filled;
   // The rest of the find data, asked once and only when it is needed; an entry that is gone
   // meanwhile is left out.
   auto complete = [&]() -> bool {
     if (!whole) {
-      filled = fd;
-      if (!win::FindFillDataA(find, &filled)) return false;
+      if (!win::FindFillEntriesA(entry.find, &entry.place, 1, &filled) || filled.cFileName[0] == '\0')
+        return false;
       whole = &filled;
     }
     return true;
   };
-  // The upper-cased name split as SplitName splits it, in place: name, NUL, extension.
-  char upper[sizeof fd.cFileName + 1];
-  std::memcpy(upper, fd.cFileName, nameLength);
-  upper[nameLength] = '\0';
-  if (nameLength) win::CharUpperBuffA(upper, static_cast<win::DWORD>(nameLength));
-  std::size_t from = nameLength >= 2 && upper[1] == ':' ? 2 : 0;
-  for (std::size_t i = from; i < nameLength; ++i)
-    if (upper[i] == '\\' || upper[i] == '/') from = i + 1;
-  char* dot = std::strrchr(upper + from, '.');
-  char extension[sizeof upper + 1];
-  if (dot) {
-    std::memcpy(extension, dot, static_cast<std::size_t>(upper + nameLength - dot) + 1);
-    *dot = '\0';
-  } else {
-    extension[0] = '\0';
-  }
-  const char* name = upper + from;
-  const char* ext = extension;
-  bool included = false;
-  for (const auto& m : st.includeMasks)
-    if (MaskMatches(m, name, ext)) {
-      included = true;
-      break;
-    }
-  if (!included) return;
-  for (const auto& m : st.excludeMasks)
-    if (MaskMatches(m, name, ext)) return;
+  if (!entry.filled && !NamePasses(st, fd)) return;
   if (NeedsFindData(st) && (!complete() || !PassesSizeDateAttributes(st, *whole))) return;
 
   std::string full = folder;
@@ -191,28 +210,73 @@ int WalkFolder(SearchState& st, std::string& folder, const ExtractedTree* tree) 
   std::string pattern = folder + "*.*";
   win::HANDLE h = win::FindFirstNameA(pattern.c_str(), &fd);
   if (h != win::INVALID_HANDLE_VALUE) {
+    auto handle = [&](const win::WIN32_FIND_DATAA& file, const ListedEntry& entry) {
+      if (tree)
+        FilterFile(st, folder, file, SEARCH_KIND_ARCHIVED, tree->archive, tree->prefixLength, entry);
+      else if (!((st.archives || st.exeArchives) && SearchInsideArchive(st, folder, file)))
+        FilterFile(st, folder, file, SEARCH_KIND_FILE, std::string(), 0, entry);
+      return st.status == 0;
+    };
+    // A search by name alone reports every file whose name passes, with its whole data: such
+    // files are queued and their data filled together (the platform overlaps the lookups),
+    // then they are handled in order, the activity signals that fell between them in their
+    // places. Files that may be archives are looked at one by one.
+    constexpr win::DWORD kSignal = 0xFFFFFFFFu;
+    constexpr std::size_t kMostQueued = 1024;
+    const bool queue = !st.compiled.contentSearch && st.resProc.fn && (tree || !(st.archives || st.exeArchives));
+    std::vector<win::DWORD> queued, places;  // places of the files, kSignal for a signal
+    std::vector<win::WIN32_FIND_DATAA> filled;
+    auto handleQueued = [&]() -> bool {
+      places.clear();
+      for (win::DWORD q : queued)
+        if (q != kSignal) places.push_back(q);
+      filled.resize(places.size());
+      // Entries that cannot be filled are gone and left out.
+      const bool ok = places.empty() ||
+                      win::FindFillEntriesA(h, places.data(), static_cast<win::DWORD>(places.size()), filled.data());
+      const std::uint32_t walked = st.entriesWalked;  // the listing's count since its last signal
+      bool going = true;
+      std::size_t k = 0;
+      for (std::size_t i = 0; going && i < queued.size(); ++i) {
+        if (queued[i] == kSignal) {
+          going = SignalActivity();
+        } else {
+          if (ok) going = handle(filled[k], ListedEntry{h, queued[i], &filled[k]});
+          ++k;
+        }
+      }
+      queued.clear();
+      st.entriesWalked = walked;
+      return going;
+    };
+    win::DWORD place = 0;
+    bool going = true;
     do {
       // Links are neither searched nor followed.
       const bool link = fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT;
       const bool isFolder = fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY;
       if (!link && !isFolder) {
-        if (tree)
-          FilterFile(st, folder, fd, SEARCH_KIND_ARCHIVED, tree->archive, tree->prefixLength, h);
-        else if (!((st.archives || st.exeArchives) && SearchInsideArchive(st, folder, fd)))
-          FilterFile(st, folder, fd, SEARCH_KIND_FILE, std::string(), 0, h);
-        if (st.status != 0) {
-          result = 0;
-          break;
-        }
+        if (!queue)
+          going = handle(fd, ListedEntry{h, place, nullptr});
+        else if (NamePasses(st, fd))
+          queued.push_back(place);
       } else if (!link && result == 1 && !IsDotEntry(fd.cFileName)) {
         subfolders.emplace_back(fd.cFileName, NameLength(fd));
       }
-      if (++st.entriesWalked >= kActivityEntries && !SignalActivity()) {
-        result = 0;
-        break;
+      ++place;
+      if (going && ++st.entriesWalked >= kActivityEntries) {
+        if (queue) {
+          queued.push_back(kSignal);
+          st.entriesWalked = 0;  // as the signal leaves it
+        } else {
+          going = SignalActivity();
+        }
       }
-    } while (win::FindNextFileA(h, &fd));
+      if (going && queued.size() >= kMostQueued) going = handleQueued();
+    } while (going && win::FindNextFileA(h, &fd));
+    if (going) going = handleQueued();
     win::FindClose(h);
+    if (!going) result = 0;
   }
   if (result == 0) return 0;
 

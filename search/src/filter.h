@@ -20,12 +20,19 @@ bool MatchName(const char* text, const char* mask);
 // Builds a mask list from texts separated by NUL and ended by an empty text.
 std::int32_t BuildMaskList(const char* list, std::vector<NameMask>& masks);
 
+// Where the whole find data of a listed file comes from.
+struct ListedEntry {
+  win::HANDLE find = nullptr;  // the search (FindFirstNameA) that listed it; null: fd is whole
+  win::DWORD place = 0;        // its place in that search, to fill the rest when it is needed
+  const win::WIN32_FIND_DATAA* filled = nullptr;  // filled ahead, its name passed; empty: gone
+};
+
 // The plain filter chain of one file; kind 1 reports archivePath with the path below prefix.
-// With a search handle, fd holds the name and kind of that search's current entry
-// (FindFirstNameA) and the rest is asked only when a criterion or a hit needs it.
+// Of a listed entry fd holds the name and kind, and the rest is asked only when a criterion
+// or a hit needs it.
 void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIND_DATAA& fd,
                 int kind, const std::string& archivePath, std::size_t prefixLength,
-                win::HANDLE find = nullptr);
+                const ListedEntry& entry = {});
 
 // The tree that an archive or container was extracted into: its files are reported as files
 // of the archive, and every subfolder is entered.

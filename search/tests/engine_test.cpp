@@ -67,6 +67,8 @@ struct Collector {
   std::vector<int> hitCounts;
   std::vector<std::string> folders;
   int activity = 0;
+  int cancelAtSignal = -1;  // the activity signal that answers "stop"
+  std::vector<std::string> events;  // "R name" for each result, "S" for each activity signal
   int cancelAfter = -1;
   int answer = 1;
   int forbidden = 0;
@@ -81,6 +83,7 @@ int OnResult(void* user, SearchResult* r) {
   std::string p = r->path;
   std::replace(p.begin(), p.end(), '\\', '/');
   c->paths.push_back(p);
+  c->events.push_back("R " + fs::path(p).filename().string());
   c->data.push_back(*r->findData);
   c->hitCounts.push_back(r->hitCount);
   if (c->cancelAfter >= 0 && static_cast<int>(c->paths.size()) >= c->cancelAfter) return c->answer;
@@ -92,8 +95,9 @@ int OnFolder(void* user, const char* path) {
 }
 int OnActivity(void* user, const char* arg) {
   EXPECT_EQ(arg, nullptr);
-  ++static_cast<Collector*>(user)->activity;
-  return 1;
+  auto* c = static_cast<Collector*>(user);
+  c->events.push_back("S");
+  return ++c->activity == c->cancelAtSignal ? 0 : 1;
 }
 int OnProgress(void* user, int) {
   ++static_cast<Collector*>(user)->forbidden;
@@ -594,6 +598,66 @@ TEST_F(WalkTest, ActivitySignalEvery129Entries) {
   ASSERT_EQ(RunFull(s, c), 0);
   EXPECT_EQ(c.paths.size(), 300u);
   EXPECT_EQ(c.activity, 302 / 129);  // "." and ".." count as entries
+}
+
+// A long folder: the results in listing order with their whole data, the activity signals
+// between them where the entries fall, and a stop from either callback ends both there.
+TEST_F(WalkTest, LongFolderReportsInListingOrderBetweenSignals) {
+  for (int i = 0; i < 2400; ++i)
+    Put(root() / ("f" + std::to_string(i) + (i % 4 == 3 ? ".log" : ".txt")), std::string(static_cast<std::size_t>(i % 50), 'x'));
+  fs::create_directory(root() / "d.txt");
+  fs::create_directory(root() / "e");
+  // What the listing says: the order, the data, and where the signals fall.
+  std::vector<std::string> want;
+  std::vector<win::WIN32_FIND_DATAA> wantData;
+  win::WIN32_FIND_DATAA fd;
+  win::HANDLE h = win::FindFirstFileA((Win(root()) + "\\*").c_str(), &fd);
+  ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+  int entries = 0;
+  do {
+    const std::string name = fd.cFileName;
+    if (!(fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) && name.size() > 4 &&
+        name.compare(name.size() - 4, 4, ".txt") == 0) {
+      want.push_back("R " + name);
+      wantData.push_back(fd);
+    }
+    if (++entries % 129 == 0) want.push_back("S");
+  } while (win::FindNextFileA(h, &fd));
+  win::FindClose(h);
+  ASSERT_EQ(entries, 2404);
+
+  RunSetup s;
+  s.folders = Folders();
+  s.include = List({"*.txt"});
+  s.flags = 0;
+  Collector all;
+  ASSERT_EQ(RunFull(s, all), 0);
+  ASSERT_EQ(all.events, want);
+  ASSERT_EQ(all.data.size(), wantData.size());
+  for (std::size_t i = 0; i < wantData.size(); ++i) {
+    EXPECT_STREQ(all.data[i].cFileName, wantData[i].cFileName);
+    EXPECT_EQ(all.data[i].nFileSizeLow, wantData[i].nFileSizeLow) << wantData[i].cFileName;
+    EXPECT_EQ(all.data[i].dwFileAttributes, wantData[i].dwFileAttributes) << wantData[i].cFileName;
+    EXPECT_EQ(all.data[i].ftLastWriteTime.dwLowDateTime, wantData[i].ftLastWriteTime.dwLowDateTime);
+  }
+
+  Collector bySignal;
+  bySignal.cancelAtSignal = 15;
+  EXPECT_EQ(RunFull(s, bySignal), SEARCH_ERR_CANCELLED);
+  const auto stop = std::find_if(want.begin(), want.end(), [n = 0](const std::string& e) mutable {
+    return e == "S" && ++n == 15;
+  });
+  ASSERT_NE(stop, want.end());
+  EXPECT_EQ(bySignal.events, std::vector<std::string>(want.begin(), stop + 1));
+
+  Collector byResult;
+  byResult.cancelAfter = 1400;
+  byResult.answer = 0;
+  EXPECT_EQ(RunFull(s, byResult), SEARCH_ERR_CANCELLED);
+  ASSERT_EQ(byResult.paths.size(), 1400u);
+  const auto last = std::find(want.begin(), want.end(), byResult.events.back());
+  ASSERT_NE(last, want.end());
+  EXPECT_EQ(byResult.events, std::vector<std::string>(want.begin(), last + 1));
 }
 
 TEST_F(WalkTest, ActivitySignalAfterTenMegabytesSearched) {
