@@ -163,6 +163,10 @@ bool ArmFaults(const std::string& text) {
 // The system's listing gives the whole find data at once.
 void IgnoreListedTypes(bool) {}
 
+void RunOnHelpers(std::size_t count, const std::function<void(std::size_t)>& work) {
+  for (std::size_t i = 0; i < count; ++i) work(i);
+}
+
 std::string LastLoadError() {
   Locked s;
   return s->lastLoadError;

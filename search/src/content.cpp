@@ -119,9 +119,10 @@ bool SearchData(SearchState& st, const unsigned char* data, std::size_t n) {
 namespace {
 
 // Reads the whole file into the buffer in large reads; false when it cannot be read, is
-// empty or larger than 4 GiB - 1.
-bool ReadToEnd(win::HANDLE h, std::vector<unsigned char>& buffer, std::size_t& have) {
-  constexpr std::size_t kLimit = 0xFFFFFFFFu;
+// empty or larger than the limit (4 GiB - 1 at most), tooLarge telling the last.
+bool ReadToEnd(win::HANDLE h, std::vector<unsigned char>& buffer, std::size_t& have,
+               std::size_t limit = 0xFFFFFFFFu, bool* tooLarge = nullptr) {
+  const std::size_t kLimit = std::min<std::size_t>(limit, 0xFFFFFFFFu);
   have = 0;
   bool asked = false;
   try {
@@ -131,7 +132,9 @@ bool ReadToEnd(win::HANDLE h, std::vector<unsigned char>& buffer, std::size_t& h
         if (have >= kLimit) {
           unsigned char more;
           win::DWORD got = 0;
-          return win::ReadFile(h, &more, 1, &got, nullptr) && got == 0;
+          if (!win::ReadFile(h, &more, 1, &got, nullptr)) return false;
+          if (got != 0 && tooLarge) *tooLarge = true;
+          return got == 0;
         }
         // A file larger than the buffer: sized by its length once, then by doubling.
         win::LARGE_INTEGER size{};
@@ -156,6 +159,11 @@ bool ReadToEnd(win::HANDLE h, std::vector<unsigned char>& buffer, std::size_t& h
   return have != 0;
 }
 
+win::HANDLE OpenToSearch(const char* path) {
+  return win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING,
+                          win::FILE_FLAG_RANDOM_ACCESS, nullptr);
+}
+
 }  // namespace
 
 bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& fd, bool sizeListed) {
@@ -165,8 +173,7 @@ bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& 
     return false;
   std::uint64_t listed = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
   if (sizeListed && (listed == 0 || listed > 0xFFFFFFFFull)) return false;
-  win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                   win::OPEN_EXISTING, win::FILE_FLAG_RANDOM_ACCESS, nullptr);
+  win::HANDLE h = OpenToSearch(path);
   if (h == win::INVALID_HANDLE_VALUE) return false;
   std::vector<unsigned char>& buffer = st.fileBuffer;
   std::size_t have = 0;
@@ -192,6 +199,24 @@ bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& 
   win::CloseHandle(h);
   if (have == 0) return false;
   return SearchData(st, buffer.data(), have);
+}
+
+void ReadAhead(const char* path, FileRead& out) {
+  out.state = FileRead::kLeft;
+  win::HANDLE h = OpenToSearch(path);
+  if (h == win::INVALID_HANDLE_VALUE) {
+    out.state = FileRead::kUnread;
+    return;
+  }
+  bool tooLarge = false;
+  const bool read = ReadToEnd(h, out.data, out.size, kMostReadAhead, &tooLarge);
+  win::CloseHandle(h);
+  out.state = read ? FileRead::kRead : tooLarge ? FileRead::kLeft : FileRead::kUnread;
+}
+
+bool SearchRead(SearchState& st, const FileRead& file) {
+  st.lastHitCount = 0;
+  return file.state == FileRead::kRead && SearchData(st, file.data.data(), file.size);
 }
 
 }  // namespace search

@@ -5,6 +5,7 @@
 
 #include "archive_seam.h"
 #include "content.h"
+#include "platform/control.h"
 #include "platform/win_codepage.h"
 #include "platform/win_files.h"
 #include "platform/win_time.h"
@@ -117,9 +118,9 @@ struct UpperName {
   char extension[sizeof text + 1];
   const char* name = text;
 
-  explicit UpperName(const win::WIN32_FIND_DATAA& fd) {
-    const std::size_t length = NameLength(fd);
-    std::memcpy(text, fd.cFileName, length);
+  UpperName(const char* given, std::size_t length) {
+    length = std::min(length, sizeof text - 1);
+    std::memcpy(text, given, length);
     text[length] = '\0';
     if (length) win::CharUpperBuffA(text, static_cast<win::DWORD>(length));
     std::size_t from = length >= 2 && text[1] == ':' ? 2 : 0;
@@ -137,8 +138,8 @@ struct UpperName {
 };
 
 // Does the name pass the include and exclude masks?
-bool NamePasses(const SearchState& st, const win::WIN32_FIND_DATAA& fd) {
-  const UpperName u(fd);
+bool NamePasses(const SearchState& st, const char* given, std::size_t length) {
+  const UpperName u(given, length);
   bool included = false;
   for (const auto& m : st.includeMasks)
     if (MaskMatches(m, u.name, u.extension)) {
@@ -170,7 +171,7 @@ void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIN
     }
     return true;
   };
-  if (!entry.filled && !NamePasses(st, fd)) return;
+  if (!entry.filled && !entry.read && !NamePasses(st, fd.cFileName, nameLength)) return;
   if (NeedsFindData(st) && (!complete() || !PassesSizeDateAttributes(st, *whole))) return;
 
   std::string full = folder;
@@ -179,7 +180,9 @@ void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIN
 
   std::int32_t hitCount = 0;
   if (st.compiled.contentSearch) {
-    bool hit = whole ? SearchFile(st, full.c_str(), *whole) : SearchFile(st, full.c_str(), fd, false);
+    bool hit = entry.read && entry.read->state != FileRead::kLeft ? SearchRead(st, *entry.read)
+               : whole ? SearchFile(st, full.c_str(), *whole)
+                       : SearchFile(st, full.c_str(), fd, false);
     if (st.bytesSearched >= kActivityBytes) SignalActivity();
     if (!hit) return;
     hitCount = static_cast<std::int32_t>(std::max<std::uint32_t>(1, st.lastHitCount));
@@ -201,6 +204,93 @@ void FilterFile(SearchState& st, const std::string& folder, const win::WIN32_FIN
   if (fn(st.resProc.user, &r) != 1) st.status = SEARCH_ERR_CANCELLED;
 }
 
+namespace {
+
+struct ListedName {
+  std::string name;
+  win::DWORD attributes;  // its kind: folder, link or else 0
+};
+
+bool IsFile(const ListedName& e) {
+  return !(e.attributes & (win::FILE_ATTRIBUTE_REPARSE_POINT | win::FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// What the files of a listing need of the file system, asked ahead for a run of them at once
+// (the platform overlaps the waits): the whole find data where every file whose name passes
+// is reported with it (a search by name alone), the content where it is searched and no
+// criterion needs the data first. Files that may be archives are looked at one by one.
+class Ahead {
+ public:
+  Ahead(SearchState& st, const std::string& folder, bool tree, win::HANDLE find,
+        const std::vector<ListedName>& listing)
+      : st_(st), folder_(folder), find_(find), listing_(listing) {
+    if (!tree && (st.archives || st.exeArchives)) return;
+    if (!st.compiled.contentSearch && st.resProc.fn)
+      mode_ = Mode::Fill;
+    else if (st.compiled.contentSearch && !NeedsFindData(st))
+      mode_ = Mode::Read;
+  }
+
+  // Gives the file at place i what was asked ahead for it; false when it is known that its
+  // name does not pass.
+  bool Take(std::size_t i, ListedEntry& entry) {
+    if (mode_ == Mode::None) return true;
+    if (i >= scanned_) Start(i);
+    if (next_ >= places_.size() || places_[next_] != i) return false;
+    if (mode_ == Mode::Fill)
+      entry.filled = &filled_[next_];
+    else
+      entry.read = &reads_[next_];
+    ++next_;
+    return true;
+  }
+
+ private:
+  enum class Mode { None, Fill, Read };
+  static constexpr std::size_t kMostFilled = 1024, kMostRead = 32;
+
+  // The next run of files whose names pass, from place i on.
+  void Start(std::size_t i) {
+    places_.clear();
+    next_ = 0;
+    const std::size_t most = mode_ == Mode::Fill ? kMostFilled : kMostRead;
+    for (scanned_ = i; scanned_ < listing_.size() && places_.size() < most; ++scanned_) {
+      const ListedName& e = listing_[scanned_];
+      if (IsFile(e) && NamePasses(st_, e.name.data(), e.name.size()))
+        places_.push_back(static_cast<win::DWORD>(scanned_));
+    }
+    if (places_.empty()) return;
+    if (mode_ == Mode::Fill) {
+      filled_.resize(places_.size());
+      // Entries that cannot be filled are gone and left out.
+      if (!win::FindFillEntriesA(find_, places_.data(), static_cast<win::DWORD>(places_.size()), filled_.data()))
+        for (auto& f : filled_) f.cFileName[0] = '\0';
+      return;
+    }
+    if (reads_.size() < places_.size()) reads_.resize(places_.size());
+    platform::RunOnHelpers(places_.size(), [&](std::size_t k) {
+      const std::string path = folder_ + listing_[places_[k]].name;
+      if (path.size() < kPathSize)
+        ReadAhead(path.c_str(), reads_[k]);
+      else
+        reads_[k].state = FileRead::kLeft;  // not searched: it cannot be reported
+    });
+  }
+
+  SearchState& st_;
+  const std::string& folder_;
+  win::HANDLE find_;
+  const std::vector<ListedName>& listing_;
+  Mode mode_ = Mode::None;
+  std::size_t scanned_ = 0;  // the names before it were looked at
+  std::vector<win::DWORD> places_;  // the run's files whose names pass
+  std::size_t next_ = 0;            // the first of them not taken yet
+  std::vector<win::WIN32_FIND_DATAA> filled_;
+  std::vector<FileRead> reads_;
+};
+
+}  // namespace
+
 int WalkFolder(SearchState& st, std::string& folder, const ExtractedTree* tree) {
   int result = st.subfolders || tree ? 1 : 0;
   // One listing: the files are handled as they come, the subfolders afterwards in the same
@@ -210,73 +300,38 @@ int WalkFolder(SearchState& st, std::string& folder, const ExtractedTree* tree) 
   std::string pattern = folder + "*.*";
   win::HANDLE h = win::FindFirstNameA(pattern.c_str(), &fd);
   if (h != win::INVALID_HANDLE_VALUE) {
-    auto handle = [&](const win::WIN32_FIND_DATAA& file, const ListedEntry& entry) {
-      if (tree)
-        FilterFile(st, folder, file, SEARCH_KIND_ARCHIVED, tree->archive, tree->prefixLength, entry);
-      else if (!((st.archives || st.exeArchives) && SearchInsideArchive(st, folder, file)))
-        FilterFile(st, folder, file, SEARCH_KIND_FILE, std::string(), 0, entry);
-      return st.status == 0;
-    };
-    // A search by name alone reports every file whose name passes, with its whole data: such
-    // files are queued and their data filled together (the platform overlaps the lookups),
-    // then they are handled in order, the activity signals that fell between them in their
-    // places. Files that may be archives are looked at one by one.
-    constexpr win::DWORD kSignal = 0xFFFFFFFFu;
-    constexpr std::size_t kMostQueued = 1024;
-    const bool queue = !st.compiled.contentSearch && st.resProc.fn && (tree || !(st.archives || st.exeArchives));
-    std::vector<win::DWORD> queued, places;  // places of the files, kSignal for a signal
-    std::vector<win::WIN32_FIND_DATAA> filled;
-    auto handleQueued = [&]() -> bool {
-      places.clear();
-      for (win::DWORD q : queued)
-        if (q != kSignal) places.push_back(q);
-      filled.resize(places.size());
-      // Entries that cannot be filled are gone and left out.
-      const bool ok = places.empty() ||
-                      win::FindFillEntriesA(h, places.data(), static_cast<win::DWORD>(places.size()), filled.data());
-      const std::uint32_t walked = st.entriesWalked;  // the listing's count since its last signal
-      bool going = true;
-      std::size_t k = 0;
-      for (std::size_t i = 0; going && i < queued.size(); ++i) {
-        if (queued[i] == kSignal) {
-          going = SignalActivity();
-        } else {
-          if (ok) going = handle(filled[k], ListedEntry{h, queued[i], &filled[k]});
-          ++k;
-        }
-      }
-      queued.clear();
-      st.entriesWalked = walked;
-      return going;
-    };
-    win::DWORD place = 0;
-    bool going = true;
-    do {
+    std::vector<ListedName> listing;
+    do listing.push_back({std::string(fd.cFileName, NameLength(fd)), fd.dwFileAttributes});
+    while (win::FindNextFileA(h, &fd));
+    Ahead ahead(st, folder, tree != nullptr, h, listing);
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      const ListedName& e = listing[i];
       // Links are neither searched nor followed.
-      const bool link = fd.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT;
-      const bool isFolder = fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY;
-      if (!link && !isFolder) {
-        if (!queue)
-          going = handle(fd, ListedEntry{h, place, nullptr});
-        else if (NamePasses(st, fd))
-          queued.push_back(place);
-      } else if (!link && result == 1 && !IsDotEntry(fd.cFileName)) {
-        subfolders.emplace_back(fd.cFileName, NameLength(fd));
-      }
-      ++place;
-      if (going && ++st.entriesWalked >= kActivityEntries) {
-        if (queue) {
-          queued.push_back(kSignal);
-          st.entriesWalked = 0;  // as the signal leaves it
-        } else {
-          going = SignalActivity();
+      const bool link = e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT;
+      if (IsFile(e)) {
+        ListedEntry entry{h, static_cast<win::DWORD>(i)};
+        if (ahead.Take(i, entry)) {
+          std::memset(&fd, 0, sizeof fd);
+          std::memcpy(fd.cFileName, e.name.data(), e.name.size());
+          fd.dwFileAttributes = e.attributes;
+          if (tree)
+            FilterFile(st, folder, fd, SEARCH_KIND_ARCHIVED, tree->archive, tree->prefixLength, entry);
+          else if (!((st.archives || st.exeArchives) && SearchInsideArchive(st, folder, fd)))
+            FilterFile(st, folder, fd, SEARCH_KIND_FILE, std::string(), 0, entry);
         }
+        if (st.status != 0) {
+          result = 0;
+          break;
+        }
+      } else if (!link && result == 1 && !IsDotEntry(e.name.c_str())) {
+        subfolders.push_back(e.name);
       }
-      if (going && queued.size() >= kMostQueued) going = handleQueued();
-    } while (going && win::FindNextFileA(h, &fd));
-    if (going) going = handleQueued();
+      if (++st.entriesWalked >= kActivityEntries && !SignalActivity()) {
+        result = 0;
+        break;
+      }
+    }
     win::FindClose(h);
-    if (!going) result = 0;
   }
   if (result == 0) return 0;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content.h"
 #include "search_state.h"
 
 namespace search {
@@ -25,6 +26,7 @@ struct ListedEntry {
   win::HANDLE find = nullptr;  // the search (FindFirstNameA) that listed it; null: fd is whole
   win::DWORD place = 0;        // its place in that search, to fill the rest when it is needed
   const win::WIN32_FIND_DATAA* filled = nullptr;  // filled ahead, its name passed; empty: gone
+  const FileRead* read = nullptr;                 // read ahead, its name passed
 };
 
 // The plain filter chain of one file; kind 1 reports archivePath with the path below prefix.

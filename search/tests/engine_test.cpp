@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "platform/win_files.h"
@@ -658,6 +659,56 @@ TEST_F(WalkTest, LongFolderReportsInListingOrderBetweenSignals) {
   const auto last = std::find(want.begin(), want.end(), byResult.events.back());
   ASSERT_NE(last, want.end());
   EXPECT_EQ(byResult.events, std::vector<std::string>(want.begin(), last + 1));
+}
+
+// The same for a content search: hits and their counts in listing order, a file larger than
+// a small read (its needles at the end), empty files, and a stop from the activity signal.
+TEST_F(WalkTest, ContentHitsInListingOrderBetweenSignals) {
+  std::map<std::string, int> needles;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    std::string text(static_cast<std::size_t>(i % 37), '.');
+    const int n = i % 3 == 0 ? i % 4 + 1 : 0;
+    for (int k = 0; k < n; ++k) text += " needle";
+    if (i == 200) text = std::string(300000, 'x') + "needle needle";
+    if (i % 50 == 7) text.clear();
+    Put(root() / name, text);
+    needles[name] = i == 200 ? 2 : text.empty() ? 0 : n;
+  }
+  std::vector<std::string> want;
+  std::vector<int> wantCounts;
+  win::WIN32_FIND_DATAA fd;
+  win::HANDLE h = win::FindFirstFileA((Win(root()) + "\\*").c_str(), &fd);
+  ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+  int entries = 0;
+  do {
+    if (needles[fd.cFileName] > 0) {
+      want.push_back(std::string("R ") + fd.cFileName);
+      wantCounts.push_back(needles[fd.cFileName]);
+    }
+    if (++entries % 129 == 0) want.push_back("S");
+  } while (win::FindNextFileA(h, &fd));
+  win::FindClose(h);
+  ASSERT_EQ(entries, 402);
+
+  RunSetup s;
+  s.folders = Folders();
+  s.include = List({"*"});
+  s.text = "needle";
+  s.flags = SO_COUNTALL;
+  Collector all;
+  ASSERT_EQ(RunFull(s, all), 0);
+  EXPECT_EQ(all.events, want);
+  EXPECT_EQ(all.hitCounts, wantCounts);
+
+  Collector bySignal;
+  bySignal.cancelAtSignal = 2;
+  EXPECT_EQ(RunFull(s, bySignal), SEARCH_ERR_CANCELLED);
+  const auto stop = std::find_if(want.begin(), want.end(), [n = 0](const std::string& e) mutable {
+    return e == "S" && ++n == 2;
+  });
+  ASSERT_NE(stop, want.end());
+  EXPECT_EQ(bySignal.events, std::vector<std::string>(want.begin(), stop + 1));
 }
 
 TEST_F(WalkTest, ActivitySignalAfterTenMegabytesSearched) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -34,6 +35,13 @@ bool FaultArmed(Fault kind);
 // when the process starts, so that whole programs can be run with a fault. False (nothing
 // armed) for a text it cannot read.
 bool ArmFaults(const std::string& spec);
+
+// Runs work(i) for every i below count, on the calling thread and a few helper threads, and
+// returns when all are done. For work that waits on the file system (lookups, reads of small
+// files), which overlaps well; work must be safe to run at once for different i. Where the
+// layer keeps no helpers (Windows), or another thread's run is under way, the calling thread
+// does it all.
+void RunOnHelpers(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // Test hook: directory listings act as if the file system gave no entry types, so that
 // kinds are asked of each entry (as on file systems that give none).
