@@ -60,7 +60,7 @@ class Helpers {
   bool Start() {
     if (!threads_.empty()) return true;
     const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned wanted = cores > 1 ? std::min(cores - 1, 3u) : 0;
+    const unsigned wanted = cores > 1 ? std::min(cores - 1, 5u) : 0;
     try {
       while (threads_.size() < wanted) threads_.emplace_back([this] { Serve(); });
     } catch (const std::system_error&) {
