@@ -39,8 +39,8 @@ bool ArmFaults(const std::string& spec);
 // Runs work(i) for every i below count, on the calling thread and a few helper threads, and
 // returns when all are done. For work that waits on the file system (lookups, reads of small
 // files), which overlaps well; work must be safe to run at once for different i. Where the
-// layer keeps no helpers (Windows), or another thread's run is under way, the calling thread
-// does it all.
+// layer keeps no helpers (Windows), another thread's run is under way or a fault is armed,
+// the calling thread does it all, in order.
 void RunOnHelpers(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // Test hook: directory listings act as if the file system gave no entry types, so that

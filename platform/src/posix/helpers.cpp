@@ -107,6 +107,14 @@ class Helpers {
 }  // namespace
 
 void RunOnHelpers(std::size_t count, const std::function<void(std::size_t)>& work) {
+  // While a fault is armed the calls come one after another, so that the Nth is the Nth.
+  bool armed = false;
+  for (Fault f : {Fault::Open, Fault::Read, Fault::Write, Fault::Rename, Fault::Delete, Fault::ShortWrite})
+    armed = armed || FaultArmed(f);
+  if (armed) {
+    for (std::size_t i = 0; i < count; ++i) work(i);
+    return;
+  }
   Helpers::Get().Run(count, work);
 }
 
