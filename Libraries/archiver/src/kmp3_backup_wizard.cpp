@@ -10,13 +10,6 @@
 
 namespace {
 
-CString LibraryString(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 // A box with a library text whose %1 is the path.
 void PathBox(UINT textId, const CString& path) {
   CKvxResourceGuard guard;
@@ -96,8 +89,8 @@ BOOL CKmp3DlgBackupSheet::FinishBackup() {
   s.m_bBackupIncludeFolders = m_bIncludeFolders;
   s.SaveBackup();
   SaveBackupSet();
-  const CString filter = LibraryString(IDS_KMP3_LINK_FILTER);
-  const CString title = LibraryString(IDS_KMP3_LINK_TITLE);
+  const CString filter = KvxLibraryString(IDS_KMP3_LINK_FILTER);
+  const CString title = KvxLibraryString(IDS_KMP3_LINK_TITLE);
   CFileDialog dialog(FALSE, "lnk", nullptr, 0x100006, filter, this);
   dialog.m_ofn.lpstrTitle = title;
   if (dialog.DoModal() == IDOK) {
@@ -170,7 +163,7 @@ BOOL CKmp3BackupPageSet::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   if (id == ID_KMP3_SET_NEW || id == ID_KMP3_SET_OPEN || id == ID_KMP3_SET_ARCHIVE) {
     const BOOL open = id == ID_KMP3_SET_OPEN;
-    const CString filter = LibraryString(id == ID_KMP3_SET_ARCHIVE ? IDS_KMP3_BACKUP_FILTER : IDS_KMP3_SET_FILTER);
+    const CString filter = KvxLibraryString(id == ID_KMP3_SET_ARCHIVE ? IDS_KMP3_BACKUP_FILTER : IDS_KMP3_SET_FILTER);
     const DWORD flags = id == ID_KMP3_SET_ARCHIVE ? 0x100006 : 6;
     CFileDialog dialog(open, open ? nullptr : id == ID_KMP3_SET_NEW ? "kbs" : "exe", nullptr, flags, filter, this);
     if (dialog.DoModal() != IDOK) return TRUE;

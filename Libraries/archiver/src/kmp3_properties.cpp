@@ -54,13 +54,6 @@ CString TypeOf(const Kmp3PropItem& item, HICON* icon) {
   return info.szTypeName[0] ? CString(info.szTypeName) : CKvxSysInfo::GetFileTypeName();
 }
 
-CString LibraryString(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 }  // namespace
 
 CKmp3PropPage::CKmp3PropPage(UINT templateId)
@@ -129,7 +122,7 @@ BOOL ShowArchivProperties(CPtrArray& entries, BOOL commentEditable) {
     size = first.dwSize;
     compressed = first.dwCompressed;
     common = first.dwAttributes;
-    caption.Format(LibraryString(IDS_KMP3_PROPERTIES_OF), static_cast<LPCSTR>(first.strName));
+    caption.Format(KvxLibraryString(IDS_KMP3_PROPERTIES_OF), static_cast<LPCSTR>(first.strName));
   } else {
     CString names;
     long files = 0, folders = 0;
@@ -150,14 +143,14 @@ BOOL ShowArchivProperties(CPtrArray& entries, BOOL commentEditable) {
       common &= entry.dwAttributes;
     }
     if (files && folders) oneType = FALSE;
-    caption.Format(LibraryString(IDS_KMP3_PROPERTIES_OF), static_cast<LPCSTR>(names));
-    name.Format(LibraryString(IDS_KMP3_FILES_FOLDERS), files, folders);
+    caption.Format(KvxLibraryString(IDS_KMP3_PROPERTIES_OF), static_cast<LPCSTR>(names));
+    name.Format(KvxLibraryString(IDS_KMP3_FILES_FOLDERS), files, folders);
     if (oneType) {
       CString all;
-      all.Format(LibraryString(IDS_KMP3_ALL_OF_TYPE), static_cast<LPCSTR>(type));
+      all.Format(KvxLibraryString(IDS_KMP3_ALL_OF_TYPE), static_cast<LPCSTR>(type));
       type = all;
     } else {
-      type = LibraryString(IDS_KMP3_SEVERAL_TYPES);
+      type = KvxLibraryString(IDS_KMP3_SEVERAL_TYPES);
     }
     if (sameComment) comment = first.strComment;
     icon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_KMP3_SEVERAL_ITEMS));

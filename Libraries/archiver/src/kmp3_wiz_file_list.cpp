@@ -15,13 +15,6 @@
 
 namespace {
 
-CString LibraryString(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 // A tool bar of the library's resources below the page, its commands going to the page.
 void CreateBar(CToolBar& bar, CWnd* page, UINT barId, CWnd* beside, int position) {
   CKvxResourceGuard guard;
@@ -112,8 +105,8 @@ void CKvxWizFileList::Init(CWnd* page, UINT listId, int view, CStringArray* file
   m_pInclude = includeSubfolders;
   m_list.SubclassDlgItem(listId, page);
   ListView_SetImageList(m_list.m_hWnd, TvoGetSystemImageList(TRUE), LVSIL_SMALL);
-  m_list.InsertColumn(0, LibraryString(m_ids.columnName), LVCFMT_LEFT, 140);
-  m_list.InsertColumn(1, LibraryString(m_ids.columnFolder), LVCFMT_LEFT, 250);
+  m_list.InsertColumn(0, KvxLibraryString(m_ids.columnName), LVCFMT_LEFT, 140);
+  m_list.InsertColumn(1, KvxLibraryString(m_ids.columnFolder), LVCFMT_LEFT, 250);
   Fill();
   SetView(view == 1);
   CreateBar(m_toolBar, page, m_ids.bar, &m_list, 2);
@@ -181,9 +174,9 @@ BOOL CKvxWizFileList::OnCommand(UINT id) {
 }
 
 void CKvxWizFileList::ChooseFiles() {
-  const CString filter = LibraryString(m_ids.chooseFilter);
+  const CString filter = KvxLibraryString(m_ids.chooseFilter);
   CKvxFolderDialog dialog(TRUE, nullptr, "*.*", 0x100206, filter, m_pPage);
-  const CString title = LibraryString(m_ids.chooseTitle);
+  const CString title = KvxLibraryString(m_ids.chooseTitle);
   dialog.m_ofn.lpstrTitle = title;
   if (dialog.DoModal() != IDOK) return;
   if (!dialog.m_strFolder.IsEmpty()) {
@@ -209,7 +202,7 @@ void CKvxWizFileList::RemoveSelected() {
 }
 
 void CKvxWizFileList::LoadList() {
-  const CString filter = LibraryString(m_ids.listFilter);
+  const CString filter = KvxLibraryString(m_ids.listFilter);
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter, m_pPage);
   if (dialog.DoModal() != IDOK) return;
   if (!Reported([&] { Kmp3ReadFileList(dialog.GetPathName(), *m_pFiles, *m_pInclude); })) return;
@@ -218,7 +211,7 @@ void CKvxWizFileList::LoadList() {
 }
 
 void CKvxWizFileList::SaveList() {
-  const CString filter = LibraryString(m_ids.listFilter);
+  const CString filter = KvxLibraryString(m_ids.listFilter);
   CFileDialog dialog(FALSE, "kfl", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, m_pPage);
   if (dialog.DoModal() != IDOK) return;
   if (m_onSaving) m_onSaving();
@@ -248,7 +241,7 @@ BOOL CKvxWizTextTools::OnToolTip(NMHDR* header, LRESULT* result) { return ToolTi
 
 BOOL CKvxWizTextTools::OnCommand(UINT id, CString& text) {
   if (id != m_ids.load && id != m_ids.save) return FALSE;
-  const CString filter = LibraryString(m_ids.filter);
+  const CString filter = KvxLibraryString(m_ids.filter);
   const BOOL load = id == m_ids.load;
   CFileDialog dialog(load, load ? nullptr : "txt", nullptr,
                      load ? OFN_HIDEREADONLY : OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, m_pPage);

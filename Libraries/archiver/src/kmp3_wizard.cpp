@@ -14,18 +14,11 @@
 
 namespace {
 
-CString LibraryString(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 CString HistoryKey() { return KMP3_SETTINGS_KEY "\\History"; }
 
 // The entries of a "|"-separated library string into the list.
 void FillList(CComboBox& list, UINT textId) {
-  const CString entries = LibraryString(textId);
+  const CString entries = KvxLibraryString(textId);
   list.ResetContent();
   for (int start = 0; start < entries.GetLength();) {
     int end = entries.Find('|', start);
@@ -198,7 +191,7 @@ BOOL CKmp3DlgWizSheet::OnInitDialog() {
     ScreenToClient(&rect);
     rect.right = rect.left;
     rect.left = ::MulDiv(5, LOWORD(::GetDialogBaseUnits()), 4);
-    m_wizardBox.Create(LibraryString(IDS_KMP3_USE_WIZARD), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+    m_wizardBox.Create(KvxLibraryString(IDS_KMP3_USE_WIZARD), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
                        rect, this, IDC_KMP3_WIZ_USE_WIZARD);
     m_wizardBox.SendMessage(WM_SETFONT, back->SendMessage(WM_GETFONT), FALSE);
     m_wizardBox.SetCheck(g_kmp3Settings.m_bWizard ? BST_CHECKED : BST_UNCHECKED);
@@ -346,7 +339,7 @@ void CKmp3WizPageName::OnFormatChange() {
     m_sfxBox.EnableWindow(row.bSfx);
     if (!row.bSfx) m_sfxBox.SetCheck(BST_UNCHECKED);
   }
-  m_nameCombo.SetFileDialogParams(row.szExtension, nullptr, 0x100006, LibraryString(IDS_KMP3_FILE_FILTER), this);
+  m_nameCombo.SetFileDialogParams(row.szExtension, nullptr, 0x100006, KvxLibraryString(IDS_KMP3_FILE_FILTER), this);
   FixName();
 }
 

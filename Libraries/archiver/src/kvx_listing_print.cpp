@@ -22,13 +22,6 @@ CString LocalDateTime(const FILETIME& utc, LPCSTR separator) {
   return CString(date) + separator + time;
 }
 
-CString Loaded(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 HFONT MakeFont(LPCSTR face, int height) {
   LOGFONTA font = {};
   font.lfHeight = height;
@@ -254,8 +247,8 @@ void CKvxListingPrintJob::OnPrint(CDC* dc, CPrintInfo* info) {
   ::GetTextMetricsA(hdc, &metrics);
   const int line = metrics.tmHeight + metrics.tmExternalLeading;
   out(360, -720,
-      KvxListingLine(Loaded(m_nFirstString + 1), Loaded(m_nFirstString + 2), Loaded(m_nFirstString + 3),
-                     Loaded(m_nFirstString + 4), Loaded(m_nFirstString + 5), Loaded(m_nFirstString + 6)));
+      KvxListingLine(KvxLibraryString(m_nFirstString + 1), KvxLibraryString(m_nFirstString + 2), KvxLibraryString(m_nFirstString + 3),
+                     KvxLibraryString(m_nFirstString + 4), KvxLibraryString(m_nFirstString + 5), KvxLibraryString(m_nFirstString + 6)));
   out(360, -720 - line, CString('-', 98));
 
   const int firstRow = -720 - 2 * line;
@@ -285,7 +278,7 @@ void CKvxListingPrintJob::OnPrint(CDC* dc, CPrintInfo* info) {
 
   ::SelectObject(hdc, arial);
   CString page;
-  page.Format(Loaded(m_nFirstString), static_cast<int>(info->m_nCurPage));
+  page.Format(KvxLibraryString(m_nFirstString), static_cast<int>(info->m_nCurPage));
   ::GetTextExtentPoint32A(hdc, page, page.GetLength(), &extent);
   out(area.left + (area.Width() - extent.cx) / 2, area.bottom + line + 100, page);
 

@@ -24,20 +24,13 @@ CString HistoryKey() {
   return key;
 }
 
-CString LoadText(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 int Box(UINT textId, UINT type) {
   CKvxResourceGuard guard;
   return AfxMessageBox(textId, type, 0);
 }
 
 void FillFromString(CComboBox& list, UINT id) {
-  const CString items = LoadText(id);
+  const CString items = KvxLibraryString(id);
   list.ResetContent();
   for (int start = 0; start <= items.GetLength();) {
     int end = items.Find('|', start);
@@ -190,7 +183,7 @@ BOOL CVlrDlgWizSheet::OnInitDialog() {
     ::GetWindowRect(back, &rect);
     ScreenToClient(&rect);
     const int left = ::MulDiv(5, LOWORD(::GetDialogBaseUnits()), 4);
-    m_wizardBox.Create(LoadText(IDS_VLR_USE_WIZARD), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+    m_wizardBox.Create(KvxLibraryString(IDS_VLR_USE_WIZARD), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
                        CRect(left, rect.top, rect.left, rect.bottom), this, IDC_VLR_WIZ_USE_WIZARD);
     m_wizardBox.SendMessage(WM_SETFONT, ::SendMessageA(back, WM_GETFONT, 0, 0), TRUE);
     m_wizardBox.SetCheck(g_vlrSettings.m_bWizard ? BST_CHECKED : BST_UNCHECKED);
@@ -345,7 +338,7 @@ void CVlrWizNamePage::OnFormatChange() {
   if (index >= 0) sheet->m_nFormat = index;
   const VlrFormatRow& row = VlrFormatRowOf(sheet->m_nFormat);
   m_volumesBox.EnableWindow(row.bSelfExtractor);
-  m_nameCombo.SetFileDialogParams(row.szExtension, nullptr, 0x100006, ::LoadText(IDS_VLR_FILE_FILTER), this);
+  m_nameCombo.SetFileDialogParams(row.szExtension, nullptr, 0x100006, KvxLibraryString(IDS_VLR_FILE_FILTER), this);
   CString name;
   m_nameCombo.GetWindowText(name);
   if (name.IsEmpty()) return;

@@ -2,6 +2,7 @@
 // library's resource module (its ".loc" satellite when one was loaded).
 #pragma once
 #include "framework/fw_base.h"
+#include "framework/fw_string.h"
 
 // The class library's resource module, settled when it loaded.
 HINSTANCE KvxGetResourceModule();
@@ -17,3 +18,6 @@ class CKvxResourceGuard {
  private:
   HINSTANCE m_hSaved;
 };
+
+// A string of the class library's resource module (empty when it has none of that id).
+CString KvxLibraryString(UINT id);

@@ -61,3 +61,10 @@ void CKvxResourceGuard::Restore() {
   AfxSetResourceHandle(m_hSaved);
   m_hSaved = nullptr;
 }
+
+CString KvxLibraryString(UINT id) {
+  CKvxResourceGuard guard;
+  CString text;
+  text.LoadString(id);
+  return text;
+}

@@ -11,13 +11,6 @@
 
 namespace {
 
-CString LibraryString(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 void TellParent(CWnd* field) {
   if (HWND parent = ::GetParent(field->m_hWnd))
     ::SendMessageA(parent, WM_COMMAND, KVX_BROWSE_NOTIFICATION, reinterpret_cast<LPARAM>(field->m_hWnd));
@@ -28,7 +21,7 @@ void TellParent(CWnd* field) {
 CKvxBrowseTools::CKvxBrowseTools(BOOL withToolBar, int position)
     : m_nToolBarId(withToolBar ? IDR_KVX_BROWSE_BAR : -1), m_nPosition(position), m_bButton(), m_bFlush(FALSE),
       m_strFileName("*.*"), m_dwFlags(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT),
-      m_strFilter(LibraryString(IDS_KVX_ALL_FILES_FILTER)), m_pDialogParent(nullptr) {}
+      m_strFilter(KvxLibraryString(IDS_KVX_ALL_FILES_FILTER)), m_pDialogParent(nullptr) {}
 
 void CKvxBrowseTools::CreateToolBar(CWnd* field, CWnd* parent) {
   if (m_nToolBarId == -1 || !parent) return;
@@ -73,7 +66,7 @@ void CKvxBrowseTools::SetMode(CWnd* field, int button, BOOL flush) {
   m_bFlush = flush;
   for (int i = 0; i < 3; ++i) m_bButton[i] = i == button;
   RelayoutToolBar(field);
-  if (button == 2) m_strTitle = LibraryString(IDS_KVX_CHOOSE_FOLDER);
+  if (button == 2) m_strTitle = KvxLibraryString(IDS_KVX_CHOOSE_FOLDER);
 }
 
 BOOL CKvxBrowseTools::BrowseFile(CWnd* field, BOOL open) {

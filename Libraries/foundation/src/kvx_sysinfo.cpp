@@ -178,13 +178,6 @@ LPCSTR ReadOnce(char (&buffer)[261], bool& done, Read read) {
   return buffer;
 }
 
-CString LoadOnce(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 HBITMAP LoadSortBitmap(UINT id) {
   return static_cast<HBITMAP>(
       ::LoadImageA(KvxGetResourceModule(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
@@ -232,12 +225,12 @@ LPCSTR CKvxSysInfo::GetUserName() {
 }
 
 CString CKvxSysInfo::GetFolderTypeName() {
-  static const CString text = LoadOnce(IDS_KVX_FOLDER_TYPE);
+  static const CString text = KvxLibraryString(IDS_KVX_FOLDER_TYPE);
   return text;
 }
 
 CString CKvxSysInfo::GetFileTypeName() {
-  static const CString text = LoadOnce(IDS_KVX_FILE_TYPE);
+  static const CString text = KvxLibraryString(IDS_KVX_FILE_TYPE);
   return text;
 }
 

@@ -16,13 +16,6 @@ constexpr UINT kCopyIcon = 19150;
 constexpr UINT kMoveIcon = 19151;
 constexpr UINT kSeveralIcon = 19153;
 
-CString LoadText(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 }  // namespace
 
 // The transfer dialog.
@@ -80,14 +73,14 @@ BOOL CFtpDlgTransfer::OnInitDialog() {
 
   ::ShowWindow(::GetDlgItem(m_hWnd, IDC_FTP_TR_FILETIME), m_nDirection == kDownload ? SW_SHOW : SW_HIDE);
   ::ShowWindow(::GetDlgItem(m_hWnd, IDC_FTP_TR_LOWER), m_nDirection == kUpload ? SW_SHOW : SW_HIDE);
-  SetWindowText(LoadText(m_bMove ? IDS_FTP_MOVE : IDS_FTP_COPY));
+  SetWindowText(KvxLibraryString(m_bMove ? IDS_FTP_MOVE : IDS_FTP_COPY));
 
-  CString what = LoadText(m_bMove ? IDS_FTP_MOVE_FROM : IDS_FTP_COPY_FROM);
+  CString what = KvxLibraryString(m_bMove ? IDS_FTP_MOVE_FROM : IDS_FTP_COPY_FROM);
   if (m_nCount == 1) {
     what += "'" + m_strName + "'";
   } else {
     CString count;
-    count.FormatMessage(static_cast<LPCSTR>(LoadText(IDS_FTP_OBJECTS)), m_nCount);
+    count.FormatMessage(static_cast<LPCSTR>(KvxLibraryString(IDS_FTP_OBJECTS)), m_nCount);
     what += count;
   }
   m_whatText.SetWindowText(what);
