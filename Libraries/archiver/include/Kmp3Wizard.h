@@ -183,53 +183,64 @@ class CKmp3WizPageNormalSfx : public CKmp3WizSheetPage {
   LRESULT NextTarget() override;
 };
 
-class CKmp3WizPageSetupSfx : public CKmp3WizSheetPage {
+// A page with a message field under the text tool bar: the bar loads the sheet's message from a
+// file (the page's controls are then loaded again) or saves it, after the page's values went back.
+class CKmp3WizTextPage : public CKmp3WizSheetPage {
+ public:
+  using CKmp3WizSheetPage::CKmp3WizSheetPage;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  CKvxWizTextTools m_textTools;
+
+ protected:
+  // The sheet's message the bar works on.
+  virtual CString& Message() = 0;
+  // TRUE when the command was the bar's.
+  BOOL TextToolCommand(WPARAM wParam);
+};
+
+class CKmp3WizPageSetupSfx : public CKmp3WizTextPage {
  public:
   explicit CKmp3WizPageSetupSfx(UINT pictureId);
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   CKvxAutoComplete m_commandHistory;
   CKvxAutoComplete m_waitHistory;
-  CKvxWizTextTools m_textTools;
 
  protected:
   void Load() override;
   void Save() override;
   DWORD ActiveButtons() override;
   LRESULT BackTarget() override;
+  CString& Message() override { return Sheet()->m_strInstallMsg; }
 };
 
-class CKmp3WizPageHint : public CKmp3WizSheetPage {
+class CKmp3WizPageHint : public CKmp3WizTextPage {
  public:
   explicit CKmp3WizPageHint(UINT pictureId);
   BOOL OnInitDialog() override;
   BOOL OnKillActive() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   CKvxAutoComplete m_titleHistory;
-  CKvxWizTextTools m_textTools;
 
  protected:
   void Load() override;
   void Save() override;
   LRESULT BackTarget() override;
+  CString& Message() override { return Sheet()->m_strHintMsg; }
 };
 
-class CKmp3WizPageInfo : public CKmp3WizSheetPage {
+class CKmp3WizPageInfo : public CKmp3WizTextPage {
  public:
   explicit CKmp3WizPageInfo(UINT pictureId);
   BOOL OnInitDialog() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
-  CKvxWizTextTools m_textTools;
 
  protected:
   void Load() override;
   void Save() override;
+  CString& Message() override { return Sheet()->m_strInfoAboutMsg; }
 };
 
 class CKmp3WizPageTarget : public CKmp3WizSheetPage {

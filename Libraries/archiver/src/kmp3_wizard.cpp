@@ -594,15 +594,35 @@ void CKmp3WizPageNormalSfx::Save() {
 LRESULT CKmp3WizPageNormalSfx::BackTarget() { return Kmp3WizBackFromNormal(Sheet()->m_dwMask); }
 LRESULT CKmp3WizPageNormalSfx::NextTarget() { return Kmp3WizNextAfterNormal(Sheet()->m_bAutoExtract); }
 
+// The pages with a message and the text tool bar.
+
+BOOL CKmp3WizTextPage::TextToolCommand(WPARAM wParam) {
+  const UINT id = LOWORD(wParam);
+  if (id == ID_KMP3_TEXT_SAVE) Save();
+  if (!m_textTools.OnCommand(id, Message())) return FALSE;
+  Load();
+  return TRUE;
+}
+
+BOOL CKmp3WizTextPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (TextToolCommand(wParam)) return TRUE;
+  return CKmp3WizSheetPage::OnCommand(wParam, lParam);
+}
+
+BOOL CKmp3WizTextPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (m_textTools.OnToolTip(reinterpret_cast<NMHDR*>(lParam), result)) return TRUE;
+  return CKmp3WizSheetPage::OnNotify(wParam, lParam, result);
+}
+
 // Installation self-extractor.
 
 CKmp3WizPageSetupSfx::CKmp3WizPageSetupSfx(UINT pictureId)
-    : CKmp3WizSheetPage(IDD_KMP3_WIZ_SETUP_SFX, pictureId),
+    : CKmp3WizTextPage(IDD_KMP3_WIZ_SETUP_SFX, pictureId),
       m_commandHistory(ACO_AUTOSUGGEST | ACO_AUTOAPPEND),
       m_waitHistory(ACO_AUTOSUGGEST | ACO_AUTOAPPEND) {}
 
 BOOL CKmp3WizPageSetupSfx::OnInitDialog() {
-  CKmp3WizSheetPage::OnInitDialog();
+  CKmp3WizTextPage::OnInitDialog();
   for (UINT id : {IDC_KMP3_WIZ_SETUP_MSG, IDC_KMP3_WIZ_SETUP_CMD, IDC_KMP3_WIZ_SETUP_WAIT})
     SendDlgItemMessage(static_cast<int>(id), EM_LIMITTEXT, 255);
   LoadEditHistory(m_commandHistory, this, IDC_KMP3_WIZ_SETUP_CMD, "SWInstallSfxCmd");
@@ -637,9 +657,7 @@ LRESULT CKmp3WizPageSetupSfx::BackTarget() { return IDD_KMP3_WIZ_SFX_TYPE; }
 
 BOOL CKmp3WizPageSetupSfx::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
-  if (id == ID_KMP3_TEXT_SAVE) Save();
-  if (m_textTools.OnCommand(id, Sheet()->m_strInstallMsg)) {
-    Load();
+  if (TextToolCommand(wParam)) {
     Buttons(ActiveButtons());
     return TRUE;
   }
@@ -648,18 +666,13 @@ BOOL CKmp3WizPageSetupSfx::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CKmp3WizSheetPage::OnCommand(wParam, lParam);
 }
 
-BOOL CKmp3WizPageSetupSfx::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (m_textTools.OnToolTip(reinterpret_cast<NMHDR*>(lParam), result)) return TRUE;
-  return CKmp3WizSheetPage::OnNotify(wParam, lParam, result);
-}
-
 // Hint dialog.
 
 CKmp3WizPageHint::CKmp3WizPageHint(UINT pictureId)
-    : CKmp3WizSheetPage(IDD_KMP3_WIZ_HINT, pictureId), m_titleHistory(ACO_AUTOSUGGEST | ACO_AUTOAPPEND) {}
+    : CKmp3WizTextPage(IDD_KMP3_WIZ_HINT, pictureId), m_titleHistory(ACO_AUTOSUGGEST | ACO_AUTOAPPEND) {}
 
 BOOL CKmp3WizPageHint::OnInitDialog() {
-  CKmp3WizSheetPage::OnInitDialog();
+  CKmp3WizTextPage::OnInitDialog();
   SendDlgItemMessage(IDC_KMP3_WIZ_HINT_TEXT, EM_LIMITTEXT, 255);
   SendDlgItemMessage(IDC_KMP3_WIZ_HINT_TITLE, EM_LIMITTEXT, 255);
   LoadEditHistory(m_titleHistory, this, IDC_KMP3_WIZ_HINT_TITLE, "HintTitle");
@@ -684,32 +697,17 @@ void CKmp3WizPageHint::Save() {
 
 BOOL CKmp3WizPageHint::OnKillActive() {
   Save();
-  return CKmp3WizSheetPage::OnKillActive();
+  return CKmp3WizTextPage::OnKillActive();
 }
 
 LRESULT CKmp3WizPageHint::BackTarget() { return Kmp3WizBackFromHint(Sheet()->m_nSfxType); }
 
-BOOL CKmp3WizPageHint::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
-  if (id == ID_KMP3_TEXT_SAVE) Save();
-  if (m_textTools.OnCommand(id, Sheet()->m_strHintMsg)) {
-    Load();
-    return TRUE;
-  }
-  return CKmp3WizSheetPage::OnCommand(wParam, lParam);
-}
-
-BOOL CKmp3WizPageHint::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (m_textTools.OnToolTip(reinterpret_cast<NMHDR*>(lParam), result)) return TRUE;
-  return CKmp3WizSheetPage::OnNotify(wParam, lParam, result);
-}
-
 // Information dialog.
 
-CKmp3WizPageInfo::CKmp3WizPageInfo(UINT pictureId) : CKmp3WizSheetPage(IDD_KMP3_WIZ_INFO, pictureId) {}
+CKmp3WizPageInfo::CKmp3WizPageInfo(UINT pictureId) : CKmp3WizTextPage(IDD_KMP3_WIZ_INFO, pictureId) {}
 
 BOOL CKmp3WizPageInfo::OnInitDialog() {
-  CKmp3WizSheetPage::OnInitDialog();
+  CKmp3WizTextPage::OnInitDialog();
   SendDlgItemMessage(IDC_KMP3_WIZ_INFO_TEXT, EM_LIMITTEXT, 255);
   m_textTools.Init(this, IDC_KMP3_WIZ_INFO_TEXT);
   return TRUE;
@@ -717,21 +715,6 @@ BOOL CKmp3WizPageInfo::OnInitDialog() {
 
 void CKmp3WizPageInfo::Load() { SetDlgItemText(IDC_KMP3_WIZ_INFO_TEXT, Sheet()->m_strInfoAboutMsg); }
 void CKmp3WizPageInfo::Save() { Sheet()->m_strInfoAboutMsg = ItemText(this, IDC_KMP3_WIZ_INFO_TEXT); }
-
-BOOL CKmp3WizPageInfo::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
-  if (id == ID_KMP3_TEXT_SAVE) Save();
-  if (m_textTools.OnCommand(id, Sheet()->m_strInfoAboutMsg)) {
-    Load();
-    return TRUE;
-  }
-  return CKmp3WizSheetPage::OnCommand(wParam, lParam);
-}
-
-BOOL CKmp3WizPageInfo::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (m_textTools.OnToolTip(reinterpret_cast<NMHDR*>(lParam), result)) return TRUE;
-  return CKmp3WizSheetPage::OnNotify(wParam, lParam, result);
-}
 
 // Target system and size.
 
