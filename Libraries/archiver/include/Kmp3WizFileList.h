@@ -60,6 +60,11 @@ class CKvxWizFileList {
   void OnDeleteItem(NMHDR* header);
   // The framework's tool tips of the bar.
   BOOL OnToolTip(NMHDR* header, LRESULT* result);
+  // What a file page forwards: its commands (the bar's: TRUE; a click on one of the view buttons
+  // switches the view, and the page goes on with it) and its notifications (the list's deleted
+  // rows; the bar's tool tips: TRUE).
+  BOOL OnPageCommand(WPARAM wParam, UINT listViewId, UINT detailsViewId);
+  BOOL OnPageNotify(NMHDR* header, LRESULT* result);
   // Called after a change of the rows (the page sets its buttons there).
   std::function<void()> m_onChanged;
   // Called before a file list is saved (the page takes its data back) and after one was loaded
@@ -77,6 +82,7 @@ class CKvxWizFileList {
   void SaveList();
 
   CWnd* m_pPage = nullptr;
+  UINT m_listId = 0;
   CStringArray* m_pFiles = nullptr;
   int* m_pInclude = nullptr;
   Kmp3WizFileListIds m_ids = kKmp3WizFileListIds;

@@ -268,16 +268,11 @@ BOOL CKmp3BackupPageFiles::OnWizardFinish() {
 }
 
 BOOL CKmp3BackupPageFiles::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
-  if (m_fileList.OnCommand(id)) return TRUE;
-  if ((id == IDC_KMP3_BKP_LIST_VIEW || id == IDC_KMP3_BKP_DETAILS_VIEW) && HIWORD(wParam) == BN_CLICKED)
-    m_fileList.SetView(id == IDC_KMP3_BKP_DETAILS_VIEW);
+  if (m_fileList.OnPageCommand(wParam, IDC_KMP3_BKP_LIST_VIEW, IDC_KMP3_BKP_DETAILS_VIEW)) return TRUE;
   return CKmp3BackupSheetPage::OnCommand(wParam, lParam);
 }
 
 BOOL CKmp3BackupPageFiles::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  auto* header = reinterpret_cast<NMHDR*>(lParam);
-  if (header->idFrom == IDC_KMP3_BKP_FILES && header->code == LVN_DELETEITEM) m_fileList.OnDeleteItem(header);
-  if (m_fileList.OnToolTip(header, result)) return TRUE;
+  if (m_fileList.OnPageNotify(reinterpret_cast<NMHDR*>(lParam), result)) return TRUE;
   return CKmp3BackupSheetPage::OnNotify(wParam, lParam, result);
 }

@@ -101,6 +101,7 @@ void CKvxWizFileList::Init(CWnd* page, UINT listId, int view, CStringArray* file
                            const Kmp3WizFileListIds& ids) {
   m_ids = ids;
   m_pPage = page;
+  m_listId = listId;
   m_pFiles = files;
   m_pInclude = includeSubfolders;
   m_list.SubclassDlgItem(listId, page);
@@ -158,6 +159,18 @@ void CKvxWizFileList::OnDeleteItem(NMHDR* header) {
 }
 
 BOOL CKvxWizFileList::OnToolTip(NMHDR* header, LRESULT* result) { return ToolTip(m_toolBar, header, result); }
+
+BOOL CKvxWizFileList::OnPageCommand(WPARAM wParam, UINT listViewId, UINT detailsViewId) {
+  const UINT id = LOWORD(wParam);
+  if (OnCommand(id)) return TRUE;
+  if ((id == listViewId || id == detailsViewId) && HIWORD(wParam) == BN_CLICKED) SetView(id == detailsViewId);
+  return FALSE;
+}
+
+BOOL CKvxWizFileList::OnPageNotify(NMHDR* header, LRESULT* result) {
+  if (m_listId && header->idFrom == m_listId && header->code == LVN_DELETEITEM) OnDeleteItem(header);
+  return OnToolTip(header, result);
+}
 
 BOOL CKvxWizFileList::OnCommand(UINT id) {
   if (id == m_ids.choose)

@@ -404,17 +404,12 @@ BOOL CVlrWizFilesPage::OnSetActive() {
 }
 
 BOOL CVlrWizFilesPage::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
-  if (m_fileList.OnCommand(id)) return TRUE;
-  if ((id == IDC_VLR_WIZ_LIST_VIEW || id == IDC_VLR_WIZ_DETAILS_VIEW) && HIWORD(wParam) == BN_CLICKED)
-    m_fileList.SetView(id == IDC_VLR_WIZ_DETAILS_VIEW);
+  if (m_fileList.OnPageCommand(wParam, IDC_VLR_WIZ_LIST_VIEW, IDC_VLR_WIZ_DETAILS_VIEW)) return TRUE;
   return CVlrWizPage::OnCommand(wParam, lParam);
 }
 
 BOOL CVlrWizFilesPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  auto* header = reinterpret_cast<NMHDR*>(lParam);
-  if (header->idFrom == IDC_VLR_WIZ_FILES && header->code == LVN_DELETEITEM) m_fileList.OnDeleteItem(header);
-  if (m_fileList.OnToolTip(header, result)) return TRUE;
+  if (m_fileList.OnPageNotify(reinterpret_cast<NMHDR*>(lParam), result)) return TRUE;
   return CVlrWizPage::OnNotify(wParam, lParam, result);
 }
 
