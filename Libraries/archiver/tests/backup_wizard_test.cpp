@@ -29,24 +29,6 @@ std::string Win(const std::filesystem::path& p) {
   return s;
 }
 
-BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
-  char cls[16] = {};
-  ::GetClassNameA(child, cls, sizeof cls);
-  const int id = ::GetDlgCtrlID(child);
-  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
-    *reinterpret_cast<HWND*>(found) = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The name field of the system's file dialog, when that is the window.
-HWND FileDialogName(HWND w) {
-  HWND field = nullptr;
-  if (w) ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
-  return field;
-}
-
 class BackupWizard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -154,7 +136,7 @@ TEST_F(BackupWizard, WalkedThroughTheSetIsStoredWithTheSettingsAndTheShortcutIsO
         });
         Press(r, sheet, ID_WIZFINISH);
         // The shortcut's file dialog: cancelled.
-        r.Then([](HWND w) { return FileDialogName(w) != nullptr; });
+        r.Then([](HWND w) { return zkui::FileNameField(w) != nullptr; });
         r.Click(IDCANCEL);
       },
       false);
@@ -186,7 +168,7 @@ TEST_F(BackupWizard, TheShortcutRunsTheHostWithTheSet) {
         Press(r, sheet, ID_WIZNEXT, &seen);
         Press(r, sheet, ID_WIZFINISH);
         r.Then([&](HWND w) {
-          HWND field = FileDialogName(w);
+          HWND field = zkui::FileNameField(w);
           if (!field) return false;
           ::SetWindowTextA(field, link.c_str());
           return true;

@@ -459,26 +459,9 @@ TEST_F(CompressWizard, EveryPageShowsThePicture) {
 
 namespace {
 
-BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
-  char cls[16] = {};
-  ::GetClassNameA(child, cls, sizeof cls);
-  const int id = ::GetDlgCtrlID(child);
-  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
-    *reinterpret_cast<HWND*>(found) = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // Answers the system's file dialog with the path once it is the active window.
 void AnswerFileDialog(zkui::Robot& r, const std::string& path) {
-  r.Then([path](HWND w) {
-    HWND field = nullptr;
-    if (w) ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
-    if (!field) return false;
-    ::SetWindowTextA(field, path.c_str());
-    return true;
-  });
+  r.Then(zkui::TypeFileName(path));
   r.Click(IDOK);
 }
 

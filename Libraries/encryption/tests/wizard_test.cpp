@@ -75,24 +75,10 @@ std::vector<std::string> ComboTexts(HWND page, int id) {
   return out;
 }
 
-BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
-  char cls[16] = {};
-  ::GetClassNameA(child, cls, sizeof cls);
-  const int id = ::GetDlgCtrlID(child);
-  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
-    *reinterpret_cast<HWND*>(found) = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // A step that answers the system's file dialog with a name.
 zkui::Step FileDialogAnswer(const std::string& name) {
-  return [name](HWND w) {
-    HWND field = nullptr;
-    ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
-    if (!field) return false;
-    ::SetWindowTextA(field, name.c_str());
+  return [typed = zkui::TypeFileName(name)](HWND w) {
+    if (!typed(w)) return false;
     ::PostMessageA(w, WM_COMMAND, IDOK, 0);
     return true;
   };

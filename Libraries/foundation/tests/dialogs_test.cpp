@@ -52,28 +52,6 @@ std::string TempFolder() {
   return folder;
 }
 
-BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
-  char cls[16] = {};
-  ::GetClassNameA(child, cls, sizeof cls);
-  const int id = ::GetDlgCtrlID(child);
-  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
-    *reinterpret_cast<HWND*>(found) = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// A step for the system's file dialog: its name field gets the text.
-zkui::Step TypeFileName(const std::string& text) {
-  return [text](HWND w) {
-    HWND field = nullptr;
-    ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
-    if (!field) return false;
-    ::SetWindowTextA(field, text.c_str());
-    return true;
-  };
-}
-
 // What the system got: the record's size in the first notification.
 class CRecordingFileDialog : public CKvxFileDialog {
  public:
@@ -119,7 +97,7 @@ TEST(FileDialog, BufferBehindTheNameIsClearedAndAChosenFileComesBack) {
     behind.assign(buffer + 7, buffer + 64);
     return true;
   });
-  robot.Then(TypeFileName(file)).Click(IDOK).Start();
+  robot.Then(zkui::TypeFileName(file)).Click(IDOK).Start();
   ASSERT_EQ(dlg.DoModal(), IDOK) << robot.Report();
   EXPECT_EQ(behind, std::vector<char>(57, '\0'));
   EXPECT_EQ(lstrcmpiA(dlg.GetPathName(), file.c_str()), 0) << static_cast<LPCSTR>(dlg.GetPathName());
@@ -141,7 +119,7 @@ TEST(FolderDialog, OnlyAWildcardChoosesTheFolderShown) {
     CKvxFolderDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Alle (*.*)|*.*||");
     dlg.m_ofn.lpstrInitialDir = folder.c_str();
     zkui::Robot robot;
-    robot.Then(TypeFileName(c.typed)).Click(IDOK).Start();
+    robot.Then(zkui::TypeFileName(c.typed)).Click(IDOK).Start();
     EXPECT_EQ(dlg.DoModal(), c.result) << robot.Report();
     EXPECT_FALSE(robot.TimedOut()) << robot.Report();
     EXPECT_EQ(lstrcmpiA(dlg.m_strFolder, c.chosenFolder.c_str()), 0) << c.typed << ": " << static_cast<LPCSTR>(dlg.m_strFolder);
@@ -160,7 +138,7 @@ TEST(DocManager, PromptsWithTheTemplatesFilterAndItsExtension) {
   zkui::Robot robot;
   robot.Then([&](HWND w) {
     title = zkui::Robot::Text(w);
-    return TypeFileName(folder + "\\bericht")(w);
+    return zkui::TypeFileName(folder + "\\bericht")(w);
   });
   robot.Click(IDOK).Start();
   EXPECT_TRUE(manager.DoPromptFileName(name, IDS_TEST_SAVE_TITLE, OFN_PATHMUSTEXIST, FALSE, nullptr)) << robot.Report();
@@ -301,8 +279,7 @@ TEST(BrowseEdit, ChosenFileIsTheTextAndTheParentIsToldCancelChangesNothing) {
     return true;
   });
   robot.Then([&](HWND w) {
-    HWND field = nullptr;
-    ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
+    HWND field = zkui::FileNameField(w);
     if (!field) return false;
     defaultName = zkui::Robot::Text(field);
     return true;
@@ -313,7 +290,7 @@ TEST(BrowseEdit, ChosenFileIsTheTextAndTheParentIsToldCancelChangesNothing) {
     ::PostMessageA(::GetDlgItem(w, IDC_TEST_PATH), WM_COMMAND, ID_KVX_BROWSE_SAVE, 0);
     return true;
   });
-  robot.Then(TypeFileName(file)).Click(IDOK);
+  robot.Then(zkui::TypeFileName(file)).Click(IDOK);
   robot.WaitFor(IDC_TEST_PATH).Then([&](HWND w) {
     afterOk = zkui::Robot::ItemText(w, IDC_TEST_PATH);
     return true;
@@ -682,7 +659,7 @@ TEST(PrintJob, PagesIntoAFileThroughThePrintToFilePrompt) {
     std::string prompt;
     robot.Then([&](HWND w) {
       prompt = zkui::Robot::Text(w);
-      return TypeFileName(output)(w);
+      return zkui::TypeFileName(output)(w);
     });
     robot.Click(IDOK).Start();
     EXPECT_EQ(job.Print(name40.c_str(), TRUE), c.result) << c.what << robot.Report();

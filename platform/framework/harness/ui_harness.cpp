@@ -433,4 +433,34 @@ void PumpFor(DWORD ms) {
   } while (static_cast<LONG>(end - ::GetTickCount()) > 0);
 }
 
+namespace {
+
+BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
+  char cls[16] = {};
+  ::GetClassNameA(child, cls, sizeof cls);
+  const int id = ::GetDlgCtrlID(child);
+  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND FileNameField(HWND window) {
+  HWND field = nullptr;
+  if (window) ::EnumChildWindows(window, &FindNameField, reinterpret_cast<LPARAM>(&field));
+  return field;
+}
+
+Step TypeFileName(const std::string& name) {
+  return [name](HWND w) {
+    HWND field = FileNameField(w);
+    if (!field) return false;
+    ::SetWindowTextA(field, name.c_str());
+    return true;
+  };
+}
+
 }  // namespace zkui

@@ -116,4 +116,11 @@ class Picture {
 // Runs messages for the time (a window's own timers and posted work).
 void PumpFor(DWORD ms);
 
+// The name field of the system's file dialog below the window: the edit inside the file name
+// box (id 1148) or the plain edit (1152); null when there is none.
+HWND FileNameField(HWND window);
+// A step for the system's file dialog: its name field gets the text (tried again until the
+// dialog is there).
+Step TypeFileName(const std::string& name);
+
 }  // namespace zkui

@@ -11,28 +11,6 @@
 
 namespace {
 
-BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
-  char cls[16] = {};
-  ::GetClassNameA(child, cls, sizeof cls);
-  const int id = ::GetDlgCtrlID(child);
-  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
-    *reinterpret_cast<HWND*>(found) = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// A name typed into the file dialog's name field.
-zkui::Step TypeName(const std::string& name) {
-  return [name](HWND w) {
-    HWND field = nullptr;
-    ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
-    if (!field) return false;
-    ::SetWindowTextA(field, name.c_str());
-    return true;
-  };
-}
-
 class CRecordingDialog : public CFileDialog {
  public:
   CRecordingDialog() : CFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Alle (*.*)|*.*||") {}
@@ -62,9 +40,9 @@ TEST(FileDialogs, NotificationsReachTheObject) {
   CRecordingDialog dlg;
   dlg.m_ofn.lpstrInitialDir = folder.c_str();
   zkui::Robot robot;
-  robot.Then(TypeName(file)).Click(IDOK).Wait(300);
+  robot.Then(zkui::TypeFileName(file)).Click(IDOK).Wait(300);
   // Refused once: the dialog is still there and takes the name again.
-  robot.Then(TypeName(file)).Click(IDOK);
+  robot.Then(zkui::TypeFileName(file)).Click(IDOK);
   robot.Start();
   EXPECT_EQ(dlg.DoModal(), IDOK) << robot.Report();
   EXPECT_FALSE(robot.TimedOut()) << robot.Report();
@@ -127,7 +105,7 @@ TEST(DocManager, PromptReturnsTheChosenName) {
   zkui::Robot robot;
   robot.Then([&](HWND w) {
     title = zkui::Robot::Text(w);
-    return TypeName(wanted)(w);
+    return zkui::TypeFileName(wanted)(w);
   });
   robot.Click(IDOK).Start();
   CString name;

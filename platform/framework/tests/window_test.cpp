@@ -450,31 +450,13 @@ TEST(Threads, WorkerBehindAModalDialog) {
   delete worker;
 }
 
-BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
-  char cls[16] = {};
-  ::GetClassNameA(child, cls, sizeof cls);
-  const int id = ::GetDlgCtrlID(child);
-  if (_stricmp(cls, "Edit") == 0 && (id == 1148 || id == 1152)) {
-    *reinterpret_cast<HWND*>(found) = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 TEST(FileDialogs, SaveDialogTakesATypedName) {
   char temp[MAX_PATH];
   ::GetTempPathA(MAX_PATH, temp);
   const std::string wanted = std::string(temp) + "zkfw-dialog-test.txt";
   CFileDialog dlg(FALSE, "txt", "neu.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Texte (*.txt)|*.txt|Alle (*.*)|*.*||");
   zkui::Robot robot;
-  robot.Then([&](HWND w) {
-    // The name field: the edit inside the file name box (id 1148), or the plain edit (1152).
-    HWND field = nullptr;
-    ::EnumChildWindows(w, &FindNameField, reinterpret_cast<LPARAM>(&field));
-    if (!field) return false;
-    ::SetWindowTextA(field, wanted.c_str());
-    return true;
-  });
+  robot.Then(zkui::TypeFileName(wanted));
   robot.Click(IDOK).Start();
   EXPECT_EQ(dlg.DoModal(), IDOK) << robot.Report();
   EXPECT_FALSE(robot.TimedOut()) << robot.Report();
