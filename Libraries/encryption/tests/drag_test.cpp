@@ -9,7 +9,7 @@
 #include "VlrSettings.h"
 #include "ctl_test_util.h"
 #include "ui_harness.h"
-#include "vlr_test_paths.h"
+#include "vlr_test_util.h"
 
 #include <shlobj.h>
 
@@ -28,10 +28,7 @@ class VlrDrag : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
-    CKvxRegKey key(HKEY_CURRENT_USER, TRUE);
-    key.DeleteKey(HKEY_CURRENT_USER, CVlrSettings::kKey);
-    g_vlrSettings = CVlrSettings();
-    g_vlrSettings.Load();
+    ResetVlrSettings();
     // Encrypting back goes through the dialog.
     g_vlrSettings.m_bWizard = 0;
     g_vlrSettings.SaveDefaults();
@@ -44,12 +41,8 @@ class VlrDrag : public ::testing::Test {
     CVlrArchivDragSource::SetTempFolder((dir.path() / "copies").string().c_str());
     client.m_strEncryptFolder = dir.path().string().c_str();
     ASSERT_TRUE(client.CreateControl());
-    zkui::Robot robot;
-    robot.WaitFor(IDC_VLR_ENC_NAME).Type(IDC_VLR_ENC_PASSWORD, "Kennwort").Click(IDOK);
-    robot.WaitFor(IDC_VLR_CONFIRM_PASSWORD).Type(IDC_VLR_CONFIRM_PASSWORD, "Kennwort").Click(IDOK);
-    robot.Start();
     const std::string src = (dir.path() / "src").string();
-    ASSERT_TRUE(client.EncryptDialog(Paths{src + "\\a.txt", src + "\\b.txt"}, nullptr, 0)) << robot.Report();
+    ASSERT_TRUE(EncryptWithPassword(client, Paths{src + "\\a.txt", src + "\\b.txt"}));
     archive = static_cast<LPCSTR>(client.GetArchiveName());
   }
   void TearDown() override {
@@ -69,16 +62,7 @@ class VlrDrag : public ::testing::Test {
     ::ReleaseStgMedium(&medium);
     return bytes;
   }
-  std::map<std::string, std::string> Contents() {
-    zktest::TempDir out;
-    zkui::Robot robot;
-    robot.WaitFor(2402).Type(2402, "Kennwort").Click(IDOK).Start();
-    std::map<std::string, std::string> found;
-    if (!client.DecryptFiles(out.path().string().c_str(), Paths{"*.*"})) return found;
-    for (auto& e : fs::recursive_directory_iterator(out.path()))
-      if (e.is_regular_file()) found[fs::relative(e.path(), out.path()).generic_string()] = Slurp(e.path());
-    return found;
-  }
+  std::map<std::string, std::string> Contents() { return DecryptedContents(client); }
   CWinApp app{"VlrDragTest"};
   CWnd main;
   zktest::TempDir dir;

@@ -10,7 +10,7 @@
 #include "ctl_test_util.h"
 #include "ui_harness.h"
 #include "zk_print_pages.h"
-#include "vlr_test_paths.h"
+#include "vlr_test_util.h"
 
 namespace {
 
@@ -22,15 +22,10 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-class VlrPrint : public ComApartment {
+class VlrPrint : public VlrControlTest {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(Register(zktest::EnginesDir() / "VeilorX.dll")); }
   void SetUp() override {
-    ComApartment::SetUp();
-    CKvxRegKey key(HKEY_CURRENT_USER, TRUE);
-    key.DeleteKey(HKEY_CURRENT_USER, CVlrSettings::kKey);
-    g_vlrSettings = CVlrSettings();
-    g_vlrSettings.Load();
+    VlrControlTest::SetUp();
     const fs::path src = dir.path() / "src";
     fs::create_directories(src / "Unterordner");
     zktest::WriteFile(src / "klein.txt", std::vector<unsigned char>(10, 'k'));

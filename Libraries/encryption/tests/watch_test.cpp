@@ -8,7 +8,7 @@
 #include "VlrSettings.h"
 #include "ctl_test_util.h"
 #include "ui_harness.h"
-#include "vlr_test_paths.h"
+#include "vlr_test_util.h"
 
 #include <map>
 
@@ -16,16 +16,11 @@ namespace {
 
 using namespace ctltest;
 
-class VlrWatch : public ComApartment {
+class VlrWatch : public VlrControlTest {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(Register(zktest::EnginesDir() / "VeilorX.dll")); }
   void SetUp() override {
-    ComApartment::SetUp();
+    VlrControlTest::SetUp();
     ::SetEnvironmentVariableA("ZK_EDIT_STUB", nullptr);
-    CKvxRegKey key(HKEY_CURRENT_USER, TRUE);
-    key.DeleteKey(HKEY_CURRENT_USER, CVlrSettings::kKey);
-    g_vlrSettings = CVlrSettings();
-    g_vlrSettings.Load();
     // Encrypting back goes through the dialog.
     g_vlrSettings.m_bWizard = 0;
     g_vlrSettings.SaveDefaults();
@@ -37,12 +32,8 @@ class VlrWatch : public ComApartment {
     client.m_strOpenWithFolder = (dir.path() / "open").string().c_str();
     client.m_strEditor = (zktest::EnginesDir() / "zk_edit_stub.exe").string().c_str();
     ASSERT_TRUE(client.CreateControl());
-    zkui::Robot robot;
-    robot.WaitFor(IDC_VLR_ENC_NAME).Type(IDC_VLR_ENC_PASSWORD, "Kennwort").Click(IDOK);
-    robot.WaitFor(IDC_VLR_CONFIRM_PASSWORD).Type(IDC_VLR_CONFIRM_PASSWORD, "Kennwort").Click(IDOK);
-    robot.Start();
     const std::string src = (dir.path() / "src").string();
-    ASSERT_TRUE(client.EncryptDialog(Paths{src + "\\a.txt", src + "\\b.txt"}, nullptr, 0)) << robot.Report();
+    ASSERT_TRUE(EncryptWithPassword(client, Paths{src + "\\a.txt", src + "\\b.txt"}));
   }
   // Runs the thread's messages until the robot is through (or its time is up), then a little
   // longer for anything that should not come; without a robot for that little time only.
@@ -62,16 +53,7 @@ class VlrWatch : public ComApartment {
     }
   }
   // The archive's entries, decrypted.
-  std::map<std::string, std::string> Contents() {
-    zktest::TempDir out;
-    zkui::Robot robot;
-    robot.WaitFor(2402).Type(2402, "Kennwort").Click(IDOK).Start();
-    std::map<std::string, std::string> found;
-    if (!client.DecryptFiles(out.path().string().c_str(), Paths{"*.*"})) return found;
-    for (auto& e : fs::recursive_directory_iterator(out.path()))
-      if (e.is_regular_file()) found[fs::relative(e.path(), out.path()).generic_string()] = Slurp(e.path());
-    return found;
-  }
+  std::map<std::string, std::string> Contents() { return DecryptedContents(client); }
   zktest::TempDir dir;
   const std::string a = "Inhalt von a", b = "Inhalt von b";
   CVlrArchivClient client{0};

@@ -14,7 +14,7 @@
 #include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
 #include "ui_harness.h"
-#include "vlr_test_paths.h"
+#include "vlr_test_util.h"
 
 namespace {
 
@@ -94,15 +94,10 @@ zkui::Step Command(int controlId, int command) {
   };
 }
 
-class VlrWizard : public ComApartment {
+class VlrWizard : public VlrControlTest {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(Register(zktest::EnginesDir() / "VeilorX.dll")); }
   void SetUp() override {
-    ComApartment::SetUp();
-    CKvxRegKey key(HKEY_CURRENT_USER, TRUE);
-    key.DeleteKey(HKEY_CURRENT_USER, CVlrSettings::kKey);
-    g_vlrSettings = CVlrSettings();
-    g_vlrSettings.Load();
+    VlrControlTest::SetUp();
     client.m_strEncryptFolder = t.dir.path().string().c_str();
     ASSERT_TRUE(client.CreateControl());
   }
