@@ -13,6 +13,9 @@ class CKvxHelpWizSheet : public CCWizardSheet {
   void OnSysCommand(UINT id, LPARAM lParam);
   BOOL OnHelpInfo(HELPINFO* info);
   void OnContextMenu(CWnd* window, CPoint point);
+  // The big icon of the library's resources when the sheet is the thread's main window or the
+  // thread has none (a shared icon: not freed).
+  void SetMainIcon(UINT iconId);
   DECLARE_MESSAGE_MAP()
 };
 

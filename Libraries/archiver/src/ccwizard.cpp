@@ -315,6 +315,15 @@ void CKvxHelpWizSheet::OnContextMenu(CWnd* window, CPoint) {
   KvxContextHelp(this, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
 }
 
+void CKvxHelpWizSheet::SetMainIcon(UINT iconId) {
+  CWnd* main = AfxGetMainWnd();
+  if (main && main->m_hWnd && main->m_hWnd != m_hWnd) return;
+  CKvxResourceGuard guard;
+  HICON icon = static_cast<HICON>(
+      ::LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  if (icon) SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
 BEGIN_MESSAGE_MAP(CKvxHelpWizPage, CCWizardPage)
   ON_WM_HELPINFO()
   ON_WM_CONTEXTMENU()

@@ -26,11 +26,6 @@ void CreateBar(CToolBar& bar, CWnd* page, UINT barId, UINT besideId) {
   KvxPlaceToolBar(&bar, page->GetDlgItem(static_cast<int>(besideId)), 10, FALSE);
 }
 
-BOOL IsThreadMainOrNone(CWnd* sheet) {
-  CWnd* main = AfxGetMainWnd();
-  return !main || !main->m_hWnd || main->m_hWnd == sheet->m_hWnd;
-}
-
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CKmp3DlgBackupSheet, CCWizardSheet)
@@ -110,12 +105,7 @@ BOOL CKmp3DlgBackupSheet::OnInitDialog() {
   const BOOL result = CCWizardSheet::OnInitDialog();
   ModifyStyleEx(0, WS_EX_CONTEXTHELP);
   ModifyStyle(WS_SYSMENU, 0);
-  if (IsThreadMainOrNone(this)) {
-    CKvxResourceGuard guard;
-    HICON icon = static_cast<HICON>(::LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_KMP3_WIZARD),
-                                                 IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-    if (icon) SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  }
+  SetMainIcon(IDI_KMP3_WIZARD);
   return result;
 }
 

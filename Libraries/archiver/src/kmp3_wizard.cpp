@@ -76,11 +76,6 @@ int Box(UINT textId, UINT type) {
   return AfxMessageBox(textId, type, 0);
 }
 
-BOOL IsThreadMainOrNone(CWnd* sheet) {
-  CWnd* main = AfxGetMainWnd();
-  return !main || !main->m_hWnd || main->m_hWnd == sheet->m_hWnd;
-}
-
 }  // namespace
 
 // The sheet.
@@ -196,12 +191,7 @@ BOOL CKmp3DlgWizSheet::OnInitDialog() {
     m_wizardBox.SendMessage(WM_SETFONT, back->SendMessage(WM_GETFONT), FALSE);
     m_wizardBox.SetCheck(g_kmp3Settings.m_bWizard ? BST_CHECKED : BST_UNCHECKED);
   }
-  if (IsThreadMainOrNone(this)) {
-    CKvxResourceGuard guard;
-    HICON icon = static_cast<HICON>(::LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_KMP3_WIZARD),
-                                                 IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-    if (icon) SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  }
+  SetMainIcon(IDI_KMP3_WIZARD);
   return result;
 }
 
