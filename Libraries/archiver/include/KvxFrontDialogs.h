@@ -3,6 +3,7 @@
 // a password, the name with a new extension, and the dialog that asks for a target folder.
 #pragma once
 #include "KvxHistory.h"
+#include "KvxResourceGuard.h"
 #include "KvxShellTree.h"
 #include "framework/framework.h"
 
@@ -38,6 +39,21 @@ class CKvxSettingsSheet : public CPropertySheet {
   void OnContextMenu(CWnd* window, CPoint) { KvxFrontHelpMenuFor(this, window); }
   DECLARE_MESSAGE_MAP()
 };
+
+// Runs a front end's settings sheet (constructed from parent, flags and the start page) on the
+// settings loaded: -1 opens the page shown last, another negative page the first; after OK
+// all of the settings are stored.
+template <class Sheet, class Settings>
+INT_PTR KvxShowSettingsSheet(Settings& settings, CWnd* parent, DWORD flags, int startPage) {
+  CKvxResourceGuard guard;
+  settings.Load();
+  if (startPage == -1) startPage = settings.m_nLastPage;
+  if (startPage < 0) startPage = 0;
+  Sheet sheet(parent, flags, static_cast<UINT>(startPage));
+  const INT_PTR result = sheet.DoModal();
+  if (result == IDOK) settings.SaveAll();
+  return result;
+}
 
 // A message box with a text of the library's resources.
 int KvxFrontBox(UINT textId, UINT type);

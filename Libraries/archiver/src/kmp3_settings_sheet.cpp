@@ -210,12 +210,5 @@ void CKmp3DlgSettingsSheet::RememberPage(int index) {
 }
 
 INT_PTR ShowArchivSettings(CWnd* parent, DWORD disabledFormats, int startPage) {
-  CKvxResourceGuard guard;
-  g_kmp3Settings.Load();
-  if (startPage == -1) startPage = g_kmp3Settings.m_nLastPage;
-  if (startPage < 0) startPage = 0;
-  CKmp3DlgSettingsSheet sheet(parent, disabledFormats, static_cast<UINT>(startPage));
-  const INT_PTR result = sheet.DoModal();
-  if (result == IDOK) g_kmp3Settings.SaveAll();
-  return result;
+  return KvxShowSettingsSheet<CKmp3DlgSettingsSheet>(g_kmp3Settings, parent, disabledFormats, startPage);
 }

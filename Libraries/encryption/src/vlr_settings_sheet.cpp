@@ -181,12 +181,5 @@ void CVlrDlgSettingsSheet::RememberPage(int index) {
 }
 
 INT_PTR VlrSettingsDialog(CWnd* parent, DWORD restrictions, int startPage) {
-  CKvxResourceGuard guard;
-  g_vlrSettings.Load();
-  if (startPage == -1) startPage = g_vlrSettings.m_nLastPage;
-  if (startPage < 0) startPage = 0;
-  CVlrDlgSettingsSheet sheet(parent, restrictions, static_cast<UINT>(startPage));
-  const INT_PTR result = sheet.DoModal();
-  if (result == IDOK) g_vlrSettings.SaveAll();
-  return result;
+  return KvxShowSettingsSheet<CVlrDlgSettingsSheet>(g_vlrSettings, parent, restrictions, startPage);
 }
