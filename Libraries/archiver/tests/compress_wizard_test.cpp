@@ -273,12 +273,7 @@ TEST_F(CompressWizard, TargetListLeavesOutHiddenSystemsAndStoresTheCode) {
   sheet->m_nSfxSystem = 1;  // hidden: the first entry is shown
   std::vector<std::string> offered, offeredForListView;
   auto read = [](HWND w, std::vector<std::string>& into) {
-    HWND list = zkui::Robot::Find(w, IDC_KMP3_WIZ_SYSTEM);
-    for (int i = 0; i < ::SendMessageA(list, CB_GETCOUNT, 0, 0); ++i) {
-      char text[64] = {};
-      ::SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-      into.push_back(text);
-    }
+    for (const std::string& text : zkui::ComboItems(zkui::Robot::Find(w, IDC_KMP3_WIZ_SYSTEM))) into.push_back(text);
     return true;
   };
   Run(
@@ -586,11 +581,7 @@ TEST_F(CompressWizard, TheFormatListLeavesOutTheHiddenFormats) {
     wizwalk::WaitPage(r, *sheet, IDD_KMP3_WIZ_NAME);
     r.Then([&](HWND w) {
       HWND list = zkui::Robot::Find(w, IDC_KMP3_WIZ_FORMAT);
-      for (int i = 0; i < ::SendMessageA(list, CB_GETCOUNT, 0, 0); ++i) {
-        char text[32] = {};
-        ::SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-        formats.push_back(text);
-      }
+      for (const std::string& text : zkui::ComboItems(list)) formats.push_back(text);
       char text[32] = {};
       ::GetWindowTextA(list, text, sizeof text);
       shown = text;

@@ -32,17 +32,7 @@ class Library : public ::testing::Environment {
 };
 const auto* const g_library = ::testing::AddGlobalTestEnvironment(new Library);
 
-std::vector<std::string> ListItems(HWND dialog, int id) {
-  std::vector<std::string> items;
-  HWND list = zkui::Robot::Find(dialog, id);
-  const int n = static_cast<int>(::SendMessageA(list, CB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    char text[256] = {};
-    ::SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-    items.emplace_back(text);
-  }
-  return items;
-}
+std::vector<std::string> ListItems(HWND dialog, int id) { return zkui::ComboItems(zkui::Robot::Find(dialog, id)); }
 
 int Selected(HWND dialog, int id) {
   return static_cast<int>(::SendMessageA(zkui::Robot::Find(dialog, id), CB_GETCURSEL, 0, 0));

@@ -236,13 +236,7 @@ TEST_F(VlrEncrypt, OptionsOpenTheSettingsWithTheClientsRestrictions) {
   zkui::Robot robot;
   robot.WaitFor(IDC_VLR_ENC_NAME).Click(IDC_VLR_ENC_OPTIONS);
   robot.WaitFor(IDC_VLR_SET_METHOD).Then([&](HWND w) {
-    HWND list = zkui::Robot::Find(w, IDC_VLR_SET_METHOD);
-    const int n = static_cast<int>(::SendMessageA(list, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-      char text[64] = {};
-      ::SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-      methods.emplace_back(text);
-    }
+    methods = zkui::ComboItems(zkui::Robot::Find(w, IDC_VLR_SET_METHOD));
     return true;
   });
   robot.Click(IDCANCEL).WaitFor(IDC_VLR_ENC_NAME).Click(IDCANCEL).Start();

@@ -63,17 +63,7 @@ std::vector<std::string> ListTexts(HWND page, int id) {
   return out;
 }
 
-std::vector<std::string> ComboTexts(HWND page, int id) {
-  HWND combo = zkui::Robot::Find(page, id);
-  std::vector<std::string> out;
-  const int n = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    char text[128] = {};
-    ::SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-    out.emplace_back(text);
-  }
-  return out;
-}
+std::vector<std::string> ComboTexts(HWND page, int id) { return zkui::ComboItems(zkui::Robot::Find(page, id)); }
 
 // A step that answers the system's file dialog with a name.
 zkui::Step FileDialogAnswer(const std::string& name) {

@@ -390,17 +390,6 @@ std::string StoredHistory() {
   return static_cast<LPCSTR>(value);
 }
 
-std::vector<std::string> ComboItems(HWND combo) {
-  std::vector<std::string> items;
-  const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    char text[300] = {};
-    ::SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-    items.push_back(text);
-  }
-  return items;
-}
-
 TEST(HistoryCombo, LoadsUpToTheLimitAndSavesTheTypedTextFirst) {
   struct Case {
     const char* stored;
@@ -426,7 +415,7 @@ TEST(HistoryCombo, LoadsUpToTheLimitAndSavesTheTypedTextFirst) {
     std::vector<std::string> shown, completed;
     zkui::Robot robot;
     robot.WaitFor(IDC_TEST_HISTORY).Then([&](HWND w) {
-      shown = ComboItems(::GetDlgItem(w, IDC_TEST_HISTORY));
+      shown = zkui::ComboItems(::GetDlgItem(w, IDC_TEST_HISTORY));
       for (INT_PTR i = 0; i < dlg.history.m_autoComplete.m_list.GetSize(); ++i)
         completed.push_back(static_cast<LPCSTR>(dlg.history.m_autoComplete.m_list[i]));
       ::SetDlgItemTextA(w, IDC_TEST_HISTORY, c.typed);

@@ -448,6 +448,19 @@ BOOL CALLBACK FindNameField(HWND child, LPARAM found) {
 
 }  // namespace
 
+std::vector<std::string> ComboItems(HWND combo) {
+  std::vector<std::string> items;
+  if (!combo) return items;
+  const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    const LRESULT length = ::SendMessageA(combo, CB_GETLBTEXTLEN, i, 0);
+    std::vector<char> buffer(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, '\0');
+    ::SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buffer.data()));
+    items.emplace_back(buffer.data());
+  }
+  return items;
+}
+
 HWND FileNameField(HWND window) {
   HWND field = nullptr;
   if (window) ::EnumChildWindows(window, &FindNameField, reinterpret_cast<LPARAM>(&field));

@@ -116,6 +116,9 @@ class Picture {
 // Runs messages for the time (a window's own timers and posted work).
 void PumpFor(DWORD ms);
 
+// The texts of a combo box's entries, in order (none for no window).
+std::vector<std::string> ComboItems(HWND combo);
+
 // The name field of the system's file dialog below the window: the edit inside the file name
 // box (id 1148) or the plain edit (1152); null when there is none.
 HWND FileNameField(HWND window);
