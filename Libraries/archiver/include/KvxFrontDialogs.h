@@ -55,6 +55,12 @@ INT_PTR KvxShowSettingsSheet(Settings& settings, CWnd* parent, DWORD flags, int 
   return result;
 }
 
+// The files of the folder that match the mask (with archiveOnly only those with the archive
+// attribute) as prefix "\\" name (the name alone for an empty prefix); with subfolders those of
+// every folder below it too, with its path below the folder added to the prefix.
+void KvxAddFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, const CString& prefix, BOOL subfolders,
+                       BOOL archiveOnly);
+
 // A message box with a text of the library's resources.
 int KvxFrontBox(UINT textId, UINT type);
 // The entries of the library's "|"-separated string into the list (emptied first).

@@ -26,10 +26,6 @@ bool Wanted(DWORD attributes, BOOL archiveOnly) {
   return !archiveOnly || (attributes & FILE_ATTRIBUTE_ARCHIVE);
 }
 
-CString Joined(const CString& prefix, LPCSTR name) {
-  return prefix.IsEmpty() ? CString(name) : prefix + "\\" + name;
-}
-
 }  // namespace
 
 BOOL CKmp3ArchivClient::EditMainComment(CString& comment) {
@@ -131,31 +127,7 @@ void CKmp3ArchivClient::ExpandFileList(const CStringArray& files, CStringArray& 
 
 void CKmp3ArchivClient::CollectFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, LPCSTR prefix,
                                            BOOL includeFolders, BOOL archiveOnly) {
-  const CString start = prefix;
-  CKvxPath pattern(folder);
-  pattern.Append(mask);
-  WIN32_FIND_DATAA found;
-  HANDLE find = ::FindFirstFileA(pattern, &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      if (Wanted(found.dwFileAttributes, archiveOnly)) names.Add(Joined(start, found.cFileName));
-    } while (::FindNextFileA(find, &found));
-    ::FindClose(find);
-  }
-  if (!includeFolders) return;
-  CKvxPath all(folder);
-  all.Append("*.*");
-  find = ::FindFirstFileA(all, &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
-    CKvxPath sub(folder);
-    sub.Append(found.cFileName);
-    CollectFolderFiles(names, sub, mask, Joined(start, found.cFileName), includeFolders, archiveOnly);
-  } while (::FindNextFileA(find, &found));
-  ::FindClose(find);
+  KvxAddFolderFiles(names, folder, mask, prefix, includeFolders, archiveOnly);
 }
 
 void CKmp3ArchivClient::MakePathsAbsolute(CStringArray& names, LPCSTR baseFolder) {

@@ -54,6 +54,36 @@ void CKvxSettingsSheet::OnDestroy() {
   CPropertySheet::OnDestroy();
 }
 
+void KvxAddFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, const CString& prefix, BOOL subfolders,
+                       BOOL archiveOnly) {
+  auto joined = [&](LPCSTR name) { return prefix.IsEmpty() ? CString(name) : prefix + "\\" + name; };
+  CKvxPath pattern(folder);
+  pattern.Append(mask);
+  WIN32_FIND_DATAA found;
+  HANDLE find = ::FindFirstFileA(pattern, &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      if (archiveOnly && !(found.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE)) continue;
+      names.Add(joined(found.cFileName));
+    } while (::FindNextFileA(find, &found));
+    ::FindClose(find);
+  }
+  if (!subfolders) return;
+  CKvxPath all(folder);
+  all.Append("*.*");
+  find = ::FindFirstFileA(all, &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
+    CKvxPath below(folder);
+    below.Append(found.cFileName);
+    KvxAddFolderFiles(names, below, mask, joined(found.cFileName), subfolders, archiveOnly);
+  } while (::FindNextFileA(find, &found));
+  ::FindClose(find);
+}
+
 int KvxFrontBox(UINT textId, UINT type) {
   CKvxResourceGuard guard;
   return AfxMessageBox(textId, type, 0);

@@ -349,41 +349,6 @@ CString WithoutNamePart(const CString& path) {
   return folder;
 }
 
-void AddFolderFiles(const CString& folder, const CString& mask, const CString& prefix, BOOL subfolders,
-                    BOOL archiveOnly, CStringArray& names) {
-  auto joined = [&](const char* name) {
-    CString entry(prefix);
-    if (!entry.IsEmpty()) entry += "\\";
-    entry += name;
-    return entry;
-  };
-  CKvxPath pattern(folder);
-  pattern.Append(mask);
-  WIN32_FIND_DATAA found;
-  HANDLE find = ::FindFirstFileA(pattern, &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      if (archiveOnly && !(found.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE)) continue;
-      names.Add(joined(found.cFileName));
-    } while (::FindNextFileA(find, &found));
-    ::FindClose(find);
-  }
-  if (!subfolders) return;
-  CKvxPath all(folder);
-  all.Append("*.*");
-  find = ::FindFirstFileA(all, &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (!std::strcmp(found.cFileName, ".") || !std::strcmp(found.cFileName, "..")) continue;
-    CKvxPath below(folder);
-    below.Append(found.cFileName);
-    AddFolderFiles(below, mask, joined(found.cFileName), subfolders, archiveOnly, names);
-  } while (::FindNextFileA(find, &found));
-  ::FindClose(find);
-}
-
 }  // namespace
 
 void CVlrArchivClient::ExpandFileList(const CStringArray& files, CStringArray& names, CString& commonFolder,
@@ -418,7 +383,7 @@ void CVlrArchivClient::ExpandFileList(const CStringArray& files, CStringArray& n
         const int skip = commonFolder.GetLength() + (root ? 0 : 1);
         prefix = skip < path.GetLength() ? path.Mid(skip) : CString();
       }
-      AddFolderFiles(path, mask, prefix, includeSubfolders, archiveOnly, names);
+      KvxAddFolderFiles(names, path, mask, prefix, includeSubfolders, archiveOnly);
       continue;
     }
     if (archiveOnly && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_ARCHIVE))) continue;
