@@ -74,6 +74,15 @@ zkui::Step FileDialogAnswer(const std::string& name) {
   };
 }
 
+// A step that waits for the page with the control and notes the control's id in the route.
+zkui::Step Reached(std::vector<int>& route, int id) {
+  return [&route, id](HWND w) {
+    if (!zkui::Robot::Find(w, id)) return false;
+    route.push_back(id);
+    return true;
+  };
+}
+
 // A step that gives the page holding the control a tool bar command.
 zkui::Step Command(int controlId, int command) {
   return [controlId, command](HWND w) {
@@ -194,13 +203,7 @@ TEST_F(VlrWizard, InstallationRouteAndCancel) {
   std::vector<int> seen;
   bool nextBeforeTexts = true;
   std::vector<std::string> systems;
-  auto at = [&](int id) {
-    return [&seen, id](HWND w) {
-      if (!zkui::Robot::Find(w, id)) return false;
-      seen.push_back(id);
-      return true;
-    };
-  };
+  auto at = [&seen](int id) { return Reached(seen, id); };
   zkui::Robot robot;
   robot.Then(at(IDC_VLR_WIZ_NAME)).Then(Press(ID_WIZNEXT));
   robot.Then(at(IDC_VLR_WIZ_FILES)).Then(Press(ID_WIZNEXT));
@@ -253,13 +256,7 @@ TEST_F(VlrWizard, SelfExtractorWithoutTypePageSkipsTheTexts) {
   sheet.m_strName = name.c_str();
   sheet.m_files.Add((t.f + "\\a.txt").c_str());
   std::vector<int> seen;
-  auto at = [&](int id) {
-    return [&seen, id](HWND w) {
-      if (!zkui::Robot::Find(w, id)) return false;
-      seen.push_back(id);
-      return true;
-    };
-  };
+  auto at = [&seen](int id) { return Reached(seen, id); };
   zkui::Robot robot;
   robot.Then(at(IDC_VLR_WIZ_NAME)).Then(Press(ID_WIZNEXT));
   robot.Then(at(IDC_VLR_WIZ_PASSWORD)).Type(IDC_VLR_WIZ_PASSWORD, "Kennwort").Then(Press(ID_WIZNEXT));
