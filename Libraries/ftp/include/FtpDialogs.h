@@ -36,6 +36,15 @@ class CFtpDialog : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+// A page of the front end's sheets, with the same help.
+class CFtpPage : public CPropertyPage {
+ public:
+  explicit CFtpPage(UINT templateId) : CPropertyPage(templateId) {}
+  BOOL OnHelpInfo(HELPINFO* info) { return FtpHelpOnControl(this, info); }
+  void OnContextMenu(CWnd* window, CPoint) { FtpHelpMenuFor(this, window); }
+  DECLARE_MESSAGE_MAP()
+};
+
 // Input histories of a dialog's edits under the FTP History key: a control id and its value.
 struct FtpHistoryField {
   UINT id;
@@ -159,13 +168,11 @@ class CFtpDlgTransfer : public CFtpDialog {
   DECLARE_MESSAGE_MAP()
 };
 
-class CFtpDlgPropertiesPage : public CPropertyPage {
+class CFtpDlgPropertiesPage : public CFtpPage {
  public:
   explicit CFtpDlgPropertiesPage(UINT templateId);
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
-  BOOL OnHelpInfo(HELPINFO* info) { return FtpHelpOnControl(this, info); }
-  void OnContextMenu(CWnd* window, CPoint) { FtpHelpMenuFor(this, window); }
 
   CStatic m_icon;
   CString m_strLocation;
@@ -176,7 +183,6 @@ class CFtpDlgPropertiesPage : public CPropertyPage {
   int m_nPermissions[9];  // owner rwx, group rwx, all users rwx: 0, 1, 2 undecided
   HICON m_hIcon;
   BOOL m_bReadOnly;
-  DECLARE_MESSAGE_MAP()
 };
 
 class CFtpDlgPropertiesSheet : public CPropertySheet {
@@ -185,7 +191,7 @@ class CFtpDlgPropertiesSheet : public CPropertySheet {
   CFtpDlgPropertiesPage m_page;
 };
 
-class CFtpDlgGeneralPage : public CPropertyPage {
+class CFtpDlgGeneralPage : public CFtpPage {
   DECLARE_DYNAMIC(CFtpDlgGeneralPage)
  public:
   CFtpDlgGeneralPage();
@@ -193,8 +199,6 @@ class CFtpDlgGeneralPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   BOOL OnApply() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnHelpInfo(HELPINFO* info) { return FtpHelpOnControl(this, info); }
-  void OnContextMenu(CWnd* window, CPoint) { FtpHelpMenuFor(this, window); }
 
   CListBox m_extensionList;
   CString m_strLogFile;
@@ -216,7 +220,6 @@ class CFtpDlgGeneralPage : public CPropertyPage {
  private:
   void EnableControls();
   BOOL m_bStarted;
-  DECLARE_MESSAGE_MAP()
 };
 
 // The list of sites: rows in the order of the settings' sites, kept in step with it.
@@ -239,7 +242,7 @@ class CFtpSitesListCtrl : public CKvxEditListCtrl {
   static void MoveSite(int from, int to);
 };
 
-class CFtpDlgSitesPage : public CPropertyPage {
+class CFtpDlgSitesPage : public CFtpPage {
   DECLARE_DYNAMIC(CFtpDlgSitesPage)
  public:
   CFtpDlgSitesPage();
@@ -247,8 +250,6 @@ class CFtpDlgSitesPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   BOOL OnApply() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnHelpInfo(HELPINFO* info) { return FtpHelpOnControl(this, info); }
-  void OnContextMenu(CWnd* window, CPoint) { FtpHelpMenuFor(this, window); }
 
   CFtpSitesListCtrl m_list;
   CKvxBrowseEdit m_localDirEdit;
@@ -262,7 +263,6 @@ class CFtpDlgSitesPage : public CPropertyPage {
   BOOL StoreSelection();
   BOOL m_bStoring;
   BOOL m_bRefused;  // the last check failed and no field changed since
-  DECLARE_MESSAGE_MAP()
 };
 
 class CFtpDlgSettingsSheet : public CPropertySheet {

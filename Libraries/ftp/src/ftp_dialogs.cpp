@@ -23,6 +23,11 @@ BEGIN_MESSAGE_MAP(CFtpDialog, CDialog)
   ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
+BEGIN_MESSAGE_MAP(CFtpPage, CPropertyPage)
+  ON_WM_HELPINFO()
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
 // Histories.
 
 CFtpHistories::CFtpHistories(const FtpHistoryField* fields, int count) : m_pFields(fields), m_nCount(count) {

@@ -31,13 +31,8 @@ int PortOf(short stored) { return static_cast<unsigned short>(stored); }
 
 IMPLEMENT_DYNAMIC(CFtpDlgGeneralPage, CPropertyPage)
 
-BEGIN_MESSAGE_MAP(CFtpDlgGeneralPage, CPropertyPage)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
-END_MESSAGE_MAP()
-
 CFtpDlgGeneralPage::CFtpDlgGeneralPage()
-    : CPropertyPage(IDD_FTP_GENERAL), m_histories(kGeneralHistories, 3), m_bStarted(FALSE) {
+    : CFtpPage(IDD_FTP_GENERAL), m_histories(kGeneralHistories, 3), m_bStarted(FALSE) {
   m_psp.dwFlags &= ~PSP_HASHELP;
   const CFtpSettings& s = g_ftpSettings;
   m_strLogFile = s.m_strLogFile;
@@ -234,13 +229,8 @@ void CFtpSitesListCtrl::OnItemDeleted() {}
 
 IMPLEMENT_DYNAMIC(CFtpDlgSitesPage, CPropertyPage)
 
-BEGIN_MESSAGE_MAP(CFtpDlgSitesPage, CPropertyPage)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
-END_MESSAGE_MAP()
-
 CFtpDlgSitesPage::CFtpDlgSitesPage()
-    : CPropertyPage(IDD_FTP_SITES),
+    : CFtpPage(IDD_FTP_SITES),
       m_localDirEdit(TRUE, 9),
       m_bLoaded(FALSE),
       m_bModified(FALSE),

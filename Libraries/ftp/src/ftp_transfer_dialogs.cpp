@@ -118,11 +118,6 @@ void CFtpDlgTransfer::OnBrowse() {
 
 // The properties page and sheet.
 
-BEGIN_MESSAGE_MAP(CFtpDlgPropertiesPage, CPropertyPage)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
-END_MESSAGE_MAP()
-
 namespace {
 
 // The permission boxes in the order of the values: owner, group, all users; read, write, execute.
@@ -172,7 +167,7 @@ CString TimeText(const FILETIME& utc) {
 }  // namespace
 
 CFtpDlgPropertiesPage::CFtpDlgPropertiesPage(UINT templateId)
-    : CPropertyPage(templateId), m_hIcon(nullptr), m_bReadOnly(FALSE) {
+    : CFtpPage(templateId), m_hIcon(nullptr), m_bReadOnly(FALSE) {
   m_psp.dwFlags &= ~PSP_HASHELP;
   for (int& value : m_nPermissions) value = -1;
 }
