@@ -61,6 +61,10 @@ INT_PTR KvxShowSettingsSheet(Settings& settings, CWnd* parent, DWORD flags, int 
 void KvxAddFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, const CString& prefix, BOOL subfolders,
                        BOOL archiveOnly);
 
+// A size as the properties pages show it: the short form, then the grouped number of bytes in
+// brackets and "Bytes"; decimalComma as for TvoFormatFileSize.
+CString KvxSizeWithBytes(DWORD bytes, BOOL decimalComma);
+
 // A message box with a text of the library's resources.
 int KvxFrontBox(UINT textId, UINT type);
 // The entries of the library's "|"-separated string into the list (emptied first).

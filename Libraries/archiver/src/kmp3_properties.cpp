@@ -10,18 +10,6 @@
 
 namespace {
 
-CString SizeText(DWORD bytes) {
-  char size[64] = {};
-  char grouped[64] = {};
-  TvoFormatFileSize(bytes, size, sizeof size, FALSE);
-  TvoFormatGroupedNumber(bytes, grouped, sizeof grouped);
-  CString text(size);
-  text += " (";
-  text += grouped;
-  text += " Bytes)";
-  return text;
-}
-
 CString TimeText(const FILETIME& utc) {
   FILETIME local;
   SYSTEMTIME when = {};
@@ -163,8 +151,8 @@ BOOL ShowArchivProperties(CPtrArray& entries, BOOL commentEditable) {
   page.m_strType = type;
   page.m_hIcon = icon;
   if (count == 1) page.m_strModified = TimeText(first.ftModified);
-  page.m_strSize = SizeText(size);
-  page.m_strCompressed = SizeText(compressed);
+  page.m_strSize = KvxSizeWithBytes(size, FALSE);
+  page.m_strCompressed = KvxSizeWithBytes(compressed, FALSE);
   page.m_strComment = comment;
   page.m_bArchive = (common & FILE_ATTRIBUTE_ARCHIVE) != 0;
   page.m_bHidden = (common & FILE_ATTRIBUTE_HIDDEN) != 0;

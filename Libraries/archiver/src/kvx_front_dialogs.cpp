@@ -84,6 +84,17 @@ void KvxAddFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, const CS
   ::FindClose(find);
 }
 
+CString KvxSizeWithBytes(DWORD bytes, BOOL decimalComma) {
+  char size[64] = {}, grouped[64] = {};
+  TvoFormatFileSize(bytes, size, sizeof size, decimalComma);
+  TvoFormatGroupedNumber(bytes, grouped, sizeof grouped);
+  CString text(size);
+  text += " (";
+  text += grouped;
+  text += " Bytes)";
+  return text;
+}
+
 int KvxFrontBox(UINT textId, UINT type) {
   CKvxResourceGuard guard;
   return AfxMessageBox(textId, type, 0);

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "FtpResources.h"
+#include "KvxFrontDialogs.h"
 #include "KvxPath.h"
 #include "KvxResourceGuard.h"
 #include "KvxSysInfo.h"
@@ -140,17 +141,6 @@ HICON FolderIcon() {
   return info.hIcon;
 }
 
-CString SizeText(DWORD size) {
-  char formatted[64] = {}, grouped[64] = {};
-  TvoFormatFileSize(size, formatted, sizeof formatted, TRUE);
-  TvoFormatGroupedNumber(size, grouped, sizeof grouped);
-  CString text(formatted);
-  text += " (";
-  text += grouped;
-  text += " Bytes)";
-  return text;
-}
-
 CString TimeText(const FILETIME& utc) {
   FILETIME local;
   SYSTEMTIME time;
@@ -272,7 +262,7 @@ int FtpPropertiesDialog(CPtrArray* entries, DWORD* setBits, DWORD* decidedBits) 
       page.m_nPermissions[i] = value;
     }
   }
-  page.m_strSize = SizeText(size);
+  page.m_strSize = KvxSizeWithBytes(size, TRUE);
 
   const INT_PTR answer = sheet.DoModal();
   if (ownIcon) ::DestroyIcon(ownIcon);
