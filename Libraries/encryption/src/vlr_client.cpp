@@ -133,6 +133,21 @@ void StoreHeaderPassword(IVeilorArchiv* control, LPCSTR path) {
   HeaderPasswords().Remember(path, text.Ansi());
 }
 
+// The control's dialogs, then the run of the collection: a self-extractor or an encrypted
+// archive. The header password the control took is kept for the archive.
+void RunEncryptCall(IVeilorArchiv* control, LONG handle, unsigned int parent, LONG confirmReplace, BOOL sfx,
+                    LPCSTR archive) {
+  KvxCheck(control->put_UIParentWnd(parent));
+  KvxCheck(control->put_UIProgressDlg(1));
+  KvxCheck(control->put_UIConfirmReplaceDlg(confirmReplace));
+  KvxRemoveCbtHook();
+  if (sfx)
+    KvxCheck(control->CreateSfx(handle));
+  else
+    KvxCheck(control->Encrypt(handle));
+  StoreHeaderPassword(control, archive);
+}
+
 void StorePasswords(IVeilorArchiv* control, LPCSTR path) {
   CKvxBstr text;
   text.MarkSecret();
@@ -503,15 +518,8 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
       KvxCheck(sfx->put_Folder(CKvxBstr(s.m_strSfxFolder)));
       KvxCheck(sfx->put_Command(CKvxBstr(s.m_strSfxCommand)));
     }
-    KvxCheck(control->put_UIParentWnd(MainWindowHandle()));
-    KvxCheck(control->put_UIProgressDlg(1));
-    KvxCheck(control->put_UIConfirmReplaceDlg((flags & kVlrEncryptNoReplaceQuestion) ? 0 : 1));
-    KvxRemoveCbtHook();
-    if (dlg.m_bVolumes && dlg.m_bNewArchive)
-      KvxCheck(control->CreateSfx(collection.Handle()));
-    else
-      KvxCheck(control->Encrypt(collection.Handle()));
-    StoreHeaderPassword(control, archive);
+    RunEncryptCall(control, collection.Handle(), MainWindowHandle(), (flags & kVlrEncryptNoReplaceQuestion) ? 0 : 1,
+                   dlg.m_bVolumes && dlg.m_bNewArchive, archive);
     return TRUE;
   });
   if (!encrypted) return FALSE;
@@ -635,15 +643,8 @@ BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
     // The open wizard, the foreground window of a run without the wizard, none after it closed.
     HWND parent = sheet->GetSafeHwnd();
     if (!parent && (flags & kVlrEncryptNoDialog)) parent = sheet->m_psh.hwndParent;
-    KvxCheck(control->put_UIParentWnd(static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(parent))));
-    KvxCheck(control->put_UIProgressDlg(1));
-    KvxCheck(control->put_UIConfirmReplaceDlg(1));
-    KvxRemoveCbtHook();
-    if (sheet->m_bSelfExtractor && sheet->m_bNewArchive)
-      KvxCheck(control->CreateSfx(collection.Handle()));
-    else
-      KvxCheck(control->Encrypt(collection.Handle()));
-    StoreHeaderPassword(control, archive);
+    RunEncryptCall(control, collection.Handle(), static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(parent)), 1,
+                   sheet->m_bSelfExtractor && sheet->m_bNewArchive, archive);
     return TRUE;
   });
   if (!encrypted) return FALSE;
