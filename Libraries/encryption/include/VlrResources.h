@@ -6,6 +6,9 @@
 #define IDD_VLR_LFN_HINT 20254
 #define IDD_VLR_PASSWORD_HEADER 20269
 #define IDD_VLR_DECRYPT 20255
+// The icons of the encrypt dialog and the settings page: encrypting, self-extracting files.
+#define IDI_VLR_ENCRYPT 20151
+#define IDI_VLR_SFX 20153
 
 #define IDC_VLR_DEC_TARGET 20610
 #define IDC_VLR_DEC_TREE 20611

@@ -124,8 +124,10 @@ class VlrEncrypt : public VlrControlTest {
 
 TEST_F(VlrEncrypt, DialogProposesConfirmsAndWrites) {
   std::string proposed, withSfx, withoutSfx, what;
+  std::vector<HICON> icons;
   zkui::Robot robot;
   robot.WaitFor(IDC_VLR_ENC_NAME).Then([&](HWND w) {
+    icons = zkui::Robot::Icons(w);
     proposed = ItemText(w, IDC_VLR_ENC_NAME);
     what = ItemText(w, IDC_VLR_ENC_WHAT);
     return true;
@@ -153,6 +155,8 @@ TEST_F(VlrEncrypt, DialogProposesConfirmsAndWrites) {
   EXPECT_EQ(withSfx, t.dir.path().string() + "\\S.exe");
   EXPECT_EQ(withoutSfx, name);
   EXPECT_EQ(what, "Verschl\xfcsseln von 'S'");
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_NE(icons[0], nullptr);
   ASSERT_EQ(robot.Boxes().size(), 2u);
   EXPECT_EQ(robot.Boxes()[0].text, "Bitte geben Sie ein Kennwort f\xfcr die Verschl\xfcsselung an.");
   EXPECT_EQ(robot.Boxes()[1].text, "Die Pa\xdfw\xf6rter stimmen nicht \xfc" "berein !");

@@ -59,9 +59,11 @@ class VlrSettingsSheet : public ::testing::Test {
 TEST_F(VlrSettingsSheet, RestrictedMethodsLeftOutAndTheChoiceStored) {
   // DES taken out: IDEA is the second entry and is stored as method 2.
   std::vector<std::string> methods, systems;
+  std::vector<HICON> icons;
   int header = -1;
   zkui::Robot robot;
   robot.WaitFor(IDC_VLR_SET_METHOD).Then([&](HWND w) {
+    icons = zkui::Robot::Icons(w);
     methods = ListItems(w, IDC_VLR_SET_METHOD);
     systems = ListItems(w, IDC_VLR_SET_SYSTEM);
     header = ::IsWindowEnabled(zkui::Robot::Find(w, IDC_VLR_SET_HEADER));
@@ -74,6 +76,11 @@ TEST_F(VlrSettingsSheet, RestrictedMethodsLeftOutAndTheChoiceStored) {
   EXPECT_EQ(methods, (std::vector<std::string>{"Triple-DES", "IDEA"}));
   EXPECT_EQ(systems, (std::vector<std::string>{"Windows 9x/ME/2000 & NT"}));
   EXPECT_EQ(header, TRUE);
+  // The icons of the two groups.
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_NE(icons[0], nullptr);
+  EXPECT_NE(icons[1], nullptr);
+  EXPECT_NE(icons[0], icons[1]);
   const CVlrSettings s = Stored();
   EXPECT_EQ(s.m_formats[0].nEncryptMethod, 2);
   EXPECT_EQ(s.m_formats[0].bEncryptHeader, 1);

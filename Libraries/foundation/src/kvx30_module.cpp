@@ -24,7 +24,11 @@ bool SatelliteName(HINSTANCE library, char* name) {
 
 }  // namespace
 
-HINSTANCE KvxGetResourceModule() { return g_extension.hResource; }
+// Linked into a program instead of loaded as a library, its resources are the program's (by
+// its real handle: controls of a dialog load their icons and bitmaps from the dialog's module).
+HINSTANCE KvxGetResourceModule() {
+  return g_extension.hResource ? g_extension.hResource : ::GetModuleHandleA(nullptr);
+}
 
 // Process attach: the record, the framework's chain of libraries, then the satellite.
 BOOL KvxAttachLibrary(HINSTANCE instance) {

@@ -273,6 +273,25 @@ std::string Robot::Text(HWND window) {
 
 HWND Robot::Find(HWND window, int id) { return Item(window, id); }
 
+namespace {
+
+BOOL CALLBACK CollectIcon(HWND child, LPARAM icons) {
+  char cls[32] = {};
+  ::GetClassNameA(child, cls, sizeof cls);
+  if (_stricmp(cls, "Static") == 0 && (::GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+    reinterpret_cast<std::vector<HICON>*>(icons)->push_back(
+        reinterpret_cast<HICON>(::SendMessageA(child, STM_GETICON, 0, 0)));
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HICON> Robot::Icons(HWND window) {
+  std::vector<HICON> icons;
+  ::EnumChildWindows(window, &CollectIcon, reinterpret_cast<LPARAM>(&icons));
+  return icons;
+}
+
 std::string Robot::ItemText(HWND dialog, int id) {
   HWND item = Item(dialog, id);
   return item ? Text(item) : std::string();

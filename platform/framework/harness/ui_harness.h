@@ -68,6 +68,9 @@ class Robot {
   static std::string ItemText(HWND dialog, int id);
   // The visible control with the id anywhere below the window.
   static HWND Find(HWND window, int id);
+  // The icons shown by the icon statics anywhere below the window, in the controls' order (a
+  // static whose icon did not load gives nullptr).
+  static std::vector<HICON> Icons(HWND window);
 
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
