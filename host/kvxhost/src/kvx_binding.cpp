@@ -112,6 +112,15 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 6050, ftpConnectDialog, missing);
   ok &= BindOne(module, 6051, ftpSettingsDialog, missing);
   ok &= BindOne(module, 6053, ftpPropertiesDialog, missing);
+  ok &= BindOne(module, 6100, ptxConstruct, missing);
+  ok &= BindOne(module, 6101, ptxDestroy, missing);
+  ok &= BindOne(module, 6107, ptxCreateControl, missing);
+  ok &= BindOne(module, 6108, ptxClose, missing);
+  ok &= BindOne(module, 6109, ptxConnect, missing);
+  ok &= BindOne(module, 6112, ptxIsConnected, missing);
+  ok &= BindOne(module, 6114, ptxList, missing);
+  ok &= BindOne(module, 6122, ptxSetWorkingDirectory, missing);
+  ok &= BindOne(module, 6123, ptxGetWorkingDirectory, missing);
   ok &= BindOne(module, 5050, showArchivSettings, missing);
   ok &= BindOne(module, 5053, showArchivProperties, missing);
   ok &= BindOne(module, 3400, fileOperation, missing);

@@ -118,6 +118,16 @@ struct KvxBinding {
   INT_PTR (*ftpConnectDialog)(CFtpSite*, LPCSTR, CWnd*) = nullptr;
   INT_PTR (*ftpSettingsDialog)(CWnd*, int) = nullptr;
   int (*ftpPropertiesDialog)(CPtrArray*, DWORD*, DWORD*) = nullptr;
+  // CPortixClient (block 6100): a connection through the FTP control
+  KvxMember<void> ptxConstruct = nullptr;
+  KvxMember<void> ptxDestroy = nullptr;
+  KvxMember<BOOL> ptxCreateControl = nullptr;
+  KvxMember<BOOL> ptxClose = nullptr;
+  KvxMember<BOOL, const CFtpSite&> ptxConnect = nullptr;
+  KvxMember<BOOL> ptxIsConnected = nullptr;
+  KvxMember<BOOL, VARIANT*, long, long> ptxList = nullptr;
+  KvxMember<BOOL, const char*> ptxSetWorkingDirectory = nullptr;
+  KvxMember<BOOL, CString&> ptxGetWorkingDirectory = nullptr;
   // The archiver front end's settings sheet (5050) and item properties (5053)
   INT_PTR (*showArchivSettings)(CWnd*, DWORD, int) = nullptr;
   BOOL (*showArchivProperties)(CPtrArray&, BOOL) = nullptr;

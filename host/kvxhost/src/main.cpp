@@ -9,6 +9,7 @@
 //           [/log] [/progress] [/marquee] [/popup] [/shaded] [/msgbox=N] [/msgdialog] [/help]
 //           [/kmp3settings] [/kmp3props] [/kmp3propsmany]
 //           [/check] [/copy=SOURCE|FOLDER] [/move=SOURCE|FOLDER] [/delete=PATH] [/wipe=PATH]
+//           [/ftplist=ftp://HOST[:PORT]/FOLDER]
 //   /dialog    opens the test dialog at once; /open to /about one entry of the menu "Bibliothek"
 //   /cool      switches the cool look on
 //   /log       shows the history window with a few lines
@@ -21,6 +22,8 @@
 //              the library reports as changed is shown in the window
 //   /check     binds every export, sends itself a change notification, builds each of the
 //              library's windows and reports on stdout
+//   /ftplist   logs in to the server anonymously through the library's FTP client, lists the
+//              folder on stdout, logs out and ends (exit code 0 when the folder was listed)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +46,7 @@
 #include "KvxMessageBox.h"
 #include "KvxProgressStatusBar.h"
 #include "FtpDialogs.h"
+#include "PortixClient.h"
 #include "KvxSysInfo.h"
 #include "Kmp3ArchivClient.h"
 #include "VlrArchivClient.h"
@@ -787,7 +791,9 @@ class CHostApp : public CWinApp {
 
   BOOL InitInstance() override {
     const CString commandLine = m_lpCmdLine ? m_lpCmdLine : "";
-    check = commandLine.Find("/check") >= 0;
+    // Both end the host at once, with their result as its exit code.
+    const int ftpList = commandLine.Find("/ftplist=");
+    check = commandLine.Find("/check") >= 0 || ftpList >= 0;
     char folder[MAX_PATH] = {};
     ::GetModuleFileNameA(nullptr, folder, MAX_PATH);
     *std::strrchr(folder, '\\') = '\0';
@@ -808,7 +814,10 @@ class CHostApp : public CWinApp {
     wnd.ShowWindow(check ? SW_HIDE : m_nCmdShow);
     wnd.UpdateWindow();
     if (check) {
-      checkResult = SelfCheck(bound, missing);
+      if (ftpList >= 0 && bound)
+        checkResult = FtpList(Argument(commandLine, ftpList + 9)) ? 0 : 1;
+      else
+        checkResult = SelfCheck(bound, missing);
       wnd.DestroyWindow();
       return TRUE;
     }
@@ -848,23 +857,26 @@ class CHostApp : public CWinApp {
     return TRUE;
   }
 
+  // The argument of an option that begins at the position: up to the next space, or quoted.
+  static CString Argument(const CString& commandLine, int at) {
+    CString text = commandLine.Mid(at);
+    text.TrimLeft();
+    if (text.GetLength() && text[0] == '"') {
+      text = text.Mid(1);
+      if (text.Find('"') >= 0) text = text.Left(text.Find('"'));
+    } else if (text.Find(' ') >= 0) {
+      text = text.Left(text.Find(' '));
+    }
+    return text;
+  }
+
   // "/kmp3wizard=FILE" the compress wizard for a new archive of the file, "/kmp3sfx=ARCHIVE" the
   // self-extractor wizard for an archive, "/kmp3backup" the backup wizard, and "/B /F SET" (as
   // the backup wizard's shortcut starts the host) a run of the backup set. "/kmp3add=FILE" the
   // compress dialog for a new archive of the file.
   void Archiver(const CString& commandLine) {
     if (commandLine.Find("/kmp3backup") >= 0) kvx.kmp3ShowBackupWizard();
-    auto argument = [&](int at) {
-      CString text = commandLine.Mid(at);
-      text.TrimLeft();
-      if (text.GetLength() && text[0] == '"') {
-        text = text.Mid(1);
-        if (text.Find('"') >= 0) text = text.Left(text.Find('"'));
-      } else if (text.Find(' ') >= 0) {
-        text = text.Left(text.Find(' '));
-      }
-      return text;
-    };
+    auto argument = [&](int at) { return Argument(commandLine, at); };
     const int backup = commandLine.Find("/B /F ");
     const int wizard = commandLine.Find("/kmp3wizard=");
     const int sfx = commandLine.Find("/kmp3sfx=");
@@ -920,7 +932,15 @@ class CHostApp : public CWinApp {
       if (commandLine.Find("/ftpfirewall") >= 0) ::SetTimer(nullptr, 0, 700, &ClickFirewallBox);
       KvxObject<CFtpSite> site;
       kvx.ftpSiteConstruct(site.get());
-      kvx.ftpConnectDialog(site.get(), location, m_pMainWnd);
+      // Confirmed: the site is connected and its start folder listed in the window.
+      if (kvx.ftpConnectDialog(site.get(), location, m_pMainWnd) == IDOK) {
+        std::vector<CString> lines;
+        if (ListFtpFolder(*site.get(), site->m_pathStartDirFtp, lines)) {
+          wnd.lines.push_back(site->m_strSite + ": " + lines[0] + ", " + Counted(lines.size() - 1));
+          for (size_t i = 1; i < lines.size(); ++i) wnd.lines.push_back("  " + lines[i]);
+          wnd.ShowLines();
+        }
+      }
       kvx.ftpSiteDestroy(site.get());
       ::CoUninitialize();
     }
@@ -944,6 +964,137 @@ class CHostApp : public CWinApp {
       DWORD set = 0, decided = 0;
       kvx.ftpPropertiesDialog(&entries, &set, &decided);
     }
+  }
+
+  static CString Counted(size_t entries) {
+    CString text;
+    text.Format("%u entries", static_cast<unsigned>(entries));
+    return text;
+  }
+
+  // A property of an object of the FTP control, read through its dispatch interface (with one
+  // argument, an index, for an indexed property).
+  static bool Property(IDispatch* object, DISPID id, VARIANT* argument, VARTYPE type, VARIANT& result) {
+    ::VariantInit(&result);
+    DISPPARAMS params = {argument, nullptr, argument ? 1u : 0u, 0};
+    if (FAILED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params, &result, nullptr,
+                              nullptr)))
+      return false;
+    if (result.vt == type || SUCCEEDED(::VariantChangeType(&result, &result, 0, type))) return true;
+    ::VariantClear(&result);
+    return false;
+  }
+
+  // The lines of a listing of the control: "name/" for a folder, "name size" for a file.
+  static bool ListingLines(IDispatch* listing, std::vector<CString>& lines) {
+    VARIANT count;
+    if (!Property(listing, 1, nullptr, VT_I4, count)) return false;
+    const size_t before = lines.size();
+    for (LONG i = 1; i <= count.lVal; ++i) {
+      VARIANT index, item, name, size, folder;
+      index.vt = VT_I4;
+      index.lVal = i;
+      if (!Property(listing, 2, &index, VT_DISPATCH, item)) return false;
+      const bool read = Property(item.pdispVal, 1, nullptr, VT_BSTR, name);
+      if (read && Property(item.pdispVal, 3, nullptr, VT_I4, size)) {
+        if (Property(item.pdispVal, 5, nullptr, VT_I4, folder)) {
+          char text[MAX_PATH * 2] = {};
+          ::WideCharToMultiByte(CP_ACP, 0, name.bstrVal, -1, text, sizeof text - 1, nullptr, nullptr);
+          CString line(text);
+          if (folder.lVal)
+            line += "/";
+          else
+            line.Format("%s %ld", text, size.lVal);
+          lines.push_back(line);
+        }
+      }
+      ::VariantClear(&name);
+      ::VariantClear(&item);
+      if (lines.size() != before + static_cast<size_t>(i)) return false;
+    }
+    return true;
+  }
+
+  // Connects a client of the FTP control to the site, lists the folder (the server's first
+  // folder when empty) and logs out; the first line is the folder as the server names it. False
+  // when a step failed (the library showed why).
+  bool ListFtpFolder(const CFtpSite& site, const CString& folder, std::vector<CString>& lines) {
+    KvxObject<CPortixClient> client;
+    kvx.ptxConstruct(client.get());
+    bool listed = false;
+    try {
+      if (kvx.ptxCreateControl(client.get()) && kvx.ptxConnect(client.get(), site)) {
+        // The login runs on a thread of the client; this thread's messages keep going meanwhile.
+        while (client->m_bLoginRunning) {
+          MSG msg;
+          while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+          }
+          ::Sleep(20);
+        }
+        VARIANT listing;
+        ::VariantInit(&listing);
+        // Asked for its folder, the server also shows the style its listings come in.
+        CString current;
+        if (kvx.ptxIsConnected(client.get()) &&
+            (folder.IsEmpty() || kvx.ptxSetWorkingDirectory(client.get(), folder)) &&
+            kvx.ptxGetWorkingDirectory(client.get(), current) && kvx.ptxList(client.get(), &listing, 0, 0) &&
+            listing.vt == VT_DISPATCH) {
+          lines.push_back(current);
+          listed = ListingLines(listing.pdispVal, lines);
+        }
+        ::VariantClear(&listing);
+      }
+      if (!kvx.ptxClose(client.get())) listed = false;
+    } catch (...) {  // a failed logout
+      listed = false;
+    }
+    kvx.ptxDestroy(client.get());
+    return listed;
+  }
+
+  // "/ftplist=ftp://HOST[:PORT]/FOLDER": an anonymous login, the folder's lines on stdout.
+  bool FtpList(const CString& location) {
+    CString rest = location;
+    if (rest.Left(6).CompareNoCase("ftp://") != 0) {
+      Report("kvxhost: not an ftp:// location: " + std::string(static_cast<LPCSTR>(location)) + "\n");
+      return false;
+    }
+    rest = rest.Mid(6);
+    const int slash = rest.Find('/');
+    CString host = slash >= 0 ? rest.Left(slash) : rest;
+    const CString folder = slash >= 0 ? rest.Mid(slash) : CString("/");
+    int port = 21;
+    const int colon = host.Find(':');
+    if (colon >= 0) {
+      port = std::atoi(static_cast<LPCSTR>(host) + colon + 1);
+      host = host.Left(colon);
+    }
+    if (host.IsEmpty() || port <= 0 || port > 65535) {
+      Report("kvxhost: no server in " + std::string(static_cast<LPCSTR>(location)) + "\n");
+      return false;
+    }
+    ::CoInitialize(nullptr);
+    KvxObject<CFtpSite> site;
+    kvx.ftpSiteConstruct(site.get());
+    site->m_strDescription = host;
+    site->m_strSite = host;
+    site->m_strUserID = "anonymous";
+    site->m_strPassword = "kvxhost@";  // the address an anonymous login gives by custom
+    site->m_nPort = static_cast<short>(static_cast<unsigned short>(port));
+    std::vector<CString> lines;
+    const bool listed = ListFtpFolder(*site.get(), folder, lines);
+    kvx.ftpSiteDestroy(site.get());
+    ::CoUninitialize();
+    if (!listed) {
+      Report("kvxhost: " + std::string(static_cast<LPCSTR>(location)) + ": not listed\n");
+      return false;
+    }
+    Report("kvxhost: ftp folder " + std::string(static_cast<LPCSTR>(lines[0])) + ": " +
+           static_cast<LPCSTR>(Counted(lines.size() - 1)) + "\n");
+    for (size_t i = 1; i < lines.size(); ++i) Report("kvxhost: ftp: " + std::string(static_cast<LPCSTR>(lines[i])) + "\n");
+    return true;
   }
 
   // "/kmp3settings": the archiver front end's settings sheet; "/kmp3props" the properties of an

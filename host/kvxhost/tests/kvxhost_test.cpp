@@ -3,8 +3,10 @@
 // windows.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "ftp_peer.h"
 #include "zk_test.h"
 
 #ifndef NOMINMAX
@@ -62,6 +64,37 @@ TEST(KvxHost, BindsByOrdinalAndTakesTheChangeNotification) {
                             "status bar full, then cleared: ok", "popup menu of 5 items: ok"})
     EXPECT_NE(output.find(shown), std::string::npos) << shown << "\n" << output;
   EXPECT_EQ(output.find("FAILED"), std::string::npos) << output;
+}
+
+// The FTP door: the library's client logs in to a pyftpdlib server on 127.0.0.1 and lists a
+// folder; a location that is not ftp:// is refused before anything is started.
+TEST(KvxHost, FtpDoorListsAFolderOfTheServer) {
+  ASSERT_TRUE(ctltest::Register(zktest::EnginesDir() / "Portix20.dll"));
+  zktest::TempDir dir;
+  ftptest::CFtpServer server(dir.path());
+  std::filesystem::create_directories(server.Root() / "pub" / "bilder");
+  std::ofstream(server.Root() / "pub" / "bericht.txt", std::ios::binary) << "Jahresbericht";
+  std::ofstream(server.Root() / "oben.txt", std::ios::binary) << "x";
+  const std::string exe = "\"" + (zktest::EnginesDir() / "kvxhost.exe").string() + "\" /ftplist=";
+  const std::string site = "ftp://127.0.0.1:" + std::to_string(server.Port());
+  struct Case {
+    std::string location;
+    int exitCode;
+    std::vector<std::string> shown, notShown;
+  };
+  const Case cases[] = {
+      {site + "/pub", 0, {"ftp folder /pub: 2 entries\n", "ftp: bericht.txt 13\n", "ftp: bilder/\n"}, {"oben.txt"}},
+      {site + "/", 0, {"ftp folder /: 2 entries\n", "ftp: oben.txt 1\n", "ftp: pub/\n"}, {"bericht.txt"}},
+      {"http://127.0.0.1/pub", 1, {"not an ftp:// location: http://127.0.0.1/pub"}, {"ftp: "}},
+      {"ftp://:21/pub", 1, {"no server in ftp://:21/pub"}, {"ftp: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    std::string output;
+    EXPECT_EQ(RunCapture(exe + c.location, output), c.exitCode) << output;
+    for (const std::string& line : c.shown) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    for (const std::string& line : c.notShown) EXPECT_EQ(output.find(line), std::string::npos) << line << "\n" << output;
+  }
 }
 
 }  // namespace
