@@ -1047,7 +1047,7 @@ class CHostApp : public CWinApp {
         ::VariantClear(&listing);
       }
       if (!kvx.ptxClose(client.get())) listed = false;
-    } catch (...) {  // a failed logout
+    } catch (...) {  // the client throws its failures to connect or log out
       listed = false;
     }
     kvx.ptxDestroy(client.get());
@@ -1093,7 +1093,8 @@ class CHostApp : public CWinApp {
     }
     Report("kvxhost: ftp folder " + std::string(static_cast<LPCSTR>(lines[0])) + ": " +
            static_cast<LPCSTR>(Counted(lines.size() - 1)) + "\n");
-    for (size_t i = 1; i < lines.size(); ++i) Report("kvxhost: ftp: " + std::string(static_cast<LPCSTR>(lines[i])) + "\n");
+    for (size_t i = 1; i < lines.size(); ++i)
+      Report("kvxhost: ftp: " + std::string(static_cast<LPCSTR>(lines[i])) + "\n");
     return true;
   }
 

@@ -93,7 +93,8 @@ TEST(KvxHost, FtpDoorListsAFolderOfTheServer) {
     std::string output;
     EXPECT_EQ(RunCapture(exe + c.location, output), c.exitCode) << output;
     for (const std::string& line : c.shown) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
-    for (const std::string& line : c.notShown) EXPECT_EQ(output.find(line), std::string::npos) << line << "\n" << output;
+    for (const std::string& line : c.notShown)
+      EXPECT_EQ(output.find(line), std::string::npos) << line << "\n" << output;
   }
 }
 
