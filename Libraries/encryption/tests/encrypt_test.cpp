@@ -222,6 +222,36 @@ TEST_F(VlrEncrypt, HeaderPasswordRemembered) {
   ExpectContents({"a.txt", "b.dat"});
 }
 
+// A self-extractor for an old target system: the long-name hint comes before encrypting;
+// cancelled, the encrypt dialog stays and nothing is written.
+TEST_F(VlrEncrypt, LongNameHintCancelledKeepsTheDialog) {
+  g_vlrSettings.m_nSfxSystem = 0;
+  g_vlrSettings.SaveAll();
+  std::vector<HICON> icons;
+  bool back = false;
+  zkui::Robot robot;
+  robot.WaitFor(IDC_VLR_ENC_NAME).Type(IDC_VLR_ENC_PASSWORD, "Kennwort").Check(IDC_VLR_ENC_VOLUMES, true);
+  robot.Click(IDOK).WaitFor(IDC_VLR_CONFIRM_PASSWORD).Type(IDC_VLR_CONFIRM_PASSWORD, "Kennwort").Click(IDOK);
+  robot.WaitFor(IDC_VLR_LFN_DONT_SHOW).Then([&](HWND w) {
+    icons = zkui::Robot::Icons(w);
+    return true;
+  });
+  robot.Check(IDC_VLR_LFN_DONT_SHOW, true).Click(IDCANCEL).WaitFor(IDC_VLR_ENC_NAME).Then([&](HWND) {
+    back = true;
+    return true;
+  });
+  robot.Click(IDCANCEL).Start();
+  EXPECT_FALSE(client.EncryptDialog(Paths{t.f + "\\a.txt"}, nullptr, 0)) << robot.Report();
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  EXPECT_TRUE(back);
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_NE(icons[0], nullptr);
+  EXPECT_FALSE(fs::exists(t.dir.path() / "a.exe"));
+  CVlrSettings again;
+  again.Load();
+  EXPECT_EQ(again.m_bEncSfxShowWarning, 1);  // the box counts only with OK
+}
+
 TEST_F(VlrEncrypt, CancelChangesNothing) {
   zkui::Robot robot;
   robot.WaitFor(IDC_VLR_ENC_NAME).Click(IDCANCEL).Start();
