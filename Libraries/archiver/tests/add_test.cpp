@@ -268,6 +268,48 @@ TEST_F(AddDoors, ChangedCopiesAreOfferedOneByOne) {
   EXPECT_EQ(client.m_watchThreads.GetSize(), 0);
 }
 
+// The shell's program for the first entry: all three are extracted, only the first is opened
+// and watched, and its change is offered back.
+TEST_F(AddDoors, TheShellsProgramOpensOnlyTheFirstEntry) {
+  g_kmp3Settings.m_bWizard = 0;
+  for (const char* name : {"x.zkedit", "y.zkedit", "z.zkedit"}) Write(src / name, std::string(name) + "\n");
+  ASSERT_EQ(RunPeer("(cd src && zip -qD ../e.zip x.zkedit y.zkedit z.zkedit)", dir.path()), 0);
+  const fs::path edited = dir.path() / "e.zip";
+  // The stand-in editor is the shell's program for a kind of file of the test's own.
+  auto setDefault = [](const char* path, const std::string& value) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_CLASSES_ROOT, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return false;
+    const LONG set = ::RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                      static_cast<DWORD>(value.size() + 1));
+    ::RegCloseKey(key);
+    return set == ERROR_SUCCESS;
+  };
+  ASSERT_TRUE(setDefault(".zkedit", "ZkEditTest"));
+  ASSERT_TRUE(setDefault("ZkEditTest\\shell\\open\\command",
+                         "\"" + (zktest::EnginesDir() / "zk_edit_stub.exe").string() + "\" \"%1\""));
+  struct Unregister {
+    ~Unregister() {
+      ::RegDeleteTreeA(HKEY_CLASSES_ROOT, ".zkedit");
+      ::RegDeleteTreeA(HKEY_CLASSES_ROOT, "ZkEditTest");
+    }
+  } unregister;
+  ASSERT_TRUE(client.OpenArchiv(edited.string().c_str(), TRUE));
+  zkui::Robot robot(30000);
+  robot.StepsOnBoxes();
+  robot.Then(Answer(IDYES));
+  robot.WaitFor(IDC_KMP3_CMP_NAME).Click(IDOK);
+  robot.Start();
+  ASSERT_TRUE(client.OpenWithProgram(Paths{"x.zkedit", "y.zkedit", "z.zkedit"}, 0)) << robot.Report();
+  Pump(&robot);
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  ASSERT_EQ(robot.Boxes().size(), 1u);
+  EXPECT_NE(robot.Boxes()[0].text.find((open / "x.zkedit").string()), std::string::npos) << robot.Boxes()[0].text;
+  for (const char* name : {"y.zkedit", "z.zkedit"}) EXPECT_EQ(ctltest::Slurp(open / name), std::string(name) + "\n");
+  EXPECT_EQ(Entry(edited, "x.zkedit"), "geaendert: x.zkedit\n");
+  EXPECT_EQ(Entry(edited, "y.zkedit"), "y.zkedit\n");
+}
+
 // A program that changes nothing, and programs whose watch was ended by reopening the archive
 // or releasing the control before they changed the copy: no question, nothing put back.
 TEST_F(AddDoors, NothingOfferedWithoutAChangeOrAfterTheWatchEnded) {
