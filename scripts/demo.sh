@@ -223,6 +223,8 @@ kvxhost-kmp3-compress-17251 Komprimieren /kmp3add=C:\windows /nocontrol
 kvxhost-kmp3-backup-17232 Methode_(Schritt /kmp3backup /vlrpage=17232
 kvxhost-kmp3-backup-17230 Dateiauswahl_(Schritt /kmp3backup /vlrpage=17230
 kvxhost-kmp3-settings Komprimierungseinstellungen /kmp3settings
+kvxhost-kmp3-unpack Dekomprimieren /kmp3unpack=C:\windows\a.zip /nocontrol
+kvxhost-kmp3-split Trennen /kmp3split=C:\windows\notepad.exe /nocontrol
 kvxhost-kmp3-props Eigenschaften_von_Bilanz /kmp3props
 kvxhost-kmp3-props-many Eigenschaften_von_Bilanz /kmp3propsmany
 kvxhost-msgbox-1 Meldungsfenster /msgbox=1

@@ -93,6 +93,13 @@ class CKmp3ArchivClient : public CObject {
   BOOL DeleteFiles(const CStringArray& names, const CWordArray& folders);
   BOOL ExtractFiles(LPCSTR targetFolder, const CStringArray& names, const CWordArray& folders);
   BOOL ExtractFile(HWND progress, LPCSTR targetFolder, LPCSTR entry);
+  // Through the extract dialog: option 2 asks before overwriting, 4 takes the dialog's values
+  // without showing it.
+  BOOL ExtractWithDialog(const CStringArray& names, const CWordArray& folders, int options);
+  // Whole archives into the folder the extract dialog names; no archive needs to be open.
+  BOOL ExtractArchives(const CStringArray& archives);
+  // One file cut into the volumes of a self-extractor, as the split dialog says.
+  BOOL SplitFile(LPCSTR path);
 
   // Putting files into archives: the host's add command (wizard or dialog by the settings),
   // through the wizard or the dialog, by a filled request, a self-extractor from the open
@@ -173,6 +180,8 @@ class CKmp3ArchivClient : public CObject {
   // Reopens the archive quietly and tells the host the archive changed.
   BOOL ReopenAndNotify();
   static HWND MainWindow();
+  // The personal folder, or the current directory when there is none.
+  static CString PersonalFolder();
   // The compress folder kept, or the personal folder, shortened to its deepest existing folder.
   void SettleCompressFolder();
   // The name proposed for a new archive of the files.

@@ -182,6 +182,13 @@ HWND CKmp3ArchivClient::MainWindow() {
   return main ? main->m_hWnd : nullptr;
 }
 
+CString CKmp3ArchivClient::PersonalFolder() {
+  char folder[kTvoMaxPath + 1] = {};
+  if (TvoGetSpecialFolderPath(nullptr, 5, folder, sizeof folder) && folder[0]) return folder;
+  if (::GetCurrentDirectoryA(sizeof folder, folder)) return folder;
+  return CString();
+}
+
 void CKmp3ArchivClient::NotifyLocation(int kind, LPCSTR text) {
   HWND main = MainWindow();
   if (!main) return;

@@ -162,13 +162,7 @@ BOOL Kmp3WizRunSheet(CKmp3DlgWizSheet* sheet) {
 }
 
 void CKmp3ArchivClient::SettleCompressFolder() {
-  if (m_strCompressFolder.IsEmpty()) {
-    char folder[kTvoMaxPath + 1] = {};
-    if (TvoGetSpecialFolderPath(nullptr, 5, folder, sizeof folder) && folder[0])
-      m_strCompressFolder = folder;
-    else if (::GetCurrentDirectoryA(sizeof folder, folder))
-      m_strCompressFolder = folder;
-  }
+  if (m_strCompressFolder.IsEmpty()) m_strCompressFolder = PersonalFolder();
   if (!g_kvxFileOperation.FindExistingFolder(m_strCompressFolder, FALSE)) m_strCompressFolder = "C:\\";
 }
 

@@ -15,6 +15,8 @@
 #include "Kmp3FileLists.h"
 #include "Kmp3Wizard.h"
 #include "Kmp3Resources.h"
+#include "Kmp3Settings.h"
+#include "TvoUtil.h"
 #include "ctl_test_util.h"
 #include "kvx_fileop.h"
 #include "framework/fw_module.h"
@@ -647,6 +649,294 @@ TEST_F(Client, FindingTheFirstValidFolderUpwards) {
   ctltest::Var count = ctltest::Get(listing.pdispVal, L"Count");
   EXPECT_EQ(count.v.lVal, 2) << "the parent link and c.txt";
   ::VariantClear(&listing);
+}
+
+// The doors through the extract and split dialogs, each from the settings' defaults.
+class DialogDoors : public Client {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    Client::SetUp();
+  }
+  void TearDown() override {
+    Client::TearDown();
+    ResetSettings();
+  }
+  static void ResetSettings() {
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, KMP3_SETTINGS_KEY);
+    g_kmp3Settings.~CKmp3Settings();
+    new (&g_kmp3Settings) CKmp3Settings;
+  }
+  // Each extracted file with the bytes it must have; absent ones must not be there.
+  static void ExpectFiles(const fs::path& folder, const std::vector<std::pair<const char*, const char*>>& files,
+                          const std::vector<const char*>& absent, const char* what) {
+    for (const auto& f : files) EXPECT_EQ(Slurp(folder / f.first), f.second) << what << ": " << f.first;
+    for (const char* a : absent) EXPECT_FALSE(fs::exists(folder / a)) << what << ": " << a;
+  }
+  void ExpectFolderTold(const fs::path& folder, const char* what) {
+    const auto seen = TakeNotifications(host);
+    ASSERT_EQ(seen.size(), 1u) << what;
+    EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER)) << what;
+    EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), folder.string().c_str()), 0) << what << ": " << seen[0].text;
+  }
+  static bool Enabled(HWND dialog, int id) { return ::IsWindowEnabled(zkui::Robot::Find(dialog, id)) != FALSE; }
+  static bool Checked(HWND dialog, int id) {
+    return ::SendMessageA(zkui::Robot::Find(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+};
+
+// The dialog's choice decides what goes to the control and where the files land: all entries
+// always with their paths from the archive's root, given entries and masks below the folder the
+// host shows without it; without given entries their choice is disabled.
+TEST_F(DialogDoors, ExtractingByTheDialogsChoice) {
+  const struct {
+    const char* what;
+    Entries entries;
+    const char* relative;
+    int choice;  // -1 the dialog's own
+    const char* masks;
+    bool structure;
+    std::vector<std::pair<const char*, const char*>> files;
+    std::vector<const char*> absent;
+  } cases[] = {
+      {"no entries: the whole archive", {}, "docs", -1, nullptr, true,
+       {{"a.txt", "alpha\n"}, {"b.txt", "bravo bravo\n"}, {"docs/c.txt", "charlie\n"}}, {"c.txt"}},
+      {"given entries below the shown folder", {{"docs\\c.txt", 0}}, "docs", -1, nullptr, true,
+       {{"c.txt", "charlie\n"}}, {"a.txt", "docs"}},
+      {"two masks and an empty piece", {{"a.txt", 0}}, "docs", 2, "docs\\c.*;;b.txt", true,
+       {{"c.txt", "charlie\n"}, {"b.txt", "bravo bravo\n"}}, {"a.txt", "docs"}},
+      {"a folder without its structure", {{"docs", 1}}, "", 0, nullptr, false, {{"c.txt", "charlie\n"}},
+       {"docs", "a.txt"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    CKmp3ArchivClient client(0);
+    ASSERT_TRUE(client.CreateControl());
+    ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+    client.m_strRelativeFolder = c.relative;
+    const fs::path target = dir.path() / ("out" + std::to_string(++n));
+    fs::create_directories(target);
+    client.m_strExtractFolder = target.string().c_str();
+    std::string shown;
+    bool selectedEnabled = false, allChosen = false;
+    zkui::Robot robot;
+    robot.WaitFor(IDC_KMP3_EXT_TREE).Then([&](HWND w) {
+      shown = zkui::Robot::ItemText(w, IDC_KMP3_EXT_TARGET);
+      selectedEnabled = Enabled(w, IDC_KMP3_EXT_SELECTED);
+      allChosen = Checked(w, IDC_KMP3_EXT_ALL);
+      return true;
+    });
+    if (c.choice == 0) robot.Check(IDC_KMP3_EXT_SELECTED, true);
+    if (c.choice == 2) robot.Check(IDC_KMP3_EXT_NAMED, true).Type(IDC_KMP3_EXT_MASKS, c.masks);
+    if (!c.structure) robot.Check(IDC_KMP3_EXT_STRUCTURE, false);
+    robot.Click(IDOK).Start();
+    ASSERT_TRUE(client.ExtractWithDialog(c.entries.names, c.entries.folders, 0)) << c.what << robot.Report();
+    EXPECT_EQ(shown, target.string()) << c.what;
+    EXPECT_EQ(selectedEnabled, c.entries.names.GetSize() > 0) << c.what;
+    EXPECT_EQ(allChosen, c.entries.names.GetSize() == 0) << c.what;
+    ExpectFiles(target, c.files, c.absent, c.what);
+    ExpectFolderTold(target, c.what);
+    EXPECT_STREQ(client.m_strExtractFolder, target.string().c_str()) << c.what;
+  }
+}
+
+// Without the dialog its values are taken as the settings give them, in the remembered folder;
+// option 2 asks before overwriting whatever the setting says.
+TEST_F(DialogDoors, ExtractingWithoutShowingTheDialog) {
+  g_kmp3Settings.m_bPromptOverwrite = 0;
+  g_kmp3Settings.SaveExtract();
+  const struct {
+    int options;
+    bool asked;
+    const char* kept;  // a.txt afterwards
+  } cases[] = {{6, true, "old\n"}, {4, false, "alpha\n"}};
+  for (const auto& c : cases) {
+    CKmp3ArchivClient client(0);
+    ASSERT_TRUE(client.CreateControl());
+    ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+    const fs::path target = dir.path() / ("quiet" + std::to_string(c.options));
+    Write(target / "a.txt", "old\n");
+    client.m_strExtractFolder = target.string().c_str();
+    bool asked = false;
+    zkui::Robot robot;
+    // The control's question for the existing file: No keeps it.
+    robot.WaitFor(2511).Then([&](HWND) { return asked = true; }).Click(IDNO);
+    robot.Start();
+    ASSERT_TRUE(client.ExtractWithDialog(CStringArray(), CWordArray(), c.options)) << c.options;
+    EXPECT_EQ(asked, c.asked) << c.options;
+    ExpectFiles(target, {{"a.txt", c.kept}, {"b.txt", "bravo bravo\n"}, {"docs/c.txt", "charlie\n"}}, {},
+                c.asked ? "asked" : "not asked");
+    ExpectFolderTold(target, "quiet");
+  }
+}
+
+// Cancel does nothing; without a remembered folder the dialog offers the personal folder.
+TEST_F(DialogDoors, CancellingTheExtractDialog) {
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+  char personal[MAX_PATH + 1] = {};
+  ASSERT_TRUE(TvoGetSpecialFolderPath(nullptr, 5, personal, sizeof personal));
+  for (int door = 0; door < 2; ++door) {
+    client.m_strExtractFolder.Empty();
+    std::string shown;
+    zkui::Robot robot;
+    robot.WaitFor(IDC_KMP3_EXT_TREE).Then([&](HWND w) {
+      shown = zkui::Robot::ItemText(w, IDC_KMP3_EXT_TARGET);
+      return true;
+    });
+    robot.Click(IDCANCEL).Start();
+    CStringArray archives;
+    archives.Add(archive.c_str());
+    EXPECT_FALSE(door ? client.ExtractArchives(archives) : client.ExtractWithDialog(CStringArray(), CWordArray(), 0))
+        << robot.Report();
+    EXPECT_EQ(shown, personal) << door;
+    EXPECT_TRUE(TakeNotifications(host).empty()) << door;
+  }
+}
+
+// Whole archives of three formats into one folder: always with their folders and asking before
+// replacing, whatever the two boxes say (which are remembered all the same); one notification.
+// An archive that cannot be read ends the run with one box.
+TEST_F(DialogDoors, ExtractingWholeArchives) {
+  Write(dir.path() / "t" / "t1.txt", "tango\n");
+  Write(dir.path() / "t" / "sub" / "t2.txt", "tango two\n");
+  ASSERT_EQ(RunPeer("(cd t && tar -cf ../t.tar t1.txt sub)", dir.path()), 0);
+  Write(dir.path() / "k" / "k1.txt", "kilo\n");
+  ASSERT_EQ(RunPeer("(cd k && gcab -c ../k.cab k1.txt)", dir.path()), 0);
+  CStringArray archives;
+  for (const char* a : {"a.zip", "t.tar", "k.cab"}) archives.Add((dir.path() / a).string().c_str());
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  const fs::path target = dir.path() / "all";
+  fs::create_directories(target);
+  client.m_strExtractFolder = target.string().c_str();
+  bool selected = true, named = true, masks = true, all = false;
+  {
+    zkui::Robot robot;
+    robot.WaitFor(IDC_KMP3_EXT_TREE).Then([&](HWND w) {
+      selected = Enabled(w, IDC_KMP3_EXT_SELECTED);
+      named = Enabled(w, IDC_KMP3_EXT_NAMED);
+      masks = Enabled(w, IDC_KMP3_EXT_MASKS);
+      all = Checked(w, IDC_KMP3_EXT_ALL);
+      return true;
+    });
+    robot.Check(IDC_KMP3_EXT_STRUCTURE, false).Check(IDC_KMP3_EXT_OVERWRITE, false).Click(IDOK).Start();
+    ASSERT_TRUE(client.ExtractArchives(archives)) << robot.Report();
+  }
+  EXPECT_FALSE(selected);
+  EXPECT_FALSE(named);
+  EXPECT_FALSE(masks);
+  EXPECT_TRUE(all);
+  ExpectFiles(target,
+              {{"a.txt", "alpha\n"}, {"docs/c.txt", "charlie\n"}, {"t1.txt", "tango\n"},
+               {"sub/t2.txt", "tango two\n"}, {"k1.txt", "kilo\n"}},
+              {"c.txt", "t2.txt"}, "whole archives");
+  ExpectFolderTold(target, "whole archives");
+  EXPECT_EQ(g_kmp3Settings.m_bCreateFolders, 0);
+  EXPECT_EQ(g_kmp3Settings.m_bPromptOverwrite, 0);
+  EXPECT_TRUE(client.GetArchivName().IsEmpty());
+
+  // Again over one of the files: the control asks although the box is off.
+  fs::remove_all(target);
+  Write(target / "a.txt", "old\n");
+  {
+    bool asked = false;
+    zkui::Robot robot;
+    robot.WaitFor(IDC_KMP3_EXT_TREE).Click(IDOK);
+    robot.WaitFor(2511).Then([&](HWND) { return asked = true; }).Click(IDNO);
+    robot.Start();
+    ASSERT_TRUE(client.ExtractArchives(archives)) << robot.Report();
+    EXPECT_TRUE(asked);
+  }
+  ExpectFiles(target, {{"a.txt", "old\n"}, {"docs/c.txt", "charlie\n"}, {"k1.txt", "kilo\n"}}, {}, "again");
+  ExpectFolderTold(target, "again");
+
+  // A damaged archive in the list: one box, FALSE, nothing told.
+  Write(dir.path() / "bad.zip", "PK\x03\x04 no archive");
+  CStringArray bad;
+  bad.Add((dir.path() / "bad.zip").string().c_str());
+  bad.Add((dir.path() / "k.cab").string().c_str());
+  std::vector<zkui::MessageBoxSeen> boxes;
+  {
+    zkui::Robot robot;
+    robot.WaitFor(IDC_KMP3_EXT_TREE).Click(IDOK).Start();
+    EXPECT_FALSE(client.ExtractArchives(bad)) << robot.Report();
+    zkui::PumpFor(50);
+    for (const auto& b : robot.Boxes())
+      if (b.caption == kCaption) boxes.push_back(b);
+  }
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(TakeNotifications(host).empty());
+}
+
+// A file cut into volumes of the chosen size: the pieces joined again are a ZIP self-extractor
+// the peer unpacks to the same bytes. The host is told of the folder and of the client's archive
+// (none: the target becomes it; an open one stays).
+TEST_F(DialogDoors, SplittingAFileIntoVolumes) {
+  std::vector<unsigned char> data(800000);
+  unsigned state = 12345;
+  for (auto& b : data) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(state >> 23);
+  }
+  const fs::path big = dir.path() / "src" / "big.bin";
+  zktest::WriteFile(big, data);
+  const struct {
+    int volume;  // index in the dialog's list
+    const char* name;
+    bool openArchive;
+    bool severalPieces;
+  } cases[] = {{0, "disks", false, true}, {12, "cd", true, false}};
+  for (const auto& c : cases) {
+    CKmp3ArchivClient client(0);
+    ASSERT_TRUE(client.CreateControl());
+    if (c.openArchive) ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+    TakeNotifications(host);
+    const fs::path out = dir.path() / c.name;
+    fs::create_directories(out);
+    client.m_strCompressFolder = out.string().c_str();
+    const fs::path target = out / "big.exe";
+    zkui::Robot robot;
+    robot.WaitFor(IDC_KMP3_SPLIT_TARGET).Pick(IDC_KMP3_SPLIT_SYSTEM, 2).Pick(IDC_KMP3_SPLIT_VOLUME, c.volume);
+    robot.Type(IDC_KMP3_SPLIT_TARGET, target.string()).Click(IDOK).Start();
+    ASSERT_TRUE(client.SplitFile(big.string().c_str())) << c.name << robot.Report();
+    // The pieces: big.exe, big.ex2, big.ex3, ...; all but the last of the volume size. Each
+    // after the first starts with a marker block of 28 bytes.
+    std::vector<std::vector<unsigned char>> pieces;
+    pieces.push_back(zktest::ReadFile(target));
+    for (int k = 2; fs::exists(out / ("big.ex" + std::to_string(k))); ++k)
+      pieces.push_back(zktest::ReadFile(out / ("big.ex" + std::to_string(k))));
+    EXPECT_EQ(pieces.size() > 1, c.severalPieces) << c.name << ": " << pieces.size();
+    std::vector<unsigned char> joined = pieces[0];
+    for (size_t k = 1; k < pieces.size(); ++k) {
+      EXPECT_EQ(pieces[k - 1].size(), 362496u) << c.name << " piece " << k;
+      ASSERT_GT(pieces[k].size(), 28u);
+      joined.insert(joined.end(), pieces[k].begin() + 28, pieces[k].end());
+    }
+    const std::string whole = std::string(c.name) + "-joined.exe", unpacked = std::string(c.name) + "-unpacked";
+    zktest::WriteFile(dir.path() / whole, joined);
+    EXPECT_EQ(RunPeer("7zz x -y -o" + unpacked + " " + whole + " >/dev/null", dir.path()), 0) << c.name;
+    EXPECT_TRUE(zktest::ReadFile(dir.path() / unpacked / "big.bin") == data) << c.name;
+    const auto seen = TakeNotifications(host);
+    ASSERT_EQ(seen.size(), 2u) << c.name;
+    EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER));
+    EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), out.string().c_str()), 0) << seen[0].text;
+    EXPECT_EQ(seen[1].kind, static_cast<WPARAM>(KVX_LOCATION_ARCHIVE));
+    EXPECT_EQ(seen[1].text, c.openArchive ? archive : std::string()) << c.name;
+    EXPECT_EQ(std::string(client.GetArchivName()), c.openArchive ? archive : target.string()) << c.name;
+    EXPECT_STREQ(client.m_strCompressFolder, out.string().c_str());
+  }
+  // Cancel: nothing made or told, the compress folder as it was.
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  client.m_strCompressFolder = (dir.path() / "src").string().c_str();
+  zkui::Robot robot;
+  robot.WaitFor(IDC_KMP3_SPLIT_TARGET).Click(IDCANCEL).Start();
+  EXPECT_FALSE(client.SplitFile(big.string().c_str())) << robot.Report();
+  EXPECT_FALSE(fs::exists(dir.path() / "src" / "big.exe"));
+  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_STREQ(client.m_strCompressFolder, (dir.path() / "src").string().c_str());
 }
 
 // The host's selection as names for the control.

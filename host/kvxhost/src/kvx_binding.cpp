@@ -98,6 +98,9 @@ bool KvxBinding::Load(LPCSTR folder, CString& missing) {
   ok &= BindOne(module, 5129, kmp3ShowBackupWizard, missing);
   ok &= BindOne(module, 5130, kmp3RunBackupSet, missing);
   ok &= BindOne(module, 5126, kmp3CompressByDialog, missing);
+  ok &= BindOne(module, 5119, kmp3ExtractWithDialog, missing);
+  ok &= BindOne(module, 5124, kmp3ExtractArchives, missing);
+  ok &= BindOne(module, 5131, kmp3SplitFile, missing);
   ok &= BindOne(module, 4101, vlrConstruct, missing);
   ok &= BindOne(module, 4102, vlrDestroy, missing);
   ok &= BindOne(module, 4104, vlrCreateControl, missing);

@@ -102,6 +102,9 @@ struct KvxBinding {
   INT_PTR (*kmp3ShowBackupWizard)() = nullptr;
   KvxMember<BOOL, LPCSTR> kmp3RunBackupSet = nullptr;
   KvxMember<BOOL, const CStringArray&, LPCSTR, int> kmp3CompressByDialog = nullptr;
+  KvxMember<BOOL, const CStringArray&, const CWordArray&, int> kmp3ExtractWithDialog = nullptr;
+  KvxMember<BOOL, const CStringArray&> kmp3ExtractArchives = nullptr;
+  KvxMember<BOOL, LPCSTR> kmp3SplitFile = nullptr;
   // CVlrArchivClient (block 4100)
   KvxMember<void, DWORD> vlrConstruct = nullptr;
   KvxMember<void> vlrDestroy = nullptr;

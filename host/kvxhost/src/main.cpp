@@ -873,7 +873,9 @@ class CHostApp : public CWinApp {
   // "/kmp3wizard=FILE" the compress wizard for a new archive of the file, "/kmp3sfx=ARCHIVE" the
   // self-extractor wizard for an archive, "/kmp3backup" the backup wizard, and "/B /F SET" (as
   // the backup wizard's shortcut starts the host) a run of the backup set. "/kmp3add=FILE" the
-  // compress dialog for a new archive of the file.
+  // compress dialog for a new archive of the file. "/kmp3extract=ARCHIVE" extracts entries of an
+  // archive through the extract dialog, "/kmp3unpack=ARCHIVE" the whole archive, "/kmp3split=FILE"
+  // cuts a file into volumes through the split dialog.
   void Archiver(const CString& commandLine) {
     if (commandLine.Find("/kmp3backup") >= 0) kvx.kmp3ShowBackupWizard();
     auto argument = [&](int at) { return Argument(commandLine, at); };
@@ -881,7 +883,9 @@ class CHostApp : public CWinApp {
     const int wizard = commandLine.Find("/kmp3wizard=");
     const int sfx = commandLine.Find("/kmp3sfx=");
     const int add = commandLine.Find("/kmp3add=");
-    if (backup < 0 && wizard < 0 && sfx < 0 && add < 0) return;
+    const int extract = commandLine.Find("/kmp3extract="), unpack = commandLine.Find("/kmp3unpack=");
+    const int split = commandLine.Find("/kmp3split=");
+    if (backup < 0 && wizard < 0 && sfx < 0 && add < 0 && extract < 0 && unpack < 0 && split < 0) return;
     ::CoInitialize(nullptr);
     KvxObject<CKmp3ArchivClient> client;
     kvx.kmp3Construct(client.get(), 0);
@@ -890,10 +894,14 @@ class CHostApp : public CWinApp {
     CStringArray added;
     if (add >= 0) added.Add(argument(add + 9));
     if (add >= 0 && !withControl) kvx.kmp3CompressByDialog(client.get(), added, nullptr, 0);
-    if (!withControl && wizard >= 0) {
+    CStringArray archives;
+    if (unpack >= 0) archives.Add(argument(unpack + 12));
+    if (!withControl && (wizard >= 0 || unpack >= 0 || split >= 0)) {
       CStringArray files;
       files.Add(argument(wizard + 12));
-      kvx.kmp3CompressByWizard(client.get(), files, "", 0);
+      if (wizard >= 0) kvx.kmp3CompressByWizard(client.get(), files, "", 0);
+      if (unpack >= 0) kvx.kmp3ExtractArchives(client.get(), archives);
+      if (split >= 0) kvx.kmp3SplitFile(client.get(), argument(split + 11));
     } else if (kvx.kmp3CreateControl(client.get())) {
       if (backup >= 0) kvx.kmp3RunBackupSet(client.get(), argument(backup + 6));
       if (wizard >= 0) {
@@ -904,6 +912,10 @@ class CHostApp : public CWinApp {
       if (sfx >= 0 && kvx.kmp3OpenArchiv(client.get(), argument(sfx + 9), TRUE))
         kvx.kmp3CreateSfxByWizard(client.get());
       if (add >= 0 && withControl) kvx.kmp3CompressByDialog(client.get(), added, nullptr, 0);
+      if (extract >= 0 && kvx.kmp3OpenArchiv(client.get(), argument(extract + 13), TRUE))
+        kvx.kmp3ExtractWithDialog(client.get(), CStringArray(), CWordArray(), 0);
+      if (unpack >= 0) kvx.kmp3ExtractArchives(client.get(), archives);
+      if (split >= 0) kvx.kmp3SplitFile(client.get(), argument(split + 11));
     }
     kvx.kmp3Destroy(client.get());
     ::CoUninitialize();
