@@ -891,7 +891,9 @@ TEST_F(DialogDoors, SplittingAFileIntoVolumes) {
   for (const auto& c : cases) {
     CKmp3ArchivClient client(0);
     ASSERT_TRUE(client.CreateControl());
-    if (c.openArchive) ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+    if (c.openArchive) {
+      ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
+    }
     TakeNotifications(host);
     const fs::path out = dir.path() / c.name;
     fs::create_directories(out);
