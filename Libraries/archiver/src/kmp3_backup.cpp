@@ -104,7 +104,7 @@ BOOL CKmp3ArchivClient::RunBackupSet(LPCSTR setPath) {
       KvxCheck(options->put_Password(CKvxBstr("")), kOptions);
       KvxCheck(options->put_TargetFolder(CKvxBstr("")), kOptions);
       KvxCheck(options->put_CreateFolders(1), kOptions);
-      PutUI(::GetForegroundWindow(), 1, 0, 0);
+      PutUI(KvxForegroundParent(), 1, 0, 0);
       auto sfx = Sfx();
       KvxCheck(sfx->put_Type(kmpSfxType_Normal), kSfx);
       KvxCheck(sfx->put_System(kmpSfxOS_Win32), kSfx);

@@ -368,8 +368,8 @@ BOOL CKmp3ArchivClient::CompressByWizard(const CStringArray& files, LPCSTR relat
     sheet.AddPage(page);
   sheet.m_bNamePage = open ? 0 : 1;
   if (flags & 4) {
-    // Not shown: the driver's progress and questions belong to the foreground window.
-    return RunCompressFor(sheet, ::GetForegroundWindow());
+    // Not shown: the driver's progress and questions belong to the foreground window (when it is ours).
+    return RunCompressFor(sheet, KvxForegroundParent());
   }
   INT_PTR result = 0;
   {

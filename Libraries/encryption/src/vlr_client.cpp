@@ -583,7 +583,7 @@ BOOL CVlrArchivClient::EncryptWizard(const CStringArray& files, LPCSTR relativeF
   CVlrWizPages pages(VlrWizardPicture());
   pages.AddTo(sheet);
   if (flags & kVlrEncryptNoDialog) {
-    sheet.m_psh.hwndParent = ::GetForegroundWindow();
+    sheet.m_psh.hwndParent = KvxForegroundParent();
     return RunEncrypt(&sheet, flags);
   }
   INT_PTR result;

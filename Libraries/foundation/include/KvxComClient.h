@@ -50,6 +50,16 @@ BOOL KvxComGuard(F operation) {
   }
 }
 
+// The parent for a control's dialogs when no window of the caller is given: the foreground
+// window while it is one of this program's, else none (a window of another program would be
+// disabled by the control's modal progress and questions and tie the two programs' input).
+inline HWND KvxForegroundParent() {
+  HWND window = ::GetForegroundWindow();
+  DWORD process = 0;
+  if (window) ::GetWindowThreadProcessId(window, &process);
+  return process == ::GetCurrentProcessId() ? window : nullptr;
+}
+
 // A BSTR made from an ANSI text (E_OUTOFMEMORY raised when that fails), freed at the end; a
 // secret one is wiped first.
 class CKvxBstr {
