@@ -85,7 +85,8 @@ TEST_F(Kmp3Drag, ExtractedOnceWhenTheTargetAsks) {
 }
 
 // Dropped and pasted files go in through the compress dialog; a move presets its deletion of
-// the originals, and a paste that moves empties the clipboard. No file offered: no success.
+// the originals, and a paste that moves empties the clipboard. No file offered or an empty list:
+// no success.
 TEST_F(Kmp3Drag, DroppedAndPastedFilesAreAdded) {
   // The clipboard wants OLE on the thread.
   ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
@@ -148,6 +149,11 @@ TEST_F(Kmp3Drag, DroppedAndPastedFilesAreAdded) {
   none.Attach(other.GetDataObject(), FALSE);
   CKmp3ArchivDragSource target;
   EXPECT_FALSE(target.Drop(&none, &client, "", 0));
+  CKvxDataSource empty;
+  empty.SetFileList(CStringArray());
+  COleDataObject nothing;
+  nothing.Attach(empty.GetDataObject(), FALSE);
+  EXPECT_FALSE(target.Drop(&nothing, &client, "", 0));
   EXPECT_FALSE(target.Paste(nullptr, 0));
   ::RegDeleteTreeA(HKEY_CURRENT_USER, KMP3_SETTINGS_KEY);
 }

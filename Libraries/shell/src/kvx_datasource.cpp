@@ -127,8 +127,11 @@ HGLOBAL CKvxDataSource::BuildDropFiles(const CStringArray& list) {
   const INT_PTR count = list.GetSize();
   for (INT_PTR i = 0; i < count; ++i)
     if (list[i].GetLength() > MAX_PATH - 1) return nullptr;  // would name another file cut short
-  // One byte more than 260 per path: the list's closing NUL behind a path of full length.
-  HGLOBAL block = ::GlobalAlloc(kBlockFlags, sizeof(DROPFILES) + 260 * static_cast<SIZE_T>(count) + 1);
+  // One byte more than 260 per path: the list's closing NUL behind a path of full length. An
+  // empty list gets a second NUL: a reader that looks for the end behind a first name (Wine's
+  // shell does) stays inside the block.
+  const SIZE_T size = sizeof(DROPFILES) + 260 * static_cast<SIZE_T>(count) + (count == 0 ? 2 : 1);
+  HGLOBAL block = ::GlobalAlloc(kBlockFlags, size);
   if (!block) return nullptr;
   auto* head = static_cast<DROPFILES*>(::GlobalLock(block));
   if (!head) {

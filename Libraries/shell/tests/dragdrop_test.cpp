@@ -68,7 +68,7 @@ TEST(DropFiles, BlockLayoutAndPathsReadBackByTheShell) {
     CStringArray list;
     HGLOBAL block = CKvxDataSource::BuildDropFiles(List(list, paths));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(::GlobalSize(block), 20 + 260 * paths.size() + 1);
+    EXPECT_EQ(::GlobalSize(block), 20 + 260 * paths.size() + (paths.empty() ? 2 : 1));
     const auto* head = static_cast<const DROPFILES*>(::GlobalLock(block));
     EXPECT_EQ(head->pFiles, 20u);
     EXPECT_EQ(head->pt.x, 0);
