@@ -47,10 +47,23 @@ function(zk_ui_program target outname)
 endfunction()
 
 # zk_ui_test(<name> sources... LIBS libs...): a GoogleTest program with windows, run under Wine.
+# A resource script of the test that includes the library's Kvx30.rc is built again when a
+# script of the library's parts changes (the resource compiler reports no included files).
 function(zk_ui_test name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   zk_test(${name} ${T_UNPARSED_ARGUMENTS} LIBS ${T_LIBS})
   zk_ui_link(${name})
+  foreach(source IN LISTS T_UNPARSED_ARGUMENTS)
+    if(source MATCHES "\\.rc$" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+      file(READ "${CMAKE_CURRENT_SOURCE_DIR}/${source}" text)
+      if(text MATCHES "#include \"Kvx30.rc\"")
+        get_property(parts GLOBAL PROPERTY KVX30_PART_RC)
+        get_property(partsEn GLOBAL PROPERTY KVX30_PART_RC_EN)
+        file(GLOB library "${PROJECT_SOURCE_DIR}/Libraries/foundation/res/*.rc")
+        set_property(SOURCE ${source} APPEND PROPERTY OBJECT_DEPENDS ${library} ${parts} ${partsEn})
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 # zk_widl(<out variable> <idl file>): compiles the interfaces with widl into a header
