@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Draws connect.ico: a globe with a server cabinet in front (32x32 and 16x16, 32-bit)."""
 import math
-import struct
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "res"))
+from ico32 import blank, write_ico  # noqa: E402
 
 
 def pixels(size):
     s = size / 32.0
-    px = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    px = blank(size)
     cx, cy, r = 13.5 * s, 13.5 * s, 12.5 * s
     for y in range(size):
         for x in range(size):
@@ -34,30 +38,8 @@ def pixels(size):
     return px
 
 
-def entry(size):
-    px = pixels(size)
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    colour = b"".join(bytes((b, g, r, a)) for row in reversed(px) for (r, g, b, a) in row)
-    stride = ((size + 31) // 32) * 4
-    mask = b""
-    for row in reversed(px):
-        bits = bytearray(stride)
-        for x, (_, _, _, a) in enumerate(row):
-            if not a:
-                bits[x // 8] |= 0x80 >> (x % 8)
-        mask += bytes(bits)
-    return header + colour + mask
-
-
 def main():
-    images = [entry(32), entry(16)]
-    data = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for size, image in zip((32, 16), images):
-        data += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset)
-        offset += len(image)
-    with open("connect.ico", "wb") as out:
-        out.write(data + b"".join(images))
+    write_ico("connect.ico", [pixels(32), pixels(16)])
 
 
 if __name__ == "__main__":
