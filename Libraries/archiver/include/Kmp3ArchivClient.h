@@ -177,6 +177,9 @@ class CKmp3ArchivClient : public CObject {
   CKvxComPtr<IKompraFileNameCollection3> NewCollection(LONG& handle);
   void AddNames(IKompraFileNameCollection3* collection, const CStringArray& names, const CWordArray& folders);
   void PutUI(HWND parent, long progress, long confirmDelete, long confirmReplace);
+  // Extracts the collection's entries of the open archive, from the shown folder, into a folder
+  // (made with the entries' folders; copies there replaced without a question).
+  void ExtractCollection(LONG handle, LPCSTR targetFolder);
   // Reopens the archive quietly and tells the host the archive changed.
   BOOL ReopenAndNotify();
   static HWND MainWindow();

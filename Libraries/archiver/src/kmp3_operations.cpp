@@ -175,20 +175,24 @@ BOOL CKmp3ArchivClient::DeleteFiles(const CStringArray& names, const CWordArray&
   return ReopenAndNotify();
 }
 
+void CKmp3ArchivClient::ExtractCollection(LONG handle, LPCSTR targetFolder) {
+  auto options = Options();
+  const IID& iid = IID_IKompraArchivOptions3;
+  KvxCheck(options->put_ArchivName(CKvxBstr(m_strArchiv)), iid);
+  KvxCheck(options->put_RelativeFolder(CKvxBstr(m_strRelativeFolder)), iid);
+  TargetFolder(options.Get(), targetFolder);
+  KvxCheck(options->put_CreateFolders(1), iid);
+  PutUI(MainWindow(), 1, 0, 0);
+  KvxRemoveCbtHook();
+  KvxCheck(Control()->Extract(handle), IID_IKompraArchiv3);
+}
+
 BOOL CKmp3ArchivClient::ExtractFiles(LPCSTR targetFolder, const CStringArray& names, const CWordArray& folders) {
   try {
     LONG handle = 0;
     auto collection = NewCollection(handle);
     AddNames(collection.Get(), names, folders);
-    auto options = Options();
-    const IID& iid = IID_IKompraArchivOptions3;
-    KvxCheck(options->put_ArchivName(CKvxBstr(m_strArchiv)), iid);
-    KvxCheck(options->put_RelativeFolder(CKvxBstr(m_strRelativeFolder)), iid);
-    TargetFolder(options.Get(), targetFolder);
-    KvxCheck(options->put_CreateFolders(1), iid);
-    PutUI(MainWindow(), 1, 0, 0);
-    KvxRemoveCbtHook();
-    KvxCheck(Control()->Extract(handle), IID_IKompraArchiv3);
+    ExtractCollection(handle, targetFolder);
   } catch (const CKvxComError& error) {
     ShowComError(error);
     return FALSE;

@@ -28,16 +28,8 @@ BOOL CKmp3ArchivClient::OpenWithProgram(const CStringArray& names, int mode) {
       copies.Add(static_cast<LPCSTR>(copy));
       m_tempFiles.Add(copy, FALSE);
     }
-    auto options = Options();
-    const IID& iid = IID_IKompraArchivOptions3;
-    KvxCheck(options->put_ArchivName(CKvxBstr(m_strArchiv)), iid);
-    KvxCheck(options->put_RelativeFolder(CKvxBstr(m_strRelativeFolder)), iid);
-    TargetFolder(options.Get(), m_strOpenWithFolder);
-    KvxCheck(options->put_CreateFolders(1), iid);
     // An older copy in the folder is replaced without a question.
-    PutUI(MainWindow(), 1, 0, 0);
-    KvxRemoveCbtHook();
-    KvxCheck(Control()->Extract(handle), IID_IKompraArchiv3);
+    ExtractCollection(handle, m_strOpenWithFolder);
   } catch (const CKvxComError& error) {
     ShowComError(error);
     return FALSE;
