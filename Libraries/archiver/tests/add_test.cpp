@@ -97,23 +97,7 @@ class AddDoors : public ctltest::ComApartment {
     host.kinds.clear();
     return seen;
   }
-  // Runs the thread's messages until the robot is through (or 30 s are over), then a little
-  // longer for anything that should not come.
-  static void Pump(const zkui::Robot* robot, DWORD extraMs = 300) {
-    const DWORD start = ::GetTickCount();
-    DWORD doneAt = 0;
-    for (;;) {
-      MSG msg;
-      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-      }
-      if ((!robot || robot->Done()) && !doneAt) doneAt = ::GetTickCount();
-      if (doneAt && ::GetTickCount() - doneAt > extraMs) return;
-      if (::GetTickCount() - start > 30000) return;
-      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
+  static void Pump(const zkui::Robot* robot, DWORD extraMs = 300) { zkui::PumpUntilDone(robot, extraMs); }
   static zkui::Step Answer(int button) {
     return [button](HWND w) {
       if (!zkui::Robot::IsMessageBox(w)) return false;

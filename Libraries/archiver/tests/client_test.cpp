@@ -29,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ctltest::RunPeer;
+using zkui::Checked;
+using zkui::Enabled;
 
 class Library : public ::testing::Environment {
  public:
@@ -678,10 +680,6 @@ class DialogDoors : public Client {
     ASSERT_EQ(seen.size(), 1u) << what;
     EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER)) << what;
     EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), folder.string().c_str()), 0) << what << ": " << seen[0].text;
-  }
-  static bool Enabled(HWND dialog, int id) { return ::IsWindowEnabled(zkui::Robot::Find(dialog, id)) != FALSE; }
-  static bool Checked(HWND dialog, int id) {
-    return ::SendMessageA(zkui::Robot::Find(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
   }
 };
 

@@ -37,10 +37,8 @@ std::vector<std::string> ListItems(HWND dialog, int id) { return zkui::ComboItem
 int Selected(HWND dialog, int id) {
   return static_cast<int>(::SendMessageA(zkui::Robot::Find(dialog, id), CB_GETCURSEL, 0, 0));
 }
-bool Enabled(HWND dialog, int id) { return ::IsWindowEnabled(zkui::Robot::Find(dialog, id)) != FALSE; }
-bool Checked(HWND dialog, int id) {
-  return ::SendMessageA(zkui::Robot::Find(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+using zkui::Checked;
+using zkui::Enabled;
 
 void Touch(const fs::path& p, const std::string& text = "x") {
   zktest::WriteFile(p, std::vector<unsigned char>(text.begin(), text.end()));

@@ -35,23 +35,7 @@ class VlrWatch : public VlrControlTest {
     const std::string src = (dir.path() / "src").string();
     ASSERT_TRUE(EncryptWithPassword(client, Paths{src + "\\a.txt", src + "\\b.txt"}));
   }
-  // Runs the thread's messages until the robot is through (or its time is up), then a little
-  // longer for anything that should not come; without a robot for that little time only.
-  static void Pump(zkui::Robot* robot, DWORD extraMs = 300) {
-    const DWORD start = ::GetTickCount();
-    DWORD doneAt = 0;
-    for (;;) {
-      MSG msg;
-      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-      }
-      if ((!robot || robot->Done()) && !doneAt) doneAt = ::GetTickCount();
-      if (doneAt && ::GetTickCount() - doneAt > extraMs) return;
-      if (::GetTickCount() - start > 30000) return;
-      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
+  static void Pump(zkui::Robot* robot, DWORD extraMs = 300) { zkui::PumpUntilDone(robot, extraMs); }
   // The archive's entries, decrypted.
   std::map<std::string, std::string> Contents() { return DecryptedContents(client); }
   zktest::TempDir dir;

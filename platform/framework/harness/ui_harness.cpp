@@ -452,6 +452,28 @@ void PumpFor(DWORD ms) {
   } while (static_cast<LONG>(end - ::GetTickCount()) > 0);
 }
 
+void PumpUntilDone(const Robot* robot, DWORD extraMs) {
+  const DWORD start = ::GetTickCount();
+  DWORD doneAt = 0;
+  for (;;) {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+    if ((!robot || robot->Done()) && !doneAt) doneAt = ::GetTickCount();
+    if (doneAt && ::GetTickCount() - doneAt > extraMs) return;
+    if (::GetTickCount() - start > 30000) return;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+bool Enabled(HWND window, int id) { return ::IsWindowEnabled(Robot::Find(window, id)) != FALSE; }
+
+bool Checked(HWND window, int id) {
+  return ::SendMessageA(Robot::Find(window, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
 namespace {
 
 BOOL CALLBACK FindNameField(HWND child, LPARAM found) {

@@ -118,6 +118,13 @@ class Picture {
 
 // Runs messages for the time (a window's own timers and posted work).
 void PumpFor(DWORD ms);
+// Runs messages until the robot is through (or 30 s are over), then the extra time longer for
+// anything that should not come; without a robot for the extra time only.
+void PumpUntilDone(const Robot* robot, DWORD extraMs = 300);
+
+// Whether the control with the id below the window is enabled; whether its button is checked.
+bool Enabled(HWND window, int id);
+bool Checked(HWND window, int id);
 
 // The texts of a combo box's entries, in order (none for no window).
 std::vector<std::string> ComboItems(HWND combo);
