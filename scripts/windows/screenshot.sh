@@ -44,7 +44,7 @@ export DISPLAY=:$(head -1 "$work/display")
 env LC_ALL="$locale" "$wine" "$@" >"$work/program.log" 2>&1 &
 program=$!
 id=""
-for _ in $(seq 200); do
+for _ in $(seq 450); do  # up to 90 s: a loaded machine starts Wine slowly
   id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"" | grep -F "$title" | awk '{print $1}' | head -1)
   [ -n "$id" ] && break
   sleep 0.2
