@@ -44,7 +44,5 @@ BOOL CKmp3ArchivDragSource::Paste(CKmp3ArchivClient* client, int flags) {
 BOOL CKmp3ArchivDragSource::Drop(COleDataObject* data, CKmp3ArchivClient* client, LPCSTR folder, int flags) {
   CStringArray files;
   if (!client || !ReadDroppedFiles(data, files)) return FALSE;
-  // No usable name: nothing to add, and no success to report.
-  if (files.GetSize() == 0) return FALSE;
   return client->AddFiles(files, folder, (flags & 2) ? 1 : 0);
 }

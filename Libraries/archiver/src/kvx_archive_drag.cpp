@@ -98,5 +98,5 @@ BOOL CKvxArchiveDragSource::ReadDroppedFiles(COleDataObject* data, CStringArray&
     ::GlobalUnlock(block);
   }
   ::GlobalFree(block);
-  return TRUE;
+  return paths.GetSize() > 0;
 }

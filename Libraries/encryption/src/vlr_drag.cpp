@@ -42,7 +42,5 @@ BOOL CVlrArchivDragSource::Paste(CVlrArchivClient* client, int flags) {
 BOOL CVlrArchivDragSource::Drop(COleDataObject* data, CVlrArchivClient* client, LPCSTR folder, int flags) {
   CStringArray files;
   if (!client || !ReadDroppedFiles(data, files)) return FALSE;
-  // No usable name: nothing to encrypt, and no success to report.
-  if (files.GetSize() == 0) return FALSE;
   return client->Encrypt(files, folder, (flags & kVlrDragMove) ? kVlrEncryptDeleteSources : 0);
 }

@@ -85,18 +85,14 @@ CKvxArchiveDragSource::RenderResult CPortixDragSource::Render(LPCSTR targetFolde
 }
 
 BOOL CPortixDragSource::Paste(CPortixClient* client, DWORD flags) {
-  COleDataObject data;
-  if (!client || !data.AttachClipboard()) return FALSE;
-  const BOOL result = Drop(&data, client, client->m_pathCurrentDir, flags);
-  if (flags & kMove) ::OleSetClipboard(nullptr);
-  return result;
+  if (!client) return FALSE;
+  return PasteClipboard(static_cast<int>(flags),
+                        [&](COleDataObject* data) { return Drop(data, client, client->m_pathCurrentDir, flags); });
 }
 
 BOOL CPortixDragSource::Drop(COleDataObject* data, CPortixClient* client, const char* serverFolder, DWORD flags) {
   CStringArray files;
   if (!client || !ReadDroppedFiles(data, files)) return FALSE;
-  // No usable name: nothing uploaded, and no success to report.
-  if (files.GetSize() == 0) return FALSE;
   CKvxPath location("ftp://" + client->m_site.m_strSite + (serverFolder ? serverFolder : ""));
   location.BackslashesToSlashes();
   return client->SendFiles(location, &files, "",
