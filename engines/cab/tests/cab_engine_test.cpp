@@ -650,8 +650,10 @@ TEST_F(CabWriter, WriteFailureLeavesTheOriginal) {
       if (e.path().extension() == ".$SC") left.push_back(e.path().string());
     EXPECT_TRUE(left.empty());
   }
+  // The files kept go to the work folder under their own names; the one rename puts the
+  // new cabinet in place.
   InitArcFile(Win(cab_).c_str());
-  platform::ArmFault(platform::Fault::Rename, 2);
+  platform::ArmFault(platform::Fault::Rename, 1);
   Masks del{"text.txt"};
   DeleteFileMaskListArc(&del);
   EXPECT_NE(GetArchiveStatus(), 0);

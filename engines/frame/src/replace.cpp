@@ -85,6 +85,18 @@ bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* ex
       }
       break;
   }
+  // A new extracted file is written under its own name, made exclusively: nothing stood
+  // there, and Discard removes it again, so that no partial file stays under the name.
+  if (kind == ReplaceKind::File && !exists) {
+    handle_ = win::CreateFileA(target, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
+                               nullptr, win::CREATE_NEW, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    if (IsOpenHandle(handle_)) {
+      direct_ = true;
+      std::strcpy(temp_, target_);
+      return true;
+    }
+    handle_ = win::INVALID_HANDLE_VALUE;  // something came meanwhile: the way beside it
+  }
   handle_ = CreateUniqueTempFile(target, temp_, extension);
   if (!IsOpenHandle(handle_)) {
     handle_ = win::INVALID_HANDLE_VALUE;
@@ -104,6 +116,7 @@ void FileReplacement::Discard() {
   Close();
   if (temp_[0]) win::DeleteFileA(temp_);
   temp_[0] = '\0';
+  direct_ = false;
 }
 
 bool FileReplacement::Commit() {
@@ -118,6 +131,11 @@ bool FileReplacement::Commit() {
     Discard();
     SetStatus(kStatusDiskFull);
     return false;
+  }
+  if (direct_) {
+    temp_[0] = '\0';
+    direct_ = false;
+    return true;
   }
   // A target that was not there at the start mostly is not there now either: then the file
   // goes in place in one step that would refuse to replace one.

@@ -426,8 +426,9 @@ enum class ReplaceKind : std::uint8_t {
 // A new file written beside its final name: Begin creates an exclusive temporary file
 // ("<number>.$SC") in the target's folder, the caller writes and checks it, and Commit puts
 // it in the target's place in one step (MoveFileExA replacing the target), so that the target
-// is always either the old file or the complete new one. Discard, the destructor and every
-// failure remove the temporary file and leave the target as it was. Begin and Commit set the
+// is always either the old file or the complete new one. An extracted file whose name is free
+// is created there exclusively instead (TempPath is then the target). Discard, the destructor
+// and every failure remove the file written and leave the target as it was. Begin and Commit set the
 // status when they fail: 5; 9963 for an extracted file whose target is no file or the open
 // archive, or that cannot take the target's place; 101 when the data cannot be flushed.
 class FileReplacement {
@@ -458,6 +459,7 @@ class FileReplacement {
  private:
   ReplaceKind kind_ = ReplaceKind::File;
   bool targetExisted_ = false;  // when Begin looked
+  bool direct_ = false;         // a new extracted file written under its own name
   win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
   char target_[kPathSize] = {};
   char temp_[kPathSize] = {};
