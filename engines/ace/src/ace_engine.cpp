@@ -143,10 +143,15 @@ void OpenArchive(const char* path) {
   }
   std::uint32_t first = 0;
   std::uint8_t dict = 0;
-  if (ace::FindFirstFileHeader(file, mh.offset + mh.totalSize, first, dict)) {
+  if (ace::FindFirstFileHeader(file, mh.offset + mh.totalSize, first, dict, &st)) {
     a.firstFileHeaderOffset = static_cast<std::int32_t>(first);
     g_ace.hasFirstBlock = true;
     if (a.solid && dict >= 7 && dict <= 10) a.dictionaryKb = 1 << dict;
+  } else if (st != 0) {
+    // The entries could not be looked for: not an empty archive.
+    g_ace.open = false;
+    SetStatus(st);
+    return;
   }
   frame::StoreArchivePath(path);
 }

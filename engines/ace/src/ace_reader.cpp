@@ -24,7 +24,7 @@ int ReadFully(ArchiveFile& f, void* buffer, int count) {
   int got = 0;
   while (got < count) {
     int n = f.Read(p + got, count - got);
-    if (n < 0) return got > 0 ? got : -1;
+    if (n < 0) return -1;
     if (n == 0) break;
     got += n;
   }
@@ -74,7 +74,7 @@ bool FindMainHeader(ArchiveFile& f, MainHeader& out, std::uint16_t& status) {
 }
 
 bool FindFirstFileHeader(ArchiveFile& f, std::uint32_t start, std::uint32_t& offset,
-                         std::uint8_t& dictCode) {
+                         std::uint8_t& dictCode, std::uint16_t* status) {
   std::int64_t size = f.Size();
   if (size < 0 || start >= size) return false;
   std::uint64_t rest = static_cast<std::uint64_t>(size) - start;
@@ -82,6 +82,7 @@ bool FindFirstFileHeader(ArchiveFile& f, std::uint32_t start, std::uint32_t& off
   std::vector<std::uint8_t> buf(want + 8, 0);
   if (!f.Seek(start)) return false;
   int count = ReadFully(f, buf.data(), static_cast<int>(want));
+  if (count < 0 && status) *status = kStatusIo;
   for (int p = 4; p < count; p++) {
     if (buf[p] != kBlockFile) continue;
     std::uint32_t hsize = U16(buf.data() + p - 2);
@@ -112,14 +113,20 @@ BlockResult ReadBlock(ArchiveFile& f, std::uint32_t offset, bool loadComments, B
   out.offset = offset;
   std::uint8_t h[40] = {};
   if (!f.Seek(offset)) return BlockResult::kEnd;
-  // A header cut off by the end of the file ends the archive.
-  if (ReadFully(f, h, 7) != 7) return BlockResult::kEnd;
+  // A header cut off by the end of the file ends the archive; a failed read is an error.
+  auto read = [&](void* to, int count) {
+    int n = ReadFully(f, to, count);
+    if (n < 0) status = kStatusIo;
+    return n == count;
+  };
+  const auto cut = [&] { return status ? BlockResult::kError : BlockResult::kEnd; };
+  if (!read(h, 7)) return cut();
   out.headerCrc = U16(h);
   out.headerSize = U16(h + 2);
   out.type = h[4];
   out.flags = U16(h + 5);
   if (out.type == kBlockRecovery) {
-    if (ReadFully(f, h + 7, 4) != 4) return BlockResult::kEnd;
+    if (!read(h + 7, 4)) return cut();
     out.packedSize = U32(h + 7);
     out.next = static_cast<std::uint64_t>(offset) + out.headerSize + out.packedSize + 4;
     return BlockResult::kOk;
@@ -128,7 +135,7 @@ BlockResult ReadBlock(ArchiveFile& f, std::uint32_t offset, bool loadComments, B
     status = kStatusBadTables;
     return BlockResult::kError;
   }
-  if (ReadFully(f, h + 7, 28) != 28) return BlockResult::kEnd;
+  if (!read(h + 7, 28)) return cut();
   out.packedSize = U32(h + 7);
   out.size = U32(h + 11);
   out.dosStamp = U32(h + 15);
@@ -138,8 +145,7 @@ BlockResult ReadBlock(ArchiveFile& f, std::uint32_t offset, bool loadComments, B
   out.dictCode = static_cast<std::uint8_t>(U16(h + 29) & 0x0F);
   out.nameLength = U16(h + 33);
   std::string name(out.nameLength, '\0');
-  if (out.nameLength && ReadFully(f, name.data(), out.nameLength) != out.nameLength)
-    return BlockResult::kEnd;
+  if (out.nameLength && !read(name.data(), out.nameLength)) return cut();
   // A NUL ends the name; the record holds 255 characters.
   name.resize(std::strlen(name.c_str()));
   bool dir = out.IsDirectory();

@@ -44,9 +44,10 @@ struct MainHeader {
 
 // False with status 9976 (none), 6 (no size) or 5 (read failure).
 bool FindMainHeader(ArchiveFile& f, MainHeader& out, std::uint16_t& status);
-// The first file header behind the main header; false when there is none.
+// The first file header behind the main header; false when there is none, with status 5
+// when the search could not read.
 bool FindFirstFileHeader(ArchiveFile& f, std::uint32_t start, std::uint32_t& offset,
-                         std::uint8_t& dictCode);
+                         std::uint8_t& dictCode, std::uint16_t* status = nullptr);
 
 struct Block {
   std::uint32_t offset = 0;
