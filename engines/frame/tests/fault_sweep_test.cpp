@@ -230,25 +230,33 @@ TEST_P(Sweep, ExtractionLeavesTheOldFileOrTheWholeNewOne) {
   o.out = out;
   o.masks = {"a.txt"};
   auto extract = [&] { return zktest::Extract(E(), archive_, o); };
-  for (const auto& [fault, faultName] : kFaults) {
-    for (int k = 1; k <= kMaxCalls; ++k) {
-      SCOPED_TRACE(testing::Message() << faultName << " " << k);
-      fs::remove_all(out);
-      fs::create_directories(out);
-      zktest::WriteFile(out / "a.txt", old);
-      platform::ArmFault(fault, k);
-      ArchiveStatus st = extract();
-      bool reached = !platform::FaultArmed(fault);
-      platform::ClearFaults();
-      if (!reached) {
-        EXPECT_EQ(st, 0);
-        EXPECT_TRUE(zktest::ReadFile(out / "a.txt") == fresh);
-        break;
+  // An old file to replace, and none: then no part of the new one may stay under its name.
+  for (bool replacing : {true, false}) {
+    for (const auto& [fault, faultName] : kFaults) {
+      for (int k = 1; k <= kMaxCalls; ++k) {
+        SCOPED_TRACE(testing::Message() << faultName << " " << k << (replacing ? " replacing" : " new"));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        if (replacing) zktest::WriteFile(out / "a.txt", old);
+        platform::ArmFault(fault, k);
+        ArchiveStatus st = extract();
+        bool reached = !platform::FaultArmed(fault);
+        platform::ClearFaults();
+        if (!reached) {
+          EXPECT_EQ(st, 0);
+          EXPECT_TRUE(zktest::ReadFile(out / "a.txt") == fresh);
+          break;
+        }
+        // A failure after the file came out whole (reading on behind it) may leave the new one.
+        if (!replacing && !fs::exists(out / "a.txt")) {
+          EXPECT_NE(st, 0);
+          EXPECT_TRUE(Contents(out).empty());
+          continue;
+        }
+        Bytes now = zktest::ReadFile(out / "a.txt");
+        EXPECT_TRUE((replacing && now == old) || now == fresh) << "status " << st;
+        EXPECT_EQ(Contents(out), std::vector<std::string>{"a.txt"});
       }
-      // A failure after the file came out whole (reading on behind it) may leave the new one.
-      Bytes now = zktest::ReadFile(out / "a.txt");
-      EXPECT_TRUE(now == old || now == fresh) << "status " << st;
-      EXPECT_EQ(Contents(out), std::vector<std::string>{"a.txt"});
     }
   }
 }
