@@ -15,7 +15,7 @@ class CKvxArchiveDragSource : public CKvxDataSource {
   // Forgets the contents and the offered format; the copies stay in the temporary list.
   void Clear();
   // The contents to offer: CF_HDROP of the temporary folder with the name part of each drop
-  // name, offered for delayed rendering.
+  // name, offered for delayed rendering (none when a path is too long for the block).
   void FillCommon(LPCSTR archive, LPCSTR folder, const CStringArray& entries, const CStringArray& dropNames);
   BOOL OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medium) override;
 
@@ -31,9 +31,6 @@ class CKvxArchiveDragSource : public CKvxDataSource {
     if (flags & 2) ::OleSetClipboard(nullptr);
     return result;
   }
-  // A CF_HDROP block of 21 + 260 bytes per path (ANSI names one after another); null when the
-  // memory cannot be had.
-  static HGLOBAL BuildDropBlock(const CStringArray& paths);
 
   HGLOBAL m_hDropBlock;
   BOOL m_bRendered;

@@ -3,8 +3,6 @@
 
 #include <shellapi.h>
 
-#include <cstring>
-
 #include "KvxFunctions.h"
 #include "TvoUtil.h"
 
@@ -24,28 +22,6 @@ void CKvxArchiveDragSource::Clear() {
   m_bRendered = FALSE;
 }
 
-HGLOBAL CKvxArchiveDragSource::BuildDropBlock(const CStringArray& paths) {
-  const SIZE_T size = static_cast<SIZE_T>(paths.GetSize()) * 260 + 21;
-  HGLOBAL block = ::GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, size);
-  if (!block) return nullptr;
-  auto* bytes = static_cast<BYTE*>(::GlobalLock(block));
-  if (!bytes) {
-    ::GlobalFree(block);
-    return nullptr;
-  }
-  auto* header = reinterpret_cast<DROPFILES*>(bytes);
-  header->pFiles = sizeof(DROPFILES);
-  header->fWide = FALSE;
-  SIZE_T at = sizeof(DROPFILES);
-  for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
-    const SIZE_T n = std::min<SIZE_T>(static_cast<SIZE_T>(paths[i].GetLength()), 259);
-    std::memcpy(bytes + at, static_cast<LPCSTR>(paths[i]), n);
-    at += n + 1;
-  }
-  ::GlobalUnlock(block);
-  return block;
-}
-
 void CKvxArchiveDragSource::FillCommon(LPCSTR archive, LPCSTR folder, const CStringArray& entries,
                                        const CStringArray& dropNames) {
   Clear();
@@ -60,7 +36,7 @@ void CKvxArchiveDragSource::FillCommon(LPCSTR archive, LPCSTR folder, const CStr
     paths.Add(path);
     m_copies.Add(path, m_bWipe);
   }
-  m_hDropBlock = BuildDropBlock(paths);
+  m_hDropBlock = BuildDropFiles(paths);
   DelayRenderData(CF_HDROP);
 }
 

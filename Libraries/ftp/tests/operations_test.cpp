@@ -424,7 +424,7 @@ TEST_F(PortixOperations, DroppedAndPastedFilesAreUploaded) {
   CPortixDragSource drag;
   {
     COleDataSource source;
-    source.CacheGlobalData(CF_HDROP, CKvxArchiveDragSource::BuildDropBlock(paths));
+    source.CacheGlobalData(CF_HDROP, CKvxDataSource::BuildDropFiles(paths));
     COleDataObject data;
     data.Attach(source.GetDataObject(), FALSE);
     ASSERT_TRUE(drag.Drop(&data, &client, "\\ablage", 0)) << Boxes(robot);
@@ -436,7 +436,7 @@ TEST_F(PortixOperations, DroppedAndPastedFilesAreUploaded) {
   {
     // No names: nothing to upload, and no success.
     COleDataSource source;
-    source.CacheGlobalData(CF_HDROP, CKvxArchiveDragSource::BuildDropBlock(CStringArray()));
+    source.CacheGlobalData(CF_HDROP, CKvxDataSource::BuildDropFiles(CStringArray()));
     COleDataObject data;
     data.Attach(source.GetDataObject(), FALSE);
     EXPECT_FALSE(drag.Drop(&data, &client, "/ablage", 0));
@@ -447,7 +447,7 @@ TEST_F(PortixOperations, DroppedAndPastedFilesAreUploaded) {
   ASSERT_TRUE(client.SetWorkingDirectory("/"));
   ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));  // the clipboard's
   COleDataSource clip;
-  clip.CacheGlobalData(CF_HDROP, CKvxArchiveDragSource::BuildDropBlock(paths));
+  clip.CacheGlobalData(CF_HDROP, CKvxDataSource::BuildDropFiles(paths));
   ASSERT_TRUE(clip.SetClipboard());
   ASSERT_TRUE(drag.Paste(&client, CPortixDragSource::kMove)) << Boxes(robot);
   EXPECT_EQ(Text(Root() / "eins.bin"), Binary(30000));

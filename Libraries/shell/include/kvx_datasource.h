@@ -27,7 +27,9 @@ class CKvxDataSource : public COleDataSource {
   // effect, FALSE when cancelled.
   static BOOL ShowDropMenu(CWnd* window, DROPEFFECT* effect, DROPEFFECT allowed, POINT point);
 
-  // A CF_HDROP block of the paths (each at most 259 characters); null when it cannot be made.
+  // A CF_HDROP block of the paths (ANSI, each at most 259 characters) of 21 + 260 bytes a path
+  // (22 for no path: the closing NUL doubled); null when a path is longer (cut, it would name
+  // another file) or memory runs out.
   static HGLOBAL BuildDropFiles(const CStringArray& list);
   // A "Shell IDList Array" block of the paths; null when the first path is no shell item or
   // memory runs out.
