@@ -19,8 +19,8 @@ class CKvxArchiveDragSource : public CKvxDataSource {
   void FillCommon(LPCSTR archive, LPCSTR folder, const CStringArray& entries, const CStringArray& dropNames);
   BOOL OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medium) override;
 
-  // The CF_HDROP paths of a data object (at most 260 characters each): FALSE when it offers none
-  // or no usable name (nothing to add, and no success to report).
+  // The CF_HDROP paths of a data object (ReadDropFiles): FALSE when it offers none or no usable
+  // name (nothing to add, and no success to report).
   static BOOL ReadDroppedFiles(COleDataObject* data, CStringArray& paths);
   // The clipboard's data object handed to drop; a move (flag 2) empties the clipboard after.
   template <class Drop>

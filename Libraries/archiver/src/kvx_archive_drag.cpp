@@ -1,8 +1,6 @@
 // The drag source of archive views: delayed CF_HDROP of temporary copies.
 #include "KvxArchiveDragSource.h"
 
-#include <shellapi.h>
-
 #include "KvxFunctions.h"
 #include "TvoUtil.h"
 
@@ -65,14 +63,7 @@ BOOL CKvxArchiveDragSource::ReadDroppedFiles(COleDataObject* data, CStringArray&
   if (!data || !data->IsDataAvailable(CF_HDROP)) return FALSE;
   HGLOBAL block = data->GetGlobalData(CF_HDROP);
   if (!block) return FALSE;
-  if (auto* drop = static_cast<HDROP>(::GlobalLock(block))) {
-    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-      char path[261] = {};
-      if (::DragQueryFileA(drop, i, path, sizeof path) > 0) paths.Add(path);
-    }
-    ::GlobalUnlock(block);
-  }
+  ReadDropFiles(block, paths);
   ::GlobalFree(block);
   return paths.GetSize() > 0;
 }

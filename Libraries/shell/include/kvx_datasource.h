@@ -31,6 +31,12 @@ class CKvxDataSource : public COleDataSource {
   // (22 for no path: the closing NUL doubled); null when a path is longer (cut, it would name
   // another file) or memory runs out.
   static HGLOBAL BuildDropFiles(const CStringArray& list);
+  // The names of a CF_HDROP block, read only inside its GlobalSize (the block may come from any
+  // program): ANSI names, or wide names in the ANSI code page. A name without its NUL before the
+  // block's end ends the list; a name that does not fit MAX_PATH or the code page is left out.
+  static void ReadDropFiles(HGLOBAL block, CStringArray& names);
+  // The same from the bytes of such a block.
+  static void ReadDropFiles(const void* block, SIZE_T size, CStringArray& names);
   // A "Shell IDList Array" block of the paths; null when the first path is no shell item or
   // memory runs out.
   static HGLOBAL BuildIDListArray(const CStringArray& list);

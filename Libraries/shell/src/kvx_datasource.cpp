@@ -4,6 +4,8 @@
 #include <shlobj.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,33 +63,79 @@ BOOL DropOnShellTarget(LPDATAOBJECT data, LPCSTR targetFolder, DROPEFFECT effect
   return done;
 }
 
-// The names of a "FileNameMap" (ANSI) or "FileNameMapW" block, NUL-separated, ended by an
-// empty name; at most `limit` names are read and none past the block's end.
-std::vector<CString> ReadNameMap(HGLOBAL block, BOOL wide, size_t limit) {
+// A wide name of `units` UTF-16 units (unaligned) in the ANSI code page; empty when it does not
+// fit MAX_PATH or has a character the code page lacks (the stand-in would name another file).
+CString AnsiName(const BYTE* at, SIZE_T units) {
+  if (units > MAX_PATH - 1) return CString();  // each unit gives at least one byte
+  std::wstring wide(units, L'\0');
+  std::memcpy(wide.data(), at, units * 2);
+  char ansi[MAX_PATH] = {0};
+  BOOL lossy = FALSE;
+  // The UTF-8 code page loses nothing and takes no such flag.
+  const int n = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(units), ansi, MAX_PATH - 1, nullptr,
+                                      ::GetACP() == CP_UTF8 ? nullptr : &lossy);
+  if (n <= 0 || lossy) return CString();
+  return CString(ansi, n);
+}
+
+// The names of a list of NUL-ended names (ANSI, or UTF-16 when wide) that an empty name ends,
+// inside `size` bytes and at most `limit` of them. A name without its NUL before the end is not
+// read; an empty string stands for a name that does not fit MAX_PATH (so that names read from
+// parallel lists stay in step).
+std::vector<CString> ReadNameList(const BYTE* bytes, SIZE_T size, BOOL wide, size_t limit) {
   std::vector<CString> names;
-  if (!block) return names;
-  const SIZE_T size = ::GlobalSize(block);
-  const char* bytes = static_cast<const char*>(::GlobalLock(block));
-  if (!bytes) return names;
-  SIZE_T at = 0;
   const SIZE_T unit = wide ? 2 : 1;
+  auto isNul = [&](SIZE_T i) { return bytes[i] == 0 && (!wide || bytes[i + 1] == 0); };
+  SIZE_T at = 0;
   while (names.size() < limit && at + unit <= size) {
     SIZE_T end = at;
-    auto isNul = [&](SIZE_T i) { return wide ? (bytes[i] == 0 && bytes[i + 1] == 0) : bytes[i] == 0; };
     while (end + unit <= size && !isNul(end)) end += unit;
     if (end == at || end + unit > size) break;  // the list's end, or a name without its NUL
-    if (wide) {
-      std::wstring w(reinterpret_cast<const wchar_t*>(bytes + at), (end - at) / 2);
-      char ansi[MAX_PATH] = {0};
-      ::WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, ansi, MAX_PATH - 1, nullptr, nullptr);
-      names.emplace_back(ansi);
-    } else {
-      names.emplace_back(CString(bytes + at, static_cast<int>(end - at)));
-    }
+    if (wide)
+      names.push_back(AnsiName(bytes + at, (end - at) / 2));
+    else
+      names.push_back(end - at > MAX_PATH - 1 ? CString()
+                                              : CString(reinterpret_cast<const char*>(bytes + at), int(end - at)));
     at = end + unit;
   }
+  return names;
+}
+
+// The names of the bytes of a CF_HDROP block as ReadNameList gives them; none when the head
+// does not fit or the list does not start inside the block behind it.
+std::vector<CString> DropNames(const BYTE* bytes, SIZE_T size) {
+  if (!bytes || size < sizeof(DROPFILES)) return {};
+  DROPFILES head;
+  std::memcpy(&head, bytes, sizeof head);
+  if (head.pFiles < sizeof(DROPFILES) || head.pFiles >= size) return {};
+  return ReadNameList(bytes + head.pFiles, size - head.pFiles, head.fWide, SIZE_MAX);
+}
+
+std::vector<CString> DropNames(HGLOBAL block) {
+  if (!block) return {};
+  const SIZE_T size = ::GlobalSize(block);
+  const auto* bytes = static_cast<const BYTE*>(::GlobalLock(block));
+  if (!bytes) return {};
+  std::vector<CString> names = DropNames(bytes, size);
   ::GlobalUnlock(block);
   return names;
+}
+
+// The names of a "FileNameMap" (ANSI) or "FileNameMapW" block, at most `limit`.
+std::vector<CString> ReadNameMap(HGLOBAL block, BOOL wide, size_t limit) {
+  if (!block) return {};
+  const SIZE_T size = ::GlobalSize(block);
+  const auto* bytes = static_cast<const BYTE*>(::GlobalLock(block));
+  if (!bytes) return {};
+  std::vector<CString> names = ReadNameList(bytes, size, wide, limit);
+  ::GlobalUnlock(block);
+  return names;
+}
+
+void Usable(const std::vector<CString>& listed, CStringArray& names) {
+  names.RemoveAll();
+  for (const CString& name : listed)
+    if (!name.IsEmpty()) names.Add(name);
 }
 
 // The paths one after another, each ended by NUL, in a zeroed and locked block of 261 bytes
@@ -150,6 +198,12 @@ HGLOBAL CKvxDataSource::BuildDropFiles(const CStringArray& list) {
   }
   ::GlobalUnlock(block);
   return block;
+}
+
+void CKvxDataSource::ReadDropFiles(HGLOBAL block, CStringArray& names) { Usable(DropNames(block), names); }
+
+void CKvxDataSource::ReadDropFiles(const void* block, SIZE_T size, CStringArray& names) {
+  Usable(DropNames(static_cast<const BYTE*>(block), size), names);
 }
 
 HGLOBAL CKvxDataSource::BuildIDListArray(const CStringArray& list) {
@@ -238,12 +292,11 @@ BOOL CKvxDataSource::Drop(COleDataObject* data, LPCSTR targetFolder, DROPEFFECT 
   HGLOBAL map = data->GetGlobalData(m_cfFileNameMap);
   HGLOBAL mapW = map ? nullptr : data->GetGlobalData(m_cfFileNameMapW);
   BOOL result = FALSE;
-  const UINT count = drop ? ::DragQueryFileA(static_cast<HDROP>(drop), 0xFFFFFFFF, nullptr, 0) : 0;
+  // The dropped names in their places (a name left out is empty), for the map to follow them.
+  const std::vector<CString> listed = DropNames(drop);
   std::vector<CString> files;
-  for (UINT i = 0; i < count; ++i) {
-    char path[MAX_PATH] = {0};
-    if (::DragQueryFileA(static_cast<HDROP>(drop), i, path, MAX_PATH)) files.emplace_back(path);
-  }
+  for (const CString& name : listed)
+    if (!name.IsEmpty()) files.push_back(name);
   if (effect & DROPEFFECT_LINK) {
     for (const CString& file : files) {
       CKvxPath name(TvoPathFindFileName(file));
@@ -259,10 +312,15 @@ BOOL CKvxDataSource::Drop(COleDataObject* data, LPCSTR targetFolder, DROPEFFECT 
   } else if (!files.empty()) {
     // Copy or move through the manager, which posts its own change notifications. Only the
     // name part of a mapped target is used by the run.
+    // A map with a name left out is not used: the files keep their own names.
+    const std::vector<CString> mapped =
+        map ? ReadNameMap(map, FALSE, listed.size()) : ReadNameMap(mapW, TRUE, listed.size());
     std::vector<CString> targets;
-    for (const CString& name : map ? ReadNameMap(map, FALSE, files.size()) : ReadNameMap(mapW, TRUE, files.size())) {
+    const bool whole = std::none_of(mapped.begin(), mapped.end(), [](const CString& n) { return n.IsEmpty(); });
+    for (size_t i = 0; whole && i < mapped.size(); ++i) {
+      if (listed[i].IsEmpty()) continue;
       CKvxPath target(targetFolder);
-      target.Append(name);
+      target.Append(mapped[i]);
       targets.push_back(target);
     }
     LPSTR sources = PackedBlock(files, files.size());

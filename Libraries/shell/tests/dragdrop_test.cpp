@@ -13,6 +13,7 @@
 #include "kvx_dropsource.h"
 #include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
+#include "zk_guard_page.h"
 #include "zk_test.h"
 
 BOOL KvxAttachLibrary(HINSTANCE instance);
@@ -93,6 +94,90 @@ TEST(DropFiles, BlockLayoutAndPathsReadBackByTheShell) {
 TEST(DropFiles, APathTooLongForItsSlotIsRefusedNotCut) {
   CStringArray list;
   EXPECT_EQ(CKvxDataSource::BuildDropFiles(List(list, {"C:\\a.txt", "C:\\" + std::string(257, 'b')})), nullptr);
+}
+
+// ---- Reading CF_HDROP from outside
+
+// A DROPFILES head with the list at `files`.
+std::string Head(DWORD files, BOOL wide) {
+  DROPFILES head = {};
+  head.pFiles = files;
+  head.fWide = wide;
+  return std::string(reinterpret_cast<const char*>(&head), sizeof head);
+}
+
+// UTF-16 units of a name, each ended by NUL; a trailing empty name closes the list.
+std::string Wide(std::initializer_list<std::wstring> names) {
+  std::string bytes;
+  for (const std::wstring& name : names) {
+    for (wchar_t c : name) bytes += std::string{char(c & 0xFF), char(c >> 8)};
+    bytes += std::string(2, '\0');
+  }
+  return bytes;
+}
+
+std::vector<std::string> Names(const CStringArray& names) {
+  std::vector<std::string> out;
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) out.emplace_back(static_cast<LPCSTR>(names[i]));
+  return out;
+}
+
+// Blocks as any program may hand them over: the names that can be used, and no read past the
+// block's end (it is placed at the end of a page followed by one that cannot be read), nor by
+// its handle.
+TEST(DropFiles, ReadInsideTheBlockWhateverItHolds) {
+  using namespace std::string_literals;
+  const std::string n259 = "C:\\" + std::string(256, 'n'), n260 = n259 + "x", n300 = "C:\\" + std::string(297, 'l');
+  const std::wstring w259(n259.begin(), n259.end()), w260(n260.begin(), n260.end());
+  const struct {
+    const char* what;
+    std::string block;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"ANSI list", Head(20, FALSE) + "C:\\a.txt\0D:\\Daten\\b\0\0"s, {"C:\\a.txt", "D:\\Daten\\b"}},
+      {"wide list", Head(20, TRUE) + Wide({L"C:\\\u00e4.txt", L"D:\\b", L""}), {"C:\\\xe4.txt", "D:\\b"}},
+      {"wide list at an odd offset", Head(21, TRUE) + "?"s + Wide({L"C:\\w", L""}), {"C:\\w"}},
+      {"wide name outside the code page", Head(20, TRUE) + Wide({L"C:\\\u4e2d", L"C:\\ok", L""}), {"C:\\ok"}},
+      {"list further on", Head(24, FALSE) + "...."s + "C:\\x\0\0"s, {"C:\\x"}},
+      {"empty list", Head(20, FALSE) + "\0\0"s, {}},
+      {"empty list of one NUL", Head(20, FALSE) + "\0"s, {}},
+      {"no closing NUL", Head(20, FALSE) + "C:\\a.txt\0"s, {"C:\\a.txt"}},
+      {"last name without its NUL", Head(20, FALSE) + "C:\\a.txt\0C:\\b.txt"s, {"C:\\a.txt"}},
+      {"wide name without its NUL", Head(20, TRUE) + Wide({L"C:\\a"}) + "C\0:"s, {"C:\\a"}},
+      {"wide list ending in half a unit", Head(20, TRUE) + Wide({L"C:\\a"}) + "C"s, {"C:\\a"}},
+      {"list at the block's end", Head(20, FALSE), {}},
+      {"list past the end", Head(4096, FALSE) + "C:\\a\0\0"s, {}},
+      {"list inside the head", Head(4, FALSE) + "C:\\a\0\0"s, {}},
+      {"head larger than the block", Head(20, FALSE).substr(0, 19), {}},
+      {"0 bytes", "", {}},
+      {"names of 259, 260 and 300 characters", Head(20, FALSE) + n259 + '\0' + n260 + '\0' + n300 + '\0' + "C:\\b\0\0"s,
+       {n259, "C:\\b"}},
+      {"wide names of 259 and 260 characters", Head(20, TRUE) + Wide({w259, w260, L"C:\\b", L""}), {n259, "C:\\b"}},
+  };
+  zktest::GuardedPages pages(1);
+  ASSERT_TRUE(pages.ok());
+  for (const auto& c : cases) {
+    ASSERT_LE(c.block.size(), pages.PageSize()) << c.what;
+    unsigned char* at = pages.End() - c.block.size();
+    std::memcpy(at, c.block.data(), c.block.size());
+    CStringArray names;
+    names.Add("vorher");
+    CKvxDataSource::ReadDropFiles(at, c.block.size(), names);
+    EXPECT_EQ(Names(names), c.names) << c.what;
+
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, c.block.size());
+    ASSERT_NE(block, nullptr) << c.what;
+    if (!c.block.empty()) {
+      std::memcpy(::GlobalLock(block), c.block.data(), c.block.size());
+      ::GlobalUnlock(block);
+    }
+    CKvxDataSource::ReadDropFiles(block, names);
+    EXPECT_EQ(Names(names), c.names) << c.what << " (handle)";
+    ::GlobalFree(block);
+  }
+  CStringArray names;
+  CKvxDataSource::ReadDropFiles(HGLOBAL(nullptr), names);
+  EXPECT_EQ(names.GetSize(), 0);
 }
 
 // ---- The data object the source offers
@@ -393,6 +478,43 @@ TEST(Drop, FilesAreCopiedOrMovedUnderTheirOwnOrTheirMappedNames) {
     if (c.renameExisting) {
       EXPECT_EQ(ReadAll(target + "\\eins.txt"), "alt");
     }
+    main.Changed();
+  }
+}
+
+// A name left out of the dropped list takes its mapped name with it; a map with a name left out
+// is not used.
+TEST(Drop, MappedNamesFollowTheDroppedNamesThatAreUsed) {
+  ASSERT_TRUE(KvxAttachLibrary(::GetModuleHandleA(nullptr)));
+  OleInit ole;
+  MainWindow main;
+  const std::string tooLong = "C:\\" + std::string(257, 'z');
+  const struct {
+    std::vector<std::string> map;
+    const char* arrived;
+  } cases[] = {
+      {{"nie.txt", "Kopie von eins.txt"}, "Kopie von eins.txt"},
+      {{std::string(300, 'k'), "Kopie von eins.txt"}, "eins.txt"},
+  };
+  for (const auto& c : cases) {
+    zktest::TempDir dir;
+    const std::string target = Join(dir, "Ziel");
+    ::CreateDirectoryA(target.c_str(), nullptr);
+    const std::string a = Join(dir, "eins.txt");
+    Write(a, "erste");
+    const std::string list = Head(20, FALSE) + tooLong + '\0' + a + '\0' + '\0';
+    HGLOBAL drop = ::GlobalAlloc(GMEM_MOVEABLE, list.size());
+    std::memcpy(::GlobalLock(drop), list.data(), list.size());
+    ::GlobalUnlock(drop);
+    CKvxDataSource offered;
+    offered.CacheGlobalData(CF_HDROP, drop);
+    offered.CacheGlobalData(offered.m_cfFileNameMap, NameMap(c.map, false));
+    COleDataObject object;
+    object.Attach(offered.GetDataObject(), FALSE);
+    CKvxDataSource source;
+    EXPECT_TRUE(source.Drop(&object, target.c_str(), DROPEFFECT_COPY)) << c.arrived;
+    EXPECT_EQ(ReadAll(target + "\\" + c.arrived), "erste") << c.arrived;
+    EXPECT_FALSE(Exists(target + "\\nie.txt"));
     main.Changed();
   }
 }
