@@ -7,6 +7,7 @@
 #include "kvx_datasource.h"
 #include "ctl_test_util.h"
 #include "ui_harness.h"
+#include "zk_unusable_drops.h"
 
 namespace {
 
@@ -143,17 +144,9 @@ TEST_F(Kmp3Drag, DroppedAndPastedFilesAreAdded) {
     EXPECT_EQ(ctltest::RunPeer(std::string("unzip -p liste.zip ") + c.entry, dir.path(), &text), 0) << c.entry;
     EXPECT_EQ(text, std::string(c.file[0] == 'd' ? "delta\n" : "echo\n")) << c.entry;
   }
-  CKvxDataSource other;
-  other.CacheGlobalData(CF_TEXT, ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4));
-  COleDataObject none;
-  none.Attach(other.GetDataObject(), FALSE);
   CKmp3ArchivDragSource target;
-  EXPECT_FALSE(target.Drop(&none, &client, "", 0));
-  CKvxDataSource empty;
-  empty.SetFileList(CStringArray());
-  COleDataObject nothing;
-  nothing.Attach(empty.GetDataObject(), FALSE);
-  EXPECT_FALSE(target.Drop(&nothing, &client, "", 0));
+  zktest::ForEachUnusableDrop(
+      [&](COleDataObject* data, const char* what) { EXPECT_FALSE(target.Drop(data, &client, "", 0)) << what; });
   EXPECT_FALSE(target.Paste(nullptr, 0));
   ::RegDeleteTreeA(HKEY_CURRENT_USER, KMP3_SETTINGS_KEY);
 }

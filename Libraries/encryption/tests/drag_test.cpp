@@ -10,6 +10,7 @@
 #include "ctl_test_util.h"
 #include "ui_harness.h"
 #include "vlr_test_util.h"
+#include "zk_unusable_drops.h"
 
 #include <shlobj.h>
 
@@ -166,17 +167,9 @@ TEST_F(VlrDrag, DroppedAndPastedFilesAreEncrypted) {
   EXPECT_EQ(Contents(), (Entries{{"a.txt", a}, {"b.txt", b}, {"c.txt", "neu c"}, {"d.txt", "neu d"}}));
 
   // Nothing usable on the data object: no success.
-  CKvxDataSource other;
-  other.CacheGlobalData(CF_TEXT, ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4));
-  COleDataObject none;
-  none.Attach(other.GetDataObject(), FALSE);
   CVlrArchivDragSource target;
-  EXPECT_FALSE(target.Drop(&none, &client, "", 0));
-  CKvxDataSource empty;
-  empty.SetFileList(CStringArray());
-  COleDataObject nothing;
-  nothing.Attach(empty.GetDataObject(), FALSE);
-  EXPECT_FALSE(target.Drop(&nothing, &client, "", 0));
+  zktest::ForEachUnusableDrop(
+      [&](COleDataObject* data, const char* what) { EXPECT_FALSE(target.Drop(data, &client, "", 0)) << what; });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
 #include "ui_harness.h"
+#include "zk_unusable_drops.h"
 
 BOOL KvxAttachLibrary(HINSTANCE instance);
 
@@ -433,14 +434,9 @@ TEST_F(PortixOperations, DroppedAndPastedFilesAreUploaded) {
   EXPECT_EQ(Text(Root() / "ablage" / "zwei.txt"), "zwei\n");
   EXPECT_TRUE(fs::exists(local / "eins.bin"));
   EXPECT_EQ(host.Take(), (std::vector<Posted>{{KVX_LOCATION_FTP, "ftp://127.0.0.1/ablage"}}));
-  {
-    // No names: nothing to upload, and no success.
-    COleDataSource source;
-    source.CacheGlobalData(CF_HDROP, CKvxDataSource::BuildDropFiles(CStringArray()));
-    COleDataObject data;
-    data.Attach(source.GetDataObject(), FALSE);
-    EXPECT_FALSE(drag.Drop(&data, &client, "/ablage", 0));
-  }
+  // No usable names: nothing to upload, and no success.
+  zktest::ForEachUnusableDrop(
+      [&](COleDataObject* data, const char* what) { EXPECT_FALSE(drag.Drop(data, &client, "/ablage", 0)) << what; });
 
   // Pasted with the move flag: into the client's current folder, the sources and the
   // clipboard emptied.
