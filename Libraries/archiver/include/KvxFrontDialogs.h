@@ -61,6 +61,10 @@ INT_PTR KvxShowSettingsSheet(Settings& settings, CWnd* parent, DWORD flags, int 
 void KvxAddFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, const CString& prefix, BOOL subfolders,
                        BOOL archiveOnly);
 
+// The sources of an archive made to move them: deleted (with wipe overwritten first) once the
+// archive's data are on the disk. They stay when an archive that is there cannot be flushed.
+void KvxDeleteArchivedSources(const CStringArray& sources, LPCSTR archive, BOOL wipe);
+
 // A size as the properties pages show it: the short form, then the grouped number of bytes in
 // brackets and "Bytes"; decimalComma as for TvoFormatFileSize.
 CString KvxSizeWithBytes(DWORD bytes, BOOL decimalComma);

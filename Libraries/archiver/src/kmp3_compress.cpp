@@ -129,12 +129,6 @@ void CreateFolderOf(LPCSTR path) {
   if (!folder.IsEmpty() && ::GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES) TvoCreateFolderPath(folder);
 }
 
-// The given files are deleted (not wiped) once the archive holds them.
-void DeleteSources(const CStringArray& files) {
-  CKvxTempFileList list;
-  for (INT_PTR i = 0; i < files.GetSize(); ++i) list.Add(files[i], FALSE);
-}
-
 // The names for the control and the base folder they count from.
 void Expand(const CStringArray& files, BOOL retainFolders, BOOL includeFolders, CStringArray& names,
             CString& baseFolder) {
@@ -214,7 +208,7 @@ BOOL CKmp3ArchivClient::RunCompressFor(CKmp3DlgWizSheet& wizard, HWND parent) {
     return TRUE;
   });
   if (!ok) return FALSE;
-  if (sheet->m_bMoveFiles) DeleteSources(sheet->m_files);
+  if (sheet->m_bMoveFiles) KvxDeleteArchivedSources(sheet->m_files, sheet->m_strArchivName, FALSE);
   return SettleCompressed(sheet->m_strArchivName, sheet->m_bSfx && sheet->m_nVolumeSize != 0);
 }
 
@@ -293,7 +287,7 @@ BOOL CKmp3ArchivClient::CompressWithOptions(const CompressRequest& job) {
     return TRUE;
   });
   if (!ok) return FALSE;
-  if (job.bMoveFiles) DeleteSources(job.files);
+  if (job.bMoveFiles) KvxDeleteArchivedSources(job.files, job.strArchivName, FALSE);
   return TRUE;
 }
 
@@ -496,6 +490,6 @@ BOOL CKmp3ArchivClient::CompressByDialog(const CStringArray& files, LPCSTR relat
     return TRUE;
   });
   if (!ok) return FALSE;
-  if (dlg.m_bDeleteOriginals) DeleteSources(files);
+  if (dlg.m_bDeleteOriginals) KvxDeleteArchivedSources(files, dlg.m_strArchiveName, FALSE);
   return SettleCompressed(dlg.m_strArchiveName, dlg.m_bSelfExtractor && g_kmp3Settings.m_nSfxVolumeSize != 0);
 }

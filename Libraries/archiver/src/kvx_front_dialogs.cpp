@@ -6,6 +6,7 @@
 #include "KvxFunctions.h"
 #include "KvxPath.h"
 #include "KvxResourceGuard.h"
+#include "KvxTempFileList.h"
 #include "TvoUtil.h"
 
 BOOL KvxFrontHelpOnControl(CWnd* dialog, HELPINFO* info) {
@@ -82,6 +83,22 @@ void KvxAddFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, const CS
     KvxAddFolderFiles(names, below, mask, joined(found.cFileName), subfolders, archiveOnly);
   } while (::FindNextFileA(find, &found));
   ::FindClose(find);
+}
+
+void KvxDeleteArchivedSources(const CStringArray& sources, LPCSTR archive, BOOL wipe) {
+  // A new archive is not flushed when it is made: the deleted sources must not be all that
+  // reaches the disk.
+  HANDLE h = ::CreateFileA(archive, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    const BOOL flushed = ::FlushFileBuffers(h);
+    ::CloseHandle(h);
+    if (!flushed) return;
+  } else if (::GetFileAttributesA(archive) != INVALID_FILE_ATTRIBUTES) {
+    return;
+  }
+  CKvxTempFileList list;
+  for (INT_PTR i = 0; i < sources.GetSize(); ++i) list.Add(sources[i], wipe);
 }
 
 CString KvxSizeWithBytes(DWORD bytes, BOOL decimalComma) {

@@ -529,10 +529,7 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
 
 BOOL CVlrArchivClient::AfterEncrypt(const CStringArray& sources, const CString& archive, BOOL deleteSources,
                                     BOOL volumes, int flags) {
-  if (deleteSources) {
-    CKvxTempFileList wiped;
-    for (INT_PTR i = 0; i < sources.GetSize(); ++i) wiped.Add(sources[i], TRUE);
-  }
+  if (deleteSources) KvxDeleteArchivedSources(sources, archive, TRUE);
   m_strEncryptFolder = WithoutNamePart(archive);
   if (volumes) {
     m_bVolumes = TRUE;

@@ -125,7 +125,9 @@ bool FileReplacement::Commit() {
     return false;
   }
   bool ok = true;
-  if (kind_ != ReplaceKind::File && IsOpenHandle(handle_)) ok = win::FlushFileBuffers(handle_) != 0;
+  // A rewritten archive reaches the disk before it takes the old one's place. A new one
+  // replaces nothing; a caller that deletes its sources flushes it first.
+  if (kind_ == ReplaceKind::Archive && IsOpenHandle(handle_)) ok = win::FlushFileBuffers(handle_) != 0;
   Close();
   if (!ok) {
     Discard();
