@@ -27,14 +27,18 @@ void CKvxArchiveDragSource::FillCommon(LPCSTR archive, LPCSTR folder, const CStr
   m_strFolder = folder ? folder : "";
   m_entries.Copy(entries);
   CStringArray paths;
-  for (INT_PTR i = 0; i < dropNames.GetSize(); ++i) {
+  BOOL fits = TRUE;
+  for (INT_PTR i = 0; fits && i < dropNames.GetSize(); ++i) {
     char path[kTvoMaxPath + 1] = {};
     lstrcpynA(path, m_copies.GetFolder(), sizeof path);
-    TvoPathAppend(path, TvoPathFindFileName(dropNames[i]));
+    fits = TvoPathAppend(path, TvoPathFindFileName(dropNames[i]));
     paths.Add(path);
-    m_copies.Add(path, m_bWipe);
   }
-  m_hDropBlock = BuildDropFiles(paths);
+  // A name too long beside the folder offers nothing (its path would be the folder itself).
+  if (fits) {
+    for (INT_PTR i = 0; i < paths.GetSize(); ++i) m_copies.Add(paths[i], m_bWipe);
+    m_hDropBlock = BuildDropFiles(paths);
+  }
   DelayRenderData(CF_HDROP);
 }
 

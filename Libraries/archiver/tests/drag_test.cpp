@@ -85,6 +85,29 @@ TEST_F(Kmp3Drag, ExtractedOnceWhenTheTargetAsks) {
   EXPECT_FALSE(fs::exists(copy));
 }
 
+// A name too long to go beside the temporary folder offers nothing (its path would be the
+// folder itself): no copy listed, nothing handed out or extracted.
+TEST_F(Kmp3Drag, ANameTooLongBesideTheTemporaryFolderOffersNothing) {
+  const std::string copies = (dir.path() / "copies").string();
+  ASSERT_LT(copies.size(), 250u);
+  for (const size_t path : {259u, 260u}) {  // folder, backslash and name
+    CStringArray names;
+    names.Add("a.txt");
+    names.Add(("docs\\" + std::string(path - copies.size() - 1, 'x')).c_str());
+    CWordArray folders;
+    folders.Add(0);
+    folders.Add(0);
+    const INT_PTR listed = CKmp3ArchivDragSource::Copies().GetCount();
+    CKmp3ArchivDragSource source;
+    source.Fill(archive.c_str(), "", names, folders);
+    EXPECT_EQ(CKmp3ArchivDragSource::Copies().GetCount(), listed + (path == 259 ? 2 : 0)) << path;
+    if (path == 260) {
+      EXPECT_TRUE(Request(source).empty());
+      EXPECT_FALSE(fs::exists(dir.path() / "copies" / "a.txt"));
+    }
+  }
+}
+
 // Dropped and pasted files go in through the compress dialog; a move presets its deletion of
 // the originals, and a paste that moves empties the clipboard. No file offered or an empty list:
 // no success.
