@@ -19,7 +19,8 @@ function(zk_sfxpack)
   set(src
     "${PROJECT_SOURCE_DIR}/encryption/box/tools/sfxpack.cpp"
     "${PROJECT_SOURCE_DIR}/engines/lha/src/lha_codec.cpp"
-    "${PROJECT_SOURCE_DIR}/engines/frame/src/checksum.cpp")
+    "${PROJECT_SOURCE_DIR}/engines/frame/src/checksum.cpp"
+    "${PROJECT_SOURCE_DIR}/engines/frame/src/zk_crc32.cpp")
   add_custom_command(OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/tools"
     COMMAND "${ZK_HOST_CXX}" -std=c++20 -O2 -Wall -Wextra
@@ -46,7 +47,8 @@ function(zk_sfx_head name)
   get_property(pack GLOBAL PROPERTY ZK_SFXPACK)
   set(head "${PROJECT_SOURCE_DIR}/platform/sfxhead")
   set(sources ${H_SOURCES} "${head}/head_main.cpp" "${head}/head_memory.cpp"
-      "${PROJECT_SOURCE_DIR}/engines/frame/src/checksum.cpp")
+      "${PROJECT_SOURCE_DIR}/engines/frame/src/checksum.cpp"
+      "${PROJECT_SOURCE_DIR}/engines/frame/src/zk_crc32.cpp")
   set(includes ${H_INCLUDES} "${head}" "${PROJECT_SOURCE_DIR}/encryption/box/include"
       "${PROJECT_SOURCE_DIR}/engines/frame/include" "${PROJECT_SOURCE_DIR}/platform/include")
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.objects")
@@ -64,7 +66,7 @@ function(zk_sfx_head name)
   # Lists travel to the script with "|" between their items.
   string(REPLACE ";" "|" s "${sources}")
   string(REPLACE ";" "|" i "${includes}")
-  string(REPLACE ";" "|" f "${ZK_HEAD_FLAGS}")
+  string(REPLACE ";" "|" f "${ZK_HEAD_FLAGS};-DZK_CRC_SMALL")
   add_custom_command(OUTPUT "${out}" "${pak}"
     COMMAND ${CMAKE_COMMAND} "-DOUT=${raw}" "-DWORK=${work}" "-DCXX=${ZK_I686_CXX}"
             "-DCC=${ZK_I686_CC}" "-DWINDRES=${ZK_I686_WINDRES}" "-DSOURCES=${s}" "-DINCLUDES=${i}"

@@ -1,4 +1,5 @@
 #include "ace_codec.h"
+#include "zk_crc32.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,18 +7,6 @@
 namespace ace {
 
 namespace {
-
-struct CrcTable {
-  std::uint32_t v[256];
-  CrcTable() {
-    for (std::uint32_t i = 0; i < 256; i++) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      v[i] = c;
-    }
-  }
-};
-const CrcTable kCrc;
 
 void SortWidthRange(std::uint8_t* w, std::uint16_t* s, int left, int right) {
   for (;;) {
@@ -58,9 +47,7 @@ void SortWidthRange(std::uint8_t* w, std::uint16_t* s, int left, int right) {
 }  // namespace
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t length) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < length; i++) crc = (crc >> 8) ^ kCrc.v[(crc ^ p[i]) & 0xFF];
-  return crc;
+  return zkcrc::Update(crc, data, length);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -932,6 +932,19 @@ TEST_F(Frame, Crc32MatchesZlib) {
     c = frame::UpdateCrc32(c, data.data() + 100, data.size() - 100);
     EXPECT_EQ(c ^ 0xFFFFFFFFu, ours);
   }
+  // Every length around the wide steps' sizes (16 and 64 bytes), at every alignment, and a
+  // register that is not the start value.
+  const auto data = zktest::RandomBytes(1 << 20, 9);
+  for (std::size_t offset = 0; offset < 4; ++offset) {
+    for (std::size_t n = 0; n <= 300; ++n) {
+      const auto* p = data.data() + offset;
+      const std::uint32_t want = static_cast<std::uint32_t>(crc32(0x5A5A5A5Au, p, static_cast<uInt>(n)));
+      EXPECT_EQ(frame::UpdateCrc32(0x5A5A5A5Au ^ 0xFFFFFFFFu, p, n) ^ 0xFFFFFFFFu, want) << offset << " " << n;
+    }
+  }
+  EXPECT_EQ(frame::UpdateCrc32(0xFFFFFFFFu, data.data() + 3, data.size() - 3) ^ 0xFFFFFFFFu,
+            static_cast<std::uint32_t>(crc32(0, data.data() + 3, static_cast<uInt>(data.size() - 3))));
+  EXPECT_EQ(frame::UpdateCrc32(0xFFFFFFFFu, "123456789", 9) ^ 0xFFFFFFFFu, 0xCBF43926u);
   EXPECT_EQ(frame::UpdateCrc32(0x1234u, nullptr, 5), 0u);
   EXPECT_EQ(frame::UpdateCrc32(0x1234u, "x", 0), 0x1234u);
   EXPECT_TRUE(frame::BytesEqual("a", "b", 0));

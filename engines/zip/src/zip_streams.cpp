@@ -3,54 +3,37 @@
 #include <cstring>
 
 #include "zip_codec.h"
+#include "zk_crc32.h"
 
 namespace zkzip {
 
 namespace {
 
-// Tables for 16 bytes a step: t[k][b] is the CRC of byte b followed by k zero bytes.
-struct CrcTables {
-  std::uint32_t t[16][256];
-  CrcTables() {
+// The register after one byte, for the cipher's key steps.
+struct CrcTable {
+  std::uint32_t t[256];
+  CrcTable() {
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      t[0][i] = c;
+      t[i] = c;
     }
-    for (std::uint32_t i = 0; i < 256; ++i)
-      for (int s = 1; s < 16; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
   }
 };
-const CrcTables& Crc() {
-  static const CrcTables tables;
-  return tables;
-}
-
-inline std::uint32_t Load32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+const CrcTable& Crc() {
+  static const CrcTable table;
+  return table;
 }
 
 }  // namespace
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t length) {
-  const auto& t = Crc().t;
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (length >= 16) {
-    std::uint32_t a = crc ^ Load32(p), b = Load32(p + 4), c = Load32(p + 8), d = Load32(p + 12);
-    crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
-          t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
-          t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
-          t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
-    p += 16;
-    length -= 16;
-  }
-  while (length--) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
-  return crc;
+  return zkcrc::Update(crc, data, length);
 }
 
 // Traditional ZIP encryption: three key registers, CRC steps and the key-stream byte.
 static std::uint32_t CrcStep(std::uint32_t crc, std::uint8_t b) {
-  return (crc >> 8) ^ Crc().t[0][(crc ^ b) & 0xFF];
+  return (crc >> 8) ^ Crc().t[(crc ^ b) & 0xFF];
 }
 
 void StepCipherKeys(CipherKeys& k, std::uint8_t plain) {

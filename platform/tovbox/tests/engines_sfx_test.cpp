@@ -512,6 +512,7 @@ TEST(SfxFailures, PiecesForARemovableDrive) {
   const Format& f = kFormats[1];
   REQUIRE_ENGINE(f);
   Files files;
+  files.Add("more.bin", zktest::RandomBytes(120000, 8));  // two pieces whatever the head's size
   zktest::TempDir floppy;
   platform::SetDrive('A', floppy.str());
   Callbacks cb;
