@@ -428,9 +428,10 @@ enum class ReplaceKind : std::uint8_t {
 // it in the target's place in one step (MoveFileExA replacing the target), so that the target
 // is always either the old file or the complete new one. An extracted file whose name is free
 // is created there exclusively instead (TempPath is then the target). Discard, the destructor
-// and every failure remove the file written and leave the target as it was. Begin and Commit set the
-// status when they fail: 5; 9963 for an extracted file whose target is no file or the open
-// archive, or that cannot take the target's place; 101 when the data cannot be flushed.
+// and every failure remove the file written and leave the target as it was. Begin and Commit
+// set the status when they fail: 5; 9963 for an extracted file whose target is no file or the
+// open archive, or that cannot take the target's place; 101 when a rewritten archive's data
+// cannot be flushed.
 class FileReplacement {
  public:
   FileReplacement() = default;
