@@ -19,11 +19,10 @@
 #include "TvoUtil.h"
 #include "ctl_test_util.h"
 #include "kvx_fileop.h"
+#include "kvx_test_host.h"
 #include "framework/fw_module.h"
 #include "framework/fw_thread.h"
 #include "ui_harness.h"
-
-BOOL KvxAttachLibrary(HINSTANCE instance);
 
 namespace {
 
@@ -32,39 +31,10 @@ using ctltest::RunPeer;
 using zkui::Checked;
 using zkui::Enabled;
 
-class Library : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(KvxAttachLibrary(::GetModuleHandleA(nullptr))); }
-};
-const auto* const g_library = ::testing::AddGlobalTestEnvironment(new Library);
+const auto* const g_library = ::testing::AddGlobalTestEnvironment(new kvxtest::Library);
 
-struct Posted {
-  WPARAM kind;
-  std::string text;
-};
-
-// The host's main window: it collects the change notifications with their texts.
-class CHostWindow : public CWnd {
- public:
-  // Visible, as the host's main window is: the control's progress dialog is owned by it.
-  BOOL Make() { return CreateEx(0, "Static", "Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 0); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_KVX_LOCATIONCHANGED) {
-      seen.push_back({wParam, static_cast<LPCSTR>(
-                                  g_kvxFileOperation.GetChangedFolder(static_cast<DWORD>(lParam), TRUE))});
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-  std::vector<Posted> seen;
-};
-
-std::vector<Posted> TakeNotifications(CHostWindow& host) {
-  zkui::PumpFor(20);
-  std::vector<Posted> seen;
-  seen.swap(host.seen);
-  return seen;
-}
+using kvxtest::CHostWindow;
+using kvxtest::Posted;
 
 std::string Slurp(const fs::path& p) { return ctltest::Slurp(p); }
 
@@ -236,7 +206,7 @@ TEST_F(Client, ExtractingEntriesTellsTheHostTheTargetFolder) {
   EXPECT_EQ(Slurp(target / "a.txt"), "alpha\n");
   EXPECT_EQ(Slurp(target / "docs" / "c.txt"), "charlie\n");
   EXPECT_FALSE(fs::exists(target / "b.txt"));
-  const auto seen = TakeNotifications(host);
+  const auto seen = host.Take();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER));
   EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), target.string().c_str()), 0) << seen[0].text;
@@ -300,7 +270,7 @@ TEST_F(Client, ExtractingOneEntryReplacesAReadOnlyCopyWithoutAQuestion) {
                         &boxes));
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(Slurp(target / "c.txt"), "charlie\n");
-  EXPECT_EQ(TakeNotifications(host).size(), 1u);
+  EXPECT_EQ(host.Take().size(), 1u);
 }
 
 TEST_F(Client, DeletingAfterTheQuestionReopensAndTellsTheHostTheArchive) {
@@ -324,7 +294,7 @@ TEST_F(Client, DeletingAfterTheQuestionReopensAndTellsTheHostTheArchive) {
   ArchivInfoBlock info{};
   client.GetArchivInfo(info);
   EXPECT_EQ(info.dwTotalFiles, 2u) << "reopened";
-  const auto seen = TakeNotifications(host);
+  const auto seen = host.Take();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_ARCHIVE));
   EXPECT_EQ(seen[0].text, archive);
@@ -336,10 +306,10 @@ TEST_F(Client, ANewFolderIsToldOnlyWhenAsked) {
   ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
   ASSERT_TRUE(WithRobot([&] { return client.CreateFolder("neu", FALSE); }));
   EXPECT_STREQ(client.GetArchivName(), archive.c_str()) << "reopened";
-  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_TRUE(host.Take().empty());
   EXPECT_TRUE(client.FindValidFolder("neu", FALSE));
   ASSERT_TRUE(WithRobot([&] { return client.CreateFolder("neu2", TRUE); }));
-  EXPECT_EQ(TakeNotifications(host).size(), 1u);
+  EXPECT_EQ(host.Take().size(), 1u);
   EXPECT_NE(PeerList(dir.path(), "a.zip").find("neu2/"), std::string::npos);
 }
 
@@ -349,7 +319,7 @@ TEST_F(Client, TheMainCommentFromTheCallerOrTheDialog) {
   ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
   ASSERT_TRUE(WithRobot([&] { return client.SetMainComment("Erster Kommentar"); }));
   EXPECT_STREQ(client.GetMainComment(), "Erster Kommentar");
-  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_TRUE(host.Take().empty());
 
   // Cancel in the dialog changes nothing.
   {
@@ -404,11 +374,11 @@ TEST_F(Client, TheRepairReportNamesTheSavedEntriesUnderBothHeadings) {
   ArchivInfoBlock info{};
   client.GetArchivInfo(info);
   EXPECT_NE(info.dwRecoveryLevel, 0u);
-  EXPECT_EQ(TakeNotifications(host).size(), 1u);
+  EXPECT_EQ(host.Take().size(), 1u);
   const fs::path repaired = dir.path() / "repaired.zip";
   ASSERT_TRUE(WithRobot([&] { return client.RepairArchiv(repaired.string().c_str()); }, IDOK, &boxes))
       << (boxes.empty() ? "" : boxes[0].text);
-  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_TRUE(host.Take().empty());
   EXPECT_EQ(RunPeer("unzip -tq repaired.zip", dir.path()), 0);
   const std::string report = Slurp(dir.path() / "repaired.zip.log");
   const std::string expected = "Reparaturbericht f\xfcr die Datei '" + archive +
@@ -465,7 +435,7 @@ TEST_F(Client, CompressingByARequest) {
   }
   // Nothing is reopened or told, and the source files stay.
   EXPECT_TRUE(client.GetArchivName().IsEmpty());
-  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_TRUE(host.Take().empty());
   EXPECT_TRUE(fs::exists(a));
 }
 
@@ -490,7 +460,7 @@ TEST_F(Client, CompressingByTheWizardWithoutShowingIt) {
   ArchivInfoBlock info{};
   client.GetArchivInfo(info);
   EXPECT_EQ(info.dwFileFormat2, 1u);
-  const auto seen = TakeNotifications(host);
+  const auto seen = host.Take();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER));
   EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), out.string().c_str()), 0) << seen[0].text;
@@ -546,7 +516,7 @@ TEST_F(Client, RunningABackupSet) {
   EXPECT_NE(twice.find("******* Kompra Backup - ", log.size()), std::string::npos);
   // Nothing of the client changed and nothing was told.
   EXPECT_TRUE(client.GetArchivName().IsEmpty());
-  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_TRUE(host.Take().empty());
   // A damaged set.
   Write(sets / "Broken.kbs", "\x05" "ab");
   std::vector<zkui::MessageBoxSeen> boxes;
@@ -575,7 +545,7 @@ TEST_F(Client, TheWizardDriversCarryOutTheSheet) {
   EXPECT_EQ(RunPeer("unzip -p b.zip b.txt", deep.parent_path(), &out), 0);
   EXPECT_EQ(out, "bravo bravo\n");
   EXPECT_EQ(lstrcmpiA(client.GetArchivName(), deep.string().c_str()), 0);
-  EXPECT_EQ(TakeNotifications(host).size(), 2u);
+  EXPECT_EQ(host.Take().size(), 2u);
   // The open archive becomes a self-extractor; only the folder is told.
   ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
   CKmp3DlgWizSheet sfx(&client, nullptr, 0);
@@ -590,7 +560,7 @@ TEST_F(Client, TheWizardDriversCarryOutTheSheet) {
   EXPECT_EQ(RunPeer("unzip -p a.exe docs/c.txt", exe.parent_path(), &out) <= 1, true);
   EXPECT_EQ(out, "charlie\n");
   EXPECT_EQ(client.GetArchivName(), CString(archive.c_str()));
-  const auto seen = TakeNotifications(host);
+  const auto seen = host.Take();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER));
   EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), exe.parent_path().string().c_str()), 0) << seen[0].text;
@@ -676,7 +646,7 @@ class DialogDoors : public Client {
     for (const char* a : absent) EXPECT_FALSE(fs::exists(folder / a)) << what << ": " << a;
   }
   void ExpectFolderTold(const fs::path& folder, const char* what) {
-    const auto seen = TakeNotifications(host);
+    const auto seen = host.Take();
     ASSERT_EQ(seen.size(), 1u) << what;
     EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER)) << what;
     EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), folder.string().c_str()), 0) << what << ": " << seen[0].text;
@@ -789,7 +759,7 @@ TEST_F(DialogDoors, CancellingTheExtractDialog) {
     EXPECT_FALSE(door ? client.ExtractArchives(archives) : client.ExtractWithDialog(CStringArray(), CWordArray(), 0))
         << robot.Report();
     EXPECT_EQ(shown, personal) << door;
-    EXPECT_TRUE(TakeNotifications(host).empty()) << door;
+    EXPECT_TRUE(host.Take().empty()) << door;
   }
 }
 
@@ -865,7 +835,7 @@ TEST_F(DialogDoors, ExtractingWholeArchives) {
       if (b.caption == kCaption) boxes.push_back(b);
   }
   EXPECT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_TRUE(host.Take().empty());
 }
 
 // A file cut into volumes of the chosen size: the pieces joined again are a ZIP self-extractor
@@ -892,7 +862,7 @@ TEST_F(DialogDoors, SplittingAFileIntoVolumes) {
     if (c.openArchive) {
       ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
     }
-    TakeNotifications(host);
+    host.Take();
     const fs::path out = dir.path() / c.name;
     fs::create_directories(out);
     client.m_strCompressFolder = out.string().c_str();
@@ -918,7 +888,7 @@ TEST_F(DialogDoors, SplittingAFileIntoVolumes) {
     zktest::WriteFile(dir.path() / whole, joined);
     EXPECT_EQ(RunPeer("7zz x -y -o" + unpacked + " " + whole + " >/dev/null", dir.path()), 0) << c.name;
     EXPECT_TRUE(zktest::ReadFile(dir.path() / unpacked / "big.bin") == data) << c.name;
-    const auto seen = TakeNotifications(host);
+    const auto seen = host.Take();
     ASSERT_EQ(seen.size(), 2u) << c.name;
     EXPECT_EQ(seen[0].kind, static_cast<WPARAM>(KVX_LOCATION_FOLDER));
     EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), out.string().c_str()), 0) << seen[0].text;
@@ -935,7 +905,7 @@ TEST_F(DialogDoors, SplittingAFileIntoVolumes) {
   robot.WaitFor(IDC_KMP3_SPLIT_TARGET).Click(IDCANCEL).Start();
   EXPECT_FALSE(client.SplitFile(big.string().c_str())) << robot.Report();
   EXPECT_FALSE(fs::exists(dir.path() / "src" / "big.exe"));
-  EXPECT_TRUE(TakeNotifications(host).empty());
+  EXPECT_TRUE(host.Take().empty());
   EXPECT_STREQ(client.m_strCompressFolder, (dir.path() / "src").string().c_str());
 }
 

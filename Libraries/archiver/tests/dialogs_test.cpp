@@ -14,10 +14,9 @@
 #include "Kmp3Resources.h"
 #include "Kmp3Settings.h"
 #include "framework/fw_module.h"
+#include "kvx_test_host.h"
 #include "ui_harness.h"
 #include "zk_test.h"
-
-BOOL KvxAttachLibrary(HINSTANCE instance);
 
 namespace {
 
@@ -26,11 +25,7 @@ namespace fs = std::filesystem;
 // The sheet's Apply button.
 constexpr int kApply = 0x3021;
 
-class Library : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(KvxAttachLibrary(::GetModuleHandleA(nullptr))); }
-};
-const auto* const g_library = ::testing::AddGlobalTestEnvironment(new Library);
+const auto* const g_library = ::testing::AddGlobalTestEnvironment(new kvxtest::Library);
 
 std::vector<std::string> ListItems(HWND dialog, int id) { return zkui::ComboItems(zkui::Robot::Find(dialog, id)); }
 

@@ -15,10 +15,9 @@
 #include "framework/fw_thread.h"
 #include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
+#include "kvx_test_host.h"
 #include "ui_harness.h"
 #include "zk_unusable_drops.h"
-
-BOOL KvxAttachLibrary(HINSTANCE instance);
 
 namespace {
 
@@ -29,40 +28,10 @@ using ftpclienttest::WaitForLogin;
 
 CWinApp g_app("FTP-Test");
 
-class Library : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(KvxAttachLibrary(::GetModuleHandleA(nullptr))); }
-};
-const auto* const g_library = ::testing::AddGlobalTestEnvironment(new Library);
+const auto* const g_library = ::testing::AddGlobalTestEnvironment(new kvxtest::Library);
 
-struct Posted {
-  WPARAM kind;
-  std::string text;
-  bool operator==(const Posted& o) const { return kind == o.kind && text == o.text; }
-};
-std::ostream& operator<<(std::ostream& out, const Posted& p) { return out << p.kind << ":" << p.text; }
-
-// The host's main window, visible as the host's is: it owns the control's dialogs and collects
-// the change notifications.
-class CHostWindow : public CWnd {
- public:
-  BOOL Make() { return CreateEx(0, "Static", "Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 0); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_KVX_LOCATIONCHANGED) {
-      seen.push_back({wParam, static_cast<LPCSTR>(
-                                  g_kvxFileOperation.GetChangedFolder(static_cast<DWORD>(lParam), TRUE))});
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-  std::vector<Posted> Take() {
-    zkui::PumpFor(20);
-    std::vector<Posted> out;
-    out.swap(seen);
-    return out;
-  }
-  std::vector<Posted> seen;
-};
+using kvxtest::CHostWindow;
+using kvxtest::Posted;
 
 std::string Text(const fs::path& p) { return ctltest::Slurp(p); }
 
