@@ -26,10 +26,6 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-void Put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  zktest::WriteFile(p, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 // A folder of files to search, and (on Linux) a registry store whose Common Files folder
 // holds the archive engines of the build.
@@ -37,12 +33,12 @@ class FindTest : public ::testing::Test {
  protected:
   void SetUp() override {
     data_ = work_.path() / "data";
-    Put(data_ / "notes.txt", "the Quokka lives here\n");
-    Put(data_ / "letter.doc", "dear quokka\n");
-    Put(data_ / "plain.txt", "nothing\n");
-    Put(data_ / "sub" / "deep.txt", "another Quokka\n");
-    Put(work_.path() / "src" / "inner" / "hit.txt", "a Quokka inside\n");
-    Put(work_.path() / "src" / "miss.txt", "nothing inside\n");
+    zktest::WriteText(data_ / "notes.txt", "the Quokka lives here\n");
+    zktest::WriteText(data_ / "letter.doc", "dear quokka\n");
+    zktest::WriteText(data_ / "plain.txt", "nothing\n");
+    zktest::WriteText(data_ / "sub" / "deep.txt", "another Quokka\n");
+    zktest::WriteText(work_.path() / "src" / "inner" / "hit.txt", "a Quokka inside\n");
+    zktest::WriteText(work_.path() / "src" / "miss.txt", "nothing inside\n");
 #ifndef _WIN32
     const fs::path engines = work_.path() / "Programs" / "Common Files" / "Tarvoni" / "KompraX 3";
     fs::create_directories(engines);

@@ -73,6 +73,12 @@ inline void WriteFile(const std::filesystem::path& p, const std::vector<unsigned
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
+// A text file, its folders made first.
+inline void WriteText(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  WriteFile(p, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
 // Names of the files below a folder, relative, with '/', sorted.
 inline std::vector<std::string> FilesBelow(const std::filesystem::path& root) {
   std::vector<std::string> out;

@@ -53,9 +53,9 @@ class AddDoors : public ctltest::ComApartment {
     ::SetEnvironmentVariableA("ZK_EDIT_STUB", nullptr);
     ASSERT_TRUE(host.Make());
     app.m_pMainWnd = &host;
-    Write(src / "a.txt", "alpha\n");
-    Write(src / "b.txt", "bravo bravo\n");
-    Write(src / "docs" / "c.txt", "charlie\n");
+    zktest::WriteText(src / "a.txt", "alpha\n");
+    zktest::WriteText(src / "b.txt", "bravo bravo\n");
+    zktest::WriteText(src / "docs" / "c.txt", "charlie\n");
     ASSERT_EQ(RunPeer("(cd src && zip -qrD ../a.zip a.txt b.txt docs)", dir.path()), 0);
     fs::create_directories(out);
     fs::create_directories(open);
@@ -77,10 +77,6 @@ class AddDoors : public ctltest::ComApartment {
     g_kmp3Settings.~CKmp3Settings();
     new (&g_kmp3Settings) CKmp3Settings;
     g_kmp3Settings.Load();
-  }
-  static void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    zktest::WriteFile(p, std::vector<unsigned char>(text.begin(), text.end()));
   }
   // One entry of an archive as the peer unpacks it; "(none)" when it is not there.
   std::string Entry(const fs::path& archive, const std::string& name) {
@@ -167,7 +163,7 @@ TEST_F(AddDoors, TheDialogDoorRefuses) {
 // null folder means the client's folder, flag 1 deletes the sources once they are in.
 TEST_F(AddDoors, AddingToTheOpenArchiveWithoutTheDialog) {
   ASSERT_TRUE(client.OpenArchiv(archive.string().c_str(), TRUE));
-  Write(src / "a.txt", "alpha, neu\n");
+  zktest::WriteText(src / "a.txt", "alpha, neu\n");
   {
     zkui::Robot robot(5000);
     robot.AnswerBoxes(IDCANCEL).Start();
@@ -178,7 +174,7 @@ TEST_F(AddDoors, AddingToTheOpenArchiveWithoutTheDialog) {
   EXPECT_EQ(Entry(archive, "a.txt"), "alpha, neu\n");
   EXPECT_TRUE(fs::exists(src / "a.txt"));
   ASSERT_TRUE(client.FindValidFolder("docs", TRUE));
-  Write(src / "e.txt", "echo\n");
+  zktest::WriteText(src / "e.txt", "echo\n");
   ASSERT_TRUE(client.CompressByDialog(Paths{src / "e.txt"}, nullptr, 1 | 4));
   EXPECT_EQ(Entry(archive, "docs/e.txt"), "echo\n");
   EXPECT_EQ(Entry(archive, "docs/c.txt"), "charlie\n");
@@ -256,7 +252,7 @@ TEST_F(AddDoors, ChangedCopiesAreOfferedOneByOne) {
 // and watched, and its change is offered back.
 TEST_F(AddDoors, TheShellsProgramOpensOnlyTheFirstEntry) {
   g_kmp3Settings.m_bWizard = 0;
-  for (const char* name : {"x.zkedit", "y.zkedit", "z.zkedit"}) Write(src / name, std::string(name) + "\n");
+  for (const char* name : {"x.zkedit", "y.zkedit", "z.zkedit"}) zktest::WriteText(src / name, std::string(name) + "\n");
   ASSERT_EQ(RunPeer("(cd src && zip -qD ../e.zip x.zkedit y.zkedit z.zkedit)", dir.path()), 0);
   const fs::path edited = dir.path() / "e.zip";
   // The stand-in editor is the shell's program for a kind of file of the test's own.

@@ -38,10 +38,6 @@ using kvxtest::Posted;
 
 std::string Slurp(const fs::path& p) { return ctltest::Slurp(p); }
 
-void Write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  zktest::WriteFile(p, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 // Entry names of an archive with their folder flags.
 struct Entries {
@@ -70,9 +66,9 @@ class Client : public ctltest::ComApartment {
     ASSERT_TRUE(host.Make());
     app.m_pMainWnd = &host;
     // a.txt, b.txt and docs/c.txt in a.zip, made by the peer.
-    Write(dir.path() / "src" / "a.txt", "alpha\n");
-    Write(dir.path() / "src" / "b.txt", "bravo bravo\n");
-    Write(dir.path() / "src" / "docs" / "c.txt", "charlie\n");
+    zktest::WriteText(dir.path() / "src" / "a.txt", "alpha\n");
+    zktest::WriteText(dir.path() / "src" / "b.txt", "bravo bravo\n");
+    zktest::WriteText(dir.path() / "src" / "docs" / "c.txt", "charlie\n");
     ASSERT_EQ(RunPeer("(cd src && zip -qrD ../a.zip a.txt b.txt docs)", dir.path()), 0);
     archive = (dir.path() / "a.zip").string();
   }
@@ -182,7 +178,7 @@ TEST_F(Client, OpeningReadsTheInformationAndADamagedFileIsRefused) {
   EXPECT_STREQ(client.GetArchivName(), archive.c_str());
 
   const fs::path damaged = dir.path() / "damaged.zip";
-  Write(damaged, "PK\x03\x04 this is no archive");
+  zktest::WriteText(damaged, "PK\x03\x04 this is no archive");
   std::vector<zkui::MessageBoxSeen> quiet, loud;
   EXPECT_FALSE(WithRobot([&] { return client.OpenArchiv(damaged.string().c_str(), FALSE); }, IDOK, &quiet));
   EXPECT_TRUE(quiet.empty());
@@ -263,7 +259,7 @@ TEST_F(Client, ExtractingOneEntryReplacesAReadOnlyCopyWithoutAQuestion) {
   ASSERT_TRUE(client.CreateControl());
   ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
   const fs::path target = dir.path() / "one";
-  Write(target / "c.txt", "old");
+  zktest::WriteText(target / "c.txt", "old");
   ::SetFileAttributesA((target / "c.txt").string().c_str(), FILE_ATTRIBUTE_READONLY);
   std::vector<zkui::MessageBoxSeen> boxes;
   ASSERT_TRUE(WithRobot([&] { return client.ExtractFile(nullptr, target.string().c_str(), "docs\\c.txt"); }, IDOK,
@@ -466,7 +462,7 @@ TEST_F(Client, CompressingByTheWizardWithoutShowingIt) {
   EXPECT_EQ(lstrcmpiA(seen[0].text.c_str(), out.string().c_str()), 0) << seen[0].text;
   EXPECT_EQ(seen[1].kind, static_cast<WPARAM>(KVX_LOCATION_ARCHIVE));
   // Adding to the open archive: its format is the control's.
-  Write(dir.path() / "src" / "new.txt", "new\n");
+  zktest::WriteText(dir.path() / "src" / "new.txt", "new\n");
   CStringArray more;
   more.Add((dir.path() / "src" / "new.txt").string().c_str());
   ASSERT_TRUE(WithRobot([&] { return client.CompressByWizard(more, "", 4); }));
@@ -507,7 +503,7 @@ TEST_F(Client, RunningABackupSet) {
   EXPECT_NE(log.find(a), std::string::npos) << log;
   EXPECT_NE(log.find(c), std::string::npos) << log;
   // The second run adds to the archive and appends a second section.
-  Write(dir.path() / "src" / "docs" / "d.txt", "delta\n");
+  zktest::WriteText(dir.path() / "src" / "docs" / "d.txt", "delta\n");
   ASSERT_TRUE(WithRobot([&] { return client.RunBackupSet(setPath.c_str()); }));
   RunPeer("unzip -p daily.exe docs/d.txt", dir.path() / "backup", &content);
   EXPECT_EQ(content, "delta\n");
@@ -518,7 +514,7 @@ TEST_F(Client, RunningABackupSet) {
   EXPECT_TRUE(client.GetArchivName().IsEmpty());
   EXPECT_TRUE(host.Take().empty());
   // A damaged set.
-  Write(sets / "Broken.kbs", "\x05" "ab");
+  zktest::WriteText(sets / "Broken.kbs", "\x05" "ab");
   std::vector<zkui::MessageBoxSeen> boxes;
   EXPECT_FALSE(WithRobot([&] { return client.RunBackupSet((sets / "Broken.kbs").string().c_str()); }, IDOK, &boxes));
   ASSERT_EQ(boxes.size(), 1u);
@@ -581,7 +577,7 @@ TEST_F(Client, NoSelfExtractorWizardForACabinet) {
 TEST_F(Client, CheckingFilesByFormatMaskAndSelfExtractorQuestion) {
   CKmp3ArchivClient client(0);
   ASSERT_TRUE(client.CreateControl());
-  Write(dir.path() / "plain.txt", "no archive at all");
+  zktest::WriteText(dir.path() / "plain.txt", "no archive at all");
   fs::copy_file(archive, dir.path() / "sfx.exe");
   fs::copy_file(archive, dir.path() / "SFX2.EXE");
   EXPECT_TRUE(client.CheckArchivFile(archive.c_str()));
@@ -723,7 +719,7 @@ TEST_F(DialogDoors, ExtractingWithoutShowingTheDialog) {
     ASSERT_TRUE(client.CreateControl());
     ASSERT_TRUE(client.OpenArchiv(archive.c_str(), TRUE));
     const fs::path target = dir.path() / ("quiet" + std::to_string(c.options));
-    Write(target / "a.txt", "old\n");
+    zktest::WriteText(target / "a.txt", "old\n");
     client.m_strExtractFolder = target.string().c_str();
     bool asked = false;
     zkui::Robot robot;
@@ -767,10 +763,10 @@ TEST_F(DialogDoors, CancellingTheExtractDialog) {
 // replacing, whatever the two boxes say (which are remembered all the same); one notification.
 // An archive that cannot be read ends the run with one box.
 TEST_F(DialogDoors, ExtractingWholeArchives) {
-  Write(dir.path() / "t" / "t1.txt", "tango\n");
-  Write(dir.path() / "t" / "sub" / "t2.txt", "tango two\n");
+  zktest::WriteText(dir.path() / "t" / "t1.txt", "tango\n");
+  zktest::WriteText(dir.path() / "t" / "sub" / "t2.txt", "tango two\n");
   ASSERT_EQ(RunPeer("(cd t && tar -cf ../t.tar t1.txt sub)", dir.path()), 0);
-  Write(dir.path() / "k" / "k1.txt", "kilo\n");
+  zktest::WriteText(dir.path() / "k" / "k1.txt", "kilo\n");
   ASSERT_EQ(RunPeer("(cd k && gcab -c ../k.cab k1.txt)", dir.path()), 0);
   CStringArray archives;
   for (const char* a : {"a.zip", "t.tar", "k.cab"}) archives.Add((dir.path() / a).string().c_str());
@@ -807,7 +803,7 @@ TEST_F(DialogDoors, ExtractingWholeArchives) {
 
   // Again over one of the files: the control asks although the box is off.
   fs::remove_all(target);
-  Write(target / "a.txt", "old\n");
+  zktest::WriteText(target / "a.txt", "old\n");
   {
     bool asked = false;
     zkui::Robot robot;
@@ -821,7 +817,7 @@ TEST_F(DialogDoors, ExtractingWholeArchives) {
   ExpectFolderTold(target, "again");
 
   // A damaged archive in the list: one box, FALSE, nothing told.
-  Write(dir.path() / "bad.zip", "PK\x03\x04 no archive");
+  zktest::WriteText(dir.path() / "bad.zip", "PK\x03\x04 no archive");
   CStringArray bad;
   bad.Add((dir.path() / "bad.zip").string().c_str());
   bad.Add((dir.path() / "k.cab").string().c_str());
@@ -915,7 +911,7 @@ class Expand : public ::testing::Test {
   void SetUp() override {
     for (const char* f : {"Data\\a.txt", "Data\\b.txt", "Data\\x.doc", "Data\\Pics\\1.jpg", "Data\\Pics\\Old\\2.jpg",
                           "Data\\Pics\\Old\\n.txt", "Data\\Sub\\c.txt", "Other\\d.txt"})
-      Write(dir.path() / f, f);
+      zktest::WriteText(dir.path() / f, f);
     base = (dir.path() / "Data").string();
   }
   std::string P(const char* relative) { return (dir.path() / relative).string(); }

@@ -35,10 +35,6 @@ using kvxtest::Posted;
 
 std::string Text(const fs::path& p) { return ctltest::Slurp(p); }
 
-void Write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  zktest::WriteFile(p, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 // A file of every byte value, so that an ASCII transfer would show.
 std::string Binary(size_t size) {
@@ -109,8 +105,8 @@ class PortixOperations : public ctltest::ComApartment {
 
 TEST_F(PortixOperations, UploadsFromTheFirstNamesFolderAndTellsTheHost) {
   const std::string a = Binary(70000), b = "zweite Datei\r\n";
-  Write(local / "a.bin", a);
-  Write(local / "b.txt", b);
+  zktest::WriteText(local / "a.bin", a);
+  zktest::WriteText(local / "b.txt", b);
   zkui::Robot robot;
   robot.Start();
   // Nothing to send: nothing done.
@@ -126,7 +122,7 @@ TEST_F(PortixOperations, UploadsFromTheFirstNamesFolderAndTellsTheHost) {
   EXPECT_TRUE(fs::exists(local / "a.bin"));
 
   // Moving: the sources go, and their folder is announced by its full path.
-  Write(local / "c.txt", "dritte");
+  zktest::WriteText(local / "c.txt", "dritte");
   ASSERT_TRUE(client.SendFiles(location.c_str(), Names(names, {"c.txt"}), local.string().c_str(), 5));
   EXPECT_EQ(Text(Root() / "c.txt"), "dritte");
   EXPECT_FALSE(fs::exists(local / "c.txt"));
@@ -145,7 +141,7 @@ TEST_F(PortixOperations, DownloadsIntoTheTargetAndMovesOnlyWithTheFlag) {
   for (const Case c : {Case{4, false}, Case{5, true}}) {
     SCOPED_TRACE(c.flags);
     const std::string data = Binary(50000 + c.flags);
-    Write(Root() / "pub" / "daten.bin", data);
+    zktest::WriteText(Root() / "pub" / "daten.bin", data);
     const fs::path target = local / ("ziel" + std::to_string(c.flags));
     fs::create_directories(target);
     const std::string from = location + "pub";
@@ -158,7 +154,7 @@ TEST_F(PortixOperations, DownloadsIntoTheTargetAndMovesOnlyWithTheFlag) {
     EXPECT_EQ(host.Take(), expected);
   }
   // One file into a file of the caller's choice, without dialogs or notifications.
-  Write(Root() / "eins.bin", Binary(3000));
+  zktest::WriteText(Root() / "eins.bin", Binary(3000));
   const fs::path one = local / "kopie.bin";
   ASSERT_TRUE(client.ReceiveOneFile(nullptr, location.c_str(), "eins.bin", one.string().c_str(), 3000));
   EXPECT_EQ(Text(one), Binary(3000));
@@ -167,7 +163,7 @@ TEST_F(PortixOperations, DownloadsIntoTheTargetAndMovesOnlyWithTheFlag) {
 }
 
 TEST_F(PortixOperations, CopiesFromServerToServer) {
-  Write(Root() / "von" / "r.bin", Binary(20000));
+  zktest::WriteText(Root() / "von" / "r.bin", Binary(20000));
   fs::create_directories(Root() / "nach");
   CFtpSite second = Site(server->Port(), "geheim");
   const std::string from = location + "von", to = location + "nach";
@@ -181,9 +177,9 @@ TEST_F(PortixOperations, CopiesFromServerToServer) {
 }
 
 TEST_F(PortixOperations, DeletesFilesAndFoldersAfterTheControlsQuestion) {
-  Write(Root() / "weg.txt", "x");
-  Write(Root() / "ordner" / "innen.txt", "y");
-  Write(Root() / "bleibt.txt", "z");
+  zktest::WriteText(Root() / "weg.txt", "x");
+  zktest::WriteText(Root() / "ordner" / "innen.txt", "y");
+  zktest::WriteText(Root() / "bleibt.txt", "z");
   CDWordArray folders;
   folders.Add(0);
   folders.Add(1);
@@ -204,7 +200,7 @@ TEST_F(PortixOperations, FoldersNamesAndCommands) {
   ASSERT_TRUE(client.CreateDirectory("neu"));
   ASSERT_TRUE(client.CreateDirectory("neu\\tief"));
   EXPECT_TRUE(fs::is_directory(Root() / "neu" / "tief"));
-  Write(Root() / "neu" / "alt.txt", "inhalt");
+  zktest::WriteText(Root() / "neu" / "alt.txt", "inhalt");
   EXPECT_FALSE(client.RenameFile("", "", ""));
   ASSERT_TRUE(client.RenameFile("\\neu", "alt.txt", "neu.txt"));
   EXPECT_EQ(Text(Root() / "neu" / "neu.txt"), "inhalt");
@@ -243,8 +239,8 @@ TEST_F(PortixOperations, FoldersNamesAndCommands) {
 // The editor started on copies of two server files: what it saved is offered back, one question
 // a changed file, and uploaded alone when answered Yes.
 TEST_F(PortixOperations, EditedCopiesAreOfferedBackWhenTheEditorEnds) {
-  Write(Root() / "eins.txt", "erste\n");
-  Write(Root() / "zwei.txt", "zweite\n");
+  zktest::WriteText(Root() / "eins.txt", "erste\n");
+  zktest::WriteText(Root() / "zwei.txt", "zweite\n");
   const fs::path temp = local / "temp";
   fs::create_directories(temp);
   client.m_strTempFolder = temp.string().c_str();
@@ -264,7 +260,7 @@ TEST_F(PortixOperations, EditedCopiesAreOfferedBackWhenTheEditorEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.change) + (c.answer == IDYES ? " yes" : " no"));
-    Write(Root() / "zwei.txt", "zweite\n");
+    zktest::WriteText(Root() / "zwei.txt", "zweite\n");
     ::SetEnvironmentVariableA("ZK_EDITOR_CHANGE", c.change);
     // The copies' times are read once the editor runs: it saves a while later, as a person does.
     ::SetEnvironmentVariableA("ZK_EDITOR_WAIT", "500");
@@ -291,7 +287,7 @@ TEST_F(PortixOperations, EditedCopiesAreOfferedBackWhenTheEditorEnds) {
   // Stopped while the editor still runs: nothing compared, nothing asked; the editor goes on.
   ::SetEnvironmentVariableA("ZK_EDITOR_CHANGE", "zwei.txt");
   ::SetEnvironmentVariableA("ZK_EDITOR_WAIT", "1500");
-  Write(Root() / "zwei.txt", "zweite\n");
+  zktest::WriteText(Root() / "zwei.txt", "zweite\n");
   {
     zkui::Robot robot;
     robot.Start();
@@ -338,8 +334,8 @@ std::vector<std::string> DropPaths(HGLOBAL block) {
 // Entries dragged out of the listing: downloaded once, when the data is asked for after the
 // drop, and refused once the connection is gone.
 TEST_F(PortixOperations, DraggedEntriesAreDownloadedOnceWhenAskedFor) {
-  Write(Root() / "pub" / "a.bin", Binary(40000));
-  Write(Root() / "pub" / "b.txt", "text\n");
+  zktest::WriteText(Root() / "pub" / "a.bin", Binary(40000));
+  zktest::WriteText(Root() / "pub" / "b.txt", "text\n");
   const fs::path temp = local / "drag";
   fs::create_directories(temp);
   zkui::Robot robot;
@@ -358,7 +354,7 @@ TEST_F(PortixOperations, DraggedEntriesAreDownloadedOnceWhenAskedFor) {
   EXPECT_EQ(Text(temp / "a.bin"), Binary(40000));
   EXPECT_EQ(Text(temp / "b.txt"), "text\n");
   // Asked again: the same paths, no second download.
-  Write(Root() / "pub" / "b.txt", "anders\n");
+  zktest::WriteText(Root() / "pub" / "b.txt", "anders\n");
   ASSERT_TRUE(drag.OnRenderData(&format, &medium));
   EXPECT_EQ(DropPaths(medium.hGlobal).size(), 2u);
   ::ReleaseStgMedium(&medium);
@@ -383,8 +379,8 @@ TEST_F(PortixOperations, DraggedEntriesAreDownloadedOnceWhenAskedFor) {
 
 // Local files dropped or pasted onto a server folder are uploaded by their bare names.
 TEST_F(PortixOperations, DroppedAndPastedFilesAreUploaded) {
-  Write(local / "eins.bin", Binary(30000));
-  Write(local / "zwei.txt", "zwei\n");
+  zktest::WriteText(local / "eins.bin", Binary(30000));
+  zktest::WriteText(local / "zwei.txt", "zwei\n");
   fs::create_directories(Root() / "ablage");
   zkui::Robot robot;
   robot.Start();
@@ -429,8 +425,8 @@ TEST_F(PortixOperations, DroppedAndPastedFilesAreUploaded) {
 // Without the no-dialog flag the transfer dialog asks first: Cancel transfers nothing, OK with
 // another download target takes that folder.
 TEST_F(PortixOperations, TheTransferDialogConfirmsAndChoosesTheTarget) {
-  Write(local / "hoch.txt", "hoch\n");
-  Write(Root() / "runter.bin", Binary(5000));
+  zktest::WriteText(local / "hoch.txt", "hoch\n");
+  zktest::WriteText(Root() / "runter.bin", Binary(5000));
   const fs::path chosen = local / "gewaehlt";
   fs::create_directories(chosen);
   {
