@@ -365,11 +365,7 @@ BOOL CKmp3ArchivClient::CompressByWizard(const CStringArray& files, LPCSTR relat
     // Not shown: the driver's progress and questions belong to the foreground window (when it is ours).
     return RunCompressFor(sheet, KvxForegroundParent());
   }
-  INT_PTR result = 0;
-  {
-    CKvxResourceGuard guard;
-    result = sheet.DoModal();
-  }
+  const INT_PTR result = KvxDoModal(sheet);
   if (result != ID_WIZFINISH) return FALSE;
   if (!parent) return TRUE;  // the last page has run the driver
   return RunCompress(&sheet);
@@ -412,11 +408,7 @@ BOOL CKmp3ArchivClient::CreateSfxByWizard() {
                               static_cast<CPropertyPage*>(&target)})
     sheet.AddPage(page);
   sheet.m_bNamePage = 1;
-  INT_PTR result = 0;
-  {
-    CKvxResourceGuard guard;
-    result = sheet.DoModal();
-  }
+  const INT_PTR result = KvxDoModal(sheet);
   if (result != ID_WIZFINISH) return FALSE;
   if (!parent) return TRUE;
   return sheet.m_bSfxFromArchive ? RunCreateSfx2(&sheet) : RunCompress(&sheet);
@@ -462,10 +454,7 @@ BOOL CKmp3ArchivClient::CompressByDialog(const CStringArray& files, LPCSTR relat
     dlg.m_strArchiveName = ProposeArchiveName(files);
     dlg.m_nFormat = g_kmp3Settings.m_nFormat;
   }
-  if (!(flags & 4)) {
-    CKvxResourceGuard guard;
-    if (dlg.DoModal() != IDOK) return FALSE;
-  }
+  if (!(flags & 4) && KvxDoModal(dlg) != IDOK) return FALSE;
 
   names.RemoveAll();
   Expand(files, dlg.m_bRetainFolders, TRUE, names, baseFolder);

@@ -29,10 +29,7 @@ BOOL CKmp3ArchivClient::ExtractWithDialog(const CStringArray& names, const CWord
   dialog.m_strTarget = m_strExtractFolder;
   dialog.m_bNoSelection = names.GetSize() == 0;
   if (options & 2) dialog.m_bPromptOverwrite = TRUE;
-  if (!(options & 4)) {
-    CKvxResourceGuard guard;
-    if (dialog.DoModal() != IDOK) return FALSE;
-  }
+  if (!(options & 4) && KvxDoModal(dialog) != IDOK) return FALSE;
   m_strExtractFolder = dialog.m_strTarget;
   // Without given entries the choice of them stands for all entries, shown or not.
   const int mode = dialog.m_bNoSelection && dialog.m_nChoice == 0 ? 1 : dialog.m_nChoice;
@@ -71,10 +68,7 @@ BOOL CKmp3ArchivClient::ExtractArchives(const CStringArray& archives) {
   dialog.m_nChoice = 1;
   dialog.m_bNoSelection = TRUE;
   dialog.m_bNoPattern = TRUE;
-  {
-    CKvxResourceGuard guard;
-    if (dialog.DoModal() != IDOK) return FALSE;
-  }
+  if (KvxDoModal(dialog) != IDOK) return FALSE;
   m_strExtractFolder = dialog.m_strTarget;
   // Whole archives always keep their folders and ask before replacing, whatever the boxes say.
   const BOOL ok = KvxComGuard([&] {
@@ -106,10 +100,7 @@ BOOL CKmp3ArchivClient::SplitFile(LPCSTR path) {
   dialog.m_strSourceFolder = source;
   dialog.m_strFileName = fileName;
   dialog.m_strTarget = proposed;
-  {
-    CKvxResourceGuard guard;
-    if (dialog.DoModal() != IDOK) return FALSE;
-  }
+  if (KvxDoModal(dialog) != IDOK) return FALSE;
   const BOOL ok = KvxComGuard([&] {
     LONG handle = 0;
     auto collection = NewCollection(handle);

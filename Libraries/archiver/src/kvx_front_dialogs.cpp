@@ -257,10 +257,7 @@ void CKvxTargetFolderDlg::OnNewFolder() {
   m_targetCombo.GetWindowText(parent);
   CKvxCreateFolderDlg ask(this);
   ask.m_strCurrentFolder = parent;
-  {
-    CKvxResourceGuard guard;
-    if (ask.DoModal() != IDOK) return;
-  }
+  if (KvxDoModal(ask) != IDOK) return;
   CKvxPath folder(parent);
   folder.Append(ask.m_strName);
   if (!::CreateDirectoryA(folder, nullptr)) {

@@ -476,10 +476,7 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
     VLR_FILEFORMAT format = vlrFileFormat_Veilor;
     if (SUCCEEDED(m_control->get_FileFormat(&format))) dlg.m_nFormat = format;
   }
-  if (!(flags & kVlrEncryptNoDialog)) {
-    CKvxResourceGuard guard;
-    if (dlg.DoModal() != IDOK) return FALSE;
-  }
+  if (!(flags & kVlrEncryptNoDialog) && KvxDoModal(dlg) != IDOK) return FALSE;
 
   common.Empty();
   if (dlg.m_bRetainStructure) KvxGetCommonFolder(files, common);
@@ -583,11 +580,7 @@ BOOL CVlrArchivClient::EncryptWizard(const CStringArray& files, LPCSTR relativeF
     sheet.m_psh.hwndParent = KvxForegroundParent();
     return RunEncrypt(&sheet, flags);
   }
-  INT_PTR result;
-  {
-    CKvxResourceGuard guard;
-    result = sheet.DoModal();
-  }
+  const INT_PTR result = KvxDoModal(sheet);
   if (result != ID_WIZFINISH) return FALSE;
   if (sheet.m_psh.hwndParent) return RunEncrypt(&sheet, flags);
   return TRUE;
@@ -667,10 +660,7 @@ BOOL CVlrArchivClient::DecryptDialog(const CStringArray& names, int options) {
   dlg.m_bNoSelection = names.GetSize() == 0;
   if (options & kVlrDecryptAskOverwrite) dlg.m_bPromptOverwrite = TRUE;
   if (dlg.m_bNoSelection) dlg.m_nChoice = 1;
-  if (!(options & kVlrDecryptNoDialog)) {
-    CKvxResourceGuard guard;
-    if (dlg.DoModal() != IDOK) return FALSE;
-  }
+  if (!(options & kVlrDecryptNoDialog) && KvxDoModal(dlg) != IDOK) return FALSE;
   m_strDecryptFolder = dlg.m_strTarget;
   return KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
@@ -713,10 +703,7 @@ BOOL CVlrArchivClient::DecryptArchives(const CStringArray& archives) {
   dlg.m_nChoice = 1;
   dlg.m_bNoSelection = TRUE;
   dlg.m_bNoPattern = TRUE;
-  {
-    CKvxResourceGuard guard;
-    if (dlg.DoModal() != IDOK) return FALSE;
-  }
+  if (KvxDoModal(dlg) != IDOK) return FALSE;
   m_strDecryptFolder = dlg.m_strTarget;
   const BOOL done = KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);

@@ -19,5 +19,12 @@ class CKvxResourceGuard {
   HINSTANCE m_hSaved;
 };
 
+// A dialog or sheet run modal with the class library's resources; its DoModal's answer.
+template <class Modal>
+INT_PTR KvxDoModal(Modal& modal) {
+  CKvxResourceGuard guard;
+  return modal.DoModal();
+}
+
 // A string of the class library's resource module (empty when it has none of that id).
 CString KvxLibraryString(UINT id);

@@ -189,11 +189,7 @@ void FtpOnFirewallBox(CWnd* dialog, UINT boxId, FtpFirewallFields& firewall) {
   box.m_strPassword = firewall.strPassword;
   box.m_nPort = firewall.nPort;
   box.m_nType = firewall.nType - 1;
-  INT_PTR answer;
-  {
-    CKvxResourceGuard guard;
-    answer = box.DoModal();
-  }
+  const INT_PTR answer = KvxDoModal(box);
   if (answer == IDOK) {
     firewall.strHost = box.m_strAddress;
     firewall.strUser = box.m_strUser;
