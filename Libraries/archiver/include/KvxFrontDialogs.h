@@ -116,3 +116,7 @@ class CKvxTargetFolderDlg : public CKvxHelpDialog {
   UINT Id(int offset) const { return m_nFirstId + offset; }
   UINT m_nFirstId;
 };
+
+// The target dialog for whole archives (all of their entries, no choice of them), shown on the
+// folder: TRUE with the folder chosen when it was confirmed.
+BOOL KvxAskTargetForArchives(CKvxTargetFolderDlg& dialog, CString& folder);

@@ -64,12 +64,7 @@ BOOL CKmp3ArchivClient::ExtractWithDialog(const CStringArray& names, const CWord
 BOOL CKmp3ArchivClient::ExtractArchives(const CStringArray& archives) {
   if (m_strExtractFolder.IsEmpty()) m_strExtractFolder = PersonalFolder();
   CKmp3DlgExtract dialog(AfxGetMainWnd());
-  dialog.m_strTarget = m_strExtractFolder;
-  dialog.m_nChoice = 1;
-  dialog.m_bNoSelection = TRUE;
-  dialog.m_bNoPattern = TRUE;
-  if (KvxDoModal(dialog) != IDOK) return FALSE;
-  m_strExtractFolder = dialog.m_strTarget;
+  if (!KvxAskTargetForArchives(dialog, m_strExtractFolder)) return FALSE;
   // Whole archives always keep their folders and ask before replacing, whatever the boxes say.
   const BOOL ok = KvxComGuard([&] {
     LONG masksHandle = 0, archivesHandle = 0;

@@ -276,3 +276,13 @@ void CKvxTargetFolderDlg::OnOK() {
   EndDialog(IDOK);
   SaveChoices();
 }
+
+BOOL KvxAskTargetForArchives(CKvxTargetFolderDlg& dialog, CString& folder) {
+  dialog.m_strTarget = folder;
+  dialog.m_nChoice = 1;
+  dialog.m_bNoSelection = TRUE;
+  dialog.m_bNoPattern = TRUE;
+  if (KvxDoModal(dialog) != IDOK) return FALSE;
+  folder = dialog.m_strTarget;
+  return TRUE;
+}

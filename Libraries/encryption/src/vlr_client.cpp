@@ -699,12 +699,7 @@ BOOL CVlrArchivClient::DecryptArchives(const CStringArray& archives) {
   g_vlrSettings.Load();
   DefaultDecryptFolder();
   CVlrDlgDecrypt dlg(AfxGetMainWnd());
-  dlg.m_strTarget = m_strDecryptFolder;
-  dlg.m_nChoice = 1;
-  dlg.m_bNoSelection = TRUE;
-  dlg.m_bNoPattern = TRUE;
-  if (KvxDoModal(dlg) != IDOK) return FALSE;
-  m_strDecryptFolder = dlg.m_strTarget;
+  if (!KvxAskTargetForArchives(dlg, m_strDecryptFolder)) return FALSE;
   const BOOL done = KvxComGuard([&] {
     IVeilorArchiv* control = Use(m_control);
     for (INT_PTR i = 0; i < archives.GetSize(); ++i) {
