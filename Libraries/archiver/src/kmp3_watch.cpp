@@ -34,15 +34,8 @@ BOOL CKmp3ArchivClient::OpenWithProgram(const CStringArray& names, int mode) {
     ShowComError(error);
     return FALSE;
   }
-  CWinThread* thread = nullptr;
-  KvxWatchRecord* record = nullptr;
-  const BOOL opened = KvxOpenCopies(mode, copies, m_strEditor, m_strViewer, m_strOpenWithFolder, m_strRelativeFolder,
-                                    this, &PutBack, &thread, &record);
-  if (record) {
-    m_watchThreads.Add(thread);
-    m_watchRecords.Add(record);
-  }
-  return opened;
+  return KvxOpenCopies(mode, copies, m_strEditor, m_strViewer, m_strOpenWithFolder, m_strRelativeFolder, this,
+                       &PutBack, m_watchThreads, m_watchRecords);
 }
 
 void CKmp3ArchivClient::StopWatches() { KvxStopWatches(m_watchThreads, m_watchRecords); }

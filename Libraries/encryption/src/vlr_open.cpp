@@ -58,15 +58,8 @@ BOOL CVlrArchivClient::OpenEntries(const CStringArray& names, int mode) {
     return FALSE;
   }
 
-  CWinThread* thread = nullptr;
-  KvxWatchRecord* record = nullptr;
-  const BOOL started = KvxOpenCopies(mode, opened, m_strEditor, m_strViewer, target, m_strRelativeFolder, this,
-                                     &PutBack, &thread, &record);
-  if (record) {
-    m_watchThreads.Add(thread);
-    m_watchRecords.Add(record);
-  }
-  return started;
+  return KvxOpenCopies(mode, opened, m_strEditor, m_strViewer, target, m_strRelativeFolder, this, &PutBack,
+                       m_watchThreads, m_watchRecords);
 }
 
 void CVlrArchivClient::StopWatchers() { KvxStopWatches(m_watchThreads, m_watchRecords); }

@@ -52,6 +52,11 @@ void KvxStopWatches(CFwArray<void*>& threads, CFwArray<void*>& records);
 BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR viewer, LPCSTR folder,
                    LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CWinThread** thread,
                    KvxWatchRecord** record);
+// The same for an owner that keeps its watches in arrays of pointers: a started watch is
+// appended at the same index.
+BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR viewer, LPCSTR folder,
+                   LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CFwArray<void*>& threads,
+                   CFwArray<void*>& records);
 
 // The last-write time of a file opened for reading with read sharing; FALSE when it cannot be
 // opened.

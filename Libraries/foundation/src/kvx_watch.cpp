@@ -171,6 +171,20 @@ BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR v
   return TRUE;
 }
 
+BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR viewer, LPCSTR folder,
+                   LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CFwArray<void*>& threads,
+                   CFwArray<void*>& records) {
+  CWinThread* thread = nullptr;
+  KvxWatchRecord* record = nullptr;
+  const BOOL opened =
+      KvxOpenCopies(mode, copies, editor, viewer, folder, relativeFolder, owner, putBack, &thread, &record);
+  if (record) {
+    threads.Add(thread);
+    records.Add(record);
+  }
+  return opened;
+}
+
 BOOL KvxReadWriteTime(LPCSTR path, FILETIME& written) {
   HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FALSE;

@@ -17,15 +17,8 @@ void PutBack(void* owner, const CStringArray& list) {
 }  // namespace
 
 BOOL CPortixClient::OpenCopies(int mode, const CStringArray& copies, const char* location) {
-  CWinThread* thread = nullptr;
-  KvxWatchRecord* record = nullptr;
-  const BOOL opened = KvxOpenCopies(mode, copies, m_strEditor, m_strViewer, m_strTempFolder, location, this, &PutBack,
-                                    &thread, &record);
-  if (record) {
-    m_arrWatchThreads.Add(thread);
-    m_arrWatchRecords.Add(record);
-  }
-  return opened;
+  return KvxOpenCopies(mode, copies, m_strEditor, m_strViewer, m_strTempFolder, location, this, &PutBack,
+                       m_arrWatchThreads, m_arrWatchRecords);
 }
 
 void CPortixClient::StopWatches() { KvxStopWatches(m_arrWatchThreads, m_arrWatchRecords); }
