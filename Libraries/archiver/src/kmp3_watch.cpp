@@ -4,7 +4,6 @@
 
 #include "KvxFunctions.h"
 #include "KvxPath.h"
-#include "KvxResourceGuard.h"
 #include "KvxWatch.h"
 #include "Kmp3Resources.h"
 
@@ -43,12 +42,7 @@ void CKmp3ArchivClient::StopWatches() { KvxStopWatches(m_watchThreads, m_watchRe
 void CKmp3ArchivClient::PutBackChangedFiles(const CStringArray& list) {
   if (list.GetSize() < 2) return;
   CStringArray chosen;
-  for (INT_PTR i = 1; i < list.GetSize(); ++i) {
-    CKvxResourceGuard guard;
-    CString text;
-    AfxFormatString1(text, IDS_KMP3_FILE_CHANGED, list[i]);
-    if (AfxMessageBox(text, MB_ICONQUESTION | MB_YESNO) == IDYES) chosen.Add(list[i]);
-  }
+  KvxAskChangedCopies(list, IDS_KMP3_FILE_CHANGED, chosen);
   if (chosen.GetSize() == 0) return;
   // Entries are replaced without a question; the reopen ends the client's watches.
   AddFiles(chosen, list[0], 2);

@@ -4,7 +4,6 @@
 
 #include "KvxFunctions.h"
 #include "KvxPath.h"
-#include "KvxResourceGuard.h"
 #include "KvxWatch.h"
 #include "TvoUtil.h"
 #include "VeilorX.h"
@@ -67,14 +66,7 @@ void CVlrArchivClient::StopWatchers() { KvxStopWatches(m_watchThreads, m_watchRe
 void CVlrArchivClient::AskReEncrypt(const CStringArray& list) {
   if (list.GetSize() < 2) return;
   CStringArray chosen;
-  for (INT_PTR i = 1; i < list.GetSize(); ++i) {
-    CString text;
-    {
-      CKvxResourceGuard guard;
-      AfxFormatString1(text, IDS_VLR_ASK_UPDATE, list[i]);
-    }
-    if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES) chosen.Add(list[i]);
-  }
+  KvxAskChangedCopies(list, IDS_VLR_ASK_UPDATE, chosen);
   if (chosen.GetSize() == 0) return;
   const CString folder = list[0];
   Encrypt(chosen, folder.IsEmpty() ? nullptr : static_cast<LPCSTR>(folder), kVlrEncryptNoReplaceQuestion);

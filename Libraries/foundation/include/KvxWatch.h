@@ -58,6 +58,10 @@ BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR v
                    LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CFwArray<void*>& threads,
                    CFwArray<void*>& records);
 
+// The changed copies of a put-back list (the relative folder first, then the copies) that are
+// to go back: one yes/no question each, the copy's name in the text of the library's string.
+void KvxAskChangedCopies(const CStringArray& list, UINT questionId, CStringArray& chosen);
+
 // The last-write time of a file opened for reading with read sharing; FALSE when it cannot be
 // opened.
 BOOL KvxReadWriteTime(LPCSTR path, FILETIME& written);

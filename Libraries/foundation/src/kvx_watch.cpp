@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "KvxFunctions.h"
+#include "KvxResourceGuard.h"
 
 namespace {
 
@@ -183,6 +184,17 @@ BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR v
     records.Add(record);
   }
   return opened;
+}
+
+void KvxAskChangedCopies(const CStringArray& list, UINT questionId, CStringArray& chosen) {
+  for (INT_PTR i = 1; i < list.GetSize(); ++i) {
+    CString text;
+    {
+      CKvxResourceGuard guard;
+      AfxFormatString1(text, questionId, list[i]);
+    }
+    if (AfxMessageBox(text, MB_ICONQUESTION | MB_YESNO) == IDYES) chosen.Add(list[i]);
+  }
 }
 
 BOOL KvxReadWriteTime(LPCSTR path, FILETIME& written) {
