@@ -182,6 +182,9 @@ class CKmp3ArchivClient : public CObject {
   void ExtractCollection(LONG handle, LPCSTR targetFolder);
   // Reopens the archive quietly and tells the host the archive changed.
   BOOL ReopenAndNotify();
+  // A call of the control without arguments on the open archive, then ReopenAndNotify; FALSE
+  // with the error box when the call fails.
+  BOOL ChangeArchiv(HRESULT (STDMETHODCALLTYPE IKompraArchiv3::*change)());
   static HWND MainWindow();
   // The personal folder, or the current directory when there is none.
   static CString PersonalFolder();

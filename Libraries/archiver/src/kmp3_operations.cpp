@@ -86,10 +86,10 @@ BOOL CKmp3ArchivClient::SetMainComment(LPCSTR text) {
   return TRUE;
 }
 
-BOOL CKmp3ArchivClient::AddDamageShieldrix() {
+BOOL CKmp3ArchivClient::ChangeArchiv(HRESULT (STDMETHODCALLTYPE IKompraArchiv3::*change)()) {
   try {
     KvxCheck(Options()->put_ArchivName(CKvxBstr(m_strArchiv)), IID_IKompraArchivOptions3);
-    KvxCheck(Control()->AddDamageShieldrix(), IID_IKompraArchiv3);
+    KvxCheck((Control()->*change)(), IID_IKompraArchiv3);
   } catch (const CKvxComError& error) {
     ShowComError(error);
     return FALSE;
@@ -97,16 +97,9 @@ BOOL CKmp3ArchivClient::AddDamageShieldrix() {
   return ReopenAndNotify();
 }
 
-BOOL CKmp3ArchivClient::StripDamageShieldrix() {
-  try {
-    KvxCheck(Options()->put_ArchivName(CKvxBstr(m_strArchiv)), IID_IKompraArchivOptions3);
-    KvxCheck(Control()->StripDamageShieldrix(), IID_IKompraArchiv3);
-  } catch (const CKvxComError& error) {
-    ShowComError(error);
-    return FALSE;
-  }
-  return ReopenAndNotify();
-}
+BOOL CKmp3ArchivClient::AddDamageShieldrix() { return ChangeArchiv(&IKompraArchiv3::AddDamageShieldrix); }
+
+BOOL CKmp3ArchivClient::StripDamageShieldrix() { return ChangeArchiv(&IKompraArchiv3::StripDamageShieldrix); }
 
 BOOL CKmp3ArchivClient::RepairArchiv(LPCSTR repairedName) {
   const CString reportPath = CString(repairedName) + ".log";
