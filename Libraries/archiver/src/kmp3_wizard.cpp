@@ -7,6 +7,7 @@
 #include "Kmp3Resources.h"
 #include "Kmp3Settings.h"
 #include "Kmp3WizardResources.h"
+#include "KvxFrontDialogs.h"
 #include "KvxFunctions.h"
 #include "KvxPath.h"
 #include "KvxResourceGuard.h"
@@ -15,18 +16,6 @@
 namespace {
 
 CString HistoryKey() { return KMP3_SETTINGS_KEY "\\History"; }
-
-// The entries of a "|"-separated library string into the list.
-void FillList(CComboBox& list, UINT textId) {
-  const CString entries = KvxLibraryString(textId);
-  list.ResetContent();
-  for (int start = 0; start < entries.GetLength();) {
-    int end = entries.Find('|', start);
-    if (end < 0) end = entries.GetLength();
-    if (end > start) list.AddString(entries.Mid(start, end - start));
-    start = end + 1;
-  }
-}
 
 CString ItemText(CWnd* page, UINT id, int limit = 255) {
   CString text;
@@ -295,7 +284,7 @@ BOOL CKmp3WizPageName::OnInitDialog() {
   m_formatList.SubclassDlgItem(IDC_KMP3_WIZ_FORMAT, this);
   m_sfxBox.SubclassDlgItem(IDC_KMP3_WIZ_SFX, this);
   CKmp3WizSheetPage::OnInitDialog();
-  FillList(m_formatList, IDS_KMP3_FORMAT_NAMES);
+  KvxFillList(m_formatList, IDS_KMP3_FORMAT_NAMES);
   const DWORD mask = Sheet()->m_dwMask;
   for (int format = 15; format >= 0; --format)
     if (mask & (1u << format)) m_formatList.DeleteString(static_cast<UINT>(format));
@@ -471,9 +460,9 @@ BOOL CKmp3WizPageRate::OnInitDialog() {
   memblock.Attach(GetDlgItem(IDC_KMP3_WIZ_MEMBLOCK)->m_hWnd);
   rate.Attach(GetDlgItem(IDC_KMP3_WIZ_RATE)->m_hWnd);
   recovery.Attach(GetDlgItem(IDC_KMP3_WIZ_RECOVERY)->m_hWnd);
-  FillList(memblock, IDS_KMP3_MEMBLOCK_NAMES);
-  FillList(rate, IDS_KMP3_RATE_NAMES);
-  FillList(recovery, IDS_KMP3_RECOVERY_NAMES);
+  KvxFillList(memblock, IDS_KMP3_MEMBLOCK_NAMES);
+  KvxFillList(rate, IDS_KMP3_RATE_NAMES);
+  KvxFillList(recovery, IDS_KMP3_RECOVERY_NAMES);
   memblock.Detach();
   rate.Detach();
   recovery.Detach();
@@ -709,14 +698,14 @@ BOOL CKmp3WizPageTarget::OnInitDialog() {
   m_systemList.SubclassDlgItem(IDC_KMP3_WIZ_SYSTEM, this);
   m_volumeList.SubclassDlgItem(IDC_KMP3_WIZ_VOLUME, this);
   CKmp3WizSheetPage::OnInitDialog();
-  FillList(m_volumeList, IDS_KMP3_VOLUME_NAMES);
+  KvxFillList(m_volumeList, IDS_KMP3_VOLUME_NAMES);
   return TRUE;
 }
 
 void CKmp3WizPageTarget::Load() {
   // The offer depends on the type chosen on an earlier page: built at each activation.
   CKmp3DlgWizSheet* sheet = Sheet();
-  FillList(m_systemList, IDS_KMP3_SYSTEM_NAMES);
+  KvxFillList(m_systemList, IDS_KMP3_SYSTEM_NAMES);
   CString names[3];
   for (int i = 0; i < 3 && i < m_systemList.GetCount(); ++i) m_systemList.GetLBText(i, names[i]);
   m_systemList.ResetContent();

@@ -82,21 +82,10 @@ void CVlrDlgEncrypt::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CVlrDlgEncrypt::OnInitDialog() {
-  // The list and the index exist before the data go into the controls.
-  CString formats;
-  {
-    CKvxResourceGuard guard;
-    formats.LoadString(IDS_VLR_FORMATS);
-  }
+  // The index exists before the data go into the controls.
   m_nFormatIndex = m_nFormat;
   CVlrDialog::OnInitDialog();
-  m_formatList.ResetContent();
-  for (int start = 0; start <= formats.GetLength();) {
-    int end = formats.Find('|', start);
-    if (end < 0) end = formats.GetLength();
-    if (end > start) m_formatList.AddString(formats.Mid(start, end - start));
-    start = end + 1;
-  }
+  KvxFillList(m_formatList, IDS_VLR_FORMATS);
   m_formatList.SetCurSel(m_nFormatIndex);
   if (m_bNewArchive) m_nameCombo.SetSaveFileMode(TRUE);
   m_formatList.EnableWindow(m_bNewArchive);

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "KvxDialogs.h"
+#include "KvxFrontDialogs.h"
 #include "KvxFunctions.h"
 #include "KvxPath.h"
 #include "KvxResourceGuard.h"
@@ -27,17 +28,6 @@ CString HistoryKey() {
 int Box(UINT textId, UINT type) {
   CKvxResourceGuard guard;
   return AfxMessageBox(textId, type, 0);
-}
-
-void FillFromString(CComboBox& list, UINT id) {
-  const CString items = KvxLibraryString(id);
-  list.ResetContent();
-  for (int start = 0; start <= items.GetLength();) {
-    int end = items.Find('|', start);
-    if (end < 0) end = items.GetLength();
-    if (end > start) list.AddString(items.Mid(start, end - start));
-    start = end + 1;
-  }
 }
 
 // TRUE when the password was typed again the same.
@@ -321,7 +311,7 @@ void CVlrWizNamePage::DoDataExchange(CDataExchange* dx) {
 
 BOOL CVlrWizNamePage::OnInitDialog() {
   CVlrWizPage::OnInitDialog();
-  FillFromString(m_formatList, IDS_VLR_FORMATS);
+  KvxFillList(m_formatList, IDS_VLR_FORMATS);
   m_nameCombo.SetSaveFileMode(TRUE);
   return TRUE;
 }
@@ -455,7 +445,7 @@ void CVlrWizMethodPage::DoDataExchange(CDataExchange* dx) {
 
 BOOL CVlrWizMethodPage::OnInitDialog() {
   CVlrWizPage::OnInitDialog();
-  FillFromString(m_methodList, IDS_VLR_METHODS);
+  KvxFillList(m_methodList, IDS_VLR_METHODS);
   const DWORD restrictions = Sheet()->Restrictions();
   // From the last, so that the positions of the others stay right.
   for (const auto& [bit, position] : {std::pair{0x40u, 2}, std::pair{0x20u, 1}, std::pair{0x10u, 0}})
@@ -658,8 +648,8 @@ BOOL CVlrWizSystemPage::OnInitDialog() {
   CVlrWizPage::OnInitDialog();
   auto* system = static_cast<CComboBox*>(GetDlgItem(IDC_VLR_WIZ_SYSTEM));
   auto* size = static_cast<CComboBox*>(GetDlgItem(IDC_VLR_WIZ_VOLUME_SIZE));
-  FillFromString(*system, IDS_VLR_SYSTEMS);
-  FillFromString(*size, IDS_VLR_VOLUME_SIZES);
+  KvxFillList(*system, IDS_VLR_SYSTEMS);
+  KvxFillList(*size, IDS_VLR_VOLUME_SIZES);
   // Only the 32-bit system is offered.
   system->DeleteString(0);
   system->DeleteString(0);
