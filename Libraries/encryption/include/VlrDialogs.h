@@ -94,6 +94,13 @@ class CVlrDlgPassword : public CVlrDialog {
   CString m_strPassword;
 };
 
+// The checks before encrypting into the archive of the name: the password given (and the
+// header's when the header is encrypted), an archive of that name that is there replaced or
+// added to as asked, each password typed again. FALSE when one is missing or the user stops;
+// newArchive (asked for when TRUE) is left TRUE when no archive of the name is there.
+BOOL VlrConfirmEncrypt(CWnd* parent, const CString& name, BOOL& newArchive, const CString& password,
+                       BOOL encryptHeader, const CString& headerPassword);
+
 class CVlrDlgLongNamesHint : public CVlrDialog {
  public:
   explicit CVlrDlgLongNamesHint(CWnd* parent);

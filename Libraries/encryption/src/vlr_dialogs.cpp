@@ -165,8 +165,6 @@ void CVlrDlgEncrypt::OnCancel() {
 
 namespace {
 
-int Box(UINT textId, UINT type) { return KvxFrontBox(textId, type); }
-
 // TRUE when the password was typed again the same.
 BOOL Confirmed(CWnd* parent, UINT templateId, const CString& password) {
   CVlrDlgPassword confirm(parent, templateId);
@@ -175,23 +173,29 @@ BOOL Confirmed(CWnd* parent, UINT templateId, const CString& password) {
 
 }  // namespace
 
+BOOL VlrConfirmEncrypt(CWnd* parent, const CString& name, BOOL& newArchive, const CString& password,
+                       BOOL encryptHeader, const CString& headerPassword) {
+  if (password.IsEmpty() || (encryptHeader && headerPassword.IsEmpty())) {
+    KvxFrontBox(IDS_VLR_NO_PASSWORD, MB_OK | MB_ICONWARNING);
+    return FALSE;
+  }
+  if (newArchive && TvoFileExists(name)) {
+    const int answer = KvxFrontBox(IDS_VLR_ARCHIVE_EXISTS, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer == IDCANCEL) return FALSE;
+    if (answer == IDYES) ::DeleteFileA(name);
+  }
+  newArchive = !TvoFileExists(name);
+  CKvxResourceGuard guard;
+  if (!Confirmed(parent, IDD_VLR_PASSWORD, password)) return FALSE;
+  return headerPassword.IsEmpty() || Confirmed(parent, IDD_VLR_PASSWORD_HEADER, headerPassword);
+}
+
 void CVlrDlgEncrypt::OnOK() {
   OnFormatChange();
   if (!UpdateData(TRUE)) return;
   if (!m_passwordEdit.IsWindowEnabled()) VlrWipe(m_strPassword);
-  if (m_strPassword.IsEmpty() || (m_bEncryptHeader && m_strHeaderPassword.IsEmpty())) {
-    Box(IDS_VLR_NO_PASSWORD, MB_OK | MB_ICONWARNING);
-    return;
-  }
-  if (m_bNewArchive && TvoFileExists(m_strName)) {
-    const int answer = Box(IDS_VLR_ARCHIVE_EXISTS, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
-    if (answer == IDCANCEL) return;
-    if (answer == IDYES) ::DeleteFileA(m_strName);
-  }
-  m_bNewArchive = !TvoFileExists(m_strName);
+  if (!VlrConfirmEncrypt(this, m_strName, m_bNewArchive, m_strPassword, m_bEncryptHeader, m_strHeaderPassword)) return;
   m_bVolumes = m_bVolumes && m_volumesBox.IsWindowEnabled();
-  if (!Confirmed(this, IDD_VLR_PASSWORD, m_strPassword)) return;
-  if (!m_strHeaderPassword.IsEmpty() && !Confirmed(this, IDD_VLR_PASSWORD_HEADER, m_strHeaderPassword)) return;
   if (m_bVolumes && g_vlrSettings.m_bEncSfxShowWarning && g_vlrSettings.m_nSfxSystem != 2 &&
       g_vlrSettings.m_nSfxSystem != 3) {
     CVlrDlgLongNamesHint hint(this);

@@ -25,20 +25,6 @@ CString HistoryKey() {
   return key;
 }
 
-int Box(UINT textId, UINT type) {
-  CKvxResourceGuard guard;
-  return AfxMessageBox(textId, type, 0);
-}
-
-// TRUE when the password was typed again the same.
-BOOL Confirmed(CWnd* parent, UINT templateId, const CString& password) {
-  CVlrDlgPassword confirm(parent, templateId);
-  if (confirm.DoModal() != IDOK) return FALSE;
-  const BOOL same = std::strcmp(confirm.m_strPassword, password) == 0;
-  if (!same) Box(IDS_VLR_PASSWORD_MISMATCH, MB_OK | MB_ICONWARNING);
-  return same;
-}
-
 }  // namespace
 
 UINT VlrWizardPicture() {
@@ -196,19 +182,9 @@ void CVlrDlgWizSheet::OnDestroy() {
 
 
 BOOL CVlrDlgWizSheet::CheckFinish() {
-  if (m_strPassword.IsEmpty() || (m_bEncryptHeader && m_strHeaderPassword.IsEmpty())) {
-    Box(IDS_VLR_NO_PASSWORD, MB_OK | MB_ICONWARNING);
+  if (!VlrConfirmEncrypt(this, m_strName, m_bNewArchive, m_strPassword, m_bEncryptHeader, m_strHeaderPassword))
     return FALSE;
-  }
-  if (m_bNewArchive && TvoFileExists(m_strName)) {
-    const int answer = Box(IDS_VLR_ARCHIVE_EXISTS, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
-    if (answer == IDCANCEL) return FALSE;
-    if (answer == IDYES) ::DeleteFileA(m_strName);
-  }
-  m_bNewArchive = !TvoFileExists(m_strName);
   CKvxResourceGuard guard;
-  if (!Confirmed(this, IDD_VLR_PASSWORD, m_strPassword)) return FALSE;
-  if (!m_strHeaderPassword.IsEmpty() && !Confirmed(this, IDD_VLR_PASSWORD_HEADER, m_strHeaderPassword)) return FALSE;
   if (m_bSelfExtractor && m_bShowWarning && m_nSfxSystem != 2 && m_nSfxSystem != 3) {
     CVlrDlgLongNamesHint hint(this);
     if (hint.DoModal() != IDOK) return FALSE;
