@@ -60,11 +60,6 @@ void SaveEditHistory(CKvxAutoComplete& history, const CString& text, LPCSTR valu
   history.SaveHistory(HistoryKey(), value);
 }
 
-int Box(UINT textId, UINT type) {
-  CKvxResourceGuard guard;
-  return AfxMessageBox(textId, type, 0);
-}
-
 }  // namespace
 
 // The sheet.
@@ -195,7 +190,7 @@ void CKmp3DlgWizSheet::OnDestroy() {
 BOOL CKmp3DlgWizSheet::CheckFinish() {
   CKvxPath archive(m_strArchivName);
   if (m_bNewArchive && archive.FileExists()) {
-    const int answer = Box(IDS_KMP3_ARCHIVE_EXISTS, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    const int answer = KvxFrontBox(IDS_KMP3_ARCHIVE_EXISTS, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer == IDCANCEL) return FALSE;
     if (answer == IDYES) ::DeleteFileA(m_strArchivName);
   }
