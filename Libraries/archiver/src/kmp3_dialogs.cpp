@@ -12,13 +12,6 @@ namespace {
 
 CString HistoryKey() { return KMP3_SETTINGS_KEY "\\History"; }
 
-CString LibraryString(UINT id) {
-  CKvxResourceGuard guard;
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 // A list without the formats of the mask, highest first so that the positions hold.
 void FillFormatList(CComboBox& list, DWORD mask) {
   KvxFillList(list, IDS_KMP3_FORMAT_NAMES);
@@ -116,7 +109,7 @@ void CKmp3DlgCompress::OnFormatChange() {
   }
   const Kmp3FormatInfo& info = Kmp3FormatTable[m_nFormat >= 0 && m_nFormat < kKmp3FormatCount ? m_nFormat : 0];
   m_sfxBox.EnableWindow(m_bNewArchive && info.bSfx);
-  m_nameCombo.SetFileDialogParams(info.szExtension, nullptr, 0x100006, LibraryString(IDS_KMP3_FILE_FILTER), this);
+  m_nameCombo.SetFileDialogParams(info.szExtension, nullptr, 0x100006, KvxLibraryString(IDS_KMP3_FILE_FILTER), this);
   FixName();
   m_passwordEdit.EnableWindow(info.bPassword);
 }
@@ -229,7 +222,7 @@ BOOL CKmp3DlgSplit::OnInitDialog() {
   m_targetCombo.SetCurSel(0);
   for (int button = 0; button < 3; ++button) m_targetCombo.SetButton(button, button == 1);
   m_targetCombo.ApplyButtons();
-  m_targetCombo.SetFileDialogParams("exe", nullptr, 6, LibraryString(IDS_KMP3_SPLIT_FILTER), this);
+  m_targetCombo.SetFileDialogParams("exe", nullptr, 6, KvxLibraryString(IDS_KMP3_SPLIT_FILTER), this);
   FixTargetName();
   return TRUE;
 }

@@ -123,12 +123,7 @@ void CVlrDlgEncrypt::OnFormatChange() {
   if (index >= 0) m_nFormatIndex = m_nFormat = index;
   EnableControls();
   const VlrFormatRow& row = VlrFormatRowOf(m_nFormat);
-  CString filter;
-  {
-    CKvxResourceGuard guard;
-    filter.LoadString(IDS_VLR_FILE_FILTER);
-  }
-  m_nameCombo.SetFileDialogParams(row.szExtension, nullptr, 0x100006, filter, this);
+  m_nameCombo.SetFileDialogParams(row.szExtension, nullptr, 0x100006, KvxLibraryString(IDS_VLR_FILE_FILTER), this);
   if (!m_bNewArchive) return;  // an existing archive keeps its name
   CString name;
   m_nameCombo.GetWindowText(name);
