@@ -73,6 +73,9 @@ CString KvxSizeWithBytes(DWORD bytes, BOOL decimalComma);
 int KvxFrontBox(UINT textId, UINT type);
 // The entries of the library's "|"-separated string into the list (emptied first).
 void KvxFillList(CComboBox& list, UINT textId);
+
+// A name into a combo box of names: its entry selected when the list has it, else typed in.
+void KvxShowComboName(CComboBox& combo, const CString& name);
 // The name with the extension of its last component (from the last dot) replaced by "." and
 // the extension.
 CString KvxReplaceExtension(const CString& name, LPCSTR extension);

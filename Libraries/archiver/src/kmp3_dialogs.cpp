@@ -92,12 +92,7 @@ void CKmp3DlgCompress::FixName() {
   CString name;
   m_nameCombo.GetWindowText(name);
   if (name.IsEmpty()) return;
-  const CString fixed = FixArchiveExtension(name, m_nFormat, m_sfxBox.GetCheck() == BST_CHECKED);
-  const int found = m_nameCombo.FindStringExact(-1, fixed);
-  if (found != CB_ERR)
-    m_nameCombo.SetCurSel(found);
-  else
-    m_nameCombo.SetWindowText(fixed);
+  KvxShowComboName(m_nameCombo, FixArchiveExtension(name, m_nFormat, m_sfxBox.GetCheck() == BST_CHECKED));
 }
 
 void CKmp3DlgCompress::OnFormatChange() {

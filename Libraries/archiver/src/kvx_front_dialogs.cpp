@@ -117,6 +117,14 @@ int KvxFrontBox(UINT textId, UINT type) {
   return AfxMessageBox(textId, type, 0);
 }
 
+void KvxShowComboName(CComboBox& combo, const CString& name) {
+  const int found = combo.FindStringExact(-1, name);
+  if (found != CB_ERR)
+    combo.SetCurSel(found);
+  else
+    combo.SetWindowText(name);
+}
+
 void KvxFillList(CComboBox& list, UINT textId) {
   CString text;
   {

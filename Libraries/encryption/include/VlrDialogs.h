@@ -80,7 +80,6 @@ class CVlrDlgEncrypt : public CVlrDialog {
 
  private:
   void EnableControls();
-  void ShowName(const CString& name);
   void WipePasswords();
   DECLARE_MESSAGE_MAP()
 };

@@ -110,14 +110,6 @@ void CVlrDlgEncrypt::EnableControls() {
   m_volumesBox.EnableWindow(m_bNewArchive && row.bSelfExtractor);
 }
 
-void CVlrDlgEncrypt::ShowName(const CString& name) {
-  const int found = m_nameCombo.FindStringExact(-1, name);
-  if (found != CB_ERR)
-    m_nameCombo.SetCurSel(found);
-  else
-    m_nameCombo.SetWindowText(name);
-}
-
 void CVlrDlgEncrypt::OnFormatChange() {
   const int index = m_formatList.GetCurSel();
   if (index >= 0) m_nFormatIndex = m_nFormat = index;
@@ -127,8 +119,9 @@ void CVlrDlgEncrypt::OnFormatChange() {
   if (!m_bNewArchive) return;  // an existing archive keeps its name
   CString name;
   m_nameCombo.GetWindowText(name);
-  if (!name.IsEmpty())
-    ShowName(VlrApplyExtension(name, m_nFormat, m_volumesBox.IsWindowEnabled() && m_volumesBox.GetCheck() == BST_CHECKED));
+  if (name.IsEmpty()) return;
+  const BOOL sfx = m_volumesBox.IsWindowEnabled() && m_volumesBox.GetCheck() == BST_CHECKED;
+  KvxShowComboName(m_nameCombo, VlrApplyExtension(name, m_nFormat, sfx));
 }
 
 void CVlrDlgEncrypt::OnVolumes() { OnFormatChange(); }

@@ -309,12 +309,7 @@ void CVlrWizNamePage::OnFormatChange() {
   m_nameCombo.GetWindowText(name);
   if (name.IsEmpty()) return;
   const BOOL sfx = m_volumesBox.IsWindowEnabled() && m_volumesBox.GetCheck() == BST_CHECKED;
-  const CString shown = VlrApplyExtension(name, sheet->m_nFormat, sfx);
-  const int found = m_nameCombo.FindStringExact(-1, shown);
-  if (found != CB_ERR)
-    m_nameCombo.SetCurSel(found);
-  else
-    m_nameCombo.SetWindowText(shown);
+  KvxShowComboName(m_nameCombo, VlrApplyExtension(name, sheet->m_nFormat, sfx));
 }
 
 void CVlrWizNamePage::OnNameChange() { UpdateButtons(); }
