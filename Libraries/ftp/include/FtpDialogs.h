@@ -4,6 +4,7 @@
 #include "FtpSettings.h"
 #include "KvxBrowse.h"
 #include "KvxEditList.h"
+#include "KvxFrontDialogs.h"
 #include "KvxHistory.h"
 #include "framework/framework.h"
 
@@ -24,24 +25,16 @@ struct FtpEntry {
   DWORD dwAttributes;
 };
 
-// F1 on a control and a right click show the library's string of the control's id.
-BOOL FtpHelpOnControl(CWnd* dialog, HELPINFO* info);
-void FtpHelpMenuFor(CWnd* dialog, CWnd* window);
-
-class CFtpDialog : public CDialog {
- public:
-  CFtpDialog(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
-  BOOL OnHelpInfo(HELPINFO* info) { return FtpHelpOnControl(this, info); }
-  void OnContextMenu(CWnd* window, CPoint) { FtpHelpMenuFor(this, window); }
-  DECLARE_MESSAGE_MAP()
-};
+// The front end's dialogs: F1 on a control and a right click show the library's string of the
+// control's id.
+using CFtpDialog = CKvxHelpDialog;
 
 // A page of the front end's sheets, with the same help.
 class CFtpPage : public CPropertyPage {
  public:
   explicit CFtpPage(UINT templateId) : CPropertyPage(templateId) {}
-  BOOL OnHelpInfo(HELPINFO* info) { return FtpHelpOnControl(this, info); }
-  void OnContextMenu(CWnd* window, CPoint) { FtpHelpMenuFor(this, window); }
+  BOOL OnHelpInfo(HELPINFO* info) { return KvxFrontHelpOnControl(this, info); }
+  void OnContextMenu(CWnd* window, CPoint) { KvxFrontHelpMenuFor(this, window); }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -265,18 +258,16 @@ class CFtpDlgSitesPage : public CFtpPage {
   BOOL m_bRefused;  // the last check failed and no field changed since
 };
 
-class CFtpDlgSettingsSheet : public CPropertySheet {
+class CFtpDlgSettingsSheet : public CKvxSettingsSheet {
   DECLARE_DYNAMIC(CFtpDlgSettingsSheet)
  public:
   CFtpDlgSettingsSheet(CWnd* parent, UINT startPage);
-  BOOL OnInitDialog() override;
-  void OnDestroy();
-  BOOL OnHelpInfo(HELPINFO* info) { return FtpHelpOnControl(this, info); }
-  void OnContextMenu(CWnd* window, CPoint) { FtpHelpMenuFor(this, window); }
 
   CFtpDlgGeneralPage m_general;
   CFtpDlgSitesPage m_sites;
-  DECLARE_MESSAGE_MAP()
+
+ protected:
+  void RememberPage(int index) override;
 };
 
 // The connect dialog (export 6050): fills the site record on OK.

@@ -6,23 +6,6 @@
 #include "KvxResourceGuard.h"
 #include "TvoUtil.h"
 
-BOOL FtpHelpOnControl(CWnd* dialog, HELPINFO* info) {
-  CKvxResourceGuard guard;
-  KvxContextHelp(dialog, static_cast<UINT>(info->iCtrlId), FALSE);
-  return TRUE;
-}
-
-void FtpHelpMenuFor(CWnd* dialog, CWnd* window) {
-  if (!window || window->m_hWnd == dialog->m_hWnd) return;
-  CKvxResourceGuard guard;
-  KvxContextHelp(dialog, static_cast<UINT>(::GetDlgCtrlID(window->m_hWnd)), TRUE);
-}
-
-BEGIN_MESSAGE_MAP(CFtpDialog, CDialog)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
-END_MESSAGE_MAP()
-
 BEGIN_MESSAGE_MAP(CFtpPage, CPropertyPage)
   ON_WM_HELPINFO()
   ON_WM_CONTEXTMENU()

@@ -318,33 +318,16 @@ BOOL CFtpDlgSitesPage::OnApply() {
 
 // The sheet.
 
-IMPLEMENT_DYNAMIC(CFtpDlgSettingsSheet, CPropertySheet)
-
-BEGIN_MESSAGE_MAP(CFtpDlgSettingsSheet, CPropertySheet)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
-  ON_WM_DESTROY()
-END_MESSAGE_MAP()
+IMPLEMENT_DYNAMIC(CFtpDlgSettingsSheet, CKvxSettingsSheet)
 
 CFtpDlgSettingsSheet::CFtpDlgSettingsSheet(CWnd* parent, UINT startPage)
-    : CPropertySheet(IDS_FTP_SETTINGS_CAPTION, parent, startPage) {
-  m_psh.dwFlags &= ~PSH_HASHELP;
+    : CKvxSettingsSheet(IDS_FTP_SETTINGS_CAPTION, parent, startPage) {
   AddPage(&m_general);
   AddPage(&m_sites);
-  if (static_cast<int>(m_psh.nStartPage) >= GetPageCount()) m_psh.nStartPage = 0;
+  CheckStartPage();
 }
 
-BOOL CFtpDlgSettingsSheet::OnInitDialog() {
-  CPropertySheet::OnInitDialog();
-  ModifyStyleEx(0, WS_EX_CONTEXTHELP);
-  return TRUE;
-}
-
-void CFtpDlgSettingsSheet::OnDestroy() {
-  const int active = GetActiveIndex();
-  g_ftpSettings.m_nLastCnfgPage = active < 0 ? 0 : active;
-  CPropertySheet::OnDestroy();
-}
+void CFtpDlgSettingsSheet::RememberPage(int index) { g_ftpSettings.m_nLastCnfgPage = index; }
 
 INT_PTR FtpSettingsDialog(CWnd* parent, int startPage) {
   CKvxResourceGuard guard;
