@@ -15,6 +15,7 @@
 #include "Kmp3WizardResources.h"
 #include "ctl_test_util.h"
 #include "kvx_fileop.h"
+#include "kvx_test_host.h"
 #include "ui_harness.h"
 
 namespace {
@@ -26,22 +27,6 @@ struct Paths : CStringArray {
   Paths(std::initializer_list<fs::path> paths) {
     for (const fs::path& p : paths) Add(p.string().c_str());
   }
-};
-
-// The host's main window: it counts the change notifications.
-class CNotifiedHost : public CWnd {
- public:
-  BOOL Make() { return CreateEx(0, "Static", "Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 0); }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_KVX_LOCATIONCHANGED) {
-      seen.push_back(static_cast<LPCSTR>(g_kvxFileOperation.GetChangedFolder(static_cast<DWORD>(lParam), TRUE)));
-      kinds.push_back(wParam);
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-  std::vector<std::string> seen;
-  std::vector<WPARAM> kinds;
 };
 
 class AddDoors : public ctltest::ComApartment {
@@ -86,12 +71,11 @@ class AddDoors : public ctltest::ComApartment {
       return "(none)";
     return text;
   }
+  // The folders the change notifications name.
   std::vector<std::string> TakeNotifications() {
-    zkui::PumpFor(20);
-    std::vector<std::string> seen;
-    seen.swap(host.seen);
-    host.kinds.clear();
-    return seen;
+    std::vector<std::string> folders;
+    for (const auto& posted : host.Take()) folders.push_back(posted.text);
+    return folders;
   }
   static void Pump(const zkui::Robot* robot, DWORD extraMs = 300) { zkui::PumpUntilDone(robot, extraMs); }
   static zkui::Step Answer(int button) {
@@ -106,7 +90,7 @@ class AddDoors : public ctltest::ComApartment {
   zktest::TempDir dir;
   const fs::path src = dir.path() / "src", out = dir.path() / "out", open = dir.path() / "open";
   const fs::path archive = dir.path() / "a.zip";
-  CNotifiedHost host;
+  kvxtest::CHostWindow host;
   CKmp3ArchivClient client{0};
 };
 
