@@ -293,10 +293,13 @@ BOOL CKmp3ArchivClient::CompressWithOptions(const CompressRequest& job) {
 
 namespace {
 
-// The archive's format and compression values as the control holds them; the reading ends
-// quietly at the first failure and the values not read keep the sheet's.
-void ReadControlValues(IKompraArchivOptions3* options, CKmp3DlgWizSheet& sheet) {
+// The archive's format and compression values as the control holds them (its options object
+// got from the callable); the reading ends quietly at the first failure and the values not read
+// keep the sheet's.
+template <class GetOptions>
+void ReadControlValues(GetOptions getOptions, CKmp3DlgWizSheet& sheet) {
   try {
+    const CKvxComPtr<IKompraArchivOptions3> options = getOptions();
     if (!options) KvxThrowComError(E_POINTER);
     KMP3_FILEFORMAT2 format = kmpFileFormat2_Unknown;
     KvxCheck(options->get_ArchivFormat2(&format), kOptions);
@@ -331,12 +334,7 @@ BOOL CKmp3ArchivClient::CompressByWizard(const CStringArray& files, LPCSTR relat
   const BOOL open = !m_strArchiv.IsEmpty();
   if (open) {
     sheet.m_strArchivName = m_strArchiv;
-    CKvxComPtr<IKompraArchivOptions3> options;
-    try {
-      options = Options();
-    } catch (const CKvxComError&) {
-    }
-    ReadControlValues(options.Get(), sheet);
+    ReadControlValues([this] { return Options(); }, sheet);
   } else {
     sheet.m_strArchivName = ProposeArchiveName(files);
   }
@@ -378,14 +376,7 @@ BOOL CKmp3ArchivClient::CreateSfxByWizard() {
   CKmp3DlgWizSheet sheet(this, parent, 0);
   sheet.m_dwMask = m_dwDisabledFormats;
   sheet.m_strArchivName = m_strArchiv;
-  {
-    CKvxComPtr<IKompraArchivOptions3> options;
-    try {
-      options = Options();
-    } catch (const CKvxComError&) {
-    }
-    ReadControlValues(options.Get(), sheet);
-  }
+  ReadControlValues([this] { return Options(); }, sheet);
   if (sheet.m_nFormat < 0 || sheet.m_nFormat > 15 || !Kmp3FormatTable[sheet.m_nFormat].bSfx) {
     CKvxResourceGuard guard;
     AfxMessageBox("SFX nicht moeglich", MB_OK);
