@@ -154,7 +154,7 @@ class CKmp3PropSheet : public CPropertySheet {
 BOOL ShowArchivProperties(CPtrArray& entries, BOOL commentEditable);
 
 // The settings page: format defaults and self-extractor defaults.
-class CKmp3SettingsPage : public CPropertyPage {
+class CKmp3SettingsPage : public CKvxHelpPage {
  public:
   explicit CKmp3SettingsPage(DWORD disabledFormats);
   void DoDataExchange(CDataExchange* dx) override;
@@ -179,10 +179,6 @@ class CKmp3SettingsPage : public CPropertyPage {
   int m_nShownFormat;
   Kmp3ArcerDefaults m_arcers[kKmp3FormatCount];
   DWORD m_dwDisabledFormats;
-
- protected:
-  BOOL OnHelpInfo(HELPINFO* info) { return KvxFrontHelpOnControl(this, info); }
-  void OnContextMenu(CWnd* window, CPoint) { KvxFrontHelpMenuFor(this, window); }
 
  private:
   CKvxAutoComplete m_folderComplete;

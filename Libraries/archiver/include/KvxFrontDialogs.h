@@ -22,6 +22,18 @@ class CKvxHelpDialog : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+// A page of a front end's sheet, with the same help.
+class CKvxHelpPage : public CPropertyPage {
+  DECLARE_DYNAMIC(CKvxHelpPage)
+ public:
+  explicit CKvxHelpPage(UINT templateId) : CPropertyPage(templateId) {}
+
+ protected:
+  BOOL OnHelpInfo(HELPINFO* info) { return KvxFrontHelpOnControl(this, info); }
+  void OnContextMenu(CWnd* window, CPoint) { KvxFrontHelpMenuFor(this, window); }
+  DECLARE_MESSAGE_MAP()
+};
+
 // A front end's settings sheet: context help on its controls and caption button, and the page
 // shown last remembered when the window goes (a modal sheet ends without DestroyWindow).
 class CKvxSettingsSheet : public CPropertySheet {

@@ -19,14 +19,12 @@ constexpr struct {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CKmp3SettingsPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(CKmp3SettingsPage, CKvxHelpPage)
   ON_CBN_SELCHANGE(IDC_KMP3_SET_FORMAT, OnFormatChange)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CKmp3SettingsPage::CKmp3SettingsPage(DWORD disabledFormats)
-    : CPropertyPage(IDD_KMP3_SETTINGS),
+    : CKvxHelpPage(IDD_KMP3_SETTINGS),
       m_nFormatPosition(0),
       m_nMemBlock(0),
       m_nRate(0),

@@ -26,6 +26,13 @@ BEGIN_MESSAGE_MAP(CKvxHelpDialog, CDialog)
   ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
+IMPLEMENT_DYNAMIC(CKvxHelpPage, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(CKvxHelpPage, CPropertyPage)
+  ON_WM_HELPINFO()
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
 IMPLEMENT_DYNAMIC(CKvxSettingsSheet, CPropertySheet)
 
 BEGIN_MESSAGE_MAP(CKvxSettingsSheet, CPropertySheet)

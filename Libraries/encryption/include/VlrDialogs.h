@@ -121,7 +121,7 @@ int VlrMethodToPosition(int method, DWORD restrictions);
 int VlrPositionToMethod(int position, DWORD restrictions);
 
 // The one page of the settings sheet: format defaults and self-extractor defaults.
-class CVlrDlgSettingsPage : public CPropertyPage {
+class CVlrDlgSettingsPage : public CKvxHelpPage {
   DECLARE_DYNAMIC(CVlrDlgSettingsPage)
  public:
   explicit CVlrDlgSettingsPage(DWORD restrictions);
@@ -130,8 +130,6 @@ class CVlrDlgSettingsPage : public CPropertyPage {
   BOOL OnApply() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnFormatChange();
-  BOOL OnHelpInfo(HELPINFO* info);
-  void OnContextMenu(CWnd* window, CPoint point);
 
   CComboBox m_methodList;
   CComboBox m_formatList;

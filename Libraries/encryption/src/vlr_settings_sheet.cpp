@@ -38,16 +38,14 @@ int VlrPositionToMethod(int position, DWORD restrictions) {
 
 // The page.
 
-IMPLEMENT_DYNAMIC(CVlrDlgSettingsPage, CPropertyPage)
+IMPLEMENT_DYNAMIC(CVlrDlgSettingsPage, CKvxHelpPage)
 
-BEGIN_MESSAGE_MAP(CVlrDlgSettingsPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(CVlrDlgSettingsPage, CKvxHelpPage)
   ON_CBN_SELCHANGE(IDC_VLR_SET_FORMAT, OnFormatChange)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CVlrDlgSettingsPage::CVlrDlgSettingsPage(DWORD restrictions)
-    : CPropertyPage(IDD_VLR_SETTINGS),
+    : CKvxHelpPage(IDD_VLR_SETTINGS),
       m_folderComplete(3),
       m_commandComplete(3),
       m_dwRestrictions(restrictions),
@@ -160,10 +158,6 @@ BOOL CVlrDlgSettingsPage::OnApply() {
   m_commandComplete.SaveHistory(key, "NormalSfxCommand");
   return CPropertyPage::OnApply();
 }
-
-BOOL CVlrDlgSettingsPage::OnHelpInfo(HELPINFO* info) { return KvxFrontHelpOnControl(this, info); }
-
-void CVlrDlgSettingsPage::OnContextMenu(CWnd* window, CPoint) { KvxFrontHelpMenuFor(this, window); }
 
 // The sheet.
 

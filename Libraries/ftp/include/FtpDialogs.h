@@ -30,13 +30,7 @@ struct FtpEntry {
 using CFtpDialog = CKvxHelpDialog;
 
 // A page of the front end's sheets, with the same help.
-class CFtpPage : public CPropertyPage {
- public:
-  explicit CFtpPage(UINT templateId) : CPropertyPage(templateId) {}
-  BOOL OnHelpInfo(HELPINFO* info) { return KvxFrontHelpOnControl(this, info); }
-  void OnContextMenu(CWnd* window, CPoint) { KvxFrontHelpMenuFor(this, window); }
-  DECLARE_MESSAGE_MAP()
-};
+using CFtpPage = CKvxHelpPage;
 
 // Input histories of a dialog's edits under the FTP History key: a control id and its value.
 struct FtpHistoryField {

@@ -6,11 +6,6 @@
 #include "KvxResourceGuard.h"
 #include "TvoUtil.h"
 
-BEGIN_MESSAGE_MAP(CFtpPage, CPropertyPage)
-  ON_WM_HELPINFO()
-  ON_WM_CONTEXTMENU()
-END_MESSAGE_MAP()
-
 // Histories.
 
 CFtpHistories::CFtpHistories(const FtpHistoryField* fields, int count) : m_pFields(fields), m_nCount(count) {
