@@ -315,22 +315,18 @@ TEST(Functions, InitControlsTakesOneRequestACall) {
   EXPECT_FALSE(KvxInitControls(0x1));
 }
 
+// Counts the wait's steps by their idle rounds; sets the event in the second one, so that two
+// steps of the wait time out and the third sees the event.
 class CountingApp : public CWinApp {
  public:
   CountingApp() : CWinApp("Zaehler") {}
   BOOL OnIdle(LONG count) override {
-    if (count == 0) ++rounds;
+    if (count == 0 && ++rounds == 2 && event) ::SetEvent(event);
     return count < 2;
   }
   int rounds = 0;
+  HANDLE event = nullptr;
 };
-
-// Sets the event after 1.2 seconds.
-DWORD WINAPI SetLater(LPVOID event) {
-  ::Sleep(1200);
-  ::SetEvent(static_cast<HANDLE>(event));
-  return 0;
-}
 
 // Counts one tick in the window's user data and stops its timer.
 void CALLBACK CountOnce(HWND w, UINT, UINT_PTR id, DWORD) {
@@ -342,27 +338,23 @@ TEST(Functions, WaitWithALiveMessageLoop) {
   CountingApp app;
   AfxGetThreadState()->m_pCurrentWinThread = &app;
   HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE setter = ::CreateThread(nullptr, 0, &SetLater, event, 0, nullptr);
+  app.event = event;
   // A message waiting meanwhile is dispatched.
   CWnd target;
   ASSERT_TRUE(target.CreateEx(0, nullptr, "Ziel", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
   std::atomic<int> seen{0};
   ::SetWindowLongPtrA(target.m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
   ::SetTimer(target.m_hWnd, 1, 100, &CountOnce);
-  const DWORD start = ::GetTickCount();
   EXPECT_EQ(KvxWaitWithMessages(event, TRUE, TRUE), WAIT_OBJECT_0);
-  EXPECT_GE(::GetTickCount() - start, 1100u);
   EXPECT_EQ(app.rounds, 2);  // two steps timed out, the third saw the event
   EXPECT_EQ(seen.load(), 1);
-  ::WaitForSingleObject(setter, INFINITE);
-  ::CloseHandle(setter);
 
-  // WM_QUIT ends the wait at once and stays in the queue.
+  // WM_QUIT ends the wait in the step that finds it and stays in the queue.
   ::ResetEvent(event);
   ::PostQuitMessage(3);
-  const DWORD again = ::GetTickCount();
   EXPECT_EQ(KvxWaitWithMessages(event, TRUE, TRUE), WAIT_OBJECT_0);
-  EXPECT_LT(::GetTickCount() - again, 1000u);
+  EXPECT_EQ(app.rounds, 3);
+  EXPECT_EQ(::WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   MSG msg;
   EXPECT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   ::CloseHandle(event);
