@@ -180,8 +180,8 @@ class MenuRobot {
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     MenuRobot* self = current_;
     if (!self || self->seen) return;
-    HWND popup = ::FindWindowA("#32768", nullptr);
-    if (!popup || !::IsWindowVisible(popup)) return;
+    HWND popup = zkui::OwnPopupMenu();
+    if (!popup) return;
     auto menu = reinterpret_cast<HMENU>(::SendMessageA(popup, MN_GETHMENU, 0, 0));
     if (!menu) return;
     self->seen = true;

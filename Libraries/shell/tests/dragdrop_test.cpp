@@ -13,6 +13,7 @@
 #include "kvx_dropsource.h"
 #include "kvx_fileop.h"
 #include "kvx_fileoprecords.h"
+#include "ui_harness.h"
 #include "zk_guard_page.h"
 #include "zk_test.h"
 
@@ -567,8 +568,8 @@ MenuSeen g_menuSeen;
 WPARAM g_menuKey;
 
 void CALLBACK ReadMenu(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND popup = ::FindWindowA("#32768", nullptr);
-  if (!popup || !::IsWindowVisible(popup)) return;
+  HWND popup = zkui::OwnPopupMenu();
+  if (!popup) return;
   ::KillTimer(nullptr, timer);
   HMENU menu = reinterpret_cast<HMENU>(::SendMessageA(popup, MN_GETHMENU, 0, 0));
   g_menuSeen = MenuSeen{};

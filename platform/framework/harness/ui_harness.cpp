@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace zkui {
@@ -213,6 +214,24 @@ Robot& Robot::AnswerBoxes(int button) {
 Robot& Robot::StepsOnBoxes() {
   boxSteps_ = true;
   return *this;
+}
+
+namespace {
+
+BOOL CALLBACK FindPopupMenu(HWND window, LPARAM found) {
+  char cls[16] = {};
+  ::GetClassNameA(window, cls, sizeof cls);
+  if (std::strcmp(cls, "#32768") != 0 || !::IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND OwnPopupMenu() {
+  HWND found = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FindPopupMenu, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 void Robot::Start() {

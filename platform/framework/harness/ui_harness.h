@@ -126,6 +126,10 @@ void PumpUntilDone(const Robot* robot, DWORD extraMs = 300);
 bool Enabled(HWND window, int id);
 bool Checked(HWND window, int id);
 
+// The visible popup menu that this thread tracks (null when none): another program's menu on the
+// same desktop is never taken for it.
+HWND OwnPopupMenu();
+
 // The texts of a combo box's entries, in order (none for no window).
 std::vector<std::string> ComboItems(HWND combo);
 
