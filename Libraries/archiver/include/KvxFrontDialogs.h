@@ -74,7 +74,7 @@ void KvxAddFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, const CS
                        BOOL archiveOnly);
 
 // The sources of an archive made to move them: deleted (with wipe overwritten first) once the
-// archive's data are on the disk. They stay when an archive that is there cannot be flushed.
+// archive's data are on the disk. They stay when the archive's data cannot be written out.
 void KvxDeleteArchivedSources(const CStringArray& sources, LPCSTR archive, BOOL wipe);
 
 // A size as the properties pages show it: the short form, then the grouped number of bytes in
