@@ -2,16 +2,14 @@
 // multiplication where the processor has it.
 #include "zk_crc32.h"
 
-#if defined(ZK_CRC_SMALL)
-
 namespace zkcrc {
 
-// The self-extractor heads: one byte a step, the table made by the compiler.
 namespace {
 
-struct Table {
+// The register after one byte, made by the compiler.
+struct ByteTable {
   std::uint32_t t[256];
-  constexpr Table() : t() {
+  constexpr ByteTable() : t() {
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
@@ -19,14 +17,21 @@ struct Table {
     }
   }
 };
-constexpr Table kTable;
+constexpr ByteTable kByte;
 
 }  // namespace
 
+}  // namespace zkcrc
+
+#if defined(ZK_CRC_SMALL)
+
+namespace zkcrc {
+
+// The self-extractor heads: one byte a step.
 std::uint32_t Update(std::uint32_t crc, const void* data, std::size_t length) {
   if (!data) return crc;
   const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < length; ++i) crc = (crc >> 8) ^ kTable.t[(crc ^ p[i]) & 0xFF];
+  for (std::size_t i = 0; i < length; ++i) crc = (crc >> 8) ^ kByte.t[(crc ^ p[i]) & 0xFF];
   return crc;
 }
 
@@ -47,11 +52,7 @@ namespace {
 struct CrcTables {
   std::uint32_t t[16][256];
   CrcTables() {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      t[0][i] = c;
-    }
+    for (std::uint32_t i = 0; i < 256; ++i) t[0][i] = kByte.t[i];
     for (std::uint32_t i = 0; i < 256; ++i)
       for (int s = 1; s < 16; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
   }

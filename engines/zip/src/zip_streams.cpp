@@ -7,33 +7,13 @@
 
 namespace zkzip {
 
-namespace {
-
-// The register after one byte, for the cipher's key steps.
-struct CrcTable {
-  std::uint32_t t[256];
-  CrcTable() {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      t[i] = c;
-    }
-  }
-};
-const CrcTable& Crc() {
-  static const CrcTable table;
-  return table;
-}
-
-}  // namespace
-
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t length) {
   return zkcrc::Update(crc, data, length);
 }
 
 // Traditional ZIP encryption: three key registers, CRC steps and the key-stream byte.
 static std::uint32_t CrcStep(std::uint32_t crc, std::uint8_t b) {
-  return (crc >> 8) ^ Crc().t[(crc ^ b) & 0xFF];
+  return zkcrc::Update(crc, &b, 1);
 }
 
 void StepCipherKeys(CipherKeys& k, std::uint8_t plain) {
