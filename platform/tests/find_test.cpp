@@ -325,9 +325,12 @@ TEST_F(FindNamesTest, SeveralEntriesFilledAtOnce) {
   for (int i = 0; i < 300; ++i) {
     const std::string name = "m/f" + std::to_string(i);
     ptest::PutFile(Host(name), std::string(static_cast<std::size_t>(i), 'x'));
-    if (keeps && i % 7 == 3)
+    if (keeps && i % 7 == 3) {
       ASSERT_TRUE(SetFileAttributesA(("C:\\" + name).c_str(), FILE_ATTRIBUTE_HIDDEN));
-    if (i % 11 == 5) ASSERT_EQ(chmod(Host(name).c_str(), 0444), 0);
+    }
+    if (i % 11 == 5) {
+      ASSERT_EQ(chmod(Host(name).c_str(), 0444), 0);
+    }
   }
   ASSERT_TRUE(CreateDirectoryA("C:\\m\\sub", nullptr));
   ASSERT_EQ(symlink(Host("m/f1").c_str(), Host("m/link").c_str()), 0);
