@@ -46,14 +46,10 @@ void KvxStopWatches(CFwArray<void*>& threads, CFwArray<void*>& records);
 
 // Opens copies of entries with a program: mode 0 the first copy with the shell's program, 1 all
 // with the editor, 2 all with the viewer (a command line of the quoted program and the quoted
-// copies, started in the folder), any other value nothing. Modes 0 and 1 start a watch (thread
-// and record given back, else both null). The result: FALSE when the shell cannot open the copy
-// or the editor cannot be started (its system text shown), TRUE otherwise.
-BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR viewer, LPCSTR folder,
-                   LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CWinThread** thread,
-                   KvxWatchRecord** record);
-// The same for an owner that keeps its watches in arrays of pointers: a started watch is
-// appended at the same index.
+// copies, started in the folder), any other value nothing. Modes 0 and 1 start a watch, whose
+// thread and record are appended to the owner's arrays at the same index. The result: FALSE when
+// the shell cannot open the copy or the editor cannot be started (its system text shown), TRUE
+// otherwise.
 BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR viewer, LPCSTR folder,
                    LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CFwArray<void*>& threads,
                    CFwArray<void*>& records);

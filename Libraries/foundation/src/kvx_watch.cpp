@@ -127,17 +127,17 @@ HANDLE StartProgram(LPCSTR program, const CStringArray& files, LPCSTR folder) {
 }  // namespace
 
 BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR viewer, LPCSTR folder,
-                   LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CWinThread** thread,
-                   KvxWatchRecord** record) {
-  if (thread) *thread = nullptr;
-  if (record) *record = nullptr;
+                   LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CFwArray<void*>& threads,
+                   CFwArray<void*>& records) {
   // The times are read before the program starts: a program that saves at once is still seen.
   auto watch = [&](HANDLE process, CFwArray<KvxWatchedFile*>& watched) {
     CWinThread* started = nullptr;
     KvxWatchRecord* made = StartWatch(process, relativeFolder, watched, owner, putBack, &started);
     watched.RemoveAll();
-    if (thread) *thread = started;
-    if (record) *record = made;
+    if (made) {
+      threads.Add(started);
+      records.Add(made);
+    }
   };
   if (mode == 0) {
     if (copies.GetSize() == 0) return FALSE;
@@ -170,20 +170,6 @@ BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR v
   else
     watch(process, times);
   return TRUE;
-}
-
-BOOL KvxOpenCopies(int mode, const CStringArray& copies, LPCSTR editor, LPCSTR viewer, LPCSTR folder,
-                   LPCSTR relativeFolder, void* owner, KvxPutBackProc putBack, CFwArray<void*>& threads,
-                   CFwArray<void*>& records) {
-  CWinThread* thread = nullptr;
-  KvxWatchRecord* record = nullptr;
-  const BOOL opened =
-      KvxOpenCopies(mode, copies, editor, viewer, folder, relativeFolder, owner, putBack, &thread, &record);
-  if (record) {
-    threads.Add(thread);
-    records.Add(record);
-  }
-  return opened;
 }
 
 void KvxAskChangedCopies(const CStringArray& list, UINT questionId, CStringArray& chosen) {
