@@ -651,6 +651,70 @@ TEST_F(FilesTest, AttributesFromTypeWriteBitAndExtendedAttribute) {
   }
 }
 
+TEST_F(FilesTest, BasicInfoThroughTheHandle) {
+  const bool xattrs = [&] {
+    ptest::PutFile(Host("probe"), "x");
+    return setxattr(Host("probe").c_str(), "user.zkprobe", "1", 1, 0) == 0;
+  }();
+  std::uint64_t ticks = (1000000000ull + 11644473600ull) * 10000000ull;
+  FILE_BASIC_INFO info{};
+  info.LastWriteTime.QuadPart = static_cast<LONGLONG>(ticks);
+  info.FileAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+  HANDLE h = Open("C:\\f", R | W, 0, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info));
+  // The open handle still writes; the name no longer opens for writing.
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "data", 4, &n, nullptr));
+  // Attributes 0 leave them as they are; a time of 0 leaves that time.
+  FILE_BASIC_INFO timeOnly{};
+  timeOnly.LastWriteTime = info.LastWriteTime;
+  EXPECT_TRUE(SetFileInformationByHandle(h, FileBasicInfo, &timeOnly, sizeof timeOnly));
+  FILE_BASIC_INFO none{};
+  EXPECT_TRUE(SetFileInformationByHandle(h, FileBasicInfo, &none, sizeof none));
+  EXPECT_FALSE(SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info - 1));
+  EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+  EXPECT_FALSE(SetFileInformationByHandle(h, static_cast<FILE_INFO_BY_HANDLE_CLASS>(4), &info, sizeof info));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseHandle(h);
+  struct stat st;
+  ASSERT_EQ(stat(Host("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(st.st_size, 4);
+  EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
+  EXPECT_EQ(GetFileAttributesA("C:\\f"),
+            FILE_ATTRIBUTE_READONLY | (xattrs ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(Open("C:\\f", W, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+
+  // A read-only file takes other attributes through a handle that may write attributes.
+  ASSERT_TRUE(SetFileAttributesA("C:\\g", 0) || true);
+  ptest::PutFile(Host("g"), "x");
+  ASSERT_TRUE(SetFileAttributesA("C:\\g", FILE_ATTRIBUTE_READONLY));
+  h = Open("C:\\g", R, SR, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  EXPECT_FALSE(SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+  h = Open("C:\\g", FILE_WRITE_ATTRIBUTES, SR, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info));
+  CloseHandle(h);
+  EXPECT_EQ(GetFileAttributesA("C:\\g"), xattrs ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_ARCHIVE);
+
+  // A folder keeps its write permission.
+  ASSERT_TRUE(CreateDirectoryA("C:\\d", nullptr));
+  HANDLE d = Open("C:\\d", W, SR | SW, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  ASSERT_NE(d, INVALID_HANDLE_VALUE);
+  info.FileAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+  EXPECT_TRUE(SetFileInformationByHandle(d, FileBasicInfo, &info, sizeof info));
+  CloseHandle(d);
+  ASSERT_EQ(stat(Host("d").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(GetFileAttributesA("C:\\d"), FILE_ATTRIBUTE_DIRECTORY | (xattrs ? FILE_ATTRIBUTE_HIDDEN : 0));
+}
+
 TEST_F(FilesTest, FaultInjection) {
   ptest::PutFile(Host("f"), "0123456789");
   auto open = [&] {

@@ -118,6 +118,19 @@ BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* lastAccess,
                        lastWrite ? &w : nullptr);
 }
 
+BOOL SetFileInformationByHandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+  if (kind != FileBasicInfo || info == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (size < sizeof(FILE_BASIC_INFO)) {
+    ::SetLastError(ERROR_BAD_LENGTH);
+    return FALSE;
+  }
+  ::FILE_BASIC_INFO basic = Same<::FILE_BASIC_INFO>(*static_cast<const FILE_BASIC_INFO*>(info));
+  return ::SetFileInformationByHandle(h, ::FileBasicInfo, &basic, sizeof basic);
+}
+
 BOOL DeleteFileA(LPCSTR path) {
   if (TakeFault(Fault::Delete)) return FALSE;
   return ::DeleteFileA(MappedPath(path).c_str());

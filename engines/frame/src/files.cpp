@@ -148,6 +148,17 @@ win::DWORD ArcSetFileDosTime(win::HANDLE h, win::WORD date, win::WORD time) {
   return 0;
 }
 
+win::DWORD ArcSetOutputStamp(win::HANDLE h, std::uint32_t dosStamp, win::DWORD attributes) {
+  win::FILE_BASIC_INFO info{};
+  win::FILETIME utc;
+  if (DosStampToFileTime(dosStamp, &utc))
+    info.LastWriteTime.QuadPart =
+        static_cast<win::LONGLONG>((static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime);
+  info.FileAttributes = attributes ? attributes : win::FILE_ATTRIBUTE_NORMAL;
+  if (win::SetFileInformationByHandle(h, win::FileBasicInfo, &info, sizeof info)) return 0;
+  return LastErrorOr(win::ERROR_ACCESS_DENIED);
+}
+
 int ArcGetFileDosStamp(win::HANDLE h, std::uint32_t* stamp) {
   win::WORD d = 0, t = 0;
   if (ArcGetFileDosTime(h, &d, &t) != 0) return -1;

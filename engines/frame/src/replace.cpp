@@ -114,7 +114,9 @@ void FileReplacement::Close() {
 
 void FileReplacement::Discard() {
   Close();
-  if (temp_[0]) win::DeleteFileA(temp_);
+  // The file may have taken its read-only attribute already.
+  if (temp_[0] && !win::DeleteFileA(temp_) && win::SetFileAttributesA(temp_, win::FILE_ATTRIBUTE_NORMAL))
+    win::DeleteFileA(temp_);
   temp_[0] = '\0';
   direct_ = false;
 }

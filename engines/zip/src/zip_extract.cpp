@@ -145,11 +145,9 @@ void ExtractOneEntry(const ArcEntryRecord* r, const char* path, const frame::Tar
   }
   if (test) return;
 
-  frame::ArcSetFileDosTime(g_io.output, static_cast<win::WORD>(r->dosStamp >> 16),
-                           static_cast<win::WORD>(r->dosStamp & 0xFFFF));
+  frame::ArcSetOutputStamp(g_io.output, r->dosStamp, r->attributes);
   g_io.output = nullptr;
-  if (!output.Commit()) return;
-  frame::ArcSetAttributes(path, r->attributes);
+  output.Commit();
 }
 
 void ExtractEntryList(ArcFileList* list) {

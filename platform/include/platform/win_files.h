@@ -34,6 +34,10 @@ BOOL FlushFileBuffers(HANDLE h);
 BOOL GetFileTime(HANDLE h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* lastAccess,
                  const FILETIME* lastWrite);
+// FileBasicInfo only: the last access and write times and the attributes of an open file or
+// folder, as SetFileTime and SetFileAttributesA set them (the creation and change times are
+// not kept here and are left alone). The handle needs write access.
+BOOL SetFileInformationByHandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size);
 
 BOOL DeleteFileA(LPCSTR path);
 // Never replaces an existing target (ERROR_ALREADY_EXISTS).

@@ -51,6 +51,17 @@ struct FILETIME {
   DWORD dwHighDateTime;
 };
 
+enum FILE_INFO_BY_HANDLE_CLASS { FileBasicInfo = 0 };
+// Times in 100 ns ticks since 1601 (0: left as it is); attributes 0: left as they are.
+struct FILE_BASIC_INFO {
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  DWORD FileAttributes;
+};
+static_assert(sizeof(FILE_BASIC_INFO) == 40);
+
 struct SYSTEMTIME {
   WORD wYear;
   WORD wMonth;
@@ -150,6 +161,7 @@ constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_BAD_NETPATH = 53;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_BAD_LENGTH = 24;
 constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;

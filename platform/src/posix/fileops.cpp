@@ -129,6 +129,25 @@ void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int 
   LearnDosBits(dev, r == 0 ? 0 : errno);
 }
 
+DWORD WriteAttributes(const struct stat& st, const char* hostPath, int fd, DWORD attributes) {
+  if (attributes == FILE_ATTRIBUTE_NORMAL) attributes = 0;
+  if (S_ISDIR(st.st_mode)) {
+    WriteDosBits(st.st_dev, hostPath, attributes, true, fd);
+    return ERROR_SUCCESS;
+  }
+  auto setMode = [&](mode_t m) { return fd >= 0 ? fchmod(fd, m) : chmod(hostPath, m); };
+  // The extended attribute needs write permission: it is written while the file is writable.
+  mode_t mode = st.st_mode & 07777;
+  mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
+  if (!(mode & S_IWUSR)) {
+    if (setMode(mode | S_IWUSR) != 0) return ErrorFromErrno(errno);
+    mode |= S_IWUSR;
+  }
+  WriteDosBits(st.st_dev, hostPath, attributes, false, fd);
+  if (wanted != mode && setMode(wanted) != 0) return ErrorFromErrno(errno);
+  return ERROR_SUCCESS;
+}
+
 DWORD AttributesFrom(mode_t mode, long kept) {
   if (S_ISLNK(mode)) return FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
   if (S_ISDIR(mode)) return FILE_ATTRIBUTE_DIRECTORY | (kept < 0 ? 0 : static_cast<DWORD>(kept));
@@ -401,21 +420,7 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, host));
   if (S_ISLNK(st.st_mode)) return TRUE;
-  if (attributes == FILE_ATTRIBUTE_NORMAL) attributes = 0;
-  bool folder = S_ISDIR(st.st_mode);
-  if (folder) {
-    WriteDosBits(st.st_dev, host.c_str(), attributes, true);
-    return TRUE;
-  }
-  // The extended attribute needs write permission: it is written while the file is writable.
-  mode_t mode = st.st_mode & 07777;
-  mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
-  if (!(mode & S_IWUSR)) {
-    if (chmod(host.c_str(), mode | S_IWUSR) != 0) return Fail(ErrorFromErrno(errno));
-    mode |= S_IWUSR;
-  }
-  WriteDosBits(st.st_dev, host.c_str(), attributes, false);
-  if (wanted != mode && chmod(host.c_str(), wanted) != 0) return Fail(ErrorFromErrno(errno));
+  if (DWORD e = platform::posix::WriteAttributes(st, host.c_str(), -1, attributes)) return Fail(e);
   return TRUE;
 }
 

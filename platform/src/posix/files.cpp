@@ -393,4 +393,26 @@ BOOL SetFileTime(HANDLE h, const FILETIME* /*creation*/, const FILETIME* lastAcc
   return TRUE;
 }
 
+BOOL SetFileInformationByHandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+  if (kind != FileBasicInfo || info == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (size < sizeof(FILE_BASIC_INFO)) return Fail(ERROR_BAD_LENGTH);
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  if (!f->canWriteAttributes) return Fail(ERROR_ACCESS_DENIED);
+  const auto* basic = static_cast<const FILE_BASIC_INFO*>(info);
+  auto take = [](const LARGE_INTEGER& t) {
+    struct timespec ts{0, UTIME_OMIT};
+    if (t.QuadPart == 0 || t.QuadPart == -1) return ts;
+    return TimespecFromTicks(static_cast<std::uint64_t>(t.QuadPart));
+  };
+  struct timespec times[2] = {take(basic->LastAccessTime), take(basic->LastWriteTime)};
+  if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) && futimens(f->fd, times) != 0)
+    return Fail(ErrorFromErrno(errno));
+  if (basic->FileAttributes == 0) return TRUE;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return Fail(ErrorFromErrno(errno));
+  if (DWORD e = WriteAttributes(st, f->hostPath.c_str(), f->fd, basic->FileAttributes)) return Fail(e);
+  return TRUE;
+}
+
 }  // namespace win

@@ -213,6 +213,9 @@ long ReadDosBitsAt(dev_t dev, int folderFd, const std::string& folder, const std
                    bool kept = false);
 // Keeps the bits; the default (archive for files, none for folders) needs no record.
 void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd = -1);
+// Attributes of a file or folder as SetFileAttributesA sets them: read-only as the owner's
+// write bit, the rest in the extended attribute. Through fd when it is open (else hostPath).
+DWORD WriteAttributes(const struct stat& st, const char* hostPath, int fd, DWORD attributes);
 // DOS attributes from the mode and the kept bits (-1: none), as GetFileAttributesA reports them.
 DWORD AttributesFrom(mode_t mode, long kept);
 // The same for a host object whose lstat result is given.

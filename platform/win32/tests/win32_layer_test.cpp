@@ -293,6 +293,27 @@ TEST_F(Win32Layer, FileTimesAndDosStampsRoundTrip) {
   CloseHandle(h);
 }
 
+TEST_F(Win32Layer, BasicInfoGoesThroughTheHandle) {
+  const std::string path = Join(dir_, "b.bin");
+  HANDLE h = Create(path);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME ft{};
+  ASSERT_TRUE(DosDateTimeToFileTime(static_cast<WORD>(((2021 - 1980) << 9) | (7 << 5) | 14), 0, &ft));
+  FILE_BASIC_INFO info{};
+  info.LastWriteTime.QuadPart = static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  info.FileAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+  ASSERT_TRUE(SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info));
+  EXPECT_FALSE(SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info - 1));
+  EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+  FILETIME back{};
+  ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &back));
+  EXPECT_EQ(CompareFileTime(&ft, &back), 0);
+  CloseHandle(h);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
 TEST_F(Win32Layer, CodePagesAreThoseOfTheGermanSystem) {
   EXPECT_EQ(GetACP(), 1252u);
   EXPECT_EQ(GetOEMCP(), 850u);

@@ -363,6 +363,9 @@ win::DWORD ArcGetFileDosTime(win::HANDLE h, win::WORD* date, win::WORD* time);
 win::DWORD ArcSetFileDosTime(win::HANDLE h, win::WORD date, win::WORD time);
 int ArcGetFileDosStamp(win::HANDLE h, std::uint32_t* stamp);
 int ArcSetFileDosStamp(win::HANDLE h, const std::uint32_t* stamp);
+// The last write time (a local DOS stamp; one that is no date leaves the time) and the
+// attributes (0: none) of an extracted file, through its handle in one step.
+win::DWORD ArcSetOutputStamp(win::HANDLE h, std::uint32_t dosStamp, win::DWORD attributes);
 // Local DOS stamp (date high, time low) to a UTC FILETIME.
 bool DosStampToFileTime(std::uint32_t stamp, win::FILETIME* utc);
 // Unix seconds (before 1970 taken as 1970) to a FILETIME, and back.
