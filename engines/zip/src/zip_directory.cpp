@@ -1,6 +1,7 @@
 // End record search and central directory walk.
 #include "zip_directory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -29,6 +30,39 @@ bool ReadExact(ZipSource& src, void* buf, std::uint32_t n, std::uint16_t& status
 std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
+
+// The directory read through a window of the file, filled again where the walk leaves it.
+class DirectoryWindow {
+ public:
+  explicit DirectoryWindow(ZipSource& src) : src_(src) {}
+  // Up to n bytes at pos (fewer at the end of the file), or -1 when the file cannot be read.
+  int Get(std::uint64_t pos, void* out, std::uint32_t n) {
+    if (pos >= src_.size) return 0;
+    n = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, src_.size - pos));
+    if (pos < start_ || pos + n > start_ + have_) {
+      if (n > sizeof buf_) {
+        if (!src_.seek(src_.user, static_cast<std::uint32_t>(pos))) return -1;
+        return src_.read(src_.user, out, n);
+      }
+      std::uint32_t want = static_cast<std::uint32_t>(std::min<std::uint64_t>(sizeof buf_, src_.size - pos));
+      have_ = 0;
+      if (!src_.seek(src_.user, static_cast<std::uint32_t>(pos))) return -1;
+      int got = src_.read(src_.user, buf_, want);
+      if (got < 0) return -1;
+      start_ = pos;
+      have_ = static_cast<std::uint32_t>(got);
+      n = std::min(n, have_);
+    }
+    std::memcpy(out, buf_ + (pos - start_), n);
+    return static_cast<int>(n);
+  }
+
+ private:
+  ZipSource& src_;
+  std::uint64_t start_ = 0;
+  std::uint32_t have_ = 0;
+  std::uint8_t buf_[65536];
+};
 
 }  // namespace
 
@@ -131,13 +165,18 @@ void ZipDirectory::ReadCentralDirectory(ZipSource& src,
   bool headerSeen = false, corrected = prefixCorrected;
   const std::uint64_t endRecordStart = static_cast<std::uint64_t>(endRecordPosition) - 4;
   char name[65536 + 1];
+  std::unique_ptr<DirectoryWindow> window(new (std::nothrow) DirectoryWindow(src));
+  if (!window) {
+    status = kStatusNoMemory;
+    return;
+  }
   for (;;) {
-    if (pos > 0xFFFFFFFFu || !src.seek(src.user, static_cast<std::uint32_t>(pos))) {
-      status = pos > 0xFFFFFFFFu ? kStatusBadData : kStatusAccess;
+    if (pos > 0xFFFFFFFFu) {
+      status = kStatusBadData;
       return;
     }
     ZipCentralHeader h{};
-    int got = src.read(src.user, &h, sizeof h);
+    int got = window->Get(pos, &h, sizeof h);
     if (got < 0) {
       status = kStatusAccess;
       return;
@@ -171,7 +210,13 @@ void ZipDirectory::ReadCentralDirectory(ZipSource& src,
     }
     headerSeen = true;
     std::memset(name, 0, h.nameLength + 1u);
-    if (h.nameLength > 0 && !ReadExact(src, name, h.nameLength, status)) return;
+    if (h.nameLength > 0) {
+      got = window->Get(pos + sizeof h, name, h.nameLength);
+      if (got != h.nameLength) {
+        status = got < 0 ? kStatusAccess : kStatusBadData;
+        return;
+      }
+    }
     CentralEntry e;
     e.header = h;
     e.name = name;
