@@ -57,8 +57,8 @@ bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* ex
   }
   switch (kind) {
     case ReplaceKind::File: {
-      // The archive being read is never the output.
-      if (SamePath(target, Arc().archivePath)) {
+      // The archive being read is never the output (a missing target is not the archive).
+      if (exists && SamePath(target, Arc().archivePath)) {
         SetStatus(kStatusCannotCreate);
         return false;
       }
