@@ -107,6 +107,31 @@ bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* ex
   return true;
 }
 
+bool FileReplacement::BeginNew(const char* target) {
+  Discard();
+  kind_ = ReplaceKind::File;
+  target_[0] = temp_[0] = '\0';
+  if (!target || !target[0] || !CopyText(target_, sizeof target_, target)) return false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    handle_ = win::CreateFileA(target, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
+                               nullptr, win::CREATE_NEW, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    if (IsOpenHandle(handle_)) {
+      targetExisted_ = false;
+      direct_ = true;
+      std::strcpy(temp_, target_);
+      return true;
+    }
+    handle_ = win::INVALID_HANDLE_VALUE;
+    if (attempt > 0 || win::GetLastError() != win::ERROR_PATH_NOT_FOUND) break;
+    char drive[kPathSize], dir[kPathSize];
+    SplitPath(target, drive, dir, nullptr, nullptr);
+    const std::string folder = std::string(drive) + dir;
+    if (folder.empty() || !CreateDirectoryPath(folder.c_str())) break;
+  }
+  target_[0] = '\0';
+  return false;
+}
+
 void FileReplacement::Close() {
   if (IsOpenHandle(handle_)) win::CloseHandle(handle_);
   handle_ = win::INVALID_HANDLE_VALUE;

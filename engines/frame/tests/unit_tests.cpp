@@ -490,6 +490,75 @@ TEST_F(Folders, ReplacementPutsTheNewFileInPlaceInOneStep) {
   frame::Arc().archivePath[0] = '\0';
 }
 
+TEST_F(Folders, NewFileIsMadeAtOnceOnlyWhereNothingStands) {
+  struct Case {
+    const char* target;
+    const char* file;    // a file there before (relative, '/'), null: none
+    const char* folder;  // a folder there before, null: none
+    int openFault;       // nth open that fails, 0: none
+    bool made;
+  } cases[] = {
+      {"C:\\a.txt", nullptr, nullptr, 0, true},
+      {"C:\\d\\e\\a.txt", nullptr, nullptr, 0, true},  // folders made first
+      {"C:\\a.txt", "a.txt", nullptr, 0, false},
+      {"C:\\a.txt", nullptr, "a.txt", 0, false},
+      {"C:\\f\\a.txt", "f", nullptr, 0, false},  // a file where a folder belongs
+      {"C:\\a.txt", nullptr, nullptr, 1, false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << i++ << " " << c.target);
+    fs::remove_all(tmp.path());
+    fs::create_directories(tmp.path());
+    if (c.file) zktest::WriteFile(tmp.path() / c.file, std::vector<unsigned char>{'o', 'l', 'd'});
+    if (c.folder) fs::create_directories(tmp.path() / c.folder);
+    std::string rel = std::string(c.target + 3);
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    const fs::path host = tmp.path() / rel;
+    frame::SetStatus(0);
+    if (c.openFault) platform::ArmFault(platform::Fault::Open, c.openFault);
+    frame::FileReplacement r;
+    EXPECT_EQ(r.BeginNew(c.target), c.made);
+    platform::ClearFaults();
+    EXPECT_EQ(frame::Status(), 0);
+    if (c.made) {
+      EXPECT_TRUE(WriteText(r, "new"));
+      EXPECT_TRUE(r.Commit());
+      EXPECT_EQ(Text(host), "new");
+    } else if (c.file && fs::path(c.file) == fs::path(rel)) {
+      EXPECT_EQ(Text(host), "old");
+    } else if (!c.folder) {
+      EXPECT_FALSE(fs::exists(host));
+    }
+  }
+  // Discarded, the new file goes again.
+  fs::remove_all(tmp.path());
+  fs::create_directories(tmp.path());
+  {
+    frame::FileReplacement r;
+    ASSERT_TRUE(r.BeginNew("C:\\b.txt"));
+    EXPECT_TRUE(WriteText(r, "part"));
+  }
+  EXPECT_FALSE(fs::exists(tmp.path() / "b.txt"));
+}
+
+TEST_F(Folders, ReadOnlyStampedFileBesideTheTargetGoesWhenItCannotTakeThePlace) {
+  zktest::WriteFile(tmp.path() / "a.txt", std::vector<unsigned char>{'o', 'l', 'd'});
+  frame::SetStatus(0);
+  {
+    frame::FileReplacement r;
+    ASSERT_TRUE(r.Begin("C:\\a.txt", frame::ReplaceKind::File));
+    EXPECT_TRUE(WriteText(r, "new"));
+    EXPECT_EQ(frame::ArcSetOutputStamp(r.Handle(), 0x5A2E6000u, win::FILE_ATTRIBUTE_READONLY), 0u);
+    platform::ArmFault(platform::Fault::Rename, 1);
+    EXPECT_FALSE(r.Commit());
+    platform::ClearFaults();
+  }
+  EXPECT_EQ(frame::Status(), 9963);
+  EXPECT_EQ(Text(tmp.path() / "a.txt"), "old");
+  EXPECT_TRUE(Others(tmp.path(), {"a.txt"}).empty());
+}
+
 TEST_F(Folders, ReplacementOfAnArchiveKeepsItsAttributes) {
   zktest::WriteFile(tmp.path() / "h.arc", {1});
   frame::ArcSetAttributes("C:\\h.arc", win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_ARCHIVE);

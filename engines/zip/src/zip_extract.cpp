@@ -64,13 +64,14 @@ void ExtractFolder(const ArcEntryRecord* r, const char* path) {
   frame::ArcSetAttributes(path, r->attributes & ~win::FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Decodes one file entry. Extraction writes into a fresh file beside the target, which takes
-// the target's place only when the data are complete and their CRC fits.
-// look: the target's when the replace question has just taken it.
-void ExtractOneEntry(const ArcEntryRecord* r, const char* path, const frame::TargetLook* look) {
+// Decodes one file entry into output: a new file made under the target's name, or (not yet
+// begun) a fresh file beside an existing target, which takes the target's place only when the
+// data are complete and their CRC fits. look: the target's when the replace question has just
+// taken it.
+void ExtractOneEntry(const ArcEntryRecord* r, const char* path, frame::FileReplacement& output,
+                     const frame::TargetLook* look) {
   const bool test = frame::Arc().testMode;
   ZipCodec& codec = Zip().codec;
-  frame::FileReplacement output;
   auto discard = [&] {
     output.Discard();
     g_io.output = nullptr;
@@ -86,7 +87,7 @@ void ExtractOneEntry(const ArcEntryRecord* r, const char* path, const frame::Tar
     return;
   }
   if (!test) {
-    if (!output.Begin(path, frame::ReplaceKind::File, ".$SC", look)) return;
+    if (!output.Active() && !output.Begin(path, frame::ReplaceKind::File, ".$SC", look)) return;
     g_io.output = output.Handle();
   }
 
@@ -179,8 +180,12 @@ void ExtractEntryList(ArcFileList* list) {
       if (!test) continue;
     }
     frame::ReportFileName(r->name, path);
+    const bool folder = (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // Mostly nothing stands at the target: the file is made there at once, with nothing to ask.
+    frame::FileReplacement output;
+    const bool made = !test && !folder && output.BeginNew(path);
     frame::TargetLook look;
-    const bool looked = !test && frame::State().callbacks.replace;
+    const bool looked = !test && !made && frame::State().callbacks.replace;
     if (looked) {
       look = frame::LookAtTarget(path);
       int answer = frame::ConfirmReplaceFile(r, path, &look);
@@ -190,10 +195,10 @@ void ExtractEntryList(ArcFileList* list) {
         break;
       }
     }
-    if (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY)
+    if (folder)
       ExtractFolder(r, path);
     else
-      ExtractOneEntry(r, path, looked ? &look : nullptr);
+      ExtractOneEntry(r, path, output, looked ? &look : nullptr);
     if (frame::Status() != 0) break;
   }
   if (frame::Status() == 0) frame::SetStatus(unmade);

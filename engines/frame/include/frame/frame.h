@@ -449,6 +449,10 @@ class FileReplacement {
   bool Begin(const char* target, ReplaceKind kind, const TargetLook& look) {
     return Begin(target, kind, ".$SC", &look);
   }
+  // An extracted file made under its own name where nothing stands yet (its missing folders
+  // made first). False, with no status set, when the name is taken or the file cannot be made
+  // so: the caller then looks, asks and calls Begin.
+  bool BeginNew(const char* target);
   win::HANDLE Handle() const { return handle_; }
   bool Active() const { return temp_[0] != '\0'; }
   const char* TempPath() const { return temp_; }
