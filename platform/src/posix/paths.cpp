@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "internal.h"
 #include "platform/win_files.h"
@@ -56,7 +58,7 @@ std::string NormalizeHost(const std::string& path) {
   return JoinHost("/", parts);
 }
 
-DWORD CheckName(const std::string& name, bool allowWild) {
+DWORD CheckName(std::string_view name, bool allowWild) {
   for (unsigned char c : name) {
     if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == ':')
       return ERROR_INVALID_NAME;
@@ -74,44 +76,47 @@ DWORD MapPath(const char* winPath, std::string& hostPath, bool allowWild) {
   if (IsSep(winPath[0]) && IsSep(winPath[1])) return ERROR_BAD_NETPATH;
 
   const char* p = winPath;
-  std::string root;
-  std::vector<std::string> parts;
+  std::string out;
+  std::size_t rootLength = 1;  // ".." never climbs above it
   if (IsDriveSpec(p)) {
-    root = DriveFolder(p[0]);
-    if (root.empty()) return ERROR_PATH_NOT_FOUND;
+    out = DriveFolder(p[0]);
+    if (out.empty()) return ERROR_PATH_NOT_FOUND;
+    rootLength = out.size();
     p += 2;
   } else if (IsSep(p[0])) {
-    root = "/";
+    out = "/";
   } else {
     std::string cwd = HostCwd();
     if (cwd.empty()) return ERROR_PATH_NOT_FOUND;
-    root = "/";
+    std::vector<std::string> parts;
     SplitHost(cwd, parts);
+    out = JoinHost("/", parts);
   }
-
-  std::vector<std::string> names;
-  std::string current;
+  out.reserve(out.size() + length + 8);
   for (const char* q = p;; ++q) {
-    if (*q == '\0' || IsSep(*q)) {
-      names.push_back(current);
-      current.clear();
-      if (*q == '\0') break;
-    } else {
-      current += *q;
+    const char* name = q;
+    while (*q != '\0' && !IsSep(*q)) ++q;
+    const std::size_t n = static_cast<std::size_t>(q - name);
+    const bool last = *q == '\0';
+    if (n == 2 && name[0] == '.' && name[1] == '.') {
+      if (out.size() > rootLength) {
+        std::size_t cut = out.rfind('/');
+        out.resize(cut == std::string::npos || cut < rootLength ? rootLength : cut);
+      }
+    } else if (n > 0 && !(n == 1 && name[0] == '.')) {
+      const std::string_view text(name, n);
+      if (DWORD e = CheckName(text, allowWild && last)) return e;
+      if (out.empty() || out.back() != '/') out += '/';
+      if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        out += text;  // ASCII is the same in both
+      else
+        out += AnsiToUtf8(std::string(text));
     }
+    if (last) break;
   }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string& name = names[i];
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    if (DWORD e = CheckName(name, allowWild && i + 1 == names.size())) return e;
-    parts.push_back(AnsiToUtf8(name));
-  }
-  hostPath = JoinHost(root, parts);
-  if (IsSep(winPath[length - 1]) && hostPath.back() != '/') hostPath += '/';
+  if (out.empty()) out = "/";
+  if (IsSep(winPath[length - 1]) && out.back() != '/') out += '/';
+  hostPath = std::move(out);
   return ERROR_SUCCESS;
 }
 
