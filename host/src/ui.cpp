@@ -108,6 +108,9 @@ void HostUi::OnFileName(void* user, const char* nameInArchive, const char* pathO
   ui->lastFirst_ = first;
   ui->lastSecond_ = second;
   if (same) return;
+  ++ui->files_;
+  // Quiet and without a bar, the name is shown nowhere.
+  if (ui->s_.quiet && !ui->showBar_) return;
   // The name inside the archive is the one with the leading backslash.
   std::string name = !first.empty() && first[0] == '\\' ? first.substr(1)
                       : !second.empty() && second[0] == '\\' ? second.substr(1)
@@ -116,7 +119,6 @@ void HostUi::OnFileName(void* user, const char* nameInArchive, const char* pathO
   std::replace(name.begin(), name.end(), '\\', '/');
   name = Escaped(name);
   ui->current_ = name;
-  ++ui->files_;
   if (!ui->s_.quiet) {
     ui->EndProgress();
     std::cout << "  " << ui->s_.verb << " " << name << std::endl;
