@@ -389,11 +389,18 @@ bool ExtractOne(Run& run, const Entry& e, bool selected) {
       frame::ReportFileName(e.name, TempFolderName(e.name).c_str());
     else
       frame::ReportFileName(e.name, path);
-    ArcEntryRecord rec{};
-    FillRecord(&rec, e);
-    std::free(rec.comment);
-    frame::TargetLook look = frame::LookAtTarget(path);
-    int answer = ConfirmReplace(&rec, path, look);
+    // Mostly nothing stands at the target: the file is made there at once, with nothing to ask.
+    frame::FileReplacement output;
+    const bool made = !isDir && output.BeginNew(path);
+    frame::TargetLook look;
+    int answer = 0;
+    if (!made) {
+      ArcEntryRecord rec{};
+      FillRecord(&rec, e);
+      std::free(rec.comment);
+      look = frame::LookAtTarget(path);
+      answer = ConfirmReplace(&rec, path, look);
+    }
     if (answer == 2) {
       SetStatus(frame::kStatusCancelled);
       return false;
@@ -417,16 +424,12 @@ bool ExtractOne(Run& run, const Entry& e, bool selected) {
       Arc().outputSuppressed = false;
       return ok;
     }
-    // The data go into a fresh file beside the target, which takes its place only when the
-    // entry decoded and checked out: a failure leaves an existing file as it was.
-    frame::FileReplacement output;
-    if (!output.Begin(path, frame::ReplaceKind::File, look)) return false;
+    // Over an existing target the data go into a fresh file beside it, which takes its place
+    // only when the entry decoded and checked out: a failure leaves the file as it was.
+    if (!made && !output.Begin(path, frame::ReplaceKind::File, look)) return false;
     if (!DecodeTo(run, b, output.Handle(), false)) return false;
-    std::uint32_t stamp = b.dosStamp;
-    frame::ArcSetFileDosStamp(output.Handle(), &stamp);
-    if (!output.Commit()) return false;
-    frame::ArcSetAttributes(path, b.attributes);
-    return true;
+    frame::ArcSetOutputStamp(output.Handle(), b.dosStamp, b.attributes);
+    return output.Commit();
   }
   if (isDir) return true;
   if (run.test) {

@@ -489,8 +489,11 @@ bool ExtractItem(const Item& it, bool test, ArchiveStatus& unmade) {
     }
   }
   frame::ReportFileName(it.name, path);
+  // Mostly nothing stands at the target: the file is made there at once, with nothing to ask.
+  frame::FileReplacement output;
+  const bool made = !test && !folder && output.BeginNew(path);
   frame::TargetLook look;
-  if (!test) look = frame::LookAtTarget(path);
+  if (!test && !made) look = frame::LookAtTarget(path);
   if (!test && look.Exists()) {
     ArcEntryRecord rec{};
     FillRecord(&rec, it);
@@ -522,10 +525,10 @@ bool ExtractItem(const Item& it, bool test, ArchiveStatus& unmade) {
   sink.test = test;
   sink.total = it.size;
   frame::StartProgressItem();
-  // The data go into a file beside the target, which takes its place when they are whole.
-  frame::FileReplacement output;
+  // Over an existing target the data go into a file beside it, which takes its place when
+  // they are whole.
   if (!test) {
-    if (!output.Begin(path, frame::ReplaceKind::File, look)) return false;
+    if (!output.Active() && !output.Begin(path, frame::ReplaceKind::File, look)) return false;
     sink.handle = output.Handle();
   }
   bool ok = true;
@@ -542,11 +545,8 @@ bool ExtractItem(const Item& it, bool test, ArchiveStatus& unmade) {
     }
   }
   if (test || !ok) return ok;
-  std::uint32_t stamp = h.dosStamp;
-  frame::ArcSetFileDosStamp(sink.handle, &stamp);
-  if (!output.Commit()) return false;
-  frame::ArcSetAttributes(path, OutputAttributes(h));
-  return true;
+  frame::ArcSetOutputStamp(sink.handle, h.dosStamp, OutputAttributes(h));
+  return output.Commit();
 }
 
 void RunLoop(FileMaskList* masks, bool test) {

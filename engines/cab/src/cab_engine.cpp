@@ -315,22 +315,28 @@ int CabExtractNotify(int kind, cab::CabNotification* n) {
       return 0;
     }
     ReportFileName(n->text1, u->target);
-    TargetLook look = LookAtTarget(u->target);
-    int answer = ConfirmReplaceFile(e, u->target, &look);
-    if (answer == 1) return 0;
-    if (answer == 2) {
-      SetStatus(kStatusCancelled);
-      return -1;
+    // Mostly nothing stands at the target: the file is made there at once, with nothing to
+    // ask. Over an existing one the data go beside it, and replace it only when complete.
+    if (!g_output.BeginNew(u->target)) {
+      TargetLook look = LookAtTarget(u->target);
+      int answer = ConfirmReplaceFile(e, u->target, &look);
+      if (answer == 1) return 0;
+      if (answer == 2) {
+        SetStatus(kStatusCancelled);
+        return -1;
+      }
+      if (!g_output.Begin(u->target, ReplaceKind::File, look)) return -1;
     }
-    // The data go beside the target, which they replace only when complete.
-    if (!g_output.Begin(u->target, ReplaceKind::File, look)) return -1;
     return Register(g_output.Handle());
   }
   if (kind == cab::cabNotifyCloseFileInfo) {
-    if (Lookup(n->handle) == g_output.Handle()) ArcSetFileDosTime(g_output.Handle(), n->date, n->time);
+    const bool ours = Lookup(n->handle) == g_output.Handle();
+    if (ours)
+      ArcSetOutputStamp(g_output.Handle(), (static_cast<std::uint32_t>(n->date) << 16) | n->time,
+                        n->attributes);
     CabFileClose(n->handle);
     if (!g_output.Commit()) return -1;
-    ArcSetAttributes(u->target, n->attributes);
+    if (!ours) ArcSetAttributes(u->target, n->attributes);
     const CallbackSet& c = State().callbacks;
     if (c.progress && c.progress(c.progressUser, 100, 100) == 0) {
       SetStatus(kStatusCancelled);

@@ -289,8 +289,12 @@ void ExtractLhaEntries(ArcFileList* list) {
       if (!test) continue;
     }
     frame::ReportFileName(r->name, path);
+    const bool folder = (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // Mostly nothing stands at the target: the file is made there at once, with nothing to ask.
+    frame::FileReplacement output;
+    const bool made = !test && !folder && output.BeginNew(path);
     frame::TargetLook look;
-    if (!test) {
+    if (!test && !made) {
       look = frame::LookAtTarget(path);
       int answer = frame::ConfirmReplaceFile(r, path, &look);
       if (answer == 1) continue;
@@ -300,22 +304,20 @@ void ExtractLhaEntries(ArcFileList* list) {
       }
       MakeLhaFileWritable(path, look);
     }
-    if (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY) continue;
-    // The data go into a fresh file beside the target, which takes the target's place only
-    // when they are complete and their CRC fits.
-    frame::FileReplacement output;
+    if (folder) continue;
+    // Over an existing target the data go into a fresh file beside it, which takes the
+    // target's place only when they are complete and their CRC fits.
     if (!test) {
-      if (!output.Begin(path, frame::ReplaceKind::File, look)) break;
+      if (!output.Active() && !output.Begin(path, frame::ReplaceKind::File, look)) break;
       io.out = output.Handle();
     }
     std::uint16_t crc = 0;
     ExtractLhaEntry(r, io, crc);
     if (frame::Status() == frame::kStatusOk && crc == static_cast<std::uint16_t>(r->crc32)) {
       if (!test) {
-        frame::ArcSetFileDosStamp(io.out, &r->dosStamp);
+        frame::ArcSetOutputStamp(io.out, r->dosStamp, r->attributes & 0xFF);
         io.out = win::INVALID_HANDLE_VALUE;
         if (!output.Commit()) break;
-        frame::ArcSetAttributes(path, r->attributes & 0xFF);
       }
       continue;
     }

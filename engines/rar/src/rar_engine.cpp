@@ -484,15 +484,12 @@ void Pass::DiscardOutput() {
   sink.handle = nullptr;
 }
 
-// Time, then the new file in the target's place, then the attributes.
+// Time and attributes, then the new file in the target's place.
 bool Pass::FinishOutput(const rar::RarBlock& b) {
   if (!output.Active()) return true;
-  std::uint32_t stamp = b.dosStamp;
-  frame::ArcSetFileDosStamp(sink.handle, &stamp);
+  frame::ArcSetOutputStamp(sink.handle, b.dosStamp, DosAttributes(b));
   sink.handle = nullptr;
-  if (!output.Commit()) return false;
-  frame::ArcSetAttributes(output.Target(), DosAttributes(b));
-  return true;
+  return output.Commit();
 }
 
 bool VolumeInput::SwitchToNextVolume() {
@@ -577,12 +574,19 @@ bool ExtractEntry(Pass& p, Entry entry) {
         frame::StripTrailingBackslash(frame::Settings().outputPath, out);
         if (std::strcmp(folder, out) == 0) return true;
       }
-      ArcEntryRecord rec{};
-      FillRecord(&rec, entry);
-      std::free(rec.comment);
-      rec.comment = nullptr;
-      frame::TargetLook look = frame::LookAtTarget(path);
-      int answer = frame::ConfirmReplaceFile(&rec, path, &look);
+      // Mostly nothing stands at the target: the file is made there at once, with nothing to
+      // ask.
+      const bool made = !isDir && p.output.BeginNew(path);
+      frame::TargetLook look;
+      int answer = 0;
+      if (!made) {
+        ArcEntryRecord rec{};
+        FillRecord(&rec, entry);
+        std::free(rec.comment);
+        rec.comment = nullptr;
+        look = frame::LookAtTarget(path);
+        answer = frame::ConfirmReplaceFile(&rec, path, &look);
+      }
       if (answer == 2) {
         SetStatus(frame::kStatusCancelled);
         return false;
@@ -601,7 +605,7 @@ bool ExtractEntry(Pass& p, Entry entry) {
         frame::ArcSetAttributes(folder, DosAttributes(b0));
         return true;
       } else {
-        if (!p.output.Begin(path, frame::ReplaceKind::File, look)) return false;
+        if (!made && !p.output.Begin(path, frame::ReplaceKind::File, look)) return false;
         p.sink.handle = p.output.Handle();
         p.sink.suppressed = false;
       }

@@ -186,19 +186,22 @@ void ExtractTarEntries(const TarList& list) {
       if (!CreateDirectoryPath(target) && kept == kStatusOk) kept = kStatusAccessDenied;
       continue;
     }
-    TargetLook look = LookAtTarget(target);
-    int answer = ConfirmTarReplace(node, target, look);
-    if (answer == 1) continue;
-    if (answer == 2) {
-      SetStatus(kStatusCancelled);
-      return;
+    // Mostly nothing stands at the target: the file is made there at once, with nothing to ask.
+    FileReplacement output;
+    if (!output.BeginNew(target)) {
+      TargetLook look = LookAtTarget(target);
+      int answer = ConfirmTarReplace(node, target, look);
+      if (answer == 1) continue;
+      if (answer == 2) {
+        SetStatus(kStatusCancelled);
+        return;
+      }
+      if (!output.Begin(target, ReplaceKind::File, look)) return;
     }
     if (!in.Seek(node.info.dataOffset)) {
       if (kept == kStatusOk) kept = kStatusAccessDenied;
       continue;
     }
-    FileReplacement output;
-    if (!output.Begin(target, ReplaceKind::File, look)) return;
     // A file that did not come out whole leaves the target as it was.
     ArchiveStatus rc = ExtractTarEntry(in, node, output);
     SetStatus(kStatusOk);
