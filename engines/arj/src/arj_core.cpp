@@ -3,19 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "zk_crc32.h"
+
 namespace arj {
 
 namespace {
-
-std::uint32_t crcTable[256];
-bool crcReady = [] {
-  for (std::uint32_t i = 0; i < 256; i++) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; k++) c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
-    crcTable[i] = c;
-  }
-  return true;
-}();
 
 std::uint16_t Get16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -28,10 +20,7 @@ std::uint32_t Get32(const std::uint8_t* p) {
 }  // namespace
 
 std::uint32_t UpdateCrc32(std::uint32_t crc, const void* data, std::size_t length) {
-  (void)crcReady;
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < length; i++) crc = crcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
+  return zkcrc::Update(crc, data, length);
 }
 
 bool IsValidHeaderAt(const std::uint8_t* data, std::size_t size, std::size_t i) {

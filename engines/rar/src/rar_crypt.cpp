@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "zk_crc32.h"
+
 namespace rar {
 namespace {
 
@@ -44,10 +46,7 @@ inline void Store32(std::uint8_t* p, std::uint32_t v) {
 const std::uint32_t* CrcTable() { return TheTable().v; }
 
 std::uint32_t UpdateCrc32Bytes(std::uint32_t crc, const void* data, std::size_t length) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  const std::uint32_t* t = CrcTable();
-  for (std::size_t i = 0; i < length; i++) crc = (crc >> 8) ^ t[(crc ^ p[i]) & 0xFF];
-  return crc;
+  return zkcrc::Update(crc, data, length);
 }
 
 std::uint16_t HeaderCrc(const void* data, std::size_t length) {
