@@ -478,12 +478,16 @@ TEST_P(EntryNames, NamesTooLongForTheOutputFolderAreNotMade) {
                                            : std::string(221, 'q');
   // With the output folder the path would have 260 characters and more.
   fs::path out = tmp_.path() / std::string(60, 'o');
-  fs::path archive = row.manyEntries ? Make("deep", {{name, {'d'}}, {"ok.txt", {'k'}}})
-                                     : Make("deep", {{name, {'d'}}});
+  fs::path archive;
+  if (row.manyEntries)
+    archive = Make("deep", {{name, {'d'}}, {"ok.txt", {'k'}}});
+  else
+    archive = Make("deep", {{name, {'d'}}});
   EXPECT_EQ(ExtractInto(archive, out), 9963);
-  std::vector<std::string> want;
+  std::vector<std::string> want, got;
   if (row.manyEntries) want.push_back("ok.txt");
-  EXPECT_EQ(fs::exists(out) ? zktest::FilesBelow(out) : std::vector<std::string>{}, want);
+  if (fs::exists(out)) got = zktest::FilesBelow(out);
+  EXPECT_EQ(got, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EntryNames, ::testing::ValuesIn(kNameRows),
