@@ -15,16 +15,17 @@ namespace {
 // Strings are shared across threads (a copy handed to a worker): the count changes atomically.
 void AddRef(CStringData* data) { std::atomic_ref<long>(data->nRefs).fetch_add(1); }
 
-void Drop(CStringData* data) {
-  if (data->nRefs >= 0 && std::atomic_ref<long>(data->nRefs).fetch_sub(1) <= 1) std::free(data);
-}
-
 // The shared empty string: a header with the marker count and one NUL behind it.
 struct EmptyString {
   CStringData header{-1, 0, 0};
   char nul = '\0';
 };
 EmptyString g_empty;
+
+void Drop(CStringData* data) {
+  if (data == &g_empty.header) return;
+  if (data->nRefs >= 0 && std::atomic_ref<long>(data->nRefs).fetch_sub(1) <= 1) std::free(data);
+}
 
 LPSTR EmptyData() { return g_empty.header.data(); }
 
@@ -79,7 +80,7 @@ CString::CString(char ch, int count) {
 CString::CString(LPCSTR text) {
   Init();
   const int n = SafeLength(text);
-  if (n) {
+  if (n > 0) {
     AllocBuffer(n);
     std::memcpy(m_pchData, text, n);
   }

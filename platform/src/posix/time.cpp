@@ -133,9 +133,9 @@ void GetSystemTime(SYSTEMTIME* out) {
 }
 
 void GetLocalTime(SYSTEMTIME* out) {
-  FILETIME ft, local;
+  FILETIME ft{}, local{};
   GetSystemTimeAsFileTime(&ft);
-  FileTimeToLocalFileTime(&ft, &local);
+  if (!FileTimeToLocalFileTime(&ft, &local)) local = ft;
   FieldsOf(Ticks(local), *out);
 }
 
