@@ -3,28 +3,12 @@
 // question of a listing.
 #include "kompra_test_util.h"
 #include "ui_harness.h"
-#include "zip_codec.h"
+#include "zk_zip_password.h"
 
 namespace {
 
 using namespace ctltest;
 using namespace kmptest;
-
-// A wrong password that the first entry's check byte refuses: one wrong password in 256 passes
-// that check (the archive's cipher header changes every second) and then fails on the data.
-std::string RefusedPassword(const fs::path& archive) {
-  const std::vector<unsigned char> a = zktest::ReadFile(archive);
-  if (a.size() < 30) return {};
-  const std::size_t at = 30u + (a[26] | a[27] << 8) + (a[28] | a[29] << 8);
-  const std::uint32_t crc = a[14] | a[15] << 8 | a[16] << 16 | static_cast<std::uint32_t>(a[17]) << 24;
-  if (a.size() < at + 12 || crc == 0) return {};
-  for (int i = 0; i < 1000; ++i) {
-    const std::string password = "falsch" + (i ? std::to_string(i) : std::string());
-    zkzip::CipherKeys keys;
-    if (!zkzip::CheckCryptHeader(keys, password.c_str(), a.data() + at, crc)) return password;
-  }
-  return {};
-}
 
 // The thread's progress dialog (it is disabled while a worker's question is up).
 HWND ProgressDialog() {
@@ -129,7 +113,7 @@ TEST_F(Kompra, ExtractWithAWrongOrRefusedPassword) {
   }
   {
     // A wrong password is offered once more for the same file only after asking again.
-    const std::string wrong = RefusedPassword(s.archive);
+    const std::string wrong = zktest::RefusedZipPassword(s.archive, "falsch");
     ASSERT_FALSE(wrong.empty());
     zkui::Robot robot;
     robot.WaitFor(2402).Type(2402, wrong).Click(IDOK).Wait(50).WaitFor(2402).Type(2402, "Kennwort").Click(IDOK);

@@ -15,6 +15,7 @@
 #include "zk_engine_lib.h"
 #include "zk_engine_ops.h"
 #include "zk_test.h"
+#include "zk_zip_password.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
@@ -453,7 +454,9 @@ TEST_F(ZipEngine, PasswordQuestions) {
   ASSERT_EQ(zktest::Run("cd " + Q(src) + " && zip -q -P right - s.txt | cat > " + Q(piped)), 0);
 
   // Wrong, then right: asked twice, extracted.
-  PasswordAsk ask{{"wrong", "right"}};
+  const std::string refused = zktest::RefusedZipPassword(archive, "wrong");
+  ASSERT_FALSE(refused.empty());
+  PasswordAsk ask{{refused, "right"}};
   ExtractOptions o;
   o.ask = &ask;
   fs::path out = tmp.path() / "o1";
@@ -470,7 +473,7 @@ TEST_F(ZipEngine, PasswordQuestions) {
   // No callback and no key: 9961; a wrong key without callback: 9961; the right key: done.
   EXPECT_EQ(Extract(archive, out), 9961);
   ExtractOptions wrong;
-  wrong.password = "wrong";
+  wrong.password = refused;
   EXPECT_EQ(Extract(archive, out, wrong), 9961);
   EXPECT_TRUE(ReadTree(out).empty());
   // With a data descriptor any key passes the header; the data then show it was wrong.
