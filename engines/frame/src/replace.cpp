@@ -19,6 +19,13 @@ std::string FullPath(const char* path) {
   return s;
 }
 
+// The folder part of a path ("" for a bare name).
+std::string FolderOf(const char* path) {
+  char drive[kPathSize], dir[kPathSize];
+  SplitPath(path, drive, dir, nullptr, nullptr);
+  return std::string(drive) + dir;
+}
+
 constexpr win::DWORD kKeptAttributes =
     win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM | win::FILE_ATTRIBUTE_ARCHIVE;
 
@@ -62,9 +69,7 @@ bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* ex
         SetStatus(kStatusCannotCreate);
         return false;
       }
-      char drive[kPathSize], dir[kPathSize];
-      SplitPath(target, drive, dir, nullptr, nullptr);
-      std::string folder = std::string(drive) + dir;
+      const std::string folder = FolderOf(target);
       if (!folder.empty() && !folderThere && !CreateDirectoryPath(folder.c_str())) {
         SetStatus(kStatusAccessDenied);
         return false;
@@ -87,16 +92,8 @@ bool FileReplacement::Begin(const char* target, ReplaceKind kind, const char* ex
   }
   // A new extracted file is written under its own name, made exclusively: nothing stood
   // there, and Discard removes it again, so that no partial file stays under the name.
-  if (kind == ReplaceKind::File && !exists) {
-    handle_ = win::CreateFileA(target, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
-                               nullptr, win::CREATE_NEW, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
-    if (IsOpenHandle(handle_)) {
-      direct_ = true;
-      std::strcpy(temp_, target_);
-      return true;
-    }
-    handle_ = win::INVALID_HANDLE_VALUE;  // something came meanwhile: the way beside it
-  }
+  // Something that came meanwhile takes the way beside it.
+  if (kind == ReplaceKind::File && !exists && MakeDirect()) return true;
   handle_ = CreateUniqueTempFile(target, temp_, extension);
   if (!IsOpenHandle(handle_)) {
     handle_ = win::INVALID_HANDLE_VALUE;
@@ -112,24 +109,27 @@ bool FileReplacement::BeginNew(const char* target) {
   kind_ = ReplaceKind::File;
   target_[0] = temp_[0] = '\0';
   if (!target || !target[0] || !CopyText(target_, sizeof target_, target)) return false;
+  targetExisted_ = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    handle_ = win::CreateFileA(target, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
-                               nullptr, win::CREATE_NEW, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
-    if (IsOpenHandle(handle_)) {
-      targetExisted_ = false;
-      direct_ = true;
-      std::strcpy(temp_, target_);
-      return true;
-    }
-    handle_ = win::INVALID_HANDLE_VALUE;
+    if (MakeDirect()) return true;
     if (attempt > 0 || win::GetLastError() != win::ERROR_PATH_NOT_FOUND) break;
-    char drive[kPathSize], dir[kPathSize];
-    SplitPath(target, drive, dir, nullptr, nullptr);
-    const std::string folder = std::string(drive) + dir;
+    const std::string folder = FolderOf(target);
     if (folder.empty() || !CreateDirectoryPath(folder.c_str())) break;
   }
   target_[0] = '\0';
   return false;
+}
+
+bool FileReplacement::MakeDirect() {
+  handle_ = win::CreateFileA(target_, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
+                             nullptr, win::CREATE_NEW, win::FILE_ATTRIBUTE_ARCHIVE, nullptr);
+  if (!IsOpenHandle(handle_)) {
+    handle_ = win::INVALID_HANDLE_VALUE;
+    return false;
+  }
+  direct_ = true;
+  std::strcpy(temp_, target_);
+  return true;
 }
 
 void FileReplacement::Close() {

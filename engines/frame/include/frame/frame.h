@@ -465,6 +465,9 @@ class FileReplacement {
   void Close();
 
  private:
+  // The target made exclusively under its own name (the handle and direct_ set); false: not.
+  bool MakeDirect();
+
   ReplaceKind kind_ = ReplaceKind::File;
   bool targetExisted_ = false;  // when Begin looked
   bool direct_ = false;         // a new extracted file written under its own name
