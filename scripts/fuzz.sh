@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one for a fixed number of inputs,
-# several targets at a time.
-# Seeds: fuzz/seeds/<target without "fuzz_"> when present, and the sample folder of the format
-# that the target's name mentions (read in place).
-# FUZZ_SEED: the fuzzer's seed (1 by default, so that a run repeats; 0 draws a fresh one).
+# Builds the libFuzzer targets with clang and runs each one, several targets at a time.
+#
+# A run repeats on any machine: the seed inputs are handed over as one list in a fixed order
+# (fuzz/seeds/<target without "fuzz_">, then the sample folder of the format the target's name
+# mentions, names sorted bytewise), the fuzzer's random seed is fixed, a fixed number of inputs
+# runs with no time limit, and comparison operands are not used to guide mutations (they carry
+# addresses, which differ from run to run). Before that every kept regression input runs once:
+# fuzz/regressions/<target without "fuzz_">/ and the findings folder beside the project
+# (../shared/findings/<target>-*).
+#
+#   FUZZ_RUNS      inputs per target (20000)
+#   FUZZ_SEED      the fuzzer's random seed (1; 0 draws a fresh one)
+#   FUZZ_MAX_TIME  seconds per target; 0 (the default) for none. A longer random run outside CI:
+#                  FUZZ_SEED=0 FUZZ_RUNS=0 FUZZ_MAX_TIME=600 FUZZ_CMP=1 bash scripts/fuzz.sh
+#   FUZZ_CMP       1: comparison operands guide mutations (stronger, does not repeat)
+#   FUZZ_TARGETS   the targets to run (names, default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${FUZZ_BUILD:-build-fuzz}
 RUNS=${FUZZ_RUNS:-20000}
-MAX_TIME=${FUZZ_MAX_TIME:-180}  # seconds per target, a cap for slow targets
-# A fixed seed makes a run repeatable (0: a fresh random seed each run).
+MAX_TIME=${FUZZ_MAX_TIME:-0}
 SEED=${FUZZ_SEED:-1}
+CMP=${FUZZ_CMP:-0}
 JOBS=${JOBS:-$(nproc)}
 [ "$JOBS" -gt 8 ] && JOBS=8
 PARALLEL=${FUZZ_PARALLEL:-$(( JOBS > 1 ? JOBS / 2 : 1 ))}
 FIXTURES=${ZK_FIXTURES:-$(pwd)/../shared/fixtures}
+FINDINGS=${ZK_FINDINGS:-$(pwd)/../shared/findings}
+export LC_ALL=C
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF >/dev/null
 # Only the fuzz targets and what they link: the engines' shared libraries are not needed here.
@@ -26,35 +39,67 @@ logs="$BUILD/fuzz-logs"
 rm -rf "$logs"
 mkdir -p "$artifacts" "$logs"
 
-# run_one <target>: one target; its log and its result (ok/failed) go to the logs folder.
+# The files below the folders given, sorted bytewise, one a line.
+files_of() {
+  local dir
+  for dir in "$@"; do
+    [ -d "$dir" ] && find "$dir" -type f
+  done | sort
+}
+
+# run_one <target>: replays the regression inputs, then fuzzes from the seeds; its log and its
+# result (ok/failed) go to the logs folder.
 run_one() {
-  local target=$1 name corpus
+  local target=$1 name short corpus list log
   name=$(basename "$target")
-  corpus=$(mktemp -d)
-  local dirs=("$corpus")
-  [ -d "fuzz/seeds/${name#fuzz_}" ] && dirs+=("fuzz/seeds/${name#fuzz_}")
+  short=${name#fuzz_}
+  log=$logs/$name.log
+  local seed_dirs=("fuzz/seeds/$short")
   local fmt
   for fmt in rar zip gz tar uu lha cab ace arj; do
-    if [[ "_${name#fuzz_}" == *"_${fmt}"* ]] && [ -d "$FIXTURES/$fmt" ]; then
-      dirs+=("$FIXTURES/$fmt")
+    if [[ "_$short" == *"_${fmt}"* ]]; then
+      seed_dirs+=("$FIXTURES/$fmt")
       break
     fi
   done
-  if "$target" -runs="$RUNS" -max_total_time="$MAX_TIME" -max_len=65536 -timeout=10 -seed="$SEED" \
-      -artifact_prefix="$artifacts/$name-" "${dirs[@]}" >"$logs/$name.log" 2>&1; then
+  local replay=()
+  mapfile -t replay < <(files_of "fuzz/regressions/$short"; [ -d "$FINDINGS" ] && find "$FINDINGS" -maxdepth 1 -type f -name "$name-*" | sort)
+  local seeds=()
+  mapfile -t seeds < <(files_of "${seed_dirs[@]}")
+  {
+    echo "fuzz: $name: ${#replay[@]} regression inputs, then $RUNS runs with seed $SEED from ${#seeds[@]} seed files (${seed_dirs[*]})"
+    printf 'seed file: %s\n' "${seeds[@]}"
+  } >"$log"
+  if [ ${#replay[@]} -gt 0 ] && ! "$target" -runs=1 "${replay[@]}" >>"$log" 2>&1; then
+    echo "fuzz: $name: a regression input failed" >>"$log"
+    echo failed >"$logs/$name.result"
+    return
+  fi
+  corpus=$(mktemp -d)
+  list=$(mktemp)
+  (IFS=,; echo "${seeds[*]}") >"$list"
+  local args=(-runs="$RUNS" -seed="$SEED" -max_len=65536 -timeout=120 -use_cmp="$CMP"
+              -purge_allocator_interval=-1 -artifact_prefix="$artifacts/$name-")
+  [ "$MAX_TIME" -gt 0 ] && args+=(-max_total_time="$MAX_TIME")
+  [ ${#seeds[@]} -gt 0 ] && args+=(-seed_inputs=@"$list")
+  local start=$SECONDS
+  if "$target" "${args[@]}" "$corpus" >>"$log" 2>&1; then
     echo ok >"$logs/$name.result"
   else
     echo failed >"$logs/$name.result"
   fi
-  rm -rf "$corpus"
+  echo "fuzz: $name: $((SECONDS - start)) s" >>"$log"
+  rm -rf "$corpus" "$list"
 }
 
 targets=()
 for target in "$BUILD"/fuzz/fuzz_*; do
-  [ -x "$target" ] && targets+=("$target")
+  name=$(basename "$target")
+  [ -x "$target" ] || continue
+  [ -z "${FUZZ_TARGETS:-}" ] || [[ " $FUZZ_TARGETS " == *" $name "* ]] || continue
+  targets+=("$target")
 done
 for target in "${targets[@]}"; do
-  echo "fuzz: $(basename "$target") ($RUNS runs)"
   run_one "$target" &
   while [ "$(jobs -rp | wc -l)" -ge "$PARALLEL" ]; do wait -n || true; done
 done
@@ -63,6 +108,9 @@ wait
 failed=0
 for target in "${targets[@]}"; do
   name=$(basename "$target")
+  head -1 "$logs/$name.log"
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$logs/$name.log" | tail -1 | sed "s/^/fuzz: $name: /" || true
+  grep -E "^fuzz: $name: [0-9]+ s$" "$logs/$name.log" || true
   if [ "$(cat "$logs/$name.result" 2>/dev/null)" != ok ]; then
     tail -40 "$logs/$name.log"
     echo "fuzz: $name found a problem (log $logs/$name.log, inputs in $artifacts)"

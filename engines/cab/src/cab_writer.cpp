@@ -331,6 +331,24 @@ bool PlaceEmptyFiles(CabWriter* w) {
   return ResetTemp(w, w->folderFiles);
 }
 
+// Whether the records of a folder of empty files fit beside the cabinet's folders (the last
+// cabinet names no next one). When they would leave it nearly full, the next cabinet's names are
+// asked for first and counted, as a later folder that does not fit makes this cabinet name them.
+bool EmptyFilesFit(CabWriter* w, WNextCabinetFn nextCabinet, bool last, bool& fit) {
+  auto room = [w, last] {
+    std::int64_t names = last && w->hasNext ? std::strlen(w->nextCabinet) + std::strlen(w->nextDisk) + 2 : 0;
+    return static_cast<std::int64_t>(w->current.maxCabinetSize) - (CabinetSum(w) - w->folderRecordSize) + names;
+  };
+  std::int64_t left = room();
+  if (!last && !w->hasNext && left >= 0 && left <= kMostNextNameBytes) {
+    std::uint32_t sum = CabinetSum(w);
+    if (!BeginNextCabinet(w, nextCabinet, sum)) return false;
+    left = room();
+  }
+  fit = left >= 0;
+  return true;
+}
+
 // Places the folder into the cabinet (and, when it does not fit, the rest into the next ones).
 // A folder that holds only empty files joins the cabinet's last folder, or stays open for the
 // next file unless the cabinet is being finished.
@@ -342,7 +360,11 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
     if (rc != 0) return EncoderFailed(w, rc);
   }
   if (w->folderData.size == 0 && w->folderFiles.size > 0) {
-    if (w->folders > 0) return PlaceEmptyFiles(w);
+    if (w->folders > 0 && !askNext) {
+      bool fit = false;
+      if (!EmptyFilesFit(w, nextCabinet, last, fit)) return false;
+      if (fit) return PlaceEmptyFiles(w);
+    }
     if (!last && !askNext) return true;
   }
   const std::uint32_t folderEnd = w->folderBytes;
@@ -382,6 +404,14 @@ bool CloseFolder(CabWriter* w, WNextCabinetFn nextCabinet, WStatusFn status, boo
       w->estimated = sum;
       room = static_cast<std::int64_t>(w->current.maxCabinetSize) - sum -
              static_cast<std::int64_t>(std::strlen(w->nextCabinet) + std::strlen(w->nextDisk) + 2);
+    }
+    if (w->folderData.size == 0 && room < 0) {
+      // Records of empty files only, and they do not fit: the cabinet ends without them.
+      dropOver();
+      if (continued || w->folders == 0) return Fail(w, kWErrCabinetFile);
+      if (!WriteCabinet(w)) return false;
+      MoveToNextCabinet(w);
+      continue;
     }
 
     // Data blocks: whole while they end below the room, then one split, the rest left over.

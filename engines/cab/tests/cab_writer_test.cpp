@@ -161,7 +161,7 @@ class CabWriterCore : public ::testing::Test {
   }
   // Every file extracted by the engine from the cabinets in turn, and by the peers from the
   // first one; each must give the files' bytes.
-  void ExpectReadBack(const std::vector<std::pair<std::string, Bytes>>& files) {
+  void ExpectReadBack(const std::vector<std::pair<std::string, Bytes>>& files, bool peers = true) {
     auto cabs = Cabinets();
     ASSERT_FALSE(cabs.empty());
     fs::path mine = tmp_.path() / "mine";
@@ -176,12 +176,12 @@ class CabWriterCore : public ::testing::Test {
       DoneArcFile();
     }
     std::vector<fs::path> outs = {mine};
-    if (zktest::NeedTool("cabextract")) {
+    if (peers && zktest::NeedTool("cabextract")) {
       fs::path ce = tmp_.path() / "cabextract";
       EXPECT_EQ(zktest::Run("cabextract -q -d '" + ce.string() + "' '" + cabs[0].string() + "' 2>&1"), 0);
       outs.push_back(ce);
     }
-    if (zktest::NeedTool("7zz")) {
+    if (peers && zktest::NeedTool("7zz")) {
       fs::path sz = tmp_.path() / "7zz";
       EXPECT_EQ(zktest::Run("7zz x -y -o'" + sz.string() + "' '" + cabs[0].string() + "' >/dev/null"), 0);
       outs.push_back(sz);
@@ -336,6 +336,67 @@ TEST_F(CabWriterCore, EmptyFilesJoinFoldersWithData) {
       EXPECT_EQ(zktest::Run("bsdtar -x -f '" + (out_ / "set1.cab").string() + "' -C '" + dir.string() + "'"), 0);
       for (const auto& [name, data] : files) EXPECT_EQ(zktest::ReadFile(dir / name), data) << name;
     }
+  }
+}
+
+// Maximum sizes around the sizes of a cabinet's own records (header, reserves, names, folder and
+// file records) and around the whole set: every cabinet stays within its maximum and the set
+// reads back, or the writer refuses a maximum too small for the records (error 6). Empty files
+// come first, between and last, where a nearly full cabinet has no room left for them.
+TEST_F(CabWriterCore, EveryCabinetStaysWithinItsMaximum) {
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"e1", {}}, {"a.txt", TextLike(700, 1)}, {"e2", {}}, {"b.bin", zktest::RandomBytes(300, 2)},
+      {"e3", {}}};
+  struct Case {
+    const char* what;
+    std::uint16_t type;
+    bool reserves, oneFolderEach;
+  } cases[] = {{"stored", 0, false, true},
+               {"stored, one folder", 0, false, false},
+               {"stored with reserves", 0, true, true},
+               {"MSZIP", 1, false, true},
+               {"LZX with reserves", 0x1003, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto params = [&](std::uint32_t max) {
+      cab::CabinetParams p = Params(max, 900000);
+      if (c.reserves) {
+        p.headerReserve = 20;
+        p.folderReserve = 6;
+        p.dataReserve = 3;
+      }
+      return p;
+    };
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    ASSERT_TRUE(WriteSet(files, params(0), c.type, c.oneFolderEach));
+    const auto whole = static_cast<std::uint32_t>(fs::file_size(out_ / "set1.cab"));
+    std::vector<std::uint32_t> sizes;
+    for (std::uint32_t max = 36; max < 360; ++max) sizes.push_back(max);
+    for (std::uint32_t max = 360; max < whole - 40; max += 13) sizes.push_back(max);
+    for (std::uint32_t max = whole - 40; max <= whole + 2; ++max) sizes.push_back(max);
+    std::uint32_t smallestWritten = 0;
+    for (std::uint32_t max : sizes) {
+      SCOPED_TRACE(max);
+      fs::remove_all(out_);
+      fs::create_directories(out_);
+      bool ok = WriteSet(files, params(max), c.type, c.oneFolderEach);
+      for (const auto& cabinet : Cabinets()) {
+        ASSERT_LE(fs::file_size(cabinet), max) << cabinet;
+      }
+      if (!ok) {
+        ASSERT_EQ(err_.code, cab::kWErrCabinetFile);
+        ASSERT_EQ(smallestWritten, 0u) << "refused after a smaller maximum was written";
+        continue;
+      }
+      if (!smallestWritten) smallestWritten = max;
+      if (max > whole) {
+        EXPECT_EQ(Cabinets().size(), 1u);
+      }
+      ExpectReadBack(files, max % 7 == 0);
+      if (HasFailure()) return;
+    }
+    EXPECT_LT(smallestWritten, 300u);
   }
 }
 
