@@ -359,6 +359,9 @@ BOOL KvxGetCommonFolder(const CStringArray& paths, CString& folder) {
   return TRUE;
 }
 
+// The exit code of a process that a missing library or procedure ends: a script sees the failure.
+constexpr UINT kFatalLoadExitCode = 1;
+
 HMODULE KvxLoadProc(HMODULE* cache, LPCSTR library, FARPROC* proc, LPCSTR procName, BOOL fatal) {
   if (!*cache) {
     AfxLockGlobals(12);
@@ -369,7 +372,7 @@ HMODULE KvxLoadProc(HMODULE* cache, LPCSTR library, FARPROC* proc, LPCSTR procNa
     CString text;
     AfxFormatString1(text, 61709, library);
     AfxMessageBox(text, MB_ICONWARNING);
-    ::ExitProcess(0);
+    ::ExitProcess(kFatalLoadExitCode);
   }
   if (proc) {
     *proc = *cache ? ::GetProcAddress(*cache, procName) : nullptr;
@@ -377,7 +380,7 @@ HMODULE KvxLoadProc(HMODULE* cache, LPCSTR library, FARPROC* proc, LPCSTR procNa
       CString text;
       AfxFormatString2(text, 61710, procName, library);
       AfxMessageBox(text, MB_ICONWARNING);
-      ::ExitProcess(0);
+      ::ExitProcess(kFatalLoadExitCode);
     }
   }
   return *cache;

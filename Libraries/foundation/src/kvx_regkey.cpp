@@ -27,7 +27,9 @@ BOOL CKvxRegKey::Open(LPCSTR subkey) {
     m_strPath.Empty();
     return FALSE;
   }
-  m_hKey = opened;  // the previous key is not closed: it may be a root or the caller's
+  // A key this object opened before goes; a root or the caller's key (no path) stays open.
+  if (!m_strPath.IsEmpty() && m_hKey) ::RegCloseKey(m_hKey);
+  m_hKey = opened;
   m_strPath = subkey;
   return TRUE;
 }

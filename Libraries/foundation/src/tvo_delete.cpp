@@ -11,21 +11,21 @@ constexpr DWORD kPiece = 0x10000;
 
 // One wipe at a time in a process: the buffer and the counters are shared.
 BYTE g_wipeBuffer[kPiece];
-DWORD g_bytesToWrite = 0;
-DWORD g_bytesWritten = 0;
+ULONGLONG g_bytesToWrite = 0;
+ULONGLONG g_bytesWritten = 0;
 DWORD_PTR g_hookUser = 0;
 TvoWipeProgressProc g_hook = nullptr;
 
 // Asks the hook; false stops the wipe.
 bool Progress() {
   if (!g_hook || g_bytesToWrite == 0) return true;
-  DWORD written = g_bytesWritten;
-  DWORD total = g_bytesToWrite;
+  ULONGLONG written = g_bytesWritten;
+  ULONGLONG total = g_bytesToWrite;
   while (written >= 0x1400000) {
     written /= 2;
     total /= 2;
   }
-  const DWORD percent = total ? written * 100 / total : 0;
+  const DWORD percent = total ? static_cast<DWORD>(written * 100 / total) : 0;
   return g_hook(g_hookUser, percent) != 0;
 }
 
@@ -41,10 +41,11 @@ void RandomFill() {
 }
 
 // The whole file from offset 0, in pieces of the buffer.
-bool WriteWhole(HANDLE file, DWORD size) {
-  if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
-  for (DWORD done = 0; done < size;) {
-    const DWORD n = size - done < kPiece ? size - done : kPiece;
+bool WriteWhole(HANDLE file, ULONGLONG size) {
+  LARGE_INTEGER start = {};
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  for (ULONGLONG done = 0; done < size;) {
+    const DWORD n = size - done < kPiece ? static_cast<DWORD>(size - done) : kPiece;
     DWORD wrote = 0;
     if (!::WriteFile(file, g_wipeBuffer, n, &wrote, nullptr) || wrote != n) return false;
     done += n;
@@ -60,10 +61,10 @@ HANDLE OpenForWipe(LPCSTR path, DWORD flags) {
 }
 
 // The first piece of the file once more through a write-through handle.
-bool WriteThrough(LPCSTR path, DWORD size) {
+bool WriteThrough(LPCSTR path, ULONGLONG size) {
   HANDLE file = OpenForWipe(path, FILE_FLAG_WRITE_THROUGH);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD n = size < kPiece ? size : kPiece;
+  const DWORD n = size < kPiece ? static_cast<DWORD>(size) : kPiece;
   DWORD wrote = 0;
   bool ok = n == 0 || (::WriteFile(file, g_wipeBuffer, n, &wrote, nullptr) && wrote == n);
   ok = ::FlushFileBuffers(file) && ok;
@@ -99,11 +100,12 @@ BOOL Wipe(LPCSTR path, bool pattern, BYTE fill, DWORD passes) {
   if (!::SetFileAttributesA(path, FILE_ATTRIBUTE_ARCHIVE)) return FALSE;
   HANDLE file = OpenForWipe(path, 0);
   if (file == INVALID_HANDLE_VALUE) return FALSE;
-  const DWORD size = ::GetFileSize(file, nullptr);
-  if (size == INVALID_FILE_SIZE) {
+  LARGE_INTEGER length = {};
+  if (!::GetFileSizeEx(file, &length) || length.QuadPart < 0) {
     ::CloseHandle(file);
     return FALSE;
   }
+  const auto size = static_cast<ULONGLONG>(length.QuadPart);
   if (size == 0) passes = 0;
   if (passes < 1) passes = 1;
   g_bytesToWrite = size * passes;

@@ -155,6 +155,36 @@ TEST(Wiping, OverwritesInPlaceSeenThroughAHardLink) {
   EXPECT_TRUE(fifteenBits);  // "BBBB" is no 15-bit word: every word was overwritten
 }
 
+// A file past 4 GiB (sparse, so it costs nothing to make) is overwritten to its last byte.
+TEST(Wiping, FilesPastFourGigabytes) {
+  zktest::TempDir dir;
+  const std::string file = Join(dir, "gross.dat");
+  const std::string link = Join(dir, "gross-zweiter-name.dat");
+  const ULONGLONG size = (1ull << 32) + 4096;
+  HANDLE h = ::CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  ASSERT_TRUE(::SetFilePointerEx(h, end, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(::SetEndOfFile(h));
+  ::CloseHandle(h);
+  ASSERT_TRUE(::CreateHardLinkA(link.c_str(), file.c_str(), nullptr));
+  EXPECT_TRUE(TvoDeleteFile(file.c_str(), TRUE, 1, 1, 0x5A));
+  EXPECT_FALSE(Exists(file));
+  h = ::CreateFileA(link.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<char> piece(1 << 20);
+  ULONGLONG total = 0, other = 0;
+  for (DWORD got = 0; ::ReadFile(h, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) && got;) {
+    for (DWORD i = 0; i < got; ++i) other += piece[i] != 0x5A;
+    total += got;
+  }
+  ::CloseHandle(h);
+  EXPECT_EQ(total, size);
+  EXPECT_EQ(other, 0u) << "bytes not overwritten";
+  ::DeleteFileA(link.c_str());
+}
+
 TEST(Wiping, EdgeCases) {
   zktest::TempDir dir;
   TvoWipeRequest missing = {1, 1, 0, {}};
@@ -258,6 +288,14 @@ TEST_F(RegistryTest, KeyClassEdgeCases) {
   EXPECT_TRUE(key.EnumKeys(names));
   ASSERT_EQ(names.GetSize(), 2);
   EXPECT_STREQ(static_cast<LPCSTR>(names[1]), "Unten");
+  // Opening below an opened key closes that one; the reads go on from the new key.
+  CKvxRegKey walker(HKEY_CURRENT_USER, FALSE);
+  ASSERT_TRUE(walker.Open(path_.c_str()));
+  const HKEY upper = walker.GetKey();
+  ASSERT_TRUE(walker.Open("Unten"));
+  DWORD size = 0;
+  EXPECT_EQ(::RegQueryValueExA(upper, "Name", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(walker.KeyExists("Tiefer"));
   CKvxRegKey leaf(HKEY_CURRENT_USER, FALSE);
   ASSERT_TRUE(leaf.Open((path_ + "\\Unten\\Tiefer").c_str()));
   CStringArray none;

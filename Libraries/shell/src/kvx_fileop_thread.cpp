@@ -41,6 +41,18 @@ LPSTR PackPaths(const CStringArray& paths, std::size_t width) {
   return block;
 }
 
+// A path longer than the request's places is refused with the system's text: cut, it could
+// name its parent folder.
+bool PathsFit(const CStringArray& paths, LPCSTR target = nullptr) {
+  bool fit = !target || lstrlenA(target) < MAX_PATH;
+  for (INT_PTR i = 0; fit && i < paths.GetSize(); ++i) fit = paths[i].GetLength() < MAX_PATH;
+  if (!fit) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    KvxShowLastError();
+  }
+  return fit;
+}
+
 HWND MainWindow() {
   CWnd* main = AfxGetMainWnd();
   return main ? main->GetSafeHwnd() : nullptr;
@@ -210,6 +222,7 @@ UINT ShellFileOpThreadProc(LPVOID data) {
 
 BOOL CKvxFileOperation::CopyMove(const CStringArray& sources, LPCSTR target, LPCSTR sourceFolder, BOOL move,
                                  DWORD options, CKvxFileFilter* filter, BOOL async) {
+  if (!PathsFit(sources, target)) return FALSE;
   CKvxPath folder(target ? target : "");
   const CString pattern = folder.FindFileName();
   folder.RemoveFileSpec();
@@ -230,7 +243,7 @@ BOOL CKvxFileOperation::CopyMove(const CStringArray& sources, LPCSTR target, LPC
 }
 
 BOOL CKvxFileOperation::Delete(const CStringArray& sources, LPCSTR folder, DWORD options, BOOL async) {
-  if (sources.GetSize() == 0) return FALSE;
+  if (sources.GetSize() == 0 || !PathsFit(sources)) return FALSE;
   HWND main = MainWindow();
   if (options & KVX_FOP_RECYCLE) {
     auto* request = NewBlock<ShellFileOpRequest>(sizeof(ShellFileOpRequest));

@@ -323,6 +323,29 @@ TEST_F(FileOps, CopiesOntoThemselvesAndIntoTheirOwnFolders) {
   EXPECT_EQ(zktest::FilesBelow(src_ / "X"), std::vector<std::string>{"x.txt"});
 }
 
+// A source longer than a request's places is refused before anything is touched: cut at 259
+// characters on a separator it would name its folder, and a delete would take the folder.
+TEST_F(FileOps, OverlongSourcesAreRefused) {
+  fs::path folder = src_;
+  while (258 - Win(folder).size() > 42) folder /= std::string(40, 'o');
+  folder /= std::string(258 - Win(folder).size() - 1, 'o');
+  ASSERT_EQ(Win(folder).size(), 258u);
+  Put(folder / "bleibt.txt", "b");
+  const fs::path overlong = folder / std::string(41, 'x');
+  for (bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "delete");
+    zkui::Robot robot;
+    robot.Start();
+    EXPECT_FALSE(move ? CKvxFileOperation::CopyMove(List({overlong}), Win(dst_ / "*.*").c_str(), Win(src_).c_str(),
+                                                    TRUE, 0, nullptr, FALSE)
+                      : g_kvxFileOperation.Delete(List({overlong}), Win(src_).c_str(), 0, FALSE));
+    zkui::PumpFor(100);
+    EXPECT_EQ(robot.Boxes().size(), 1u);
+    EXPECT_EQ(Content(folder / "bleibt.txt"), "b");
+    EXPECT_TRUE(fs::is_empty(dst_));
+  }
+}
+
 TEST_F(FileOps, ReadOnlyFilesOnBothSides) {
   Put(src_ / "schutz.txt", "neu");
   Put(dst_ / "schutz.txt", "alt");
