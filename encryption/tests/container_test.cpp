@@ -738,6 +738,12 @@ TEST(Container, PlainContainerChangesWithHeaderEncryptionSet) {
   ASSERT_EQ(CreateContainer(t.dir.path() / "locked.vlr", t.src(), {"one.txt"}, locking), 0);
   EXPECT_EQ(Le32(zktest::ReadFile(t.dir.path() / "locked.vlr"), 18), 1u);
   EXPECT_EQ(ListContainer(t.dir.path() / "locked.vlr", Settings(2, "pw")).status, 9961);
+  // Enciphered headers without the flag are read when the settings ask for them.
+  Bytes unflagged = zktest::ReadFile(t.dir.path() / "locked.vlr");
+  unflagged[18] = 0;
+  zktest::WriteFile(t.dir.path() / "unflagged.vlr", unflagged);
+  EXPECT_EQ(ListContainer(t.dir.path() / "unflagged.vlr", locking).names, std::vector<std::string>{"one.txt"});
+  EXPECT_EQ(ListContainer(t.dir.path() / "unflagged.vlr", Settings(2, "pw", "Kopf")).status, 9961);
 }
 
 struct ProgressLog {
