@@ -217,6 +217,12 @@ void RewriteHeaders(const char* path, bool lock) {
   // container's flag tells).
   r.headerEncryption = !lock;
   r.cipherKind = kCipherDes;
+  // Headers under an empty head password would open for anyone.
+  if (lock && !r.headWritePassword[0]) {
+    frame::SetStatus(kStatusEmptyPassword);
+    WipePasswords();
+    return;
+  }
   if (!path || std::strlen(path) > frame::kMaxPath || !frame::FileExists(path)) {
     frame::SetStatus(frame::kStatusNotFound);
     WipePasswords();

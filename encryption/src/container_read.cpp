@@ -232,10 +232,15 @@ bool FindFirstEntryHeader(win::HANDLE h) {
   for (std::uint32_t j = 0; j + kEntryHeaderSize <= n; ++j) {
     std::uint32_t check;
     std::memcpy(&check, buffer.data() + j + 4, 4);
-    if (check == ~HeaderCrc32(0xFFFFFFFFu, buffer.data() + j + 8, kEntryHeaderSize - 8)) {
-      r.firstEntryOffset = start + j;
-      return true;
+    if (check != ~HeaderCrc32(0xFFFFFFFFu, buffer.data() + j + 8, kEntryHeaderSize - 8)) continue;
+    // Bytes in front of the first header that could have held an entry are a header that
+    // fails its check: the container is damaged, not one entry shorter.
+    if (j >= kEntryHeaderSize) {
+      frame::SetStatus(kStatusBadVersion);
+      return false;
     }
+    r.firstEntryOffset = start + j;
+    return true;
   }
   return false;
 }
@@ -258,14 +263,23 @@ void OpenContainer(const char* path, const HidSettings* settings) {
     frame::SetStatus(frame::kStatusAccessDenied);
     return;
   }
+  // Reading follows the container's flag; the settings' flag decides for new containers. A
+  // container whose headers were enciphered without the flag opens when the settings ask.
+  const bool asked = r.headerEncryption;
+  r.headerEncryption = false;
   if (!FindMainHeader(h)) {
     win::CloseHandle(h);
     if (frame::Status() == frame::kStatusOk) frame::SetStatus(kStatusNoMainHeader);
     return;
   }
-  if (!FindFirstEntryHeader(h)) {
+  bool found = FindFirstEntryHeader(h);
+  if (!found && asked && !r.headerEncryption && frame::Status() == frame::kStatusOk) {
+    r.headerEncryption = true;
+    found = FindFirstEntryHeader(h);
+  }
+  if (!found) {
     win::CloseHandle(h);
-    frame::SetStatus(frame::kStatusBadPassword);
+    if (frame::Status() == frame::kStatusOk) frame::SetStatus(frame::kStatusBadPassword);
     return;
   }
   win::CloseHandle(h);
@@ -275,30 +289,44 @@ void OpenContainer(const char* path, const HidSettings* settings) {
 
 namespace {
 
-// Reads the entry header at offset; false at the end of the listing (status set when the
-// container is damaged or a head password was refused).
-bool ReadEntryHeader(win::HANDLE h, std::uint64_t offset, std::uint64_t fileSize,
-                     VeilorEntryHeader& header) {
+enum class HeaderRead { kEntry, kEnd, kFailed };
+
+// Reads the entry header at offset. The listing ends cleanly only at the end of the file; a
+// read error (5), a header cut short, failing its check or naming data past the end (9964)
+// and a refused head password (9961) end it with a status.
+HeaderRead ReadEntryHeader(win::HANDLE h, std::uint64_t offset, std::uint64_t fileSize,
+                           VeilorEntryHeader& header) {
+  if (offset == fileSize) return HeaderRead::kEnd;
+  if (offset > fileSize || fileSize - offset < kEntryHeaderSize) {
+    frame::SetStatus(kStatusBadVersion);
+    return HeaderRead::kFailed;
+  }
   unsigned char stored[kEntryHeaderSize];
-  if (offset + kEntryHeaderSize > fileSize || !SeekTo(h, offset) ||
-      !ReadExact(h, stored, kEntryHeaderSize))
-    return false;
+  if (!SeekTo(h, offset) || !ReadExact(h, stored, kEntryHeaderSize)) {
+    frame::SetStatus(frame::kStatusAccessDenied);
+    return HeaderRead::kFailed;
+  }
   if (g_run.headerEncryption) {
-    if (!DecipherHeader(stored, header)) return false;
+    if (!DecipherHeader(stored, header)) {
+      if (frame::Status() == frame::kStatusOk) frame::SetStatus(kStatusBadVersion);
+      return HeaderRead::kFailed;
+    }
   } else {
     std::memcpy(&header, stored, kEntryHeaderSize);
+    if (EntryHeaderCheck(header) != header.check) {
+      frame::SetStatus(kStatusBadVersion);
+      return HeaderRead::kFailed;
+    }
   }
-  if (header.version != kFormatVersion) {
+  // Another version, a cipher kind no reader knows, data beyond the end of the file.
+  if (header.version != kFormatVersion || header.cipherKind < kCipherNone ||
+      header.cipherKind > kCipherIdea ||
+      offset + kEntryHeaderSize + header.packedSize > fileSize) {
     frame::SetStatus(kStatusBadVersion);
-    return false;
-  }
-  // The data must lie within the file.
-  if (offset + kEntryHeaderSize + header.packedSize > fileSize) {
-    frame::SetStatus(kStatusBadVersion);
-    return false;
+    return HeaderRead::kFailed;
   }
   header.name[sizeof header.name - 1] = '\0';
-  return true;
+  return HeaderRead::kEntry;
 }
 
 }  // namespace
@@ -318,7 +346,13 @@ void BuildEntryList(ArcFileList* list, FileMaskList* masks) {
   }
   std::uint64_t cursor = r.firstEntryOffset;
   VeilorEntryHeader header;
-  while (cursor >= kMainHeaderSize && ReadEntryHeader(h, cursor, fileSize, header)) {
+  bool failed = false;
+  while (cursor >= kMainHeaderSize) {
+    HeaderRead got = ReadEntryHeader(h, cursor, fileSize, header);
+    if (got != HeaderRead::kEntry) {
+      failed = got == HeaderRead::kFailed;
+      break;
+    }
     char ansi[256];
     win::OemToCharBuffA(header.name, ansi, sizeof ansi);
     ansi[sizeof ansi - 1] = '\0';
@@ -328,6 +362,7 @@ void BuildEntryList(ArcFileList* list, FileMaskList* masks) {
       if (!rec) {
         std::free(copy);
         frame::SetStatus(frame::kStatusNoMemory);
+        failed = true;
         break;
       }
       std::memcpy(copy, &header, sizeof header);
@@ -351,11 +386,16 @@ void BuildEntryList(ArcFileList* list, FileMaskList* masks) {
       rec->extraLength = static_cast<std::int32_t>(kEntryHeaderSize);
     }
     cursor += kEntryHeaderSize + static_cast<std::uint64_t>(header.packedSize);
-    // Header offsets are 32-bit fields.
-    if (cursor > 0xFFFFFFFFu) break;
+    // Header offsets are 32-bit fields: entries beyond them cannot be listed.
+    if (cursor > 0xFFFFFFFFu && cursor != fileSize) {
+      frame::SetStatus(frame::kStatusTooLarge);
+      failed = true;
+      break;
+    }
   }
   win::CloseHandle(h);
-  if (list->count == 0) frame::SetStatus(kStatusNoMatch);
+  // A listing that failed keeps its status: a change must not take it for the end.
+  if (list->count == 0 && !failed) frame::SetStatus(kStatusNoMatch);
 }
 
 void FreeEntryList(ArcFileList* list) { frame::FreeEntryList(list); }

@@ -172,7 +172,15 @@ bool WriteEntry(win::HANDLE out, const char* sourcePath, const char* nameToStore
   frame::ArcGetAttributes(sourcePath, &attributes);
   win::HANDLE src = frame::DirectoryExists(sourcePath) ? win::INVALID_HANDLE_VALUE
                                                        : frame::ArcOpenFile(sourcePath, "r");
-  if (src == win::INVALID_HANDLE_VALUE) return frame::AskSkipFile(sourcePath);
+  if (src == win::INVALID_HANDLE_VALUE) {
+    // A file that is there but cannot be read fails the run, as in the other writers; only a
+    // missing one (or a folder) may be left out through the skip question.
+    if (frame::FileExists(sourcePath)) {
+      frame::SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    return frame::AskSkipFile(sourcePath);
+  }
   struct Closer {
     win::HANDLE h;
     ~Closer() { win::CloseHandle(h); }

@@ -175,9 +175,12 @@ std::int32_t PackedIo::ReadPacked(std::uint8_t* buffer, std::uint32_t count) {
   if (readFirstBlock_) {
     readFirstBlock_ = false;
     std::uint8_t iv[8];
-    if (packedLeft_ < 8 || packedInput->Read(iv, 8) != 8) {
+    std::int32_t got = packedLeft_ < 8 ? 0 : packedInput->Read(iv, 8);
+    if (got != 8) {
       packedLeft_ = 0;
-      return 0;
+      // A read error is the container's status; a short block is damage the CRC shows.
+      if (got < 0) frame::SetStatus(frame::kStatusAccessDenied);
+      return got < 0 ? -1 : 0;
     }
     packedLeft_ -= 8;
     CipherSetIv(cipher_, iv);
@@ -187,6 +190,7 @@ std::int32_t PackedIo::ReadPacked(std::uint8_t* buffer, std::uint32_t count) {
   std::int32_t n = packedInput->Read(buffer, count);
   if (n <= 0) {
     packedLeft_ = 0;
+    if (n < 0) frame::SetStatus(frame::kStatusAccessDenied);
     return n < 0 ? -1 : 0;
   }
   if (static_cast<std::uint32_t>(n) > count) n = static_cast<std::int32_t>(count);

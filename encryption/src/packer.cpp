@@ -189,7 +189,8 @@ void Packer::PackStream() {
     }
     if (prevLength_ >= 2 && prevLength_ >= matchLength_) {
       EmitSymbol(prevLength_, position_ - 1 - prevMatch_);
-      io_->done += prevLength_;
+      // The match's first byte was counted when it became the waiting literal.
+      io_->done += prevLength_ - 1;
       lookahead_ -= prevLength_ - 1;
       for (std::uint32_t k = 0; k + 2 < prevLength_; ++k) Insert(++position_);
       literalWaiting_ = false;

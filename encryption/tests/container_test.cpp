@@ -572,9 +572,9 @@ TEST(Container, HostileNamesAndSizesStayInsideTheOutputFolder) {
       {"\\\\server\\share\\y", 0, "y", 0},
       {"a\\..\\..\\..\\z", 0, "a/z", 0},
       {"..\\..", 0, nullptr, 9963},
-      // Data past the end: the listing stops there, and with no entry listed the status is 9906.
-      {"x.txt", 1000, nullptr, 9906},
-      {"x.txt", 0xFFFFFF00u, nullptr, 9906},
+      // Data past the end: damage.
+      {"x.txt", 1000, nullptr, 9964},
+      {"x.txt", 0xFFFFFF00u, nullptr, 9964},
   };
   int i = 0;
   for (const auto& k : cases) {
@@ -605,6 +605,279 @@ TEST(Container, PasswordsAreWipedByDoneHidFile) {
   Custra().DoneHidFile();
   HidSettings none = Settings(0, "");
   EXPECT_EQ(ExtractContainer(t.box(), t.out(), none), 9961);
+}
+
+// Our own containers cut at every header boundary and with one header byte changed, for each
+// byte of the headers: each lists and extracts with status 0 and every entry it holds, or
+// ends with a status; an add to it keeps every entry or is refused with the container as it
+// was. The format has no entry count, so a cut where an entry begins is a shorter container.
+TEST(Container, CutsAndChangedHeaderBytesAreWholeOrAStatus) {
+  REQUIRE_CUSTRA();
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "plain");
+    Tree t;
+    HidSettings s = Settings(0, "pw", "Kopf", locked);
+    const std::vector<std::string> names = {"text.txt", "sub\\random.bin", "one.txt"};
+    ASSERT_EQ(CreateContainer(t.box(), t.src(), names, s), 0);
+    const Bytes good = zktest::ReadFile(t.box());
+    Listing l = ListContainer(t.box(), s);
+    ASSERT_EQ(l.names, names);
+    std::vector<std::size_t> starts;
+    for (const auto& r : l.records) starts.push_back(r.headerOffset);
+    const std::map<std::string, std::string> sources = {
+        {"text.txt", "text.txt"}, {"sub\\random.bin", "sub/random.bin"}, {"one.txt", "one.txt"}};
+    fs::path mutant = t.dir.path() / "m.vlr", out = t.dir.path() / "mout";
+    // holds: the entries a sound reading gives (-1: none is sound).
+    auto check = [&](const Bytes& b, int holds, const std::string& what) {
+      SCOPED_TRACE(what);
+      zktest::WriteFile(mutant, b);
+      Listing m = ListContainer(mutant, s);
+      if (m.status == 0) {
+        ASSERT_GE(holds, 0) << "lists " << m.names.size();
+        EXPECT_EQ(m.names, std::vector<std::string>(names.begin(), names.begin() + holds));
+      } else {
+        EXPECT_TRUE(m.status == 9964 || m.status == 9961 || m.status == 9999) << m.status;
+      }
+      fs::remove_all(out);
+      ArchiveStatus st = ExtractContainer(mutant, out, s);
+      fs::create_directories(out);
+      for (const auto& f : zktest::FilesBelow(out)) {
+        std::string stored = f == "sub/random.bin" ? "sub\\random.bin" : f;
+        ASSERT_TRUE(sources.count(stored)) << f;
+        EXPECT_EQ(zktest::ReadFile(out / f), zktest::ReadFile(t.src() / sources.at(stored))) << f;
+      }
+      if (st == 0) EXPECT_EQ(zktest::FilesBelow(out).size(), static_cast<std::size_t>(m.status == 0 ? holds : -1));
+      else EXPECT_TRUE(st == 9964 || st == 9961 || st == 9962 || st == 9999) << st;
+      ArchiveStatus added = AddToContainer(mutant, t.src(), {"empty.dat"}, s);
+      if (added != 0) {
+        EXPECT_EQ(zktest::ReadFile(mutant), b) << added;
+        return;
+      }
+      ASSERT_EQ(m.status, 0);
+      std::vector<std::string> want = m.names;
+      want.push_back("empty.dat");
+      EXPECT_EQ(ListContainer(mutant, s).names, want);
+    };
+    std::vector<std::size_t> cuts = {0, 10, 33, 34};
+    for (std::size_t h : starts)
+      for (std::size_t d : {0, 1, 4, 8, 216, 431, 432, 433}) cuts.push_back(h + d);
+    cuts.push_back(good.size() - 1);
+    for (std::size_t cut : cuts) {
+      if (cut >= good.size()) continue;
+      int holds = -1;
+      for (std::size_t i = 0; i < starts.size(); ++i)
+        if (cut == starts[i] && i > 0) holds = static_cast<int>(i);
+      check(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), holds,
+            "cut at " + std::to_string(cut));
+    }
+    // One byte changed in the main header and in each entry header, one bit each time.
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < 34; ++i) changed.push_back(i);
+    for (std::size_t h : starts)
+      for (std::size_t i = 0; i < 432; ++i) changed.push_back(h + i);
+    for (std::size_t at : changed) {
+      Bytes b = good;
+      b[at] ^= static_cast<std::uint8_t>(1u << (at % 8));
+      check(b, 3, "byte " + std::to_string(at));
+    }
+  }
+}
+
+TEST(Container, HeaderLockRefusesAnEmptyHeadPassword) {
+  REQUIRE_CUSTRA();
+  Tree t;
+  ASSERT_EQ(CreateContainer(t.box(), t.src(), t.names(), Settings(0, "pw")), 0);
+  const Bytes before = zktest::ReadFile(t.box());
+  CustraLib& c = Custra();
+  // None in the settings; one that DoneHidFile wiped.
+  HidSettings none = Settings(0, "pw"), head = Settings(0, "pw", "Kopf");
+  for (bool wiped : {false, true}) {
+    SCOPED_TRACE(wiped ? "wiped" : "empty");
+    c.InitHidFile(Win(t.box()).c_str(), wiped ? &head : &none);
+    if (wiped) c.DoneHidFile();
+    c.LockArchive(Win(t.box()).c_str());
+    EXPECT_EQ(c.GetArchiveStatus(), 9953);
+    c.DoneHidFile();
+    EXPECT_EQ(zktest::ReadFile(t.box()), before);
+    EXPECT_EQ(zktest::FilesBelow(t.dir.path()).size(), 5u);
+  }
+  c.SetArchiveStatus(0);
+  // With one it locks.
+  c.InitHidFile(Win(t.box()).c_str(), &head);
+  c.LockArchive(Win(t.box()).c_str());
+  EXPECT_EQ(c.GetArchiveStatus(), 0);
+  c.DoneHidFile();
+  EXPECT_EQ(ListContainer(t.box(), Settings(0, "pw")).status, 9961);
+  EXPECT_EQ(ListContainer(t.box(), head).names.size(), 4u);
+}
+
+// Reading follows the container's flag: a plain container takes entries and loses them with
+// header encryption set, and stays plain; a new container gets what the settings say.
+TEST(Container, PlainContainerChangesWithHeaderEncryptionSet) {
+  REQUIRE_CUSTRA();
+  Tree t;
+  ASSERT_EQ(CreateContainer(t.box(), t.src(), {"text.txt"}, Settings(2, "pw")), 0);
+  HidSettings locking = Settings(2, "pw", "Kopf", true);
+  ASSERT_EQ(AddToContainer(t.box(), t.src(), {"one.txt", "sub\\random.bin"}, locking), 0);
+  Bytes b = zktest::ReadFile(t.box());
+  EXPECT_EQ(Le32(b, 18), 0u);
+  Listing l = ListContainer(t.box(), Settings(2, "pw"));
+  ASSERT_EQ(l.names, (std::vector<std::string>{"text.txt", "one.txt", "sub\\random.bin"}));
+  for (const auto& r : l.records)
+    EXPECT_EQ(Le32(b, r.headerOffset + 4), ~CrcRegister(b.data() + r.headerOffset + 8, 424)) << r.name;
+  EXPECT_EQ(ListContainer(t.box(), locking).names, l.names);
+  Custra().InitHidFile(Win(t.box()).c_str(), &locking);
+  Masks m({"one.txt"});
+  Custra().DeleteFileMaskListHid(&m.list);
+  EXPECT_EQ(Custra().GetArchiveStatus(), 0);
+  Custra().DoneHidFile();
+  ASSERT_EQ(ExtractContainer(t.box(), t.out(), locking), 0);
+  EXPECT_EQ(zktest::FilesBelow(t.out()), (std::vector<std::string>{"sub/random.bin", "text.txt"}));
+  EXPECT_EQ(zktest::ReadFile(t.out() / "sub" / "random.bin"), zktest::ReadFile(t.src() / "sub" / "random.bin"));
+  // A locked container made with the setting opens enciphered as before.
+  ASSERT_EQ(CreateContainer(t.dir.path() / "locked.vlr", t.src(), {"one.txt"}, locking), 0);
+  EXPECT_EQ(Le32(zktest::ReadFile(t.dir.path() / "locked.vlr"), 18), 1u);
+  EXPECT_EQ(ListContainer(t.dir.path() / "locked.vlr", Settings(2, "pw")).status, 9961);
+  // Enciphered headers without the flag are read when the settings ask for them.
+  Bytes unflagged = zktest::ReadFile(t.dir.path() / "locked.vlr");
+  unflagged[18] = 0;
+  zktest::WriteFile(t.dir.path() / "unflagged.vlr", unflagged);
+  EXPECT_EQ(ListContainer(t.dir.path() / "unflagged.vlr", locking).names, std::vector<std::string>{"one.txt"});
+  EXPECT_EQ(ListContainer(t.dir.path() / "unflagged.vlr", Settings(2, "pw", "Kopf")).status, 9961);
+}
+
+struct ProgressLog {
+  std::vector<std::pair<int, int>> calls;
+  std::size_t cancelAt = 0;  // 0: never
+};
+int LogProgress(void* user, int percent, int value) {
+  auto* log = static_cast<ProgressLog*>(user);
+  log->calls.emplace_back(percent, value);
+  return log->cancelAt != 0 && log->calls.size() >= log->cancelAt ? 0 : 1;
+}
+
+// The packer reports the source bytes it took and their percentage as it flushes its buffer;
+// the unpacker reports what it wrote. A cancel ends either with 2926 and leaves nothing.
+TEST(Container, ProgressAndCancelOfPackingAndUnpacking) {
+  REQUIRE_CUSTRA();
+  Tree t;
+  const Bytes big = Text(1300000, 7);
+  zktest::WriteFile(t.src() / "big.txt", big);
+  HidSettings s = Settings(1, "pw");
+  CustraLib& c = Custra();
+  auto create = [&](ProgressLog& log) {
+    c.CreateHidFile(Win(t.box()).c_str(), &s);
+    c.SetSetProgressProc(&log, LogProgress);
+    c.SetInputPath(Win(t.src()).c_str());
+    Masks m({"big.txt"});
+    c.CompressFileMaskListHid(&m.list);
+    ArchiveStatus st = c.GetArchiveStatus();
+    c.DoneHidFile();
+    return st;
+  };
+  ProgressLog packing;
+  ASSERT_EQ(create(packing), 0);
+  ASSERT_GE(packing.calls.size(), 3u);
+  long long taken = 0;
+  for (std::size_t i = 0; i < packing.calls.size(); ++i) {
+    EXPECT_GE(packing.calls[i].first, i ? packing.calls[i - 1].first : 0);
+    EXPECT_LE(packing.calls[i].first, 100);
+    EXPECT_GE(packing.calls[i].second, 0);
+    taken += packing.calls[i].second;
+  }
+  EXPECT_EQ(packing.calls.back().first, 100);
+  EXPECT_EQ(taken, static_cast<long long>(big.size()));
+  ProgressLog unpacking;
+  c.InitHidFile(Win(t.box()).c_str(), &s);
+  c.SetSetProgressProc(&unpacking, LogProgress);
+  c.SetOutputPath(Win(t.out()).c_str());
+  Masks all({"*.*"});
+  c.ExtractFileMaskListHid(&all.list);
+  ASSERT_EQ(c.GetArchiveStatus(), 0);
+  c.DoneHidFile();
+  ASSERT_EQ(zktest::ReadFile(t.out() / "big.txt"), big);
+  ASSERT_GE(unpacking.calls.size(), 2u);
+  long long wrote = 0;
+  for (std::size_t i = 0; i < unpacking.calls.size(); ++i) {
+    EXPECT_GE(unpacking.calls[i].first, i ? unpacking.calls[i - 1].first : 0);
+    wrote += unpacking.calls[i].second;
+  }
+  EXPECT_EQ(wrote, static_cast<long long>(big.size()));
+  EXPECT_EQ(unpacking.calls.back().first, 100);
+
+  // Cancels: no container, no work file; no output file.
+  fs::remove(t.box());
+  fs::remove_all(t.out());
+  ProgressLog cancelPack;
+  cancelPack.cancelAt = 2;
+  EXPECT_EQ(create(cancelPack), 2926);
+  EXPECT_EQ(cancelPack.calls.size(), 2u);
+  EXPECT_EQ(zktest::FilesBelow(t.dir.path()).size(), 5u);  // the sources only
+  EXPECT_FALSE(fs::exists(t.box()));
+  ASSERT_EQ(CreateContainer(t.box(), t.src(), {"big.txt"}, s), 0);
+  ProgressLog cancelUnpack;
+  cancelUnpack.cancelAt = 1;
+  c.InitHidFile(Win(t.box()).c_str(), &s);
+  c.SetSetProgressProc(&cancelUnpack, LogProgress);
+  c.SetOutputPath(Win(t.out()).c_str());
+  c.ExtractFileMaskListHid(&all.list);
+  EXPECT_EQ(c.GetArchiveStatus(), 2926);
+  c.DoneHidFile();
+  EXPECT_TRUE(!fs::exists(t.out()) || fs::is_empty(t.out()));
+  // A cancelled add leaves the container as it was.
+  const Bytes before = zktest::ReadFile(t.box());
+  ProgressLog cancelAdd;
+  cancelAdd.cancelAt = 1;
+  c.InitHidFile(Win(t.box()).c_str(), &s);
+  c.SetSetProgressProc(&cancelAdd, LogProgress);
+  c.SetInputPath(Win(t.src()).c_str());
+  Masks text({"text.txt"});
+  c.CompressFileMaskListHid(&text.list);
+  EXPECT_EQ(c.GetArchiveStatus(), 2926);
+  c.DoneHidFile();
+  EXPECT_EQ(zktest::ReadFile(t.box()), before);
+  EXPECT_EQ(zktest::FilesBelow(t.dir.path()).size(), 6u);
+  c.SetArchiveStatus(0);
+}
+
+int g_skipAnswer = 1;
+std::vector<std::string> g_skipped;
+int AnswerSkip(void*, const char* path) {
+  g_skipped.push_back(path);
+  return g_skipAnswer;
+}
+
+// A file to add that is missing goes to the skip question; the answer 1 leaves it out, 2
+// cancels.
+TEST(Container, MissingSourceGoesToTheSkipQuestion) {
+  REQUIRE_CUSTRA();
+  Tree t;
+  HidSettings s = Settings(0, "pw");
+  ASSERT_EQ(CreateContainer(t.box(), t.src(), {"text.txt"}, s), 0);
+  const Bytes before = zktest::ReadFile(t.box());
+  CustraLib& c = Custra();
+  for (int answer : {2, 1}) {
+    SCOPED_TRACE(answer);
+    g_skipAnswer = answer;
+    g_skipped.clear();
+    c.InitHidFile(Win(t.box()).c_str(), &s);
+    c.SetSkipFileProc(nullptr, AnswerSkip);
+    c.SetInputPath(Win(t.src()).c_str());
+    Masks m({"gone.txt", "one.txt"});
+    c.CompressFileMaskListHid(&m.list);
+    ArchiveStatus st = c.GetArchiveStatus();
+    c.DoneHidFile();
+    c.SetArchiveStatus(0);
+    ASSERT_EQ(g_skipped.size(), 1u);
+    EXPECT_EQ(g_skipped[0], Win(t.src() / "gone.txt"));
+    if (answer == 2) {
+      EXPECT_EQ(st, 2926);
+      EXPECT_EQ(zktest::ReadFile(t.box()), before);
+    } else {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(ListContainer(t.box(), s).names, (std::vector<std::string>{"text.txt", "one.txt"}));
+    }
+  }
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ struct CustraLib {
 #define CUSTRA_DECLARE(ret, name, params) ret(*name) params = nullptr;
   CUSTRA_EXPORTS(CUSTRA_DECLARE)
 #undef CUSTRA_DECLARE
-  CustraLib() {
-    lib = win::LoadLibraryA((zktest::EnginesDir() / "Custra.dll").string().c_str());
+  CustraLib() : CustraLib(zktest::EnginesDir() / "Custra.dll") {}
+  // A copy elsewhere is a library of its own, with the head container beside it.
+  explicit CustraLib(const std::filesystem::path& file) {
+    lib = win::LoadLibraryA(file.string().c_str());
     if (!lib) return;
 #define CUSTRA_BIND(ret, fn, params)                                   \
   fn = reinterpret_cast<ret(*) params>(win::GetProcAddress(lib, #fn)); \

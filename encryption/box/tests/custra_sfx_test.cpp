@@ -3,6 +3,7 @@
 // volume pieces joined again, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "box/sfx_layout.h"
 #include "custra_lib.h"
 #include "frame/sfx_trailer.h"
+#include "platform/control.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
@@ -161,5 +163,105 @@ TEST(CustraSfx, RefusalsAndTheCount) {
   EXPECT_TRUE(StampHolds(zktest::ReadFile(sfx), kHead, &stamp));
   EXPECT_EQ(stamp.count, 3u);
 }
+
+// A self-extractor written through one loaded copy of Custra; the status.
+ArchiveStatus WriteSfx(CustraLib& c, const fs::path& target, const Tree& t, HidSettings s,
+                       SetProgressProc progress = nullptr, void* user = nullptr) {
+  c.SetArchiveStatus(0);
+  if (!c.CreateHidFile(Win(target).c_str(), &s)) return c.GetArchiveStatus();
+  c.SetInputPath(Win(t.src()).c_str());
+  if (progress) c.SetSetProgressProc(user, progress);
+  FileMaskList ml{};
+  c.InitFileMaskList(&ml);
+  for (const auto& n : t.names()) c.AppendFileMask(n.c_str(), &ml);
+  c.CompressFileMaskListHid(&ml);
+  ArchiveStatus st = c.GetArchiveStatus();
+  c.DoneFileMaskList(&ml);
+  c.DoneHidFile();
+  c.SetInputPath("");
+  return st;
+}
+
+// A copy of Custra in a folder of its own: without the head container beside it (2), with a
+// library there that lacks the head container's exports (106). Nothing is left behind.
+TEST(CustraSfx, HeadContainerMissingOrWithoutItsExports) {
+  REQUIRE_CUSTRA();
+  fs::path engine;  // Custra.dll, or the shared library of the system
+  for (auto& e : fs::directory_iterator(zktest::EnginesDir()))
+    if (e.path().stem() == "Custra") engine = e.path();
+  ASSERT_FALSE(engine.empty());
+  struct Case {
+    const char* name;
+    bool box;
+    ArchiveStatus status;
+  } cases[] = {{"missing", false, 2}, {"no exports", true, 106}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Tree t;
+    fs::path lone = t.dir.path() / "lone";
+    fs::create_directories(lone);
+    fs::copy_file(engine, lone / engine.filename());
+    if (k.box) fs::copy_file(engine, lone / "Custbox32.zzl");
+    {
+      CustraLib copy(lone / "Custra.dll");
+      ASSERT_NE(copy.lib, nullptr);
+      ASSERT_EQ(copy.bound, 34);
+      for (int volume : {0, 80000}) {
+        SCOPED_TRACE(volume);
+        EXPECT_EQ(WriteSfx(copy, t.dir.path() / "x.exe", t, SfxSettings(0, false, 1, volume)), k.status);
+        std::vector<std::string> left;
+        for (auto& e : fs::directory_iterator(t.dir.path()))
+          if (!e.is_directory()) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+      }
+    }
+    EXPECT_EQ(zktest::FilesBelow(lone).size(), k.box ? 2u : 1u);
+  }
+}
+
+#ifndef _WIN32
+struct WorkSeen {
+  fs::path temp, target;
+  bool inTemp = false, besideTarget = false;
+};
+int LookForWork(void* user, int, int) {
+  auto* w = static_cast<WorkSeen*>(user);
+  for (auto& e : fs::directory_iterator(w->temp)) w->inTemp = w->inTemp || e.is_regular_file();
+  for (auto& e : fs::directory_iterator(w->target)) w->besideTarget = w->besideTarget || e.is_regular_file();
+  return 1;
+}
+
+// Pieces for a removable drive are built in the temporary folder, others beside the target;
+// either way the pieces end at the target and nothing stays behind.
+TEST(CustraSfx, PiecesForARemovableDriveAreBuiltInTheTemporaryFolder) {
+  REQUIRE_CUSTRA();
+  for (char drive : {'A', 'D'}) {
+    SCOPED_TRACE(drive);
+    Tree t;
+    WorkSeen seen;
+    seen.temp = t.dir.path() / "temp";
+    seen.target = t.dir.path() / "drive";
+    fs::create_directories(seen.temp);
+    fs::create_directories(seen.target);
+    zktest::SetTempFolder(seen.temp.string());
+    platform::SetDrive(drive, seen.target.string());
+    std::string target = std::string(1, drive) + ":\\TEILE.EXE";
+    HidSettings s = SfxSettings(2, false, 1, 80000);
+    s.sfx.volumeSize = 80000;
+    ArchiveStatus st = WriteSfx(Custra(), target, t, s, LookForWork, &seen);
+    platform::SetDrive(drive, "");
+    zktest::SetTempFolder("");
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(seen.inTemp, drive == 'A');
+    EXPECT_EQ(seen.besideTarget, drive != 'A');
+    EXPECT_TRUE(fs::is_empty(seen.temp));
+    std::vector<std::string> pieces = zktest::FilesBelow(seen.target);
+    ASSERT_GE(pieces.size(), 2u);
+    char first[12];
+    sfxlayout::PieceExtension(1, first);
+    EXPECT_NE(std::find(pieces.begin(), pieces.end(), std::string("TEILE") + first), pieces.end());
+  }
+}
+#endif
 
 }  // namespace
