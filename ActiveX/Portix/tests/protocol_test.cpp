@@ -247,10 +247,12 @@ TEST_F(FtpProtocol, ListingEntries) {
   zktest::WriteFile(server.Root() / "datei.txt", std::vector<unsigned char>(1234, 'z'));
   CRecorder ftp;
   ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), true)), 0) << ftp.Dump();
-  // Before any PWD every line is an entry of its own name.
+  // The login learnt the server type from its working folder: the first listing is read.
+  EXPECT_TRUE(ftp.Logged("PWD"));
+  EXPECT_EQ(ftp.m_server.Type(), FTP_SERVER_UNIX);
   EXPECT_EQ(ftp.ListDir(nullptr), 0);
   ASSERT_EQ(ftp.GetListingCount(), 2);
-  EXPECT_NE(std::string(ftp.Listing()[0].data.cFileName).find(' '), std::string::npos);
+  for (const FtpListEntry& e : ftp.Listing()) EXPECT_EQ(std::string(e.data.cFileName).find(' '), std::string::npos);
   char path[260];
   ASSERT_EQ(ftp.GetCurrentDir(path, sizeof path), 0);
   EXPECT_EQ(ftp.ListDir(nullptr), 0);
