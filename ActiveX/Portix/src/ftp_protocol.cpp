@@ -436,7 +436,13 @@ int CFtpProtocol::ActiveAccept(int failure) {
     if (ready == 1) {
       if (m_data.Accept() != 0) break;
       char from[32] = {};
-      if (peer[0] && m_data.GetPeerAddress(from, sizeof from) == 0 && std::strcmp(from, peer) == 0) return 0;
+      if (peer[0] && m_data.GetPeerAddress(from, sizeof from) == 0 && std::strcmp(from, peer) == 0) {
+        // The command's first reply now: a refused RETR is known before anything else is
+        // started (a relay's STOR on the second site).
+        if (m_firstCode == 0) m_firstCode = ReadReply(m_control);
+        if (CommandTaken()) return 0;
+        break;
+      }
       char note[120];
       std::snprintf(note, sizeof note, "Data connection from %s refused", from);
       OnLog(note);
@@ -455,6 +461,8 @@ int CFtpProtocol::ActiveAccept(int failure) {
 
 int CFtpProtocol::EndOfTransfer() {
   m_data.Close();
+  // A 2xx first reply was the final one already.
+  if (m_firstCode >= 200) return m_firstCode;
   int code = ReadReply(m_control);
   if (m_firstCode == 0) m_firstCode = code;
   if (code >= 100 && code < 200) code = ReadReply(m_control);
@@ -475,12 +483,14 @@ int CFtpProtocol::ListDir(const char* path) {
   // Every line within the wait, and no more lines than a listing can sensibly hold.
   constexpr int kMostLines = 100000;
   int lines = 0;
-  while (lines++ < kMostLines && ReadLine(m_data)) {
-    OnReply(1, m_lastCommand, 0, m_line);
+  std::string line;
+  while (lines++ < kMostLines && ReadListLine(line)) {
+    OnReply(1, m_lastCommand, 0, line.c_str());
     FtpParsedLine parsed = {};
-    if (!ParseListLine(m_server, parsed, m_line, std::strlen(m_line))) continue;
+    if (!ParseListLine(m_server, parsed, line.c_str(), line.size())) continue;
     FtpListEntry entry = {};
     lstrcpynA(entry.data.cFileName, parsed.name, sizeof entry.data.cFileName);
+    entry.overlong = std::strlen(parsed.name) >= sizeof entry.data.cFileName;
     entry.data.dwFileAttributes = parsed.attributes;
     entry.data.nFileSizeLow = parsed.size;
     FILETIME when = {};
@@ -498,6 +508,23 @@ int CFtpProtocol::ListDir(const char* path) {
   }
   const int code = EndOfTransfer();
   return code < 200 || code >= 300 || lines > kMostLines ? 122 : 0;
+}
+
+bool CFtpProtocol::ReadListLine(std::string& line) {
+  // A line longer than the buffer comes in pieces: up to 8 of them make one line.
+  line.clear();
+  const DWORD deadline = (::GetTickCount() + WaitMilliseconds()) | 1;
+  for (int piece = 0; piece < 8; ++piece) {
+    const int got = m_data.ReceiveLine(m_line, sizeof m_line, deadline);
+    if (got == 0) break;
+    line.append(m_line, static_cast<std::size_t>(got));
+    if (m_line[got - 1] == '\n') break;
+  }
+  if (line.empty()) return false;
+  char* end = line.data();
+  StripLineEnd(end);
+  line.resize(std::strlen(end));
+  return true;
 }
 
 int CFtpProtocol::KeepAlive() {

@@ -33,6 +33,8 @@ struct FtpSite {
 struct FtpListEntry {
   WIN32_FIND_DATAA data;
   char link[260];
+  // The server's name did not fit: the name is cut.
+  bool overlong;
 };
 
 class CFtpProtocol {
@@ -113,6 +115,8 @@ class CFtpProtocol {
   int ReadReply(CFtpSocket& socket, char* out = nullptr, std::size_t size = 0);
   // One line within the deadline (a tick count; 0: the wait of one reply from now).
   bool ReadLine(CFtpSocket& socket, DWORD deadline = 0);
+  // One listing line, also one longer than the line buffer.
+  bool ReadListLine(std::string& line);
   // The longest wait for a reply or a block of data, in milliseconds.
   DWORD WaitMilliseconds() const;
   // A connection whose replies no longer match its commands is closed.
