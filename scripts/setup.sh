@@ -27,6 +27,8 @@ packages=(
   openssl python3-botan imagemagick netpbm sox steghide
   # the FTP control's server on 127.0.0.1
   python3-pyftpdlib
+  # a real FTP daemon the FTP control tests start on 127.0.0.1
+  vsftpd
   # content search inside archives, beside the search engine's benchmark
   ugrep
   # Windows cross build, tests under Wine

@@ -1,5 +1,6 @@
-// The FTP control tests' peers: a pyftpdlib server on 127.0.0.1 over a folder of the test, and
-// the stand-in firewall proxy in front of it, started and stopped by the test.
+// The FTP control tests' peers on 127.0.0.1: a pyftpdlib server over a folder of the test, vsftpd,
+// a scripted broken server, and the stand-in firewall proxy in front of a server; started and
+// stopped by the test.
 #pragma once
 #include <string>
 
@@ -56,6 +57,22 @@ class CFtpServer : public CBackground {
  private:
   static const fs::path& Prepare(const fs::path& folder) {
     fs::create_directories(folder / "root");
+    return folder;
+  }
+  fs::path m_root;
+};
+
+// vsftpd from its Debian package over <folder>/root, anonymous logins only; the folder /pub may
+// be written (its files become the user ftp's when the daemon starts), the rest only read.
+class CVsftpd : public CBackground {
+ public:
+  explicit CVsftpd(const fs::path& folder) : CBackground("ftp_vsftpd.py", "--root root", Prepare(folder), "vsftpd"),
+                                               m_root(folder / "root") {}
+  const fs::path& Root() const { return m_root; }
+
+ private:
+  static const fs::path& Prepare(const fs::path& folder) {
+    fs::create_directories(folder / "root" / "pub");
     return folder;
   }
   fs::path m_root;

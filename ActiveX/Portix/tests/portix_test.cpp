@@ -1,6 +1,6 @@
 // The FTP control through the system's COM: registered by regsvr32, created by its ProgID,
 // driven through its vtable and by name through IDispatch, its events taken by a sink,
-// against real pyftpdlib servers on 127.0.0.1; questions answered as a person would.
+// against real pyftpdlib servers and vsftpd on 127.0.0.1; questions answered as a person would.
 #include <algorithm>
 #include <map>
 
@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 using namespace ctltest;
 using ftptest::CFtpScript;
 using ftptest::CFtpServer;
+using ftptest::CVsftpd;
 
 fs::path Server() { return zktest::EnginesDir() / "Portix20.dll"; }
 
@@ -758,6 +759,76 @@ TEST_F(Portix, AQuestionThatCannotBeShownCancels) {
   EXPECT_EQ(c.Transfer(0, c.Names({{L"a.txt", false}}), L"/", (dir.path() / "lokal").wstring()), S_OK);
   EXPECT_EQ(zktest::ReadFile(local), std::vector<unsigned char>(900, 'L'));
   EXPECT_FALSE(c.sink.Has("log: RETR"));
+}
+
+// A real FTP daemon: a login followed by a download, a tree sent, received, renamed and deleted,
+// a refused upload that leaves the server's file, links, and a relay to pyftpdlib; in both
+// data connection modes.
+TEST_F(Portix, AgainstVsftpd) {
+  const auto data = zktest::RandomBytes(80000, 41), other = zktest::RandomBytes(2000, 42);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    zktest::TempDir dir;
+    fs::create_directories(dir.path() / "root" / "fest");
+    fs::create_directories(dir.path() / "root" / "pub" / "weg");
+    fs::create_directories(dir.path() / "root" / "pub" / "wichtig");
+    fs::create_directories(dir.path() / "root" / "pub" / "ring");
+    const std::vector<unsigned char> old = {'a', 'l', 't'};
+    zktest::WriteFile(dir.path() / "root" / "fest" / "keep.txt", old);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "start.bin", data);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "weg" / "a.txt", data);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "wichtig" / "daten.txt", other);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "ring" / "r.txt", other);
+    ASSERT_EQ(RunPeer("ln -s ../wichtig root/pub/weg/verweis && ln -s . root/pub/ring/schleife", dir.path()), 0);
+    CVsftpd server(dir.path());
+    const fs::path pub = server.Root() / "pub";
+    CControl c(server.Port(), passive);
+    CControl::Site(c.Site1(), server.Port(), passive, L"", L"");
+    ASSERT_EQ(c.ftp->LoginHost(), S_OK);
+    c.ftp->put_DataType(ftpDataType_Binary);
+    fs::create_directories(dir.path() / "erst");
+    ASSERT_EQ(c.Transfer(0, c.Names({{L"start.bin", false}}), L"/pub", (dir.path() / "erst").wstring()), S_OK);
+    EXPECT_EQ(zktest::ReadFile(dir.path() / "erst" / "start.bin"), data);
+
+    fs::create_directories(dir.path() / "hier");
+    MakeTree(dir.path() / "hier", data);
+    ASSERT_EQ(c.Transfer(1, c.Names({{L"einzeln.bin", false}, {L"baum", true}}), (dir.path() / "hier").wstring(), L"/pub"),
+              S_OK);
+    EXPECT_EQ(zktest::ReadFile(pub / "baum" / "unter" / "b.bin"), std::vector<unsigned char>(data.rbegin(), data.rend()));
+    EXPECT_FALSE(fs::exists(pub / "baum" / ".versteckt"));
+    fs::create_directories(dir.path() / "zurueck");
+    ASSERT_EQ(c.Transfer(0, c.Names({{L"baum", true}, {L"einzeln.bin", false}, {L"ring", true}}), L"/pub",
+                         (dir.path() / "zurueck").wstring()),
+              S_OK);
+    EXPECT_EQ(zktest::FilesBelow(dir.path() / "zurueck"),
+              (std::vector<std::string>{"baum/.punkt", "baum/a.bin", "baum/unter/b.bin", "einzeln.bin", "ring/r.txt"}));
+    EXPECT_EQ(zktest::ReadFile(dir.path() / "zurueck" / "baum" / "unter" / "b.bin"),
+              std::vector<unsigned char>(data.rbegin(), data.rend()));
+    EXPECT_EQ(c.Method(L"RenameFile", {Var(std::wstring(L"/pub/einzeln.bin")), Var(std::wstring(L"/pub/neu.bin"))}), S_OK);
+    EXPECT_EQ(zktest::ReadFile(pub / "neu.bin"), data);
+
+    // A folder the anonymous user may not write: the store is refused, the file stays.
+    c.sink.lines.clear();
+    zktest::WriteFile(dir.path() / "hier" / "keep.txt", data);
+    EXPECT_NE(c.Transfer(1, c.Names({{L"keep.txt", false}}), (dir.path() / "hier").wstring(), L"/fest"), S_OK);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "fest" / "keep.txt"), old);
+    EXPECT_FALSE(c.sink.Has("log: DELE"));
+
+    // Relayed to pyftpdlib, the link loop walked once.
+    zktest::TempDir two;
+    CFtpServer second(two.path());
+    CControl::Site(c.Site2(), second.Port(), !passive);
+    ASSERT_EQ(c.Transfer(2, c.Names({{L"neu.bin", false}, {L"ring", true}}), L"/pub", L"/"), S_OK);
+    EXPECT_EQ(zktest::ReadFile(second.Root() / "neu.bin"), data);
+    EXPECT_EQ(zktest::FilesBelow(second.Root()), (std::vector<std::string>{"neu.bin", "ring/r.txt"}));
+
+    // Deleted: the tree, and a folder with a link out of it; what the link leads to stays.
+    ASSERT_EQ(c.Transfer(3, c.Names({{L"baum", true}, {L"neu.bin", false}, {L"weg", true}}), L"/pub"), S_OK);
+    for (const char* gone : {"baum", "neu.bin", "weg"}) EXPECT_FALSE(fs::exists(pub / gone)) << gone;
+    EXPECT_EQ(zktest::ReadFile(pub / "start.bin"), data);
+    EXPECT_EQ(zktest::ReadFile(pub / "ring" / "r.txt"), other);
+    EXPECT_EQ(zktest::ReadFile(pub / "wichtig" / "daten.txt"), other);
+  }
 }
 
 TEST_F(Portix, SatelliteOfTheSameVersionReplacesTheTexts) {

@@ -1,5 +1,5 @@
-// The FTP client against a real pyftpdlib server on 127.0.0.1 (and the stand-in proxy for the
-// firewall modes): login, commands, listings, transfers in both data connection modes,
+// The FTP client against a real pyftpdlib server and vsftpd on 127.0.0.1 (and the stand-in
+// proxy for the firewall modes): login, commands, listings, transfers in both data connection modes,
 // resume, cancel, a server that drops the connection, and what the log is told.
 #include <algorithm>
 #include <fstream>
@@ -25,6 +25,7 @@ const auto* const g_apartment = ::testing::AddGlobalTestEnvironment(new CApartme
 using ftptest::CFtpProxy;
 using ftptest::CFtpScript;
 using ftptest::CFtpServer;
+using ftptest::CVsftpd;
 
 // A client that keeps what it logs and hears; cancels a transfer after cancelAfter bytes.
 class CRecorder : public CFtpProtocol {
@@ -523,6 +524,54 @@ TEST(FtpProtocolHostile, BoundedWaitsAndShortTransfers) {
   EXPECT_EQ(ftp.ChangeDir("/"), 4);
   EXPECT_TRUE(std::none_of(ftp.replies.begin(), ftp.replies.end(),
                            [](const CRecorder::Reply& r) { return r.command == kFtpCmdCwd; }));
+}
+
+}  // namespace
+
+namespace {
+
+// vsftpd: its Unix listing, retrieve with the size it announces, resume, store, rename, and a
+// refused store that leaves the file; in both data connection modes.
+TEST(FtpProtocolVsftpd, TransfersOnARealDaemon) {
+  const auto data = zktest::RandomBytes(150000, 51);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    zktest::TempDir dir;
+    fs::create_directories(dir.path() / "root" / "fest");
+    fs::create_directories(dir.path() / "root" / "pub" / "ordner");
+    const std::vector<unsigned char> old = {'a', 'l', 't'};
+    zktest::WriteFile(dir.path() / "root" / "fest" / "keep.txt", old);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "start.bin", data);
+    CVsftpd server(dir.path());
+    CRecorder ftp;
+    ftp.m_timeout = 5;
+    FtpSite site = Anna(server.Port(), passive);
+    site.user = site.password = "";
+    ASSERT_EQ(ftp.RunLoginSequence(site), 0) << ftp.Dump();
+    EXPECT_EQ(ftp.m_server.Type(), FTP_SERVER_UNIX);
+    EXPECT_EQ(ftp.ChangeDir("/pub"), 0);
+    ASSERT_EQ(ftp.ListDir(nullptr), 0) << ftp.Dump();
+    std::vector<std::string> names;
+    for (const FtpListEntry& e : ftp.Listing()) names.push_back(e.data.cFileName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ordner", "start.bin"}));
+    ASSERT_EQ(ftp.SetType(2), 0);
+    const fs::path local = dir.path() / "start.bin";
+    EXPECT_EQ(ftp.RetrieveFile("start.bin", local.string().c_str(), 0), 0) << ftp.Dump();
+    EXPECT_EQ(zktest::ReadFile(local), data);
+    zktest::WriteFile(local, std::vector<unsigned char>(data.begin(), data.begin() + 4096));
+    EXPECT_EQ(ftp.RetrieveFile("start.bin", local.string().c_str(), 4096), 0) << ftp.Dump();
+    EXPECT_TRUE(ftp.Logged("REST 4096"));
+    EXPECT_EQ(zktest::ReadFile(local), data);
+
+    EXPECT_EQ(ftp.StoreFile(local.string().c_str(), "ordner/hoch.bin"), 0) << ftp.Dump();
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "pub" / "ordner" / "hoch.bin"), data);
+    EXPECT_EQ(ftp.RenameFile("ordner/hoch.bin", "quer.bin"), 0);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "pub" / "quer.bin"), data);
+    EXPECT_NE(ftp.StoreFile(local.string().c_str(), "/fest/keep.txt"), 0);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "fest" / "keep.txt"), old);
+    EXPECT_FALSE(ftp.Logged("DELE")) << ftp.Dump();
+  }
 }
 
 }  // namespace
