@@ -125,7 +125,13 @@ TEST_F(FtpProtocol, FirewallModesThroughAProxy) {
     const char* seen;  // what the proxy read, in order
   } cases[] = {
       {1, "USER wache\nPASS tor\nSITE 127.0.0.1\n"},
+      {2, "USER wache\nPASS tor\nUSER anna@127.0.0.1\n"},
       {3, "OPEN 127.0.0.1\n"},
+      {4, "USER wache\nPASS tor\nUSER anna\n"},
+      {5, "USER anna@127.0.0.1\n"},
+      {6, "USER wache@127.0.0.1\nPASS tor\nUSER anna\n"},
+      {7, "USER anna@127.0.0.1 wache\n"},
+      {8, "USER anna@wache@127.0.0.1\nPASS geheim@tor\n"},
   };
   for (const Case& c : cases) {
     fs::remove(dir.path() / "proxy.rec");
