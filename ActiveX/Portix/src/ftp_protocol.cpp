@@ -563,6 +563,7 @@ int CFtpProtocol::RetrieveFile(const char* name, const char* localPath, DWORD of
   }
   if (file == INVALID_HANDLE_VALUE) r = 132;
 
+  const DWORD start = count;
   char block[kBlock];
   while (r == 0) {
     if (m_timeout > 0 && m_data.WaitReadable(m_timeout) != 0) {
@@ -581,6 +582,11 @@ int CFtpProtocol::RetrieveFile(const char* name, const char* localPath, DWORD of
       break;
     }
     count += static_cast<DWORD>(n);
+    // More than the server announced is no longer that file: it ends here.
+    if (m_dataType == 2 && m_announced >= 0 && static_cast<long long>(count - start) > m_announced) {
+      r = 137;
+      break;
+    }
     if (!OnReceiveProgress(n, count)) r = 136;
   }
   if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);

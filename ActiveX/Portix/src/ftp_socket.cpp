@@ -201,8 +201,9 @@ BOOL CFtpSocket::DataPending() {
 }
 
 void CFtpSocket::DiscardPending() {
+  // At most 64 KB: a peer that keeps sending does not hold the caller for ever.
   char block[256];
-  while (DataPending())
+  for (int blocks = 0; blocks < 256 && DataPending(); ++blocks)
     if (Receive(block, sizeof block) <= 0) break;
 }
 

@@ -4,6 +4,7 @@
 #   --greeting trickle: the greeting is a multi-line reply that never ends, a line every 0.2 s
 #   --silent CWD: that command is never answered
 #   --short: RETR announces 1000 bytes, sends 500 and answers 226
+#   --long: RETR announces 1000 bytes and sends 1 MB
 #   --listing FILE: LIST of "/" answers "ordner" as a folder; any other LIST sends FILE's lines
 # RETR sends "inhalt\n". The server ends itself after --lifetime seconds (120).
 import argparse
@@ -18,6 +19,7 @@ parser.add_argument("--record", required=True)
 parser.add_argument("--greeting", default="")
 parser.add_argument("--silent", default="")
 parser.add_argument("--short", action="store_true")
+parser.add_argument("--long", action="store_true")
 parser.add_argument("--listing")
 parser.add_argument("--lifetime", type=float, default=120)
 args = parser.parse_args()
@@ -84,9 +86,12 @@ def serve(conn):
                 else:
                     with open(args.listing, "rb") as listing:
                         data.sendall(listing.read())
-            elif args.short:
+            elif args.short or args.long:
                 send("150 Opening BINARY mode data connection for %s (1000 bytes)." % arg)
-                data.sendall(b"k" * 500)
+                try:
+                    data.sendall(b"k" * (500 if args.short else 1 << 20))
+                except OSError:
+                    pass
             else:
                 send("150 Opening BINARY mode data connection for %s (%d bytes)." % (arg, len(DATA)))
                 data.sendall(DATA)

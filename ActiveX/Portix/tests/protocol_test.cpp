@@ -509,17 +509,22 @@ TEST(FtpProtocolHostile, BoundedWaitsAndShortTransfers) {
     EXPECT_EQ(script.Count("MKD"), 0) << script.Record();
   }
   {
-    CFtpScript script(dir.path(), "--short");
-    CRecorder ftp;
-    ftp.m_timeout = 3;
-    ASSERT_EQ(ftp.RunLoginSequence(Anna(script.Port(), true)), 0) << ftp.Dump();
-    ASSERT_EQ(ftp.SetType(2), 0);
-    const fs::path local = dir.path() / "kurz.bin";
-    EXPECT_EQ(ftp.RetrieveFile("kurz.bin", local.string().c_str(), 0), 137) << ftp.Dump();
-    EXPECT_FALSE(fs::exists(local));
-    zktest::WriteFile(local, {'v'});
-    EXPECT_EQ(ftp.RetrieveFile("kurz.bin", local.string().c_str(), 0), 137);
-    EXPECT_EQ(zktest::ReadFile(local), std::vector<unsigned char>{'v'});
+    // Shorter or longer than announced.
+    for (const char* option : {"--short", "--long"}) {
+      SCOPED_TRACE(option);
+      CFtpScript script(dir.path(), option);
+      CRecorder ftp;
+      ftp.m_timeout = 3;
+      ASSERT_EQ(ftp.RunLoginSequence(Anna(script.Port(), true)), 0) << ftp.Dump();
+      ASSERT_EQ(ftp.SetType(2), 0);
+      const fs::path local = dir.path() / "kurz.bin";
+      fs::remove(local);
+      EXPECT_EQ(ftp.RetrieveFile("kurz.bin", local.string().c_str(), 0), 137) << ftp.Dump();
+      EXPECT_FALSE(fs::exists(local));
+      zktest::WriteFile(local, {'v'});
+      EXPECT_EQ(ftp.RetrieveFile("kurz.bin", local.string().c_str(), 0), 137);
+      EXPECT_EQ(zktest::ReadFile(local), std::vector<unsigned char>{'v'});
+    }
   }
   // A refused login leaves no connection: the next command is not sent.
   CFtpServer server(dir.path());
