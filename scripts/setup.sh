@@ -27,6 +27,8 @@ packages=(
   openssl python3-botan imagemagick netpbm sox steghide
   # the FTP control's server on 127.0.0.1
   python3-pyftpdlib
+  # a real FTP daemon the FTP control tests start on 127.0.0.1
+  vsftpd
   # content search inside archives, beside the search engine's benchmark
   ugrep
   # Windows cross build, tests under Wine
@@ -39,3 +41,8 @@ packages=(
   mscompress
 )
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+# The FTP tests start their own vsftpd on 127.0.0.1: the package's system service (all
+# addresses, port 21) is not wanted.
+if command -v systemctl >/dev/null && systemctl is-enabled vsftpd >/dev/null 2>&1; then
+  $SUDO systemctl disable --now vsftpd >/dev/null 2>&1 || true
+fi

@@ -136,7 +136,12 @@ class CFtpClient2 : public CFwComObjectRoot,
   static DWORD WINAPI TransferThreadProc(LPVOID control);
   int TransferAll();
   bool EnterBaseFolders();
-  int EnterSubfolder(const char* name, const std::string& relative);
+  // real: the folder's server path with links resolved (empty when sending).
+  int EnterSubfolder(const char* name, const std::string& relative, const std::string& real);
+  // An entry that cannot be done keeps its code for the end, and the transfer goes on: 0.
+  int EntryError(int code);
+  // No question in a run without any of the UI properties.
+  bool Attended() const { return m_uiProgress || m_uiReplace || m_uiDelete; }
   int SendLocalFolder(const std::string& local, const std::string& server, const std::string& relative);
   int ProcessServerFolder(const std::string& folder1, const std::string& folder2, const std::string& relative);
   int TransferOneFile(const char* name, const std::string& relative, const WIN32_FIND_DATAA& data);
@@ -173,4 +178,9 @@ class CFtpClient2 : public CFwComObjectRoot,
   DWORD m_expectedSize = 0;
   DWORD m_startTick = 0, m_lastDisplay = 0, m_bytesSoFar = 0, m_paused = 0, m_fileStart = 0, m_fileSize = 0;
   bool m_reenter = false;
+  int m_entryError = 0;
+  // The server folders walked down to the current one, links resolved; the number of links
+  // among them (nothing is deleted below a link: it is not in the chosen folder).
+  std::vector<std::string> m_way;
+  int m_linkDepth = 0;
 };

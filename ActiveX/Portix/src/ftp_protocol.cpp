@@ -77,14 +77,16 @@ bool CFtpProtocol::SendCommand(int command, const char* text, const char* logTex
     m_sendRefused = true;
     return false;
   }
-  // A login, password or account sent as a raw command is not logged either.
+  // A login, password or account sent as a raw command is not logged either: the command word
+  // is read as a server reads it, after leading blanks and up to the first blank or tab.
   std::string masked;
   if (!logText) {
-    for (const char* word : {"USER", "PASS", "ACCT"}) {
-      if (::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, text, static_cast<int>(strnlen(text, 4)), word, 4) ==
-              CSTR_EQUAL &&
-          (text[4] == ' ' || text[4] == '\0'))
-        masked = std::string(word) + " (hidden)";
+    const char* word = text;
+    while (*word == ' ' || *word == '\t') ++word;
+    const int length = static_cast<int>(std::strcspn(word, " \t"));
+    for (const char* secret : {"USER", "PASS", "ACCT"}) {
+      if (::CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, word, length, secret, 4) == CSTR_EQUAL)
+        masked = std::string(secret) + " (hidden)";
     }
     if (!masked.empty()) logText = masked.c_str();
   }
@@ -93,10 +95,21 @@ bool CFtpProtocol::SendCommand(int command, const char* text, const char* logTex
   return m_control.Send(line.c_str(), static_cast<int>(line.size())) == static_cast<int>(line.size());
 }
 
-bool CFtpProtocol::ReadLine(CFtpSocket& socket) {
-  if (socket.ReceiveLine(m_line, sizeof m_line) == 0) return false;
+DWORD CFtpProtocol::WaitMilliseconds() const {
+  return m_timeout > 0 ? static_cast<DWORD>(m_timeout) * 1000 : 30000;
+}
+
+bool CFtpProtocol::ReadLine(CFtpSocket& socket, DWORD deadline) {
+  if (!deadline) deadline = (::GetTickCount() + WaitMilliseconds()) | 1;
+  if (socket.ReceiveLine(m_line, sizeof m_line, deadline) == 0) return false;
   StripLineEnd(m_line);
   return true;
+}
+
+void CFtpProtocol::Drop() {
+  m_connected = false;
+  m_control.Close();
+  m_data.Close();
 }
 
 int CFtpProtocol::ReadReply(CFtpSocket& socket, char* out, std::size_t size) {
@@ -105,22 +118,42 @@ int CFtpProtocol::ReadReply(CFtpSocket& socket, char* out, std::size_t size) {
     m_sendRefused = false;
     return 0;
   }
-  if (!ReadLine(socket)) return 0;
-  if (m_line[0] == '<' && !ReadLine(socket)) return 0;
+  // The whole reply, all its lines, within one wait; a reply that does not end in time ends
+  // the connection, so that its late lines are not taken for the next command's.
+  constexpr std::size_t kMostLines = 1000;
+  const DWORD deadline = (::GetTickCount() + WaitMilliseconds()) | 1;
+  if (!ReadLine(socket, deadline) || (m_line[0] == '<' && !ReadLine(socket, deadline))) {
+    Drop();
+    return 0;
+  }
   int code = 0;
   for (int k = 0; k < 3 && m_line[k] >= '0' && m_line[k] <= '9'; ++k) code = code * 10 + (m_line[k] - '0');
   OnReply(1, m_lastCommand, code, m_line);
+  if (m_lastCommand == kFtpCmdRetr && code >= 100 && code <= 199) {
+    // "(1234 bytes)": the size the server is about to send.
+    const char* open = std::strrchr(m_line, '(');
+    unsigned long long announced = 0;
+    char unit[8] = {};
+    if (open && std::sscanf(open, "(%llu %7[a-z])", &announced, unit) == 2 && std::strcmp(unit, "bytes") == 0)
+      m_announced = static_cast<long long>(announced);
+  }
   if (std::strlen(m_line) >= 4 && m_line[3] == '-') {
     char prefix[4] = {m_line[0], m_line[1], m_line[2], '\0'};
     m_stored.clear();
-    for (;;) {
+    bool ended = false;
+    while (m_stored.size() < kMostLines) {
       m_stored.push_back(m_line);
-      if (!ReadLine(socket)) break;
+      if (!ReadLine(socket, deadline)) break;
       OnReply(1, m_lastCommand, 0, m_line);
       if (std::strncmp(m_line, prefix, 3) == 0 && m_line[3] == ' ') {
         m_stored.push_back(m_line);
+        ended = true;
         break;
       }
+    }
+    if (!ended) {
+      Drop();
+      return 0;
     }
   }
   if (out && size) lstrcpynA(out, std::strlen(m_line) >= 4 ? m_line + 4 : "", static_cast<int>(size));
@@ -131,6 +164,18 @@ int CFtpProtocol::ReadReply(CFtpSocket& socket, char* out, std::size_t size) {
 
 int CFtpProtocol::RunLoginSequence(const FtpSite& site) {
   Close();
+  // A login that failed leaves no connection behind: nothing more is sent on it.
+  const int r = LoginSteps(site);
+  if (r != 0) {
+    Drop();
+    return r;
+  }
+  // The server type comes from the working folder's path: the first listing is read in it.
+  if (m_server.Type() == FTP_SERVER_UNDETECTED) GetCurrentDir(nullptr, 0);
+  return m_connected ? 0 : 102;
+}
+
+int CFtpProtocol::LoginSteps(const FtpSite& site) {
   // A mode the tables do not know logs in nowhere: a refusal, not a success.
   if (site.firewall < 0 || site.firewall > 8) return 102;
   const std::string& host = site.host;
@@ -147,6 +192,7 @@ int CFtpProtocol::RunLoginSequence(const FtpSite& site) {
   char text[300];
   std::snprintf(text, sizeof text, "Connecting to %s", address);
   OnLog(text);
+  m_control.m_sendTimeout = m_control.m_receiveTimeout = WaitMilliseconds();
   if (m_control.Connect(port, address) != 0) return 102;
   std::snprintf(text, sizeof text, "Connected to %s, port %ld", address, static_cast<long>(port));
   OnLog(text);
@@ -304,6 +350,7 @@ void CFtpProtocol::StepPort() {
 }
 
 int CFtpProtocol::OpenActiveData() {
+  m_data.m_sendTimeout = m_data.m_receiveTimeout = WaitMilliseconds();
   int port = -1;
   for (int tries = 0; tries < 128 && port < 0; ++tries) {
     if (m_data.Listen(static_cast<unsigned short>(m_nextPort)) == 0) port = m_nextPort;
@@ -333,6 +380,8 @@ int CFtpProtocol::OpenPassiveData(char* address, std::size_t size, int& port) {
 }
 
 int CFtpProtocol::OpenDataFor(int command, const std::string& text, int failure, DWORD rest, bool* resumed) {
+  m_firstCode = 0;
+  m_announced = -1;
   char address[40] = {};
   int port = 0;
   const int r = m_passive ? OpenPassiveData(address, sizeof address, port) : OpenActiveData();
@@ -344,32 +393,78 @@ int CFtpProtocol::OpenDataFor(int command, const std::string& text, int failure,
     const bool accepted = ReadReply(m_control) == 350;
     if (resumed) *resumed = accepted;
   }
-  if (m_passive) {
+  if (!m_passive) {
     SendCommand(command, text.c_str());
-    if (m_data.Connect(static_cast<unsigned short>(port), address) != 0) {
-      m_data.Close();
-      m_control.DiscardPending();
-      return failure;
-    }
-    const int code = ReadReply(m_control);
-    if (code < 100 || code > 299) {
-      m_data.Close();
-      return failure;
-    }
-    return 0;
+    return ActiveAccept(failure);
+  }
+  // The data connection goes to the host of the control connection: the reply's address
+  // could name any other host.
+  char peer[32] = {};
+  if (m_control.GetPeerAddress(peer, sizeof peer) != 0) {
+    m_data.Close();
+    return failure;
+  }
+  if (std::strcmp(peer, address) != 0) {
+    char note[120];
+    std::snprintf(note, sizeof note, "PASV reply names %s; data connection to %s", address, peer);
+    OnLog(note);
   }
   SendCommand(command, text.c_str());
-  if (m_data.WaitForAccept(m_timeout) != 0 || m_data.Accept() != 0) {
+  m_data.m_sendTimeout = m_data.m_receiveTimeout = WaitMilliseconds();
+  if (m_data.Connect(static_cast<unsigned short>(port), peer) != 0) {
     m_data.Close();
     m_control.DiscardPending();
+    return failure;
+  }
+  m_firstCode = ReadReply(m_control);
+  if (!CommandTaken()) {
+    m_data.Close();
     return failure;
   }
   return 0;
 }
 
+int CFtpProtocol::ActiveAccept(int failure) {
+  // Only the host of the control connection may connect; a reply that comes first and is no
+  // 1xx one refuses the command.
+  char peer[32] = {};
+  m_control.GetPeerAddress(peer, sizeof peer);
+  const DWORD start = ::GetTickCount(), wait = m_timeout > 0 ? static_cast<DWORD>(m_timeout) * 1000 : 0;
+  for (int tries = 0; tries < 64; ++tries) {
+    const DWORD spent = ::GetTickCount() - start;
+    const int ready = m_data.WaitForAcceptOrData(m_control, spent < wait ? wait - spent : 0);
+    if (ready == 1) {
+      if (m_data.Accept() != 0) break;
+      char from[32] = {};
+      if (peer[0] && m_data.GetPeerAddress(from, sizeof from) == 0 && std::strcmp(from, peer) == 0) {
+        // The command's first reply now: a refused RETR is known before anything else is
+        // started (a relay's STOR on the second site).
+        if (m_firstCode == 0) m_firstCode = ReadReply(m_control);
+        if (CommandTaken()) return 0;
+        break;
+      }
+      char note[120];
+      std::snprintf(note, sizeof note, "Data connection from %s refused", from);
+      OnLog(note);
+      m_data.CloseConnection();
+    } else if (ready == 2 && m_firstCode == 0) {
+      m_firstCode = ReadReply(m_control);
+      if (m_firstCode < 100 || m_firstCode > 199) break;
+    } else {
+      break;
+    }
+  }
+  m_data.Close();
+  m_control.DiscardPending();
+  return failure;
+}
+
 int CFtpProtocol::EndOfTransfer() {
   m_data.Close();
+  // A 2xx first reply was the final one already.
+  if (m_firstCode >= 200) return m_firstCode;
   int code = ReadReply(m_control);
+  if (m_firstCode == 0) m_firstCode = code;
   if (code >= 100 && code < 200) code = ReadReply(m_control);
   return code;
 }
@@ -385,12 +480,17 @@ int CFtpProtocol::ListDir(const char* path) {
   if (r != 0) return r;
   FreeListing();
   m_server.BeginListing();
-  while (ReadLine(m_data)) {
-    OnReply(1, m_lastCommand, 0, m_line);
+  // Every line within the wait, and no more lines than a listing can sensibly hold.
+  constexpr int kMostLines = 100000;
+  int lines = 0;
+  std::string line;
+  while (lines++ < kMostLines && ReadListLine(line)) {
+    OnReply(1, m_lastCommand, 0, line.c_str());
     FtpParsedLine parsed = {};
-    if (!ParseListLine(m_server, parsed, m_line, std::strlen(m_line))) continue;
+    if (!ParseListLine(m_server, parsed, line.c_str(), line.size())) continue;
     FtpListEntry entry = {};
     lstrcpynA(entry.data.cFileName, parsed.name, sizeof entry.data.cFileName);
+    entry.overlong = std::strlen(parsed.name) >= sizeof entry.data.cFileName;
     entry.data.dwFileAttributes = parsed.attributes;
     entry.data.nFileSizeLow = parsed.size;
     FILETIME when = {};
@@ -407,14 +507,31 @@ int CFtpProtocol::ListDir(const char* path) {
     m_listing.push_back(entry);
   }
   const int code = EndOfTransfer();
-  return code < 200 || code >= 300 ? 122 : 0;
+  return code < 200 || code >= 300 || lines > kMostLines ? 122 : 0;
+}
+
+bool CFtpProtocol::ReadListLine(std::string& line) {
+  // A line longer than the buffer comes in pieces: up to 8 of them make one line.
+  line.clear();
+  const DWORD deadline = (::GetTickCount() + WaitMilliseconds()) | 1;
+  for (int piece = 0; piece < 8; ++piece) {
+    const int got = m_data.ReceiveLine(m_line, sizeof m_line, deadline);
+    if (got == 0) break;
+    line.append(m_line, static_cast<std::size_t>(got));
+    if (m_line[got - 1] == '\n') break;
+  }
+  if (line.empty()) return false;
+  char* end = line.data();
+  StripLineEnd(end);
+  line.resize(std::strlen(end));
+  return true;
 }
 
 int CFtpProtocol::KeepAlive() {
   if (m_dataType != 0) SetType(0);
   const int r = OpenDataFor(kFtpCmdList, "LIST 123", 121);
   if (r != 0) return r;
-  while (ReadLine(m_data)) OnReply(1, m_lastCommand, 0, m_line);
+  for (int lines = 0; lines < 100000 && ReadLine(m_data); ++lines) OnReply(1, m_lastCommand, 0, m_line);
   const int code = EndOfTransfer();
   return code < 200 || code >= 300 ? 122 : 0;
 }
@@ -446,6 +563,7 @@ int CFtpProtocol::RetrieveFile(const char* name, const char* localPath, DWORD of
   }
   if (file == INVALID_HANDLE_VALUE) r = 132;
 
+  const DWORD start = count;
   char block[kBlock];
   while (r == 0) {
     if (m_timeout > 0 && m_data.WaitReadable(m_timeout) != 0) {
@@ -464,11 +582,18 @@ int CFtpProtocol::RetrieveFile(const char* name, const char* localPath, DWORD of
       break;
     }
     count += static_cast<DWORD>(n);
+    // More than the server announced is no longer that file: it ends here.
+    if (m_dataType == 2 && m_announced >= 0 && static_cast<long long>(count - start) > m_announced) {
+      r = 137;
+      break;
+    }
     if (!OnReceiveProgress(n, count)) r = 136;
   }
   if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
   const int code = EndOfTransfer();
   if (r == 0 && (code < 200 || code >= 300)) r = 137;
+  // Less than the server announced is no complete file, whatever the final reply says.
+  if (r == 0 && m_dataType == 2 && m_announced >= 0 && static_cast<long long>(count) < m_announced) r = 137;
   if (temporary[0] && file != INVALID_HANDLE_VALUE) {
     if (r == 0 && !::MoveFileExA(temporary, localPath, MOVEFILE_REPLACE_EXISTING)) r = 132;
     if (r != 0) ::DeleteFileA(temporary);
@@ -479,11 +604,12 @@ int CFtpProtocol::RetrieveFile(const char* name, const char* localPath, DWORD of
 int CFtpProtocol::StoreFile(const char* localPath, const char* name) {
   std::string stored = Argument(name);
   if (m_lowerCase) ::CharLowerA(stored.data());
+  // The local file first: a file that cannot be read never truncates the server's copy.
+  HANDLE file =
+      ::CreateFileA(localPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 142;
   int r = OpenDataFor(kFtpCmdStor, "STOR " + stored, 141);
   if (r == 0) {
-    HANDLE file = ::CreateFileA(localPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) r = 142;
     char block[kBlock];
     DWORD count = 0;
     while (r == 0) {
@@ -500,17 +626,20 @@ int CFtpProtocol::StoreFile(const char* localPath, const char* name) {
       count += got;
       if (!OnSendProgress(static_cast<int>(got), count)) r = 146;
     }
-    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
     const int code = EndOfTransfer();
     if (r == 0 && !Positive(code)) r = 147;
   }
-  if (r != 0) DeleteFile(stored.c_str());
+  ::CloseHandle(file);
+  // Only a file this store made or truncated is removed: a refused STOR left the server's
+  // file as it was.
+  if (r != 0 && CommandTaken()) DeleteFile(stored.c_str());
   return r;
 }
 
 int CFtpProtocol::RelayFile(const char* name1, const char* name2) {
   CFtpProtocol* to = m_second;
   if (!to || !to->m_connected) return 141;
+  to->m_firstCode = 0;
   int r = OpenDataFor(kFtpCmdRetr, "RETR " + Argument(name1), 131);
   if (r == 0) {
     const int r2 = to->OpenDataFor(kFtpCmdStor, "STOR " + Argument(name2), 141);
@@ -542,6 +671,8 @@ int CFtpProtocol::RelayFile(const char* name1, const char* name2) {
       if (r == 0 && !Positive(code2)) r = 147;
     }
   }
-  if (r != 0) to->DeleteFile(name2);
+  // Site 2's file goes only when its STOR was taken (a read side that failed first never
+  // sent it).
+  if (r != 0 && to->CommandTaken()) to->DeleteFile(name2);
   return r;
 }

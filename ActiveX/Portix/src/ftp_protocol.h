@@ -33,6 +33,8 @@ struct FtpSite {
 struct FtpListEntry {
   WIN32_FIND_DATAA data;
   char link[260];
+  // The server's name did not fit: the name is cut.
+  bool overlong;
 };
 
 class CFtpProtocol {
@@ -108,21 +110,36 @@ class CFtpProtocol {
   CFtpProtocol* m_owner = nullptr;
 
  private:
+  int LoginSteps(const FtpSite& site);
   bool SendCommand(int command, const char* text, const char* logText = nullptr);
   int ReadReply(CFtpSocket& socket, char* out = nullptr, std::size_t size = 0);
-  bool ReadLine(CFtpSocket& socket);
+  // One line within the deadline (a tick count; 0: the wait of one reply from now).
+  bool ReadLine(CFtpSocket& socket, DWORD deadline = 0);
+  // One listing line, also one longer than the line buffer.
+  bool ReadListLine(std::string& line);
+  // The longest wait for a reply or a block of data, in milliseconds.
+  DWORD WaitMilliseconds() const;
+  // A connection whose replies no longer match its commands is closed.
+  void Drop();
   int Simple(int command, const std::string& text);
   // The data connection for a command; 0 or the failure code. With rest, REST goes before
   // the command and resumed tells whether the server took it.
   int OpenDataFor(int command, const std::string& text, int failure, DWORD rest = 0, bool* resumed = nullptr);
   // Reads the final reply after a transfer: its code.
   int EndOfTransfer();
+  // The server answered the last transfer command with 1xx or 2xx: it made or opened the file.
+  bool CommandTaken() const { return m_firstCode >= 100 && m_firstCode <= 299; }
+  int ActiveAccept(int failure);
   std::string Argument(const char* text) const;
   void StepPort();
 
   CFtpSocket m_control, m_data;
   CFtpProtocol* m_second = nullptr;
   int m_lastCommand = kFtpCmdUnknown;
+  // The first reply to the last transfer command (0 before it came) and the size its 1xx
+  // reply announced (-1 when none).
+  int m_firstCode = 0;
+  long long m_announced = -1;
   bool m_sendRefused = false;
   char m_line[256] = {};
   std::vector<std::string> m_stored;

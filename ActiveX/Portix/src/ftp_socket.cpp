@@ -61,16 +61,57 @@ unsigned short CFtpSocket::ListeningPort() const {
   return ::ntohs(bound.sin_port);
 }
 
-int CFtpSocket::WaitFor(SOCKET s, int seconds) const {
+namespace {
+
+DWORD Milliseconds(int seconds) { return seconds < 0 ? 0 : static_cast<DWORD>(seconds) * 1000; }
+
+timeval Limit(DWORD milliseconds) {
+  timeval limit = {static_cast<long>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000};
+  return limit;
+}
+
+}  // namespace
+
+int CFtpSocket::WaitFor(SOCKET s, DWORD milliseconds) const {
   if (s == INVALID_SOCKET) return 1;
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(s, &readable);
-  timeval limit = {seconds < 0 ? 0 : seconds, 0};
+  timeval limit = Limit(milliseconds);
   return ::select(0, &readable, nullptr, nullptr, &limit) > 0 ? 0 : 1;
 }
 
-int CFtpSocket::WaitForAccept(int seconds) { return WaitFor(m_listener, seconds); }
+int CFtpSocket::WaitForAccept(int seconds) { return WaitFor(m_listener, Milliseconds(seconds)); }
+
+int CFtpSocket::WaitForAcceptOrData(CFtpSocket& other, DWORD milliseconds) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  if (m_listener != INVALID_SOCKET) FD_SET(m_listener, &readable);
+  if (other.m_socket != INVALID_SOCKET) FD_SET(other.m_socket, &readable);
+  if (readable.fd_count == 0) return 0;
+  timeval limit = Limit(milliseconds);
+  if (::select(0, &readable, nullptr, nullptr, &limit) <= 0) return 0;
+  if (m_listener != INVALID_SOCKET && FD_ISSET(m_listener, &readable)) return 1;
+  return 2;
+}
+
+int CFtpSocket::GetPeerAddress(char* out, int size) const {
+  if (!out || size <= 0) return 1;
+  out[0] = '\0';
+  if (m_socket == INVALID_SOCKET) return 1;
+  sockaddr_in peer = {};
+  int length = sizeof peer;
+  if (::getpeername(m_socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 1;
+  lstrcpynA(out, ::inet_ntoa(peer.sin_addr), size);
+  return 0;
+}
+
+void CFtpSocket::CloseConnection() {
+  if (m_socket == INVALID_SOCKET) return;
+  ::shutdown(m_socket, 2);
+  ::closesocket(m_socket);
+  m_socket = INVALID_SOCKET;
+}
 
 int CFtpSocket::Accept() {
   if (m_listener == INVALID_SOCKET || m_socket != INVALID_SOCKET) return 1;
@@ -111,7 +152,7 @@ int CFtpSocket::Send(const char* bytes, int length) {
   return sent;
 }
 
-int CFtpSocket::WaitReadable(int seconds) { return WaitFor(m_socket, seconds); }
+int CFtpSocket::WaitReadable(int seconds) { return WaitFor(m_socket, Milliseconds(seconds)); }
 
 int CFtpSocket::Receive(char* buffer, int size) {
   if (m_socket == INVALID_SOCKET || !buffer || size <= 0) return -1;
@@ -119,7 +160,7 @@ int CFtpSocket::Receive(char* buffer, int size) {
   return n == SOCKET_ERROR ? -1 : n;
 }
 
-int CFtpSocket::ReceiveLine(char* buffer, int size) {
+int CFtpSocket::ReceiveLine(char* buffer, int size, DWORD deadline) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = '\0';
   if (m_socket == INVALID_SOCKET) return 0;
@@ -127,6 +168,10 @@ int CFtpSocket::ReceiveLine(char* buffer, int size) {
   while (stored < size - 1) {
     char* at = buffer + stored;
     const int room = size - 1 - stored;
+    if (deadline) {
+      const LONG left = static_cast<LONG>(deadline - ::GetTickCount());
+      if (left <= 0 || WaitFor(m_socket, static_cast<DWORD>(left)) != 0) break;
+    }
     const int peeked = ::recv(m_socket, at, room, MSG_PEEK);
     if (peeked <= 0) break;
     // Take up to the first line end, or all that waits.
@@ -156,8 +201,9 @@ BOOL CFtpSocket::DataPending() {
 }
 
 void CFtpSocket::DiscardPending() {
+  // At most 64 KB: a peer that keeps sending does not hold the caller for ever.
   char block[256];
-  while (DataPending())
+  for (int blocks = 0; blocks < 256 && DataPending(); ++blocks)
     if (Receive(block, sizeof block) <= 0) break;
 }
 

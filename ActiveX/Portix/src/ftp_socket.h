@@ -30,8 +30,9 @@ class CFtpSocket {
   // Bytes received, 0 at the end of the stream, -1 on an error.
   int Receive(char* buffer, int size);
   // One line with its line end into the buffer (at most size - 1 characters, terminated); a
-  // longer line comes in pieces. Characters stored; 0 when nothing came.
-  int ReceiveLine(char* buffer, int size);
+  // longer line comes in pieces. Characters stored; 0 when nothing came. With a deadline (a
+  // tick count, not 0) the line ends there with what came so far.
+  int ReceiveLine(char* buffer, int size, DWORD deadline = 0);
   BOOL DataPending();
   void DiscardPending();
   // The computer's address (by its host name, or with fromConnection that of the connected
@@ -39,6 +40,13 @@ class CFtpSocket {
   int GetLocalAddress(char* out, int size, BOOL fromConnection);
   // The port the listening socket is bound to (0 when none).
   unsigned short ListeningPort() const;
+  // The dotted address of the connected socket's peer: 0; 1 when there is none.
+  int GetPeerAddress(char* out, int size) const;
+  // Closes the connected socket only; a listening socket stays.
+  void CloseConnection();
+  // Waits at most the milliseconds for a connection on this object's listening socket (1) or
+  // for data on the other's connected socket (2); 0 when neither came.
+  int WaitForAcceptOrData(CFtpSocket& other, DWORD milliseconds);
 
   bool Started() const { return m_started; }
   DWORD m_sendTimeout = 30000;
@@ -46,7 +54,7 @@ class CFtpSocket {
 
  private:
   void ApplyTimeouts(SOCKET s) const;
-  int WaitFor(SOCKET s, int seconds) const;
+  int WaitFor(SOCKET s, DWORD milliseconds) const;
 
   unsigned short m_remotePort = 0;
   char m_remoteAddress[32] = {};

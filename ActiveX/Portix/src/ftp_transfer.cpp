@@ -4,17 +4,66 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
+
 #include "ftp_progress.h"
 
 namespace {
 
-std::string Join(const std::string& folder, const std::string& part) {
+// The folder joined with the part; false when the result would pass the path limit (the
+// caller never goes on with a shorter path).
+bool Join(const std::string& folder, const std::string& part, std::string& out) {
   char path[MAX_PATH] = {};
   lstrcpynA(path, folder.c_str(), sizeof path);
-  // A result past the limit leaves the path as it was.
-  TvoPathAppend(path, part.c_str());
-  return path;
+  if (folder.size() >= sizeof path || part.size() >= sizeof path || !TvoPathAppend(path, part.c_str())) return false;
+  out = path;
+  return true;
+}
+
+// A server path with "." and ".." taken out, from a folder and a path relative to it (or an
+// absolute one): "/a/b" and "../c" give "/a/c".
+std::string ServerPath(const std::string& folder, const std::string& path) {
+  std::vector<std::string> parts;
+  const std::string whole = !path.empty() && (path[0] == '/' || path[0] == '\\') ? path : folder + "/" + path;
+  std::string part;
+  for (std::size_t k = 0; k <= whole.size(); ++k) {
+    if (k < whole.size() && whole[k] != '/' && whole[k] != '\\') {
+      part += whole[k];
+      continue;
+    }
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+// True when the folder is the other one or one of the folders above it.
+bool FolderAtOrAbove(const std::string& folder, const std::string& other) {
+  if (folder == "/" || folder == other) return true;
+  return other.size() > folder.size() && other.compare(0, folder.size(), folder) == 0 && other[folder.size()] == '/';
+}
+
+// A name this system cannot give a file: characters it refuses, a trailing dot or blank, a
+// device name (with any extension).
+bool LocalNameRefused(const char* name) {
+  for (const char* p = name; *p; ++p)
+    if (static_cast<unsigned char>(*p) < 32 || std::strchr("<>\"|?*", *p)) return true;
+  const std::size_t length = std::strlen(name);
+  if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ') return true;
+  std::string base(name, std::strcspn(name, "."));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
+    if (base == device) return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '0' &&
+         base[3] <= '9';
 }
 
 std::string Backslashes(std::string text) {
@@ -178,20 +227,29 @@ int CFtpClient2::TransferAll() {
   if (r != 0) return r;
 
   m_reenter = false;
+  m_entryError = 0;
+  m_way.clear();
+  m_linkDepth = 0;
+  const std::string base = ServerPath("/", m_kind == FTP_OP_SEND ? m_folder2 : m_folder1);
   for (const CtlFileName& n : m_names->Names()) {
     WIN32_FIND_DATAA data = {};
     bool folder = false;
     if (m_kind == FTP_OP_SEND) {
-      if (!GetLocalFindData(Join(m_folder1, n.name), data)) return 6;
+      std::string path;
+      if (!Join(m_folder1, n.name, path) || !GetLocalFindData(path, data)) return 6;
       folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     } else {
       const FtpListEntry* entry = FindListEntry(m_ftp.Listing(), n.name.c_str());
       if (!entry) return 6;
       data = entry->data;
       folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & ftpattr::FILE_ATTRIBUTE_FTP_LINK);
+      if (m_kind == FTP_OP_RECEIVE && LocalNameRefused(n.name.c_str())) {
+        EntryError(folder ? 5 : 132);
+        continue;
+      }
     }
     if (folder) {
-      r = EnterSubfolder(n.name.c_str(), std::string());
+      r = EnterSubfolder(n.name.c_str(), std::string(), ServerPath(base, n.name));
       m_reenter = true;
     } else {
       if (m_reenter) EnterBaseFolders();
@@ -200,15 +258,24 @@ int CFtpClient2::TransferAll() {
     }
     if (r != 0) return r;
   }
+  return m_entryError;
+}
+
+int CFtpClient2::EntryError(int code) {
+  if (m_entryError == 0) m_entryError = code;
   return 0;
 }
 
-int CFtpClient2::EnterSubfolder(const char* name, const std::string& relative) {
-  const std::string inner = Join(relative, name);
-  const std::string folder1 = Join(m_folder1, inner), folder2 = Join(m_folder2, inner);
+int CFtpClient2::EnterSubfolder(const char* name, const std::string& relative, const std::string& real) {
+  std::string inner, folder1, folder2;
+  // A path past the limit is this folder's error; a shorter one would be another folder.
+  if (!Join(relative, name, inner) || !Join(m_folder1, inner, folder1) || !Join(m_folder2, inner, folder2))
+    return EntryError(5);
   std::vector<FtpListEntry> aside;
   m_ftp.TakeListing(aside);
+  m_way.push_back(real);
   const int r = m_kind == FTP_OP_SEND ? SendLocalFolder(folder1, folder2, inner) : ProcessServerFolder(folder1, folder2, inner);
+  m_way.pop_back();
   m_ftp.PutListing(aside);
   return r;
 }
@@ -226,7 +293,8 @@ int CFtpClient2::SendLocalFolder(const std::string& local, const std::string& se
     if (r != 0) return r;
   }
   WIN32_FIND_DATAA data = {};
-  const HANDLE find = ::FindFirstFileA(Join(local, "*.*").c_str(), &data);
+  std::string pattern;
+  const HANDLE find = Join(local, "*.*", pattern) ? ::FindFirstFileA(pattern.c_str(), &data) : INVALID_HANDLE_VALUE;
   int r = 0;
   if (find != INVALID_HANDLE_VALUE) {
     bool afterFolder = false;
@@ -236,7 +304,7 @@ int CFtpClient2::SendLocalFolder(const std::string& local, const std::string& se
       if (afterFolder) m_ftp.ChangeDir(server.c_str());
       afterFolder = false;
       if (folder) {
-        r = EnterSubfolder(data.cFileName, relative);
+        r = EnterSubfolder(data.cFileName, relative, std::string());
         afterFolder = true;
       } else {
         r = TransferOneFile(data.cFileName, relative, data);
@@ -276,24 +344,48 @@ int CFtpClient2::ProcessServerFolder(const std::string& folder1, const std::stri
   std::vector<FtpListEntry> entries;
   m_ftp.TakeListing(entries);
   bool afterFolder = false;
+  const std::string real = m_way.empty() ? ServerPath("/", folder1) : m_way.back();
   for (const FtpListEntry& e : entries) {
     const char* name = e.data.cFileName;
     // A name of the server's that is no plain name is passed over.
     if (UnsafeServerName(name)) continue;
+    const bool folder = (e.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (e.data.dwFileAttributes & ftpattr::FILE_ATTRIBUTE_FTP_LINK) != 0;
+    // A name cut to fit, or one this system cannot give a file, is that entry's error.
+    if (e.overlong || (m_kind == FTP_OP_RECEIVE && LocalNameRefused(name))) {
+      EntryError(folder ? 5 : (m_kind == FTP_OP_RECEIVE ? 132 : 5));
+      continue;
+    }
+    std::string target = ServerPath(real, name);
+    if (folder && link && m_kind != FTP_OP_DELETE) {
+      // A link to a folder on the way (or above it) would walk for ever: not walked again.
+      target = ServerPath(real, e.link);
+      if (std::any_of(m_way.begin(), m_way.end(), [&](const std::string& w) { return FolderAtOrAbove(target, w); }))
+        continue;
+    }
     if (afterFolder) {
       m_ftp.ChangeDir(folder1.c_str());
       if (m_kind == FTP_OP_RECEIVEANDSEND && second) second->ChangeDir(folder2.c_str());
     }
     afterFolder = false;
-    if (e.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      r = EnterSubfolder(name, relative);
+    // Deleting a link removes the link itself, never what it leads to.
+    if (folder && !(link && m_kind == FTP_OP_DELETE)) {
+      if (link) ++m_linkDepth;
+      r = EnterSubfolder(name, relative, target);
+      if (link) --m_linkDepth;
       afterFolder = true;
+      // A moved link goes as a link: what it leads to stays.
+      if (r == 0 && link && m_move && m_linkDepth == 0) {
+        m_ftp.ChangeDir(folder1.c_str());
+        m_ftp.DeleteFile(name);
+      }
     } else {
       r = TransferOneFile(name, relative, e.data);
     }
     if (r != 0) return r;
   }
   m_ftp.FreeListing();
+  if (m_linkDepth > 0) return 0;
   if (m_kind == FTP_OP_DELETE || (m_move && m_kind != FTP_OP_SEND)) {
     r = m_ftp.ChangeDirUp();
     if (r == 0) r = m_ftp.RemoveDir(folder1.c_str());
@@ -311,7 +403,10 @@ void CFtpClient2::ChooseDataType(const char* name) {
 }
 
 int CFtpClient2::TransferOneFile(const char* name, const std::string& relative, const WIN32_FIND_DATAA& data) {
-  const std::string path1 = Join(Join(m_folder1, relative), name), path2 = Join(Join(m_folder2, relative), name);
+  std::string folder1, folder2, path1, path2;
+  if (!Join(m_folder1, relative, folder1) || !Join(folder1, name, path1) || !Join(m_folder2, relative, folder2) ||
+      !Join(folder2, name, path2))
+    return EntryError(m_kind == FTP_OP_RECEIVE ? 132 : 5);
   ChooseDataType(name);
   switch (m_kind) {
     case FTP_OP_RECEIVE: return ReceiveOneEntry(path1, path2, data);
@@ -330,7 +425,7 @@ int CFtpClient2::ReceiveOneEntry(const std::string& server, const std::string& l
   WIN32_FIND_DATAA existing = {};
   if (GetLocalFindData(local, existing)) {
     bool declined = true;
-    if (existing.nFileSizeHigh == 0 && existing.nFileSizeLow < entry.nFileSizeLow) {
+    if (existing.nFileSizeHigh == 0 && existing.nFileSizeLow < entry.nFileSizeLow && Attended()) {
       const int answer = m_ui.AskAppend(existing, entry);
       if (answer == 2) return -1;
       if (answer == 0) offset = existing.nFileSizeLow, declined = false;
@@ -353,7 +448,7 @@ int CFtpClient2::ReceiveOneEntry(const std::string& server, const std::string& l
       ::CloseHandle(file);
     }
   }
-  if (m_move) m_ftp.DeleteFile(NamePart(server));
+  if (m_move && m_linkDepth == 0) m_ftp.DeleteFile(NamePart(server));
   return 0;
 }
 
@@ -394,7 +489,7 @@ int CFtpClient2::RelayOneEntry(const std::string& path1, const std::string& path
   m_paused += ::GetTickCount() - asked;
   const int r = m_ftp.RelayFile(NamePart(path1), NamePart(path2));
   if (r == 136 || m_ui.IsCancelled()) return -1;
-  if (r == 0 && m_move) m_ftp.DeleteFile(NamePart(path1));
+  if (r == 0 && m_move && m_linkDepth == 0) m_ftp.DeleteFile(NamePart(path1));
   return r;
 }
 

@@ -98,9 +98,10 @@ int CCtlFileQuestionDlg::Ask(HWND owner, const WIN32_FIND_DATAA& existing, const
   const INT_PTR answer = Run(owner);
   if (m_icon) ::DestroyIcon(m_icon);
   m_icon = nullptr;
-  if (answer == IDCANCEL) return 2;
   if (answer == IDNO) return 1;
   if (answer == static_cast<INT_PTR>(m_ids.all)) m_all = 1;
+  // A question that could not be shown answers nothing: the transfer stops.
+  if (answer != IDYES && answer != static_cast<INT_PTR>(m_ids.all)) return 2;
   return 0;
 }
 

@@ -1,5 +1,6 @@
-// The FTP control tests' peers: a pyftpdlib server on 127.0.0.1 over a folder of the test, and
-// the stand-in firewall proxy in front of it, started and stopped by the test.
+// The FTP control tests' peers on 127.0.0.1: a pyftpdlib server over a folder of the test, vsftpd,
+// a scripted broken server, and the stand-in firewall proxy in front of a server; started and
+// stopped by the test.
 #pragma once
 #include <string>
 
@@ -40,13 +41,15 @@ class CBackground {
 // The server's folder is <folder>/root; the user "anna" with the password "geheim", and an
 // anonymous login, both over that folder. refuse: every greeting is 421; slow: data flows at
 // 512 KB/s; vms: PWD answers a VMS path and LIST [name] sends <folder>/<name>.vms
-// (listing.vms without a name).
+// (listing.vms without a name). The user "gast" (password "gast") may only read. extra: further
+// options of ftp_server.py (--masquerade ADDRESS, --intruder).
 class CFtpServer : public CBackground {
  public:
-  explicit CFtpServer(const fs::path& folder, bool refuse = false, bool slow = false, bool vms = false)
+  explicit CFtpServer(const fs::path& folder, bool refuse = false, bool slow = false, bool vms = false,
+                      const std::string& extra = "")
       : CBackground("ftp_server.py",
                     "--root root" + std::string(refuse ? " --refuse" : "") + std::string(slow ? " --slow" : "") +
-                        std::string(vms ? " --vms" : ""),
+                        std::string(vms ? " --vms" : "") + (extra.empty() ? "" : " " + extra),
                     Prepare(folder), "server"),
         m_root(folder / "root") {}
   const fs::path& Root() const { return m_root; }
@@ -57,6 +60,40 @@ class CFtpServer : public CBackground {
     return folder;
   }
   fs::path m_root;
+};
+
+// vsftpd from its Debian package over <folder>/root, anonymous logins only; the folder /pub may
+// be written (its files become the user ftp's when the daemon starts), the rest only read.
+class CVsftpd : public CBackground {
+ public:
+  explicit CVsftpd(const fs::path& folder) : CBackground("ftp_vsftpd.py", "--root root", Prepare(folder), "vsftpd"),
+                                               m_root(folder / "root") {}
+  const fs::path& Root() const { return m_root; }
+
+ private:
+  static const fs::path& Prepare(const fs::path& folder) {
+    fs::create_directories(folder / "root" / "pub");
+    return folder;
+  }
+  fs::path m_root;
+};
+
+// The broken or hostile server of ftp_script.py with its options; the commands it read, one a
+// line, in <folder>/script.rec.
+class CFtpScript : public CBackground {
+ public:
+  CFtpScript(const fs::path& folder, const std::string& options)
+      : CBackground("ftp_script.py", options + " --record script.rec", folder, "script"), m_record(folder / "script.rec") {}
+  std::string Record() const { return ctltest::Slurp(m_record); }
+  int Count(const std::string& command) const {
+    const std::string text = "\n" + Record();
+    int n = 0;
+    for (std::size_t at = text.find("\n" + command); at != std::string::npos; at = text.find("\n" + command, at + 1)) ++n;
+    return n;
+  }
+
+ private:
+  fs::path m_record;
 };
 
 // The proxy in front of a server: firewall user "wache", password "tor"; what it read goes to

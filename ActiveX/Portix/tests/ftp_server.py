@@ -4,8 +4,11 @@
 # --refuse: every connection is greeted with 421; --slow: data flows at 512 KB/s. Files whose names begin with "drop" end
 # the control connection when they are retrieved. --vms: PWD answers a VMS path and LIST [name]
 # sends the lines of the file name.vms (listing.vms without a name) in the folder above the root.
+# The user "gast" (password "gast") may only read. --masquerade: PASV names that address instead of
+# the server's; --intruder: before each active data connection one from 127.0.0.2 sends "BOESE".
 import argparse
 import os
+import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -18,6 +21,8 @@ parser.add_argument("--port-file", required=True)
 parser.add_argument("--refuse", action="store_true")
 parser.add_argument("--slow", action="store_true")
 parser.add_argument("--vms", action="store_true")
+parser.add_argument("--masquerade")
+parser.add_argument("--intruder", action="store_true")
 args = parser.parse_args()
 
 
@@ -43,6 +48,21 @@ class Handler(FTPHandler):
             self.push_dtp_data(f.read(), cmd="LIST")
         return path
 
+    def ftp_PORT(self, line):
+        if args.intruder:
+            try:
+                parts = line.split(",")
+                port = int(parts[4]) * 256 + int(parts[5])
+                intruder = socket.socket()
+                intruder.settimeout(5)
+                intruder.bind(("127.0.0.2", 0))
+                intruder.connect(("127.0.0.1", port))
+                intruder.sendall(b"BOESE\r\n")
+                intruder.close()
+            except (OSError, ValueError, IndexError):
+                pass
+        return super().ftp_PORT(line)
+
     def ftp_RETR(self, file):
         if os.path.basename(file).startswith("drop"):
             self.close()
@@ -53,9 +73,12 @@ class Handler(FTPHandler):
 authorizer = DummyAuthorizer()
 authorizer.add_user("anna", "geheim", args.root, perm="elradfmwMT")
 authorizer.add_anonymous(args.root, perm="elradfmwMT")
+authorizer.add_user("gast", "gast", args.root, perm="elr")
 Handler.authorizer = authorizer
 Handler.banner = "Testserver bereit."
 Handler.passive_ports = None
+if args.masquerade:
+    Handler.masquerade_address = args.masquerade
 if args.slow:
     ThrottledDTPHandler.read_limit = 512 * 1024
     ThrottledDTPHandler.write_limit = 512 * 1024

@@ -1,6 +1,6 @@
 // The FTP control through the system's COM: registered by regsvr32, created by its ProgID,
 // driven through its vtable and by name through IDispatch, its events taken by a sink,
-// against real pyftpdlib servers on 127.0.0.1; questions answered as a person would.
+// against real pyftpdlib servers and vsftpd on 127.0.0.1; questions answered as a person would.
 #include <algorithm>
 #include <map>
 
@@ -14,7 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace ctltest;
+using ftptest::CFtpScript;
 using ftptest::CFtpServer;
+using ftptest::CVsftpd;
 
 fs::path Server() { return zktest::EnginesDir() / "Portix20.dll"; }
 
@@ -633,6 +635,200 @@ TEST_F(Portix, RelayToTheSecondSite) {
   EXPECT_TRUE(c.sink.Has("log2: PASS (hidden)"));
   EXPECT_TRUE(c.sink.Has("reply2 226"));
   EXPECT_FALSE(c.sink.Has("geheim"));
+}
+
+// Links on the server: a delete removes the link and nothing it leads to; a receive walks a
+// link once, never one that leads back up its own way; a move takes the link, not its target.
+TEST_F(Portix, LinksOnTheServer) {
+  zktest::TempDir dir;
+  CFtpServer server(dir.path());
+  const auto data = zktest::RandomBytes(5000, 31), other = zktest::RandomBytes(3000, 32);
+  fs::create_directories(server.Root() / "weg" / "innen");
+  fs::create_directories(server.Root() / "wichtig");
+  fs::create_directories(server.Root() / "baum");
+  fs::create_directories(server.Root() / "anders");
+  fs::create_directories(server.Root() / "zug");
+  zktest::WriteFile(server.Root() / "weg" / "a.txt", data);
+  zktest::WriteFile(server.Root() / "weg" / "innen" / "b.txt", data);
+  zktest::WriteFile(server.Root() / "wichtig" / "daten.txt", other);
+  zktest::WriteFile(server.Root() / "baum" / "x.txt", data);
+  zktest::WriteFile(server.Root() / "anders" / "y.txt", other);
+  zktest::WriteFile(server.Root() / "zug" / "z.txt", data);
+  ASSERT_EQ(RunPeer("ln -s ../wichtig root/weg/verweis && ln -s ../../wichtig root/weg/innen/tiefer && "
+                    "ln -s . root/baum/schleife && ln -s .. root/baum/oben && ln -s ../anders root/baum/nebenan && "
+                    "ln -s /baum root/baum/absolut && ln -s ../anders root/zug/nebenan",
+                    dir.path()),
+            0);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    CControl c(server.Port(), passive);
+    ASSERT_EQ(c.Login(), S_OK);
+    c.ftp->put_DataType(ftpDataType_Binary);
+    const fs::path local = dir.path() / (passive ? "passiv" : "aktiv");
+    fs::create_directories(local);
+    c.sink.lines.clear();
+    ASSERT_EQ(c.Transfer(0, c.Names({{L"baum", true}}), L"/", local.wstring()), S_OK);
+    EXPECT_EQ(zktest::FilesBelow(local), (std::vector<std::string>{"baum/nebenan/y.txt", "baum/x.txt"}));
+    EXPECT_EQ(zktest::ReadFile(local / "baum" / "nebenan" / "y.txt"), other);
+    EXPECT_LT(c.sink.Count("log: CWD"), 12);
+  }
+  {
+    CControl c(server.Port(), true);
+    ASSERT_EQ(c.Login(), S_OK);
+    c.ftp->put_DataType(ftpDataType_Binary);
+    const fs::path local = dir.path() / "bewegt";
+    fs::create_directories(local);
+    ASSERT_EQ(c.Transfer(0, c.Names({{L"zug", true}}), L"/", local.wstring(), 1), S_OK);
+    EXPECT_EQ(zktest::FilesBelow(local), (std::vector<std::string>{"zug/nebenan/y.txt", "zug/z.txt"}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(server.Root() / "zug")));
+    ASSERT_EQ(c.Transfer(3, c.Names({{L"weg", true}}), L"/"), S_OK);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(server.Root() / "weg")));
+  }
+  EXPECT_EQ(zktest::ReadFile(server.Root() / "wichtig" / "daten.txt"), other);
+  EXPECT_EQ(zktest::ReadFile(server.Root() / "anders" / "y.txt"), other);
+  EXPECT_EQ(zktest::FilesBelow(server.Root() / "wichtig"), (std::vector<std::string>{"daten.txt"}));
+  EXPECT_EQ(zktest::FilesBelow(server.Root() / "anders"), (std::vector<std::string>{"y.txt"}));
+}
+
+// A server whose folder lists a name too long for any path, a folder that holds itself for
+// ever, device names and a file smaller here: an unattended receive never asks, takes what it
+// can and reports the first entry it could not take.
+TEST_F(Portix, HostileListingReceivedUnattended) {
+  zktest::TempDir dir;
+  const std::string head = "drwxr-xr-x   2 ftp      ftp          4096 Jan 01  2024 ";
+  const std::string file = "-rw-r--r--   1 ftp      ftp             7 Jan 01  2024 ";
+  const std::string listing = head + std::string(300, 't') + "\r\n" + file + "NUL.txt\r\n" + file + "CON\r\n" + file +
+                              "COM1.log\r\n" + file + "gut.txt\r\n" + head + std::string(150, 'u') + "\r\n" + file +
+                              "alt.txt\r\n" + file + "frage?.txt\r\n";
+  zktest::WriteFile(dir.path() / "liste.txt", std::vector<unsigned char>(listing.begin(), listing.end()));
+  CFtpScript script(dir.path(), "--listing liste.txt");
+  const fs::path local = dir.path() / "lokal";
+  fs::create_directories(local / "ordner");
+  const std::vector<unsigned char> inhalt = {'i', 'n', 'h', 'a', 'l', 't', '\n'};
+  zktest::WriteFile(local / "ordner" / "alt.txt", {'a', 'l', 't'});
+  CControl c(script.Port(), true);
+  ASSERT_EQ(c.ftp->LoginHost(), S_OK);
+  EXPECT_EQ(c.Transfer(0, c.Names({{L"ordner", true}}), L"/", local.wstring()), Code(5));
+  EXPECT_EQ(LastErrorText(), "Der Zugriff wurde verweigert.");
+  const std::vector<std::string> files = zktest::FilesBelow(local);
+  EXPECT_TRUE(std::find(files.begin(), files.end(), "ordner/gut.txt") != files.end());
+  EXPECT_TRUE(std::find(files.begin(), files.end(), "ordner/alt.txt") != files.end());
+  for (const std::string& f : files) {
+    const std::string name = fs::path(f).filename().string();
+    EXPECT_TRUE(name == "gut.txt" || name == "alt.txt") << f;
+    EXPECT_EQ(zktest::ReadFile(local / f), inhalt) << f;
+  }
+  // The long folder is walked until its path would pass the limit, never again after that.
+  EXPECT_LT(script.Count("CWD"), 12) << script.Record();
+  EXPECT_EQ(script.Count("RETR NUL.txt") + script.Count("RETR CON") + script.Count("RETR COM1.log") +
+                script.Count("RETR frage"),
+            0);
+}
+
+// The simplest use: a login and a download, no question for the working folder between.
+TEST_F(Portix, LoginThenDownload) {
+  zktest::TempDir dir;
+  CFtpServer server(dir.path());
+  const auto data = zktest::RandomBytes(10000, 33);
+  zktest::WriteFile(server.Root() / "a.bin", data);
+  fs::create_directories(dir.path() / "lokal");
+  for (bool passive : {false, true}) {
+    CControl c(server.Port(), passive);
+    ASSERT_EQ(c.ftp->LoginHost(), S_OK);
+    c.ftp->put_DataType(ftpDataType_Binary);
+    ASSERT_EQ(c.Transfer(0, c.Names({{L"a.bin", false}}), L"/", (dir.path() / "lokal").wstring()), S_OK);
+    EXPECT_EQ(zktest::ReadFile(dir.path() / "lokal" / "a.bin"), data);
+    fs::remove(dir.path() / "lokal" / "a.bin");
+  }
+}
+
+// A question whose dialog cannot be made answers "Abbrechen": the local file stays.
+TEST_F(Portix, AQuestionThatCannotBeShownCancels) {
+  zktest::TempDir dir;
+  CFtpServer server(dir.path());
+  zktest::WriteFile(server.Root() / "a.txt", std::vector<unsigned char>(500, 's'));
+  fs::create_directories(dir.path() / "lokal");
+  const fs::path local = dir.path() / "lokal" / "a.txt";
+  zktest::WriteFile(local, std::vector<unsigned char>(900, 'L'));
+  CControl c(server.Port(), true);
+  ASSERT_EQ(c.Login(), S_OK);
+  c.ftp->put_UIReplaceDlg(1);
+  // No such window: the question has no owner to be shown over.
+  c.ftp->put_UIParentWnd(0x7ffe);
+  c.sink.lines.clear();
+  EXPECT_EQ(c.Transfer(0, c.Names({{L"a.txt", false}}), L"/", (dir.path() / "lokal").wstring()), S_OK);
+  EXPECT_EQ(zktest::ReadFile(local), std::vector<unsigned char>(900, 'L'));
+  EXPECT_FALSE(c.sink.Has("log: RETR"));
+}
+
+// A real FTP daemon: a login followed by a download, a tree sent, received, renamed and deleted,
+// a refused upload that leaves the server's file, links, and a relay to pyftpdlib; in both
+// data connection modes.
+TEST_F(Portix, AgainstVsftpd) {
+  const auto data = zktest::RandomBytes(80000, 41), other = zktest::RandomBytes(2000, 42);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    zktest::TempDir dir;
+    fs::create_directories(dir.path() / "root" / "fest");
+    fs::create_directories(dir.path() / "root" / "pub" / "weg");
+    fs::create_directories(dir.path() / "root" / "pub" / "wichtig");
+    fs::create_directories(dir.path() / "root" / "pub" / "ring");
+    const std::vector<unsigned char> old = {'a', 'l', 't'};
+    zktest::WriteFile(dir.path() / "root" / "fest" / "keep.txt", old);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "start.bin", data);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "weg" / "a.txt", data);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "wichtig" / "daten.txt", other);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "ring" / "r.txt", other);
+    ASSERT_EQ(RunPeer("ln -s ../wichtig root/pub/weg/verweis && ln -s . root/pub/ring/schleife", dir.path()), 0);
+    CVsftpd server(dir.path());
+    const fs::path pub = server.Root() / "pub";
+    CControl c(server.Port(), passive);
+    CControl::Site(c.Site1(), server.Port(), passive, L"", L"");
+    ASSERT_EQ(c.ftp->LoginHost(), S_OK);
+    c.ftp->put_DataType(ftpDataType_Binary);
+    fs::create_directories(dir.path() / "erst");
+    ASSERT_EQ(c.Transfer(0, c.Names({{L"start.bin", false}}), L"/pub", (dir.path() / "erst").wstring()), S_OK);
+    EXPECT_EQ(zktest::ReadFile(dir.path() / "erst" / "start.bin"), data);
+
+    fs::create_directories(dir.path() / "hier");
+    MakeTree(dir.path() / "hier", data);
+    ASSERT_EQ(c.Transfer(1, c.Names({{L"einzeln.bin", false}, {L"baum", true}}), (dir.path() / "hier").wstring(), L"/pub"),
+              S_OK);
+    EXPECT_EQ(zktest::ReadFile(pub / "baum" / "unter" / "b.bin"), std::vector<unsigned char>(data.rbegin(), data.rend()));
+    EXPECT_FALSE(fs::exists(pub / "baum" / ".versteckt"));
+    fs::create_directories(dir.path() / "zurueck");
+    ASSERT_EQ(c.Transfer(0, c.Names({{L"baum", true}, {L"einzeln.bin", false}, {L"ring", true}}), L"/pub",
+                         (dir.path() / "zurueck").wstring()),
+              S_OK);
+    EXPECT_EQ(zktest::FilesBelow(dir.path() / "zurueck"),
+              (std::vector<std::string>{"baum/.punkt", "baum/a.bin", "baum/unter/b.bin", "einzeln.bin", "ring/r.txt"}));
+    EXPECT_EQ(zktest::ReadFile(dir.path() / "zurueck" / "baum" / "unter" / "b.bin"),
+              std::vector<unsigned char>(data.rbegin(), data.rend()));
+    EXPECT_EQ(c.Method(L"RenameFile", {Var(std::wstring(L"/pub/einzeln.bin")), Var(std::wstring(L"/pub/neu.bin"))}), S_OK);
+    EXPECT_EQ(zktest::ReadFile(pub / "neu.bin"), data);
+
+    // A folder the anonymous user may not write: the store is refused, the file stays.
+    c.sink.lines.clear();
+    zktest::WriteFile(dir.path() / "hier" / "keep.txt", data);
+    EXPECT_NE(c.Transfer(1, c.Names({{L"keep.txt", false}}), (dir.path() / "hier").wstring(), L"/fest"), S_OK);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "fest" / "keep.txt"), old);
+    EXPECT_FALSE(c.sink.Has("log: DELE"));
+
+    // Relayed to pyftpdlib, the link loop walked once.
+    zktest::TempDir two;
+    CFtpServer second(two.path());
+    CControl::Site(c.Site2(), second.Port(), !passive);
+    ASSERT_EQ(c.Transfer(2, c.Names({{L"neu.bin", false}, {L"ring", true}}), L"/pub", L"/"), S_OK);
+    EXPECT_EQ(zktest::ReadFile(second.Root() / "neu.bin"), data);
+    EXPECT_EQ(zktest::FilesBelow(second.Root()), (std::vector<std::string>{"neu.bin", "ring/r.txt"}));
+
+    // Deleted: the tree, and a folder with a link out of it; what the link leads to stays.
+    ASSERT_EQ(c.Transfer(3, c.Names({{L"baum", true}, {L"neu.bin", false}, {L"weg", true}}), L"/pub"), S_OK);
+    for (const char* gone : {"baum", "neu.bin", "weg"}) EXPECT_FALSE(fs::exists(pub / gone)) << gone;
+    EXPECT_EQ(zktest::ReadFile(pub / "start.bin"), data);
+    EXPECT_EQ(zktest::ReadFile(pub / "ring" / "r.txt"), other);
+    EXPECT_EQ(zktest::ReadFile(pub / "wichtig" / "daten.txt"), other);
+  }
 }
 
 TEST_F(Portix, SatelliteOfTheSameVersionReplacesTheTexts) {

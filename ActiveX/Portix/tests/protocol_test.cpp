@@ -1,5 +1,5 @@
-// The FTP client against a real pyftpdlib server on 127.0.0.1 (and the stand-in proxy for the
-// firewall modes): login, commands, listings, transfers in both data connection modes,
+// The FTP client against a real pyftpdlib server and vsftpd on 127.0.0.1 (and the stand-in
+// proxy for the firewall modes): login, commands, listings, transfers in both data connection modes,
 // resume, cancel, a server that drops the connection, and what the log is told.
 #include <algorithm>
 #include <fstream>
@@ -23,7 +23,9 @@ class CApartment : public ::testing::Environment {
 };
 const auto* const g_apartment = ::testing::AddGlobalTestEnvironment(new CApartment);
 using ftptest::CFtpProxy;
+using ftptest::CFtpScript;
 using ftptest::CFtpServer;
+using ftptest::CVsftpd;
 
 // A client that keeps what it logs and hears; cancels a transfer after cancelAfter bytes.
 class CRecorder : public CFtpProtocol {
@@ -123,7 +125,13 @@ TEST_F(FtpProtocol, FirewallModesThroughAProxy) {
     const char* seen;  // what the proxy read, in order
   } cases[] = {
       {1, "USER wache\nPASS tor\nSITE 127.0.0.1\n"},
+      {2, "USER wache\nPASS tor\nUSER anna@127.0.0.1\n"},
       {3, "OPEN 127.0.0.1\n"},
+      {4, "USER wache\nPASS tor\nUSER anna\n"},
+      {5, "USER anna@127.0.0.1\n"},
+      {6, "USER wache@127.0.0.1\nPASS tor\nUSER anna\n"},
+      {7, "USER anna@127.0.0.1 wache\n"},
+      {8, "USER anna@wache@127.0.0.1\nPASS geheim@tor\n"},
   };
   for (const Case& c : cases) {
     fs::remove(dir.path() / "proxy.rec");
@@ -192,6 +200,17 @@ TEST_F(FtpProtocol, CommandsOnTheServer) {
   EXPECT_EQ(ftp.QuoteCommand("USER anna"), 0);
   EXPECT_EQ(ftp.QuoteCommand("pass geheim"), 0);
   EXPECT_EQ(ftp.log, (std::vector<std::string>{"USER (hidden)", "PASS (hidden)"}));
+  // Spelt as a server still reads it: blanks before, a tab after, any case.
+  ftp.log.clear();
+  for (const char* raw : {" PASS geheim", "pass\tgeheim", "\tPaSs geheim", "  acct\tgeheim", "PASS"}) {
+    EXPECT_EQ(ftp.QuoteCommand(raw), 0) << raw;
+  }
+  EXPECT_EQ(ftp.log, (std::vector<std::string>{"PASS (hidden)", "PASS (hidden)", "PASS (hidden)", "ACCT (hidden)",
+                                               "PASS (hidden)"}));
+  // A word that only begins like one is logged as it is.
+  ftp.log.clear();
+  EXPECT_EQ(ftp.QuoteCommand("PASSIV"), 0);
+  EXPECT_EQ(ftp.log, (std::vector<std::string>{"PASSIV"}));
 
   ftp.Close();
   EXPECT_FALSE(ftp.m_connected);
@@ -223,9 +242,8 @@ TEST_F(FtpProtocol, TransfersInBothModes) {
     fs::remove(Local("runter.bin"));
     EXPECT_EQ(ftp.RetrieveFile("Hoch.bin", Local("runter.bin").string().c_str(), 0), 0);
     EXPECT_EQ(zktest::ReadFile(Local("runter.bin")), data);
-    // Refused: passively at once; actively the server has connected already, and no data
-    // comes within the time-out.
-    EXPECT_EQ(ftp.RetrieveFile("fehlt.bin", Local("fehlt.bin").string().c_str(), 0), passive ? 131 : 133);
+    // Refused: in both modes by the first reply, also when the server has connected already.
+    EXPECT_EQ(ftp.RetrieveFile("fehlt.bin", Local("fehlt.bin").string().c_str(), 0), 131);
     EXPECT_FALSE(fs::exists(Local("fehlt.bin")));
     EXPECT_EQ(ftp.StoreFile(Local("gibtsnicht.bin").string().c_str(), "leer.bin"), 142);
     EXPECT_FALSE(fs::exists(server.Root() / "leer.bin"));
@@ -247,10 +265,12 @@ TEST_F(FtpProtocol, ListingEntries) {
   zktest::WriteFile(server.Root() / "datei.txt", std::vector<unsigned char>(1234, 'z'));
   CRecorder ftp;
   ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), true)), 0) << ftp.Dump();
-  // Before any PWD every line is an entry of its own name.
+  // The login learnt the server type from its working folder: the first listing is read.
+  EXPECT_TRUE(ftp.Logged("PWD"));
+  EXPECT_EQ(ftp.m_server.Type(), FTP_SERVER_UNIX);
   EXPECT_EQ(ftp.ListDir(nullptr), 0);
   ASSERT_EQ(ftp.GetListingCount(), 2);
-  EXPECT_NE(std::string(ftp.Listing()[0].data.cFileName).find(' '), std::string::npos);
+  for (const FtpListEntry& e : ftp.Listing()) EXPECT_EQ(std::string(e.data.cFileName).find(' '), std::string::npos);
   char path[260];
   ASSERT_EQ(ftp.GetCurrentDir(path, sizeof path), 0);
   EXPECT_EQ(ftp.ListDir(nullptr), 0);
@@ -347,9 +367,8 @@ TEST_F(FtpProtocol, ResumeCancelAndADroppedConnection) {
     EXPECT_FALSE(fs::exists(server.Root() / "teil.bin"));
     ftp.cancelAfter = 0;
 
-    // The server drops the connection at RETR (actively the data connection is made already
-    // and ends empty, with no final answer).
-    EXPECT_EQ(ftp.RetrieveFile("drop.bin", Local("drop.bin").string().c_str(), 0), passive ? 131 : 137);
+    // The server drops the connection at RETR: no first reply.
+    EXPECT_EQ(ftp.RetrieveFile("drop.bin", Local("drop.bin").string().c_str(), 0), 131);
     EXPECT_FALSE(fs::exists(Local("drop.bin")));
     EXPECT_EQ(ftp.ChangeDir("/"), 4);
   }
@@ -386,6 +405,184 @@ TEST_F(FtpProtocol, RelayToASecondSite) {
   EXPECT_FALSE(fs::exists(second.Root() / "nichts.bin"));
   ftp.CloseSecondSite();
   EXPECT_FALSE(ftp.SecondSite()->m_connected);
+}
+
+}  // namespace
+
+namespace {
+
+// The server's files a failed store or relay must leave as they were.
+TEST_F(FtpProtocol, RefusedStoresKeepTheServersFile) {
+  const std::vector<unsigned char> old = {'a', 'l', 't'};
+  zktest::WriteFile(Local("neu.txt"), zktest::RandomBytes(30000, 21));
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    zktest::WriteFile(server.Root() / "keep.txt", old);
+    // A user who may only read: STOR is refused, and nothing is deleted.
+    CRecorder gast;
+    gast.m_timeout = 3;
+    FtpSite site = Anna(server.Port(), passive);
+    site.user = site.password = "gast";
+    ASSERT_EQ(gast.RunLoginSequence(site), 0) << gast.Dump();
+    const int refused = gast.StoreFile(Local("neu.txt").string().c_str(), "keep.txt");
+    EXPECT_TRUE(refused == 141 || refused == 144 || refused == 147) << refused << gast.Dump();
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "keep.txt"), old);
+    EXPECT_FALSE(gast.Logged("DELE")) << gast.Dump();
+    // A local file that is not there: no STOR at all.
+    CRecorder anna;
+    ASSERT_EQ(anna.RunLoginSequence(Anna(server.Port(), passive)), 0) << anna.Dump();
+    EXPECT_EQ(anna.StoreFile(Local("fehlt.txt").string().c_str(), "keep.txt"), 142);
+    EXPECT_FALSE(anna.Logged("STOR")) << anna.Dump();
+    EXPECT_FALSE(anna.Logged("DELE")) << anna.Dump();
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "keep.txt"), old);
+  }
+  EXPECT_EQ(zktest::FilesBelow(server.Root()), (std::vector<std::string>{"keep.txt"}));
+}
+
+TEST_F(FtpProtocol, RelayThatFailsKeepsTheSecondSitesFile) {
+  zktest::TempDir other;
+  CFtpServer second(other.path());
+  const std::vector<unsigned char> old = {'b', 'l', 'e', 'i', 'b', 't'};
+  zktest::WriteFile(second.Root() / "ziel.bin", old);
+  zktest::WriteFile(server.Root() / "quelle.bin", zktest::RandomBytes(40000, 22));
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    CRecorder ftp;
+    ftp.m_timeout = 3;
+    ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), passive)), 0) << ftp.Dump();
+    // The read side is refused: site 2 never saw a STOR.
+    ASSERT_EQ(ftp.LoginSecondSite(Anna(second.Port(), !passive)), 0) << ftp.Dump();
+    EXPECT_EQ(ftp.RelayFile("fehlt.bin", "ziel.bin"), 131);
+    // The write side is refused: nothing is deleted there either.
+    FtpSite gast = Anna(second.Port(), passive);
+    gast.user = gast.password = "gast";
+    ASSERT_EQ(ftp.LoginSecondSite(gast), 0) << ftp.Dump();
+    EXPECT_NE(ftp.RelayFile("quelle.bin", "ziel.bin"), 0);
+    EXPECT_FALSE(ftp.Logged("2: DELE")) << ftp.Dump();
+    EXPECT_EQ(zktest::ReadFile(second.Root() / "ziel.bin"), old);
+    ftp.CloseSecondSite();
+  }
+  EXPECT_EQ(zktest::FilesBelow(second.Root()), (std::vector<std::string>{"ziel.bin"}));
+}
+
+// PASV naming another host, and a connection from another host in active mode: the data go to
+// and come from the control connection's peer only.
+TEST(FtpProtocolData, OnlyTheControlPeerCarriesData) {
+  zktest::TempDir dir;
+  CFtpServer server(dir.path(), false, false, false, "--masquerade 10.1.2.3 --intruder");
+  zktest::WriteFile(server.Root() / "echt.txt", {'e'});
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    CRecorder ftp;
+    ftp.m_timeout = 5;
+    ASSERT_EQ(ftp.RunLoginSequence(Anna(server.Port(), passive)), 0) << ftp.Dump();
+    ASSERT_EQ(ftp.ListDir(nullptr), 0) << ftp.Dump();
+    ASSERT_EQ(ftp.GetListingCount(), 1) << ftp.Dump();
+    EXPECT_STREQ(ftp.Listing()[0].data.cFileName, "echt.txt");
+    if (passive) EXPECT_TRUE(ftp.Logged("PASV reply names 10.1.2.3; data connection to 127.0.0.1")) << ftp.Dump();
+    else EXPECT_TRUE(ftp.Logged("Data connection from 127.0.0.2 refused")) << ftp.Dump();
+    EXPECT_FALSE(std::any_of(ftp.replies.begin(), ftp.replies.end(),
+                             [](const CRecorder::Reply& r) { return r.text.find("BOESE") != std::string::npos; }));
+  }
+}
+
+// Broken servers: every wait ends with the time-out, a connection whose replies stopped is
+// closed, and a file shorter than announced is no file.
+TEST(FtpProtocolHostile, BoundedWaitsAndShortTransfers) {
+  zktest::TempDir dir;
+  {
+    CFtpScript script(dir.path(), "--greeting trickle");
+    CRecorder ftp;
+    ftp.m_timeout = 2;
+    EXPECT_EQ(ftp.RunLoginSequence(Anna(script.Port(), true)), 103);
+    EXPECT_FALSE(ftp.m_connected);
+  }
+  {
+    CFtpScript script(dir.path(), "--silent CWD");
+    CRecorder ftp;
+    ftp.m_timeout = 2;
+    ASSERT_EQ(ftp.RunLoginSequence(Anna(script.Port(), true)), 0) << ftp.Dump();
+    EXPECT_EQ(ftp.ChangeDir("irgendwo"), 4);
+    EXPECT_FALSE(ftp.m_connected);
+    // Nothing more goes on that connection.
+    EXPECT_EQ(ftp.MakeDir("neu"), 4);
+    EXPECT_EQ(script.Count("MKD"), 0) << script.Record();
+  }
+  {
+    // Shorter or longer than announced.
+    for (const char* option : {"--short", "--long"}) {
+      SCOPED_TRACE(option);
+      CFtpScript script(dir.path(), option);
+      CRecorder ftp;
+      ftp.m_timeout = 3;
+      ASSERT_EQ(ftp.RunLoginSequence(Anna(script.Port(), true)), 0) << ftp.Dump();
+      ASSERT_EQ(ftp.SetType(2), 0);
+      const fs::path local = dir.path() / "kurz.bin";
+      fs::remove(local);
+      EXPECT_EQ(ftp.RetrieveFile("kurz.bin", local.string().c_str(), 0), 137) << ftp.Dump();
+      EXPECT_FALSE(fs::exists(local));
+      zktest::WriteFile(local, {'v'});
+      EXPECT_EQ(ftp.RetrieveFile("kurz.bin", local.string().c_str(), 0), 137);
+      EXPECT_EQ(zktest::ReadFile(local), std::vector<unsigned char>{'v'});
+    }
+  }
+  // A refused login leaves no connection: the next command is not sent.
+  CFtpServer server(dir.path());
+  CRecorder ftp;
+  FtpSite site = Anna(server.Port(), true);
+  site.password = "falsch";
+  EXPECT_EQ(ftp.RunLoginSequence(site), 102);
+  EXPECT_EQ(ftp.ChangeDir("/"), 4);
+  EXPECT_TRUE(std::none_of(ftp.replies.begin(), ftp.replies.end(),
+                           [](const CRecorder::Reply& r) { return r.command == kFtpCmdCwd; }));
+}
+
+}  // namespace
+
+namespace {
+
+// vsftpd: its Unix listing, retrieve with the size it announces, resume, store, rename, and a
+// refused store that leaves the file; in both data connection modes.
+TEST(FtpProtocolVsftpd, TransfersOnARealDaemon) {
+  const auto data = zktest::RandomBytes(150000, 51);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    zktest::TempDir dir;
+    fs::create_directories(dir.path() / "root" / "fest");
+    fs::create_directories(dir.path() / "root" / "pub" / "ordner");
+    const std::vector<unsigned char> old = {'a', 'l', 't'};
+    zktest::WriteFile(dir.path() / "root" / "fest" / "keep.txt", old);
+    zktest::WriteFile(dir.path() / "root" / "pub" / "start.bin", data);
+    CVsftpd server(dir.path());
+    CRecorder ftp;
+    ftp.m_timeout = 5;
+    FtpSite site = Anna(server.Port(), passive);
+    site.user = site.password = "";
+    ASSERT_EQ(ftp.RunLoginSequence(site), 0) << ftp.Dump();
+    EXPECT_EQ(ftp.m_server.Type(), FTP_SERVER_UNIX);
+    EXPECT_EQ(ftp.ChangeDir("/pub"), 0);
+    ASSERT_EQ(ftp.ListDir(nullptr), 0) << ftp.Dump();
+    std::vector<std::string> names;
+    for (const FtpListEntry& e : ftp.Listing()) names.push_back(e.data.cFileName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ordner", "start.bin"}));
+    ASSERT_EQ(ftp.SetType(2), 0);
+    const fs::path local = dir.path() / "start.bin";
+    EXPECT_EQ(ftp.RetrieveFile("start.bin", local.string().c_str(), 0), 0) << ftp.Dump();
+    EXPECT_EQ(zktest::ReadFile(local), data);
+    zktest::WriteFile(local, std::vector<unsigned char>(data.begin(), data.begin() + 4096));
+    EXPECT_EQ(ftp.RetrieveFile("start.bin", local.string().c_str(), 4096), 0) << ftp.Dump();
+    EXPECT_TRUE(ftp.Logged("REST 4096"));
+    EXPECT_EQ(zktest::ReadFile(local), data);
+
+    EXPECT_EQ(ftp.StoreFile(local.string().c_str(), "ordner/hoch.bin"), 0) << ftp.Dump();
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "pub" / "ordner" / "hoch.bin"), data);
+    EXPECT_EQ(ftp.RenameFile("ordner/hoch.bin", "quer.bin"), 0);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "pub" / "quer.bin"), data);
+    EXPECT_NE(ftp.StoreFile(local.string().c_str(), "/fest/keep.txt"), 0);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "fest" / "keep.txt"), old);
+    EXPECT_FALSE(ftp.Logged("DELE")) << ftp.Dump();
+  }
 }
 
 }  // namespace

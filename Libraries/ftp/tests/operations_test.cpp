@@ -193,6 +193,23 @@ TEST_F(PortixOperations, DeletesFilesAndFoldersAfterTheControlsQuestion) {
   EXPECT_EQ(host.Take(), (std::vector<Posted>{{KVX_LOCATION_FTP, location}}));
 }
 
+// A folder with a link out of it: the delete takes the folder and the link, never what the link
+// leads to.
+TEST_F(PortixOperations, ADeletedFolderTakesItsLinksNotWhatTheyLeadTo) {
+  zktest::WriteText(Root() / "weg" / "a.txt", "a");
+  zktest::WriteText(Root() / "wichtig" / "daten.txt", Binary(3000));
+  ASSERT_EQ(ctltest::RunPeer("ln -s ../wichtig root/weg/verweis && ln -s .. root/weg/oben", dir.path()), 0);
+  CDWordArray folders;
+  folders.Add(1);
+  zkui::Robot robot;
+  robot.WaitFor(2201).Click(IDYES).Start();
+  ASSERT_TRUE(client.DeleteFiles(location.c_str(), Names(names, {"weg"}), &folders)) << Boxes(robot);
+  EXPECT_TRUE(robot.Done()) << robot.Report();
+  EXPECT_FALSE(fs::exists(Root() / "weg"));
+  EXPECT_EQ(Text(Root() / "wichtig" / "daten.txt"), Binary(3000));
+  EXPECT_EQ(zktest::FilesBelow(Root()), (std::vector<std::string>{"wichtig/daten.txt"}));
+}
+
 TEST_F(PortixOperations, FoldersNamesAndCommands) {
   zkui::Robot robot;
   robot.Start();
