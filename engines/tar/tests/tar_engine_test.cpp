@@ -92,7 +92,7 @@ std::map<std::string, Bytes> Groups(const fs::path& archive) {
   int unnamed = 0;
   while (tar::ReadTarHeader(src, info) == 1) {
     if (info.zero) continue;
-    std::string key = info.name[0] ? info.name : "#" + std::to_string(unnamed++);
+    std::string key = !info.name.empty() ? info.name : "#" + std::to_string(unnamed++);
     std::int64_t end = std::min<std::int64_t>(info.end, static_cast<std::int64_t>(data.size()));
     out[key] = Bytes(data.begin() + info.headerOffset, data.begin() + end);
   }
@@ -512,11 +512,12 @@ TEST_F(TarEngine, NamesFromGnuTarListAndExtractAsStated) {
   EXPECT_EQ(Extract(archive, out), 9963);
   EXPECT_EQ(zkeng::FilesBelow(out), (std::vector<std::string>{"a_b.c", n150, "sub/y", "x"}));
   EXPECT_TRUE(fs::is_directory(out / "old" / "inner"));
-  // Without paths no folder is made.
+  // Without paths no folder is made, and the long name's file name is all that counts.
   fs::path flat = tmp_.path() / "flat";
-  EXPECT_EQ(Extract(archive, flat, false), 9963);
+  EXPECT_EQ(Extract(archive, flat, false), 0);
   EXPECT_FALSE(fs::exists(flat / "old"));
   EXPECT_TRUE(fs::exists(flat / "y"));
+  EXPECT_EQ(zktest::ReadFile(flat / std::string(98, 'c')), Bytes{'4'});
 }
 
 // Builds an archive of (name, data) entries with the core's headers.
@@ -554,7 +555,7 @@ TEST_F(TarEngine, EntryFailuresAreReportedAndExtractionGoesOn) {
   std::string big(2000, 'b');
   WriteArchive(archive_, {{"first.txt", "one"}, {"cut.bin", big}}, true);
   fs::path out = tmp_.path() / "out";
-  EXPECT_EQ(Extract(archive_, out), 5);
+  EXPECT_EQ(Extract(archive_, out), 9964);  // a cut archive is damaged
   EXPECT_EQ(zktest::ReadFile(out / "first.txt"), Bytes({'o', 'n', 'e'}));
   EXPECT_FALSE(fs::exists(out / "cut.bin"));  // not left behind half written
 }
