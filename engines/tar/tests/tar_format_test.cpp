@@ -155,6 +155,8 @@ TEST(TarNames, LocalForm) {
       {"./.profile", ".profile"},              {"dir/", "dir\\"},
       {".profile", ".profile"},                {"d.d/f", "d.d\\f"},
       {"", ""},                                {"C:", ""},
+      {"Z:name", "name"},                      {"C:/x/y", "x\\y"},
+      {"1:x", "1:x"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tar::TarNameToLocal(c.stored), c.local) << c.stored;
@@ -169,13 +171,20 @@ TEST(TarWalk, EntriesTypesAndEndBlocks) {
   Append(a, Header("fifo", 0, '6'), "");
   Append(a, Header("two", 600), std::string(600, 'y'));
   Append(a, Header("old/", 0, '\0'), "");  // a folder as archives before ustar mark it
+  // An old-style folder with a size: no data follow it, the next header comes at once.
+  Append(a, Header("sized/", 600, '\0'), "");
+  Append(a, Header("after", 0), "");
   Block withEnd = a;
   withEnd.resize(withEnd.size() + 1024, 0);
   auto plain = Walk(a);
   auto ended = Walk(withEnd);
-  ASSERT_EQ(plain.size(), 6u);
-  ASSERT_EQ(ended.size(), 8u);
-  EXPECT_TRUE(ended[6].zero && ended[7].zero);
+  ASSERT_EQ(plain.size(), 8u);
+  ASSERT_EQ(ended.size(), 10u);
+  EXPECT_TRUE(ended[8].zero && ended[9].zero);
+  EXPECT_TRUE(plain[6].folder);
+  EXPECT_EQ(plain[6].size, 0);
+  EXPECT_EQ(plain[6].end, plain[6].dataOffset);
+  EXPECT_EQ(plain[7].name, "after");
   EXPECT_EQ(plain[5].name, "old\\");
   EXPECT_TRUE(plain[5].folder);
   EXPECT_TRUE(plain[1].folder);
@@ -261,6 +270,15 @@ TEST(TarWalk, LongNameRecordsAndPrefix) {
   EXPECT_TRUE(e[1].nameCut);
   EXPECT_FALSE(e[0].nameCut);
   EXPECT_EQ(e[2].name, "some\\dir\\file.c");
+  // Full prefix and name fields: 256 characters, read whole.
+  Block full = Header("x", 0);
+  std::memset(full.data(), 'n', 100);
+  std::memcpy(full.data() + 257, "ustar\0" "00", 8);
+  std::memset(full.data() + 345, 'p', 155);
+  tar::WriteOctalField(tar::TarHeaderSum(full.data()), 8, reinterpret_cast<char*>(full.data()) + 148);
+  auto f = Walk(full);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].name, std::string(155, 'p') + "\\" + std::string(100, 'n'));
 }
 
 TEST(TarWalk, SampleArchives) {
