@@ -625,7 +625,9 @@ void DeleteTarEntries(FileMaskList* masks) {
   if (Status() != kStatusOk) return;
   const CallbackSet& c = State().callbacks;
   bool anyKept = false;
-  for (const TarNode& node : list.nodes) anyKept = anyKept || (!node.info.zero && !node.matched);
+  // A global header alone is no entry to keep.
+  for (const TarNode& node : list.nodes)
+    anyKept = anyKept || (!node.info.zero && !node.matched && node.info.typeflag != 'g');
   if (!anyKept) {
     // An archive left without any entry is removed.
     for (const TarNode& node : list.nodes)

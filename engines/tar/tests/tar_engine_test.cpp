@@ -405,6 +405,13 @@ TEST_F(TarEngine, DeletesFromPaxArchivesKeepTheOtherNames) {
     fs::create_directories(out);
     ASSERT_EQ(zktest::Run("bsdtar -xf '" + archive.string() + "' -C '" + out.string() + "'"), 0);
     EXPECT_TRUE(zktest::ReadFile(out / kept) == files[kept]);
+    // The rest deleted: a global header alone keeps no archive.
+    InitArcFile(Win(archive).c_str());
+    Masks all({"*.*"});
+    DeleteFileMaskListArc(&all);
+    EXPECT_EQ(GetArchiveStatus(), 0);
+    DoneArcFile();
+    EXPECT_FALSE(fs::exists(archive));
   }
 }
 
