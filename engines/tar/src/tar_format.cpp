@@ -343,6 +343,8 @@ int ReadTarHeader(Source& in, TarBlockInfo& out, PaxGlobals* globals) {
     if (out.size < 0) return prefixed ? kTarDamaged : kTarEnd;
     out.typeflag = h[kTypeOff];
     out.end = out.dataOffset + (out.size + kBlock - 1) / kBlock * kBlock;
+    // 'X': the extended header of older Solaris tar, read as 'x'.
+    if (out.typeflag == 'X') out.typeflag = 'x';
     bool isRecord = out.typeflag == 'L' || out.typeflag == 'K' || out.typeflag == 'x' ||
                     out.typeflag == 'g';
     if (!isRecord) break;
