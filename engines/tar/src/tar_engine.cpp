@@ -47,41 +47,37 @@ bool IsAscii(const std::string& s) {
   return true;
 }
 
+// text from one code page into another through UTF-16; false when it is no valid text of the
+// first (UTF-8 is checked strictly) or holds nothing to convert.
+bool Recode(const std::string& text, win::UINT from, win::UINT to, std::string& out) {
+  win::DWORD strict = from == win::CP_UTF8 ? win::MB_ERR_INVALID_CHARS : 0;
+  int wide = win::MultiByteToWideChar(from, strict, text.c_str(), -1, nullptr, 0);
+  if (wide <= 0) return false;
+  std::vector<win::WCHAR> w(static_cast<std::size_t>(wide));
+  win::MultiByteToWideChar(from, strict, text.c_str(), -1, w.data(), wide);
+  int n = win::WideCharToMultiByte(to, 0, w.data(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  out.assign(static_cast<std::size_t>(n), '\0');
+  win::WideCharToMultiByte(to, 0, w.data(), -1, out.data(), n, nullptr, nullptr);
+  out.resize(std::strlen(out.c_str()));
+  return true;
+}
+
 // A stored name in ANSI: UTF-8 where its bytes are UTF-8 (the system's names and the pax
 // form), else the OEM code page of older archives; characters ANSI lacks become '?'.
 std::string StoredToAnsi(const std::string& stored) {
+  std::string ansi;
   if (IsAscii(stored)) return stored;
-  int wide = win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, stored.c_str(), -1,
-                                      nullptr, 0);
-  if (wide > 0) {
-    std::vector<win::WCHAR> w(static_cast<std::size_t>(wide));
-    win::MultiByteToWideChar(win::CP_UTF8, 0, stored.c_str(), -1, w.data(), wide);
-    int n = win::WideCharToMultiByte(win::CP_ACP, 0, w.data(), -1, nullptr, 0, nullptr, nullptr);
-    if (n > 0) {
-      std::string ansi(static_cast<std::size_t>(n), '\0');
-      win::WideCharToMultiByte(win::CP_ACP, 0, w.data(), -1, ansi.data(), n, nullptr, nullptr);
-      ansi.resize(std::strlen(ansi.c_str()));
-      return ansi;
-    }
-  }
-  std::string ansi(stored.size(), '\0');
-  win::OemToCharBuffA(stored.c_str(), ansi.data(), static_cast<win::DWORD>(stored.size()));
-  return ansi;
+  if (Recode(stored, win::CP_UTF8, win::CP_ACP, ansi) ||
+      Recode(stored, win::CP_OEMCP, win::CP_ACP, ansi))
+    return ansi;
+  return stored;
 }
 
 // An ANSI name as the system holds names (UTF-8), the form peers show.
 std::string AnsiToStored(const std::string& ansi) {
-  if (IsAscii(ansi)) return ansi;
-  int wide = win::MultiByteToWideChar(win::CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-  if (wide <= 0) return ansi;
-  std::vector<win::WCHAR> w(static_cast<std::size_t>(wide));
-  win::MultiByteToWideChar(win::CP_ACP, 0, ansi.c_str(), -1, w.data(), wide);
-  int n = win::WideCharToMultiByte(win::CP_UTF8, 0, w.data(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return ansi;
-  std::string out(static_cast<std::size_t>(n), '\0');
-  win::WideCharToMultiByte(win::CP_UTF8, 0, w.data(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(std::strlen(out.c_str()));
-  return out;
+  std::string stored;
+  return Recode(ansi, win::CP_ACP, win::CP_UTF8, stored) ? stored : ansi;
 }
 
 // Takes off a drive prefix: a letter and a colon, and the backslash behind them.
@@ -127,7 +123,8 @@ void ListTarEntries(TarList& list, const FileMaskList* masks) {
       if (node.info.zero) sawEnd = true;
       node.name = node.info.name.empty() ? std::string() : StoredToAnsi(node.info.name);
       // Masks see the name as the listing shows it.
-      node.matched = !node.name.empty() && MatchFileMaskList(node.name.substr(0, kMaxName).c_str(), masks);
+      node.matched = !node.name.empty() &&
+                     MatchFileMaskList(node.name.substr(0, kMaxName).c_str(), masks);
       if (node.matched) ++list.matched;
       list.nodes.push_back(node);
     }
