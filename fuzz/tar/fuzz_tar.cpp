@@ -22,11 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
   std::int64_t last = -1;
   while (tar::ReadTarHeader(src, info) == 1) {
     if (info.headerOffset <= last || info.dataOffset > static_cast<std::int64_t>(size) ||
-        info.end < info.dataOffset || std::strlen(info.name) > tar::kNameMax)
+        info.end < info.dataOffset || info.size > static_cast<std::int64_t>(size) - info.dataOffset)
       std::abort();
     last = info.headerOffset;
-    char local[256];
-    tar::TarNameToLocal(info.name, local);
+    tar::TarNameToLocal(info.name);
   }
   if (size >= 512) {
     unsigned char block[512];

@@ -261,6 +261,33 @@ TEST_P(Sweep, ExtractionLeavesTheOldFileOrTheWholeNewOne) {
   }
 }
 
+// An extraction of every entry under every fault either ends with a status or brings every
+// file out whole: nothing is left out with status 0.
+TEST_P(Sweep, ExtractionOfEveryEntryLosesNothingWithStatusZero) {
+  const std::vector<std::string> names = BaseNames();
+  ASSERT_EQ(Compress(names, true), 0);
+  const fs::path out = tmp_.path() / "out";
+  zktest::ExtractOptions o;
+  o.out = out;
+  for (const auto& [fault, faultName] : kFaults) {
+    for (int k = 1; k <= kMaxCalls; ++k) {
+      SCOPED_TRACE(testing::Message() << faultName << " " << k);
+      fs::remove_all(out);
+      fs::create_directories(out);
+      platform::ArmFault(fault, k);
+      ArchiveStatus st = zktest::Extract(E(), archive_, o);
+      bool reached = !platform::FaultArmed(fault);
+      platform::ClearFaults();
+      if (!reached) break;
+      if (st != 0) continue;
+      for (const auto& n : names) {
+        EXPECT_TRUE(fs::exists(out / n) && zktest::ReadFile(out / n) == zktest::ReadFile(src_ / n))
+            << n;
+      }
+    }
+  }
+}
+
 TEST_P(Sweep, ReadOnlyArchiveIsNotChanged) {
   for (const auto& [op, opName] : kOps) {
     if (!(GetParam().ops & op) || op == kCreate || op == kRepair) continue;

@@ -1,4 +1,6 @@
 // ZKTar32: lists, extracts, writes, updates and deletes plain file entries of TAR archives.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -25,15 +27,64 @@ using File = frame::StreamFile;
 // One block group of the archive as the walk found it.
 struct TarNode {
   tar::TarBlockInfo info;
-  char name[256];  // ANSI form; empty for entries that are not listed
-  bool matched;    // listed and accepted by the masks
+  std::string name;      // ANSI form, whole; empty for entries that are not listed
+  bool matched = false;  // listed and accepted by the masks
 };
 
 struct TarList {
   std::vector<TarNode> nodes;
   int matched = 0;
   bool complete = false;  // the walk reached the end of the data (end blocks or file end)
+  ArchiveStatus failure = kStatusOk;  // the walk met a read error (5) or damage (9964)
 };
+
+// A record of 20 blocks: archives are written in whole records, as the common tools do.
+constexpr std::int64_t kRecordSize = 20 * tar::kBlock;
+
+bool IsAscii(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// text from one code page into another through UTF-16; false when it is no valid text of the
+// first (UTF-8 is checked strictly) or holds nothing to convert.
+bool Recode(const std::string& text, win::UINT from, win::UINT to, std::string& out) {
+  win::DWORD strict = from == win::CP_UTF8 ? win::MB_ERR_INVALID_CHARS : 0;
+  int wide = win::MultiByteToWideChar(from, strict, text.c_str(), -1, nullptr, 0);
+  if (wide <= 0) return false;
+  std::vector<win::WCHAR> w(static_cast<std::size_t>(wide));
+  win::MultiByteToWideChar(from, strict, text.c_str(), -1, w.data(), wide);
+  int n = win::WideCharToMultiByte(to, 0, w.data(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  out.assign(static_cast<std::size_t>(n), '\0');
+  win::WideCharToMultiByte(to, 0, w.data(), -1, out.data(), n, nullptr, nullptr);
+  out.resize(std::strlen(out.c_str()));
+  return true;
+}
+
+// A stored name in ANSI: UTF-8 where its bytes are UTF-8 (the system's names and the pax
+// form), else the OEM code page of older archives; characters ANSI lacks become '?'.
+std::string StoredToAnsi(const std::string& stored) {
+  std::string ansi;
+  if (IsAscii(stored)) return stored;
+  if (Recode(stored, win::CP_UTF8, win::CP_ACP, ansi) ||
+      Recode(stored, win::CP_OEMCP, win::CP_ACP, ansi))
+    return ansi;
+  return stored;
+}
+
+// An ANSI name as the system holds names (UTF-8), the form peers show.
+std::string AnsiToStored(const std::string& ansi) {
+  std::string stored;
+  return Recode(ansi, win::CP_ACP, win::CP_UTF8, stored) ? stored : ansi;
+}
+
+// Takes off a drive prefix: a letter and a colon, and the backslash behind them.
+void DropDrive(std::string& s) {
+  if (s.size() < 2 || s[1] != ':' || !std::isalpha(static_cast<unsigned char>(s[0]))) return;
+  s.erase(0, s.size() >= 3 && s[2] == '\\' ? 3 : 2);
+}
 
 // Attributes word the records and the replace question carry for an entry.
 constexpr win::DWORD kEntryAttributes = win::FILE_ATTRIBUTE_ARCHIVE;
@@ -49,7 +100,7 @@ std::string UpperNormalised(std::string name) {
     s = rest.data();
   }
   if (!s.empty() && s[0] == '\\') s.erase(0, 1);
-  if (s.size() >= 2 && s[1] == ':') s.erase(0, s.size() < 3 ? s.size() : 3);
+  DropDrive(s);
   if (s.size() >= 2 && s[0] == '.' && s[1] == '.') s.erase(0, s.size() < 3 ? s.size() : 3);
   return s;
 }
@@ -65,25 +116,30 @@ void ListTarEntries(TarList& list, const FileMaskList* masks) {
   std::int64_t size = in.Size();
   try {
     TarNode node;
+    tar::PaxGlobals globals;
     bool sawEnd = false;
-    while (tar::ReadTarHeader(in, node.info) == 1) {
+    int rc;
+    while ((rc = tar::ReadTarHeader(in, node.info, &globals)) == tar::kTarEntry) {
       if (node.info.zero) sawEnd = true;
-      node.name[0] = 0;
-      node.matched = false;
-      if (node.info.name[0]) {
-        win::OemToCharA(node.info.name, node.name);
-        node.matched = MatchFileMaskList(node.name, masks);
-        if (node.matched) ++list.matched;
-      }
+      node.name = node.info.name.empty() ? std::string() : StoredToAnsi(node.info.name);
+      // Masks see the name as the listing shows it.
+      node.matched = !node.name.empty() &&
+                     MatchFileMaskList(node.name.substr(0, kMaxName).c_str(), masks);
+      if (node.matched) ++list.matched;
       list.nodes.push_back(node);
     }
+    if (rc == tar::kTarReadError) list.failure = kStatusAccessDenied;
+    if (rc == tar::kTarDamaged) list.failure = kStatusBadData;
     std::int64_t stop = list.nodes.empty() ? 0 : list.nodes.back().info.end;
-    list.complete = sawEnd || stop >= size;
+    list.complete = list.failure == kStatusOk && (sawEnd || stop >= size);
   } catch (const std::bad_alloc&) {
     SetStatus(kStatusNoMemory);
     return;
   }
-  if (list.matched == 0) SetStatus(kNoMatch);
+  if (list.failure != kStatusOk)
+    SetStatus(list.failure);
+  else if (list.matched == 0)
+    SetStatus(kNoMatch);
 }
 
 // look: the target's, kept up to date.
@@ -96,9 +152,9 @@ int ConfirmTarReplace(const TarNode& node, const char* target, TargetLook& look)
   replacement.dwFileAttributes = kEntryAttributes;
   win::FILETIME ft = UnixToFileTime(node.info.mtime);
   replacement.ftCreationTime = replacement.ftLastAccessTime = replacement.ftLastWriteTime = ft;
-  replacement.nFileSizeLow = static_cast<win::DWORD>(node.info.size);
-  replacement.nFileSizeHigh = static_cast<win::DWORD>(node.info.size >> 32);
-  std::strncpy(replacement.cFileName, node.name, sizeof replacement.cFileName - 1);
+  replacement.nFileSizeLow = static_cast<win::DWORD>(node.info.fileSize);
+  replacement.nFileSizeHigh = static_cast<win::DWORD>(node.info.fileSize >> 32);
+  std::strncpy(replacement.cFileName, node.name.c_str(), sizeof replacement.cFileName - 1);
   int answer = c.replace(c.replaceUser, &existing, &replacement);
   if (answer == 0) {
     look = LookAtTarget(target);
@@ -112,15 +168,15 @@ int ConfirmTarReplace(const TarNode& node, const char* target, TargetLook& look)
 int ConfirmTarEntryReplace(const TarNode& node) {
   const CallbackSet& c = State().callbacks;
   char source[kPathSize];
-  if (!SourcePathForEntry(node.name, source) || !FileExists(source) || !c.replace) return 0;
+  if (!SourcePathForEntry(node.name.c_str(), source) || !FileExists(source) || !c.replace) return 0;
   win::WIN32_FIND_DATAA existing, replacement;
   std::memset(&existing, 0, sizeof existing);
   existing.dwFileAttributes = kEntryAttributes;
   win::FILETIME ft = UnixToFileTime(node.info.mtime);
   existing.ftCreationTime = existing.ftLastAccessTime = existing.ftLastWriteTime = ft;
-  existing.nFileSizeLow = static_cast<win::DWORD>(node.info.size);
-  existing.nFileSizeHigh = static_cast<win::DWORD>(node.info.size >> 32);
-  std::strncpy(existing.cFileName, node.name, sizeof existing.cFileName - 1);
+  existing.nFileSizeLow = static_cast<win::DWORD>(node.info.fileSize);
+  existing.nFileSizeHigh = static_cast<win::DWORD>(node.info.fileSize >> 32);
+  std::strncpy(existing.cFileName, node.name.c_str(), sizeof existing.cFileName - 1);
   FileFindData(source, &replacement);
   int answer = c.replace(c.replaceUser, &existing, &replacement);
   if (answer == 0) win::SetFileAttributesA(source, win::FILE_ATTRIBUTE_ARCHIVE);
@@ -142,13 +198,39 @@ ArchiveStatus CopyData(File& in, File& out, std::int64_t size, ItemProgress& pro
   return kStatusOk;
 }
 
+// count zero bytes to out: the holes of a sparse file.
+ArchiveStatus WriteZeros(File& out, std::int64_t count, ItemProgress& progress) {
+  static const unsigned char zeros[kCopyPiece] = {};
+  while (count > 0) {
+    std::int64_t want = count < static_cast<std::int64_t>(kCopyPiece) ? count : kCopyPiece;
+    if (!out.Write(zeros, static_cast<std::size_t>(want))) return kStatusDiskFull;
+    count -= want;
+    if (!progress.Add(want)) return kStatusCancelled;
+  }
+  return kStatusOk;
+}
+
+// The data of a sparse file: its runs at their offsets, zeros between them and behind them.
+ArchiveStatus CopySparse(File& in, File& out, const tar::TarBlockInfo& info,
+                         ItemProgress& progress) {
+  std::int64_t pos = 0;
+  for (const tar::SparseRun& run : info.runs) {
+    ArchiveStatus rc = WriteZeros(out, run.offset - pos, progress);
+    if (rc == kStatusOk) rc = CopyData(in, out, run.size, progress);
+    if (rc != kStatusOk) return rc;
+    pos = run.offset + run.size;
+  }
+  return WriteZeros(out, info.fileSize - pos, progress);
+}
+
 // One entry into the file beside the target, which takes the target's place when complete.
 ArchiveStatus ExtractTarEntry(File& in, const TarNode& node, FileReplacement& output) {
   File out;
   out.Attach(output.Handle());
   ItemProgress progress;
-  progress.Start(node.info.size);
-  ArchiveStatus rc = CopyData(in, out, node.info.size, progress);
+  progress.Start(node.info.fileSize);
+  ArchiveStatus rc = node.info.sparse ? CopySparse(in, out, node.info, progress)
+                                      : CopyData(in, out, node.info.size, progress);
   if (!out.Close() && rc == kStatusOk) rc = kStatusDiskFull;
   if (rc != kStatusOk) return rc;
   win::FILETIME ft = UnixToFileTime(node.info.mtime);
@@ -159,6 +241,7 @@ ArchiveStatus ExtractTarEntry(File& in, const TarNode& node, FileReplacement& ou
 }
 
 void ExtractTarEntries(const TarList& list) {
+  SetStatus(kStatusOk);  // a failure of the walk is list.failure
   File in;
   if (!in.OpenRead(Arc().archivePath)) {
     SetStatus(kStatusAccessDenied);
@@ -167,21 +250,31 @@ void ExtractTarEntries(const TarList& list) {
   ArchiveStatus kept = kStatusOk;  // the first failure of an entry
   for (const TarNode& node : list.nodes) {
     if (!node.matched || !tar::IsFileType(node.info.typeflag)) continue;
-    if (node.info.nameCut) {
-      // No file is made under a name cut short.
-      if (kept == kStatusOk) kept = kStatusCannotCreate;
-      continue;
+    std::string name = node.name;
+    if (name.size() > kMaxName) {
+      // No file is made under a name cut short; without paths only the file name counts.
+      std::size_t sep = name.find_last_of('\\');
+      if (OptionOn(arOptKeepPaths) || sep == std::string::npos) {
+        if (kept == kStatusOk) kept = kStatusCannotCreate;
+        continue;
+      }
+      name.erase(0, sep + 1);
     }
-    std::size_t len = std::strlen(node.name);
-    if (len == 0 || (node.name[len - 1] == '\\' && !node.info.folder)) continue;
+    std::size_t len = name.size();
+    if (len == 0 || (name[len - 1] == '\\' && !node.info.folder)) continue;
     char target[kPathSize];
     if (node.info.folder && !OptionOn(arOptKeepPaths)) continue;
-    if (!BuildOutputPath(node.name, target)) {
+    if (node.info.sparseBad) {
+      // A sparse map that does not fit the stored data: nothing is made of it.
+      if (kept == kStatusOk) kept = kStatusBadData;
+      continue;
+    }
+    if (!BuildOutputPath(name.c_str(), target)) {
       if (kept == kStatusOk) kept = Status();
       SetStatus(kStatusOk);
       continue;
     }
-    ReportFileName(node.name, target);
+    ReportFileName(name.c_str(), target);
     if (node.info.folder) {
       if (!CreateDirectoryPath(target) && kept == kStatusOk) kept = kStatusAccessDenied;
       continue;
@@ -211,7 +304,8 @@ void ExtractTarEntries(const TarList& list) {
     }
     if (rc != kStatusOk && kept == kStatusOk) kept = rc;
   }
-  SetStatus(kept);
+  // Entries behind a read error or damage were not reached.
+  SetStatus(kept != kStatusOk ? kept : list.failure);
 }
 
 // Source path and stored name of a mask node; false for a node that names no file (a folder
@@ -250,7 +344,7 @@ bool StoredHeaderName(const std::string& storedIn, char* out) {
     if (!name.empty() && name[0] == '\\') name.erase(0, 1);
   } else {
     if (!name.empty() && name[0] == '\\') name.erase(0, 1);
-    if (name.size() >= 2 && name[1] == ':') name.erase(0, name.size() < 3 ? name.size() : 3);
+    DropDrive(name);
     if (name.size() >= 2 && name[0] == '.' && name[1] == '.')
       name.erase(0, name.size() < 3 ? name.size() : 3);
   }
@@ -260,13 +354,13 @@ bool StoredHeaderName(const std::string& storedIn, char* out) {
     if (sep != std::string::npos) name.erase(0, sep + 1);
     if (name.size() >= 1 && name.back() == '.') name.pop_back();
   }
-  if (name.size() > tar::kNameMax) return false;
-  char oem[tar::kNameMax + 1];
-  win::CharToOemA(name.c_str(), oem);
+  // The name's bytes as the system has them, so that no character is lost to a code page.
+  std::string stored = AnsiToStored(name);
+  if (stored.size() > tar::kNameMax) return false;
   // TAR names separate folders with '/'.
-  for (char* p = oem; *p; ++p)
-    if (*p == '\\') *p = '/';
-  std::strcpy(out, oem);
+  for (char& c : stored)
+    if (c == '\\') c = '/';
+  std::memcpy(out, stored.c_str(), stored.size() + 1);
   return tar::UstarSplit(out) != -2;
 }
 
@@ -343,10 +437,16 @@ bool AddTarFile(const std::string& source, const char* name, File& out) {
   return true;
 }
 
-// The two zero blocks that close an archive.
+// The two zero blocks that close an archive, then zeros up to the end of a whole record.
 bool WriteEndBlocks(File& out) {
-  unsigned char zero[2 * tar::kBlock] = {};
-  if (out.Write(zero, sizeof zero)) return true;
+  std::int64_t at = out.Tell();
+  if (at < 0) {
+    SetStatus(kStatusAccessDenied);
+    return false;
+  }
+  std::int64_t end = (at + 2 * tar::kBlock + kRecordSize - 1) / kRecordSize * kRecordSize;
+  std::vector<unsigned char> zero(static_cast<std::size_t>(end - at), 0);
+  if (out.Write(zero.data(), zero.size())) return true;
   SetStatus(kStatusDiskFull);
   return false;
 }
@@ -522,12 +622,14 @@ void DeleteTarEntries(FileMaskList* masks) {
   if (Status() != kStatusOk) return;
   const CallbackSet& c = State().callbacks;
   bool anyKept = false;
-  for (const TarNode& node : list.nodes) anyKept = anyKept || (!node.info.zero && !node.matched);
+  // A global header alone is no entry to keep.
+  for (const TarNode& node : list.nodes)
+    anyKept = anyKept || (!node.info.zero && !node.matched && node.info.typeflag != 'g');
   if (!anyKept) {
     // An archive left without any entry is removed.
     for (const TarNode& node : list.nodes)
       if (node.matched && c.fileName) {
-        std::string n = std::string("\\") + node.name;
+        std::string n = "\\" + node.name;
         c.fileName(c.fileNameUser, n.c_str(), n.c_str());
       }
     win::DWORD a = win::GetFileAttributesA(Arc().archivePath);
@@ -549,7 +651,7 @@ void DeleteTarEntries(FileMaskList* masks) {
     if (node.info.zero) continue;
     if (node.matched) {
       if (c.fileName) {
-        std::string n = std::string("\\") + node.name;
+        std::string n = "\\" + node.name;
         c.fileName(c.fileNameUser, n.c_str(), n.c_str());
       }
       continue;
@@ -589,7 +691,8 @@ void BuildTarList(ArcFileList* list, FileMaskList* masks) {
   SetStatus(kStatusOk);
   TarList nodes;
   ListTarEntries(nodes, masks);
-  if (Status() != kStatusOk) return;
+  // Entries in front of a read error or damage are listed; the status stays.
+  if (Status() != kStatusOk && nodes.failure == kStatusOk) return;
   std::uint64_t packed = 0, unpacked = 0;
   std::int32_t count = 0;
   for (const TarNode& node : nodes.nodes) {
@@ -600,15 +703,17 @@ void BuildTarList(ArcFileList* list, FileMaskList* masks) {
       break;
     }
     r->isEntry = 1;
-    std::memcpy(r->name, node.name, sizeof node.name);
+    std::size_t n = std::min(node.name.size(), kMaxName);
+    std::memcpy(r->name, node.name.data(), n);
+    r->name[n] = 0;
     // Sizes of 4 GiB and more keep their high part.
-    r->packedSize = r->size = static_cast<std::uint32_t>(node.info.size);
-    r->packedSizeHigh = r->sizeHigh = static_cast<std::uint32_t>(node.info.size >> 32);
+    r->packedSize = r->size = static_cast<std::uint32_t>(node.info.fileSize);
+    r->packedSizeHigh = r->sizeHigh = static_cast<std::uint32_t>(node.info.fileSize >> 32);
     r->dosStamp = UnixToDosStamp(node.info.mtime);
     r->attributes = kEntryAttributes | (node.info.folder ? win::FILE_ATTRIBUTE_DIRECTORY : 0);
     r->version = 12;
-    packed += static_cast<std::uint64_t>(node.info.size);
-    unpacked += static_cast<std::uint64_t>(node.info.size);
+    packed += static_cast<std::uint64_t>(node.info.fileSize);
+    unpacked += static_cast<std::uint64_t>(node.info.fileSize);
     ++count;
   }
   ArcExtraInfo& s = Arc().summary;
@@ -630,7 +735,7 @@ void ExtractTar(FileMaskList* masks) {
   SetStatus(kStatusOk);
   TarList list;
   ListTarEntries(list, masks);
-  if (Status() == kStatusOk) ExtractTarEntries(list);
+  if (Status() == kStatusOk || list.failure != kStatusOk) ExtractTarEntries(list);
 }
 
 void CompressTar(FileMaskList* masks) {

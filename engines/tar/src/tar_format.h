@@ -2,6 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "frame/byte_stream.h"
 
@@ -56,40 +58,65 @@ class MemorySource : public Source {
   std::int64_t pos_ = 0;
 };
 
+// One stretch of a sparse file's data: bytes [offset, offset + size) of the file.
+struct SparseRun {
+  std::int64_t offset;
+  std::int64_t size;
+};
+
 // One entry as the header walk finds it.
 struct TarBlockInfo {
-  std::int64_t headerOffset;  // first block of the entry, long-name records included
-  std::int64_t dataOffset;    // first data byte
-  std::int64_t size;          // data bytes
-  std::int64_t end;           // offset behind the padded data
-  std::int64_t mtime;         // -1 when the field is unreadable
-  std::int64_t mode;          // -1 when the field is unreadable
-  char typeflag;
-  bool zero;           // an all-zero block (end-of-archive marker)
-  bool folder;         // a folder entry: type '5', or an old-style one (no type, name ending '/')
-  bool nameCut;        // the local name is longer than 255 characters: name holds the first 255
-  char name[256];      // local form of the stored name; empty when the entry is not listed
+  std::int64_t headerOffset = 0;  // first block of the entry, long-name and pax records included
+  std::int64_t dataOffset = 0;    // first data byte (behind a sparse map)
+  std::int64_t size = 0;          // data bytes stored from dataOffset
+  std::int64_t fileSize = 0;      // bytes of the file: size, or a sparse file's full size
+  std::int64_t end = 0;           // offset behind the padded data
+  std::int64_t mtime = -1;        // -1 when the field is unreadable
+  std::int64_t mode = -1;         // -1 when the field is unreadable
+  char typeflag = 0;
+  bool zero = false;    // an all-zero block (end-of-archive marker)
+  bool folder = false;  // a folder entry: type '5', or an old-style one (no type, name ending '/')
+  bool nameCut = false;  // the local name is longer than 255 bytes
+  bool sparse = false;   // the data are the runs of a sparse file
+  bool sparseBad = false;  // a sparse map that does not describe the stored data
+  std::vector<SparseRun> runs;
+  std::string name;  // local form of the stored name as its bytes are; empty when not listed
 };
+
+// Records of pax global headers ('g'), in force for every entry behind them.
+struct PaxGlobals {
+  std::string path;
+  std::int64_t size = -1, mtime = -1;
+  bool havePath = false;
+};
+
+// Results of ReadTarHeader.
+constexpr int kTarEnd = 0;         // end of the data, or a block that is no header
+constexpr int kTarEntry = 1;       // one entry read
+constexpr int kTarReadError = -1;  // the source failed
+constexpr int kTarDamaged = -2;    // cut short inside a header or its data, or a broken record
 
 // Value of an octal field, -1 when it holds no number.
 std::int64_t ParseOctalField(int width, const char* field);
+// An octal field or, with the high bit of its first byte set, a base-256 one; -1 for none.
+std::int64_t ParseNumericField(int width, const char* field);
 // Octal digits right-aligned before a blank at field[width - 2]; field[width - 1] untouched.
 void WriteOctalField(std::uint64_t value, int width, char* field);
 // Fills the checksum field with blanks and sums the 512 bytes as unsigned values.
 std::uint32_t TarHeaderSum(unsigned char* block);
 bool TarChecksumOk(const unsigned char* block);
 bool IsZeroBlock(const unsigned char* block);
-// '/' to '\', no "." or ".." parts, surplus dots to '_', no leading '\' or drive. out holds
-// 256 bytes; false when the local name is longer than 255 characters (out holds the first 255).
-bool TarNameToLocal(const char* stored, char* out);
+// '/' to '\', no "." or ".." parts, surplus dots to '_', no leading '\' or drive prefix.
+std::string TarNameToLocal(const std::string& stored);
 // Regular-file entries hold data that extraction writes out.
 bool IsFileType(char typeflag);
 // Entries that are listed (files, fifos, devices).
 bool IsListedType(char typeflag);
 
-// Reads the entry at the current position and seeks behind it: 1, or 0 at the end (short
-// read, checksum failure, unreadable size).
-int ReadTarHeader(Source& in, TarBlockInfo& out);
+// Reads the entry at the current position and seeks behind it: kTarEntry, kTarEnd (end of the
+// data, an all-zero or checksum-failing block), kTarReadError or kTarDamaged. globals, when
+// given, takes the records of global headers and lends them to the entries behind.
+int ReadTarHeader(Source& in, TarBlockInfo& out, PaxGlobals* globals = nullptr);
 
 // Names of up to 100 characters go into the name field. A longer one of up to 255 characters is
 // split at a '/' into the ustar prefix (up to 155) and name (up to 100): the position of that

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,7 +93,7 @@ std::map<std::string, Bytes> Groups(const fs::path& archive) {
   int unnamed = 0;
   while (tar::ReadTarHeader(src, info) == 1) {
     if (info.zero) continue;
-    std::string key = info.name[0] ? info.name : "#" + std::to_string(unnamed++);
+    std::string key = !info.name.empty() ? info.name : "#" + std::to_string(unnamed++);
     std::int64_t end = std::min<std::int64_t>(info.end, static_cast<std::int64_t>(data.size()));
     out[key] = Bytes(data.begin() + info.headerOffset, data.begin() + end);
   }
@@ -111,6 +112,21 @@ std::vector<std::string> TempLeftovers(const fs::path& dir) {
   for (auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".$SC") out.push_back(e.path().filename().string());
   return out;
+}
+
+// Builds an archive of (name, data) entries with the core's headers.
+void WriteArchive(const fs::path& p, const std::vector<std::pair<std::string, std::string>>& entries,
+                  bool cutLast = false) {
+  Bytes a;
+  for (const auto& [name, data] : entries) {
+    Bytes h(512);
+    EXPECT_TRUE(tar::BuildTarHeader(h.data(), name.c_str(), 0644, 0, 0, data.size(), 0));
+    a.insert(a.end(), h.begin(), h.end());
+    a.insert(a.end(), data.begin(), data.end());
+    a.resize((a.size() + 511) / 512 * 512, 0);
+  }
+  if (cutLast) a.resize(a.size() - 512 + 10);
+  zktest::WriteFile(p, a);
 }
 
 class TarEngine : public ::testing::Test {
@@ -235,6 +251,269 @@ TEST_F(TarEngine, ArchivesFromGnuTar) {
     EXPECT_TRUE(fs::exists(out / "empty"));
     EXPECT_FALSE(fs::exists(out / "link"));
   }
+}
+
+// Regular files below a folder (links left out), relative with '/', and their bytes.
+std::map<std::string, Bytes> RegularFiles(const fs::path& root) {
+  std::map<std::string, Bytes> out;
+  for (auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && !e.is_symlink())
+      out[fs::relative(e.path(), root).generic_string()] = zktest::ReadFile(e.path());
+  return out;
+}
+
+// A sparse file: data at its start and in its middle, holes between and behind.
+void MakeSparseFile(const fs::path& p) {
+  Bytes head = zktest::RandomBytes(5000, 21), middle = zktest::RandomBytes(9000, 22);
+  {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    f.seekp(300000);
+    f.write(reinterpret_cast<const char*>(middle.data()), static_cast<std::streamsize>(middle.size()));
+  }
+  fs::resize_file(p, 1000000);
+}
+
+std::uint64_t ListedSize(const fs::path& archive, const std::string& name) {
+  InitArcFile(Win(archive).c_str());
+  Entries e;
+  Masks all({});
+  BuildArcFileList(&e.list, &all);
+  DoneArcFile();
+  for (auto* r = e.list.first; r; r = r->next)
+    if (name == r->name) return r->size | std::uint64_t{r->sizeHigh} << 32;
+  return ~std::uint64_t{0};
+}
+
+// Archives of GNU tar (pax, and sparse members in each of its forms) and of Python's tarfile
+// (pax and GNU forms: long names, long link targets, UTF-8 names) extract completely and byte
+// for byte as the peer extracts them.
+TEST_F(TarEngine, PeerArchivesExtractAsThePeerExtractsThem) {
+  ZK_REQUIRE_TOOL("tar");
+  ZK_REQUIRE_TOOL("bsdtar");
+  ZK_REQUIRE_TOOL("python3");
+  fs::path in = tmp_.path() / "in";
+  std::string longFile = std::string(120, 'L') + ".txt";
+  std::string longPath = std::string(40, 'a') + "/" + std::string(110, 'b') + "/" + std::string(20, 'c');
+  MakeFiles(in, {{"plain.txt", {'p', '\n'}},
+                 {longFile, zktest::RandomBytes(1500, 31)},
+                 {longPath, zktest::RandomBytes(600, 32)},
+                 {"Gr\xC3\xBC\xC3\x9F" "e.txt", {'g'}},
+                 {"sub/inner", zktest::RandomBytes(512, 33)}});
+  fs::create_directories(in / "emptydir");
+  MakeSparseFile(in / "sparse");
+  ZK_REQUIRE_LINK(zktest::MakeSymlink(std::string(150, 't'), in / "link"));
+  const std::string plainSet = "plain.txt " + longFile + " " + std::string(40, 'a') +
+                               " Gr\xC3\xBC\xC3\x9F" "e.txt sub emptydir link";
+  auto python = [&](const char* format, const fs::path& a) {
+    // A global header in front (a pax one in the GNU form too).
+    return "python3 -c 'import tarfile,sys; t=tarfile.open(sys.argv[1],\"w\",format=tarfile." +
+           std::string(format) + ",pax_headers={\"comment\":\"g\"}); [t.add(n) for n in sys.argv[2:]]; t.close()' '" +
+           a.string() + "' " + plainSet;
+  };
+  struct Case {
+    const char* what;
+    std::string make;  // with the archive's path for A
+    const char* peer;
+    bool sparse;
+  } cases[] = {
+      {"gnu-posix", "tar --format=posix -cf A " + plainSet, "tar", false},
+      {"gnu-sparse-S", "tar --format=gnu -S -cf A sparse plain.txt", "tar", true},
+      {"gnu-sparse-0.0", "tar --format=posix --sparse-version=0.0 -S -cf A sparse plain.txt", "tar", true},
+      {"gnu-sparse-0.1", "tar --format=posix --sparse-version=0.1 -S -cf A sparse plain.txt", "tar", true},
+      {"gnu-sparse-1.0", "tar --format=posix --sparse-version=1.0 -S -cf A sparse plain.txt", "tar", true},
+      {"python-pax", "PAX_FORMAT", "bsdtar", false},
+      {"python-gnu", "GNU_FORMAT", "bsdtar", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path archive = tmp_.path() / (std::string(c.what) + ".tar");
+    std::string make = c.make;
+    if (make.find(' ') == std::string::npos) {
+      make = python(c.make.c_str(), archive);
+    } else {
+      make.replace(make.find(" A "), 3, " '" + archive.string() + "' ");
+    }
+    ASSERT_EQ(zktest::Run("cd '" + in.string() + "' && " + make), 0);
+    if (c.sparse) {
+      // The peer stored the holes as holes.
+      EXPECT_LT(fs::file_size(archive), 100000u);
+      EXPECT_EQ(ListedSize(archive, "sparse"), 1000000u);
+    }
+    fs::path peer = tmp_.path() / (std::string("peer-") + c.what);
+    fs::create_directories(peer);
+    ASSERT_EQ(zktest::Run(std::string(c.peer) + " -xf '" + archive.string() + "' -C '" +
+                          peer.string() + "'"),
+              0);
+    fs::path ours = tmp_.path() / (std::string("ours-") + c.what);
+    EXPECT_EQ(Extract(archive, ours), 0);
+    auto want = RegularFiles(peer);
+    auto got = RegularFiles(ours);
+    EXPECT_GE(want.size(), 2u);
+    EXPECT_EQ(got.size(), want.size());
+    for (const auto& [name, data] : want) {
+      EXPECT_TRUE(got.count(name)) << name;
+      EXPECT_TRUE(got[name] == data) << name;
+    }
+  }
+}
+
+// A delete takes an entry's pax header with it: the entries behind keep their own names for
+// bsdtar, GNU tar and Python, and every other group stays byte for byte.
+TEST_F(TarEngine, DeletesFromPaxArchivesKeepTheOtherNames) {
+  ZK_REQUIRE_TOOL("tar");
+  ZK_REQUIRE_TOOL("bsdtar");
+  ZK_REQUIRE_TOOL("python3");
+  fs::path in = tmp_.path() / "in";
+  std::string gone = std::string(130, 'g') + ".txt", kept = std::string(140, 'k') + ".txt";
+  std::map<std::string, Bytes> files = {{"first.txt", {'1'}},
+                                        {gone, zktest::RandomBytes(700, 41)},
+                                        {kept, zktest::RandomBytes(900, 42)},
+                                        {"last.txt", {'2'}}};
+  MakeFiles(in, files);
+  const std::string order = "first.txt " + gone + " " + kept + " last.txt";
+  const std::string pythonList =
+      "python3 -c 'import tarfile,sys; print(\"\\n\".join(tarfile.open(sys.argv[1]).getnames()))' ";
+  for (const char* maker : {"python", "gnu"}) {
+    SCOPED_TRACE(maker);
+    fs::path archive = tmp_.path() / (std::string(maker) + ".tar");
+    std::string make = std::string(maker) == "python"
+                           ? "python3 -c 'import tarfile,sys; t=tarfile.open(sys.argv[1],\"w\",pax_headers={\"comment\":\"g\"}); "
+                             "[t.add(n) for n in sys.argv[2:]]; t.close()' '" + archive.string() + "' " + order
+                           : "tar --format=posix -cf '" + archive.string() + "' " + order;
+    ASSERT_EQ(zktest::Run("cd '" + in.string() + "' && " + make), 0);
+    auto before = Groups(archive);
+    InitArcFile(Win(archive).c_str());
+    Masks m({gone});
+    DeleteFileMaskListArc(&m);
+    EXPECT_EQ(GetArchiveStatus(), 0);
+    DoneArcFile();
+    auto after = Groups(archive);
+    EXPECT_FALSE(after.count(gone));
+    for (const std::string& k : {std::string("first.txt"), kept, std::string("last.txt")})
+      EXPECT_TRUE(after[k] == before[k]) << k;
+    EXPECT_EQ(fs::file_size(archive) % 10240, 0u);
+    fs::path listing = tmp_.path() / "names";
+    const std::string want = "first.txt\n" + kept + "\nlast.txt\n";
+    for (const std::string& lister : {std::string("bsdtar -tf "), std::string("tar -tf "), pythonList}) {
+      ASSERT_EQ(zktest::Run(lister + "'" + archive.string() + "' >'" + listing.string() + "'"), 0)
+          << lister;
+      Bytes text = zktest::ReadFile(listing);
+      EXPECT_EQ(std::string(text.begin(), text.end()), want) << lister;
+    }
+    fs::path out = tmp_.path() / (std::string("bsdtar-") + maker);
+    fs::create_directories(out);
+    ASSERT_EQ(zktest::Run("bsdtar -xf '" + archive.string() + "' -C '" + out.string() + "'"), 0);
+    EXPECT_TRUE(zktest::ReadFile(out / kept) == files[kept]);
+    // The rest deleted: a global header alone keeps no archive.
+    InitArcFile(Win(archive).c_str());
+    Masks all({"*.*"});
+    DeleteFileMaskListArc(&all);
+    EXPECT_EQ(GetArchiveStatus(), 0);
+    DoneArcFile();
+    EXPECT_FALSE(fs::exists(archive));
+  }
+}
+
+// Archives are written in whole records of 10,240 bytes, new, updated and after a delete, and
+// GNU tar's own delete works on them.
+TEST_F(TarEngine, WrittenArchivesAreWholeRecords) {
+  ZK_REQUIRE_TOOL("tar");
+  ASSERT_EQ(CreateSample(), 0);
+  EXPECT_EQ(fs::file_size(archive_) % 10240, 0u);
+  WriteText(src_ / "new.txt", std::string(10000, 'n'));
+  InitArcFile(Win(archive_).c_str());
+  SetInputPath(Win(src_).c_str());
+  Masks add({"new.txt"});
+  CompressFileMaskListArc(&add);
+  EXPECT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  EXPECT_EQ(fs::file_size(archive_) % 10240, 0u);
+  InitArcFile(Win(archive_).c_str());
+  Masks gone({"a.txt"});
+  DeleteFileMaskListArc(&gone);
+  EXPECT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  EXPECT_EQ(fs::file_size(archive_) % 10240, 0u);
+  ASSERT_EQ(zktest::Run("tar --delete -f '" + archive_.string() + "' empty.txt"), 0);
+  fs::path out = tmp_.path() / "gnu-out";
+  fs::create_directories(out);
+  ASSERT_EQ(zktest::Run("tar -xf '" + archive_.string() + "' -C '" + out.string() + "'"), 0);
+  auto files = SampleFiles();
+  EXPECT_EQ(zkeng::FilesBelow(out), (std::vector<std::string>{".profile", "new.txt", "sub/deep.bin", "sub/x.y.z"}));
+  EXPECT_EQ(zktest::ReadFile(out / "sub" / "deep.bin"), files["sub/deep.bin"]);
+  EXPECT_EQ(zktest::ReadFile(out / "new.txt").size(), 10000u);
+}
+
+// A cut archive is damaged: listing and extraction say so (the entries before the cut are
+// listed and come out), and an add or a delete is refused with the archive as it was.
+TEST_F(TarEngine, CutArchiveIsDamageAndIsNotChanged) {
+  ASSERT_EQ(CreateSample(), 0);
+  const Bytes whole = zktest::ReadFile(archive_);
+  // a.txt, empty.txt and .profile take 2560 bytes; sub\deep.bin's header and data follow.
+  for (std::size_t cut : {std::size_t{2560 + 100}, std::size_t{20000}}) {
+    SCOPED_TRACE(cut);
+    const Bytes cutBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    zktest::WriteFile(archive_, cutBytes);
+    ArchiveStatus st;
+    EXPECT_EQ(List(archive_, &st), (std::vector<std::string>{"a.txt", "empty.txt", ".profile"}));
+    EXPECT_EQ(st, 9964);
+    fs::path out = tmp_.path() / ("out" + std::to_string(cut));
+    EXPECT_EQ(Extract(archive_, out), 9964);
+    EXPECT_EQ(zkeng::FilesBelow(out), (std::vector<std::string>{".profile", "a.txt", "empty.txt"}));
+    WriteText(src_ / "new.txt", "new");
+    for (bool update : {true, false}) {
+      InitArcFile(Win(archive_).c_str());
+      SetInputPath(Win(src_).c_str());
+      Masks m({update ? "new.txt" : "a.txt"});
+      if (update)
+        CompressFileMaskListArc(&m);
+      else
+        DeleteFileMaskListArc(&m);
+      EXPECT_EQ(GetArchiveStatus(), 9964) << update;
+      DoneArcFile();
+      EXPECT_TRUE(zktest::ReadFile(archive_) == cutBytes) << update;
+      EXPECT_TRUE(TempLeftovers(tmp_.path()).empty());
+    }
+  }
+}
+
+// Names as the system holds them: written as UTF-8 (characters of the ANSI code page that the
+// OEM one lacks included), read as UTF-8 where they are, else as OEM.
+TEST_F(TarEngine, NamesTakeTheSystemsForm) {
+  ZK_REQUIRE_TOOL("tar");
+  ZK_REQUIRE_TOOL("bsdtar");
+  const std::string utf8 = "\xE2\x82\xAC" "uro\xE2\x80\x93\xE2\x80\x9E.txt";  // euro, en dash, low quote
+  const std::string ansi = "\x80uro\x96\x84.txt";
+  zktest::WriteFile(src_ / utf8, {'e'});
+  fs::path ours = tmp_.path() / "ours.tar";
+  ASSERT_EQ(Create(ours, src_, {ansi, "a.txt"}), 0);
+  EXPECT_EQ(List(ours), (std::vector<std::string>{ansi, "a.txt"}));
+  fs::path listing = tmp_.path() / "names";
+  ASSERT_EQ(zktest::Run("tar -tf '" + ours.string() + "' >'" + listing.string() + "'"), 0);
+  Bytes text = zktest::ReadFile(listing);
+  EXPECT_EQ(std::string(text.begin(), text.end()), utf8 + "\na.txt\n");
+  fs::path out = tmp_.path() / "bsdtar-out";
+  fs::create_directories(out);
+  ASSERT_EQ(zktest::Run("bsdtar -xf '" + ours.string() + "' -C '" + out.string() + "'"), 0);
+  EXPECT_EQ(zktest::ReadFile(out / utf8), Bytes{'e'});
+
+  // Read: GNU tar's UTF-8 names, an old archive's OEM name (0x81 is u-umlaut there), a drive
+  // prefix without a backslash.
+  fs::path in = tmp_.path() / "gnu";
+  MakeFiles(in, {{"Gr\xC3\xBC\xC3\x9F" "e.txt", {'g'}}});
+  fs::path gnu = tmp_.path() / "gnu.tar";
+  ASSERT_EQ(zktest::Run("cd '" + in.string() + "' && tar -cf '" + gnu.string() + "' *"), 0);
+  EXPECT_EQ(List(gnu), std::vector<std::string>{"Gr\xFC\xDF" "e.txt"});
+  fs::path gnuOut = tmp_.path() / "gnu-out";
+  EXPECT_EQ(Extract(gnu, gnuOut), 0);
+  EXPECT_EQ(zktest::ReadFile(gnuOut / "Gr\xC3\xBC\xC3\x9F" "e.txt"), Bytes{'g'});
+  WriteArchive(archive_, {{"\x81" "ber.txt", "o"}, {"Z:name", "z"}});
+  EXPECT_EQ(List(archive_), (std::vector<std::string>{"\xFC" "ber.txt", "name"}));
+  fs::path oldOut = tmp_.path() / "old-out";
+  EXPECT_EQ(Extract(archive_, oldOut), 0);
+  EXPECT_EQ(zktest::ReadFile(oldOut / "\xC3\xBC" "ber.txt"), Bytes{'o'});
+  EXPECT_EQ(zktest::ReadFile(oldOut / "name"), Bytes{'z'});
 }
 
 TEST_F(TarEngine, UpdateAndDeleteKeepTheOtherMembers) {
@@ -512,26 +791,12 @@ TEST_F(TarEngine, NamesFromGnuTarListAndExtractAsStated) {
   EXPECT_EQ(Extract(archive, out), 9963);
   EXPECT_EQ(zkeng::FilesBelow(out), (std::vector<std::string>{"a_b.c", n150, "sub/y", "x"}));
   EXPECT_TRUE(fs::is_directory(out / "old" / "inner"));
-  // Without paths no folder is made.
+  // Without paths no folder is made, and the long name's file name is all that counts.
   fs::path flat = tmp_.path() / "flat";
-  EXPECT_EQ(Extract(archive, flat, false), 9963);
+  EXPECT_EQ(Extract(archive, flat, false), 0);
   EXPECT_FALSE(fs::exists(flat / "old"));
   EXPECT_TRUE(fs::exists(flat / "y"));
-}
-
-// Builds an archive of (name, data) entries with the core's headers.
-void WriteArchive(const fs::path& p, const std::vector<std::pair<std::string, std::string>>& entries,
-                  bool cutLast = false) {
-  Bytes a;
-  for (const auto& [name, data] : entries) {
-    Bytes h(512);
-    EXPECT_TRUE(tar::BuildTarHeader(h.data(), name.c_str(), 0644, 0, 0, data.size(), 0));
-    a.insert(a.end(), h.begin(), h.end());
-    a.insert(a.end(), data.begin(), data.end());
-    a.resize((a.size() + 511) / 512 * 512, 0);
-  }
-  if (cutLast) a.resize(a.size() - 512 + 10);
-  zktest::WriteFile(p, a);
+  EXPECT_EQ(zktest::ReadFile(flat / std::string(98, 'c')), Bytes{'4'});
 }
 
 TEST_F(TarEngine, NamesNeverLeaveTheOutputFolder) {
@@ -554,7 +819,7 @@ TEST_F(TarEngine, EntryFailuresAreReportedAndExtractionGoesOn) {
   std::string big(2000, 'b');
   WriteArchive(archive_, {{"first.txt", "one"}, {"cut.bin", big}}, true);
   fs::path out = tmp_.path() / "out";
-  EXPECT_EQ(Extract(archive_, out), 5);
+  EXPECT_EQ(Extract(archive_, out), 9964);  // a cut archive is damaged
   EXPECT_EQ(zktest::ReadFile(out / "first.txt"), Bytes({'o', 'n', 'e'}));
   EXPECT_FALSE(fs::exists(out / "cut.bin"));  // not left behind half written
 }

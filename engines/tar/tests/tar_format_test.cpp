@@ -132,12 +132,13 @@ TEST(TarHeader, UstarPrefixForLongNames) {
     const char* magic = reinterpret_cast<const char*>(b.data() + 257);
     EXPECT_EQ(std::memcmp(magic, c.split < 0 ? "ustar  \0" : "ustar\0" "00", 8), 0);
     EXPECT_TRUE(tar::TarChecksumOk(b.data()));
+    b.resize(2 * tar::kBlock, 0);  // the data block
     auto entries = Walk(b);
     ASSERT_EQ(entries.size(), 1u);
     std::string local = c.name;
     for (char& ch : local)
       if (ch == '/') ch = '\\';
-    EXPECT_EQ(std::string(entries[0].name), local);
+    EXPECT_EQ(entries[0].name, local);
     EXPECT_FALSE(entries[0].nameCut);
   }
 }
@@ -154,11 +155,11 @@ TEST(TarNames, LocalForm) {
       {"./.profile", ".profile"},              {"dir/", "dir\\"},
       {".profile", ".profile"},                {"d.d/f", "d.d\\f"},
       {"", ""},                                {"C:", ""},
+      {"Z:name", "name"},                      {"C:/x/y", "x\\y"},
+      {"1:x", "1:x"},
   };
   for (const auto& c : cases) {
-    char out[256];
-    tar::TarNameToLocal(c.stored, out);
-    EXPECT_STREQ(out, c.local) << c.stored;
+    EXPECT_EQ(tar::TarNameToLocal(c.stored), c.local) << c.stored;
   }
 }
 
@@ -170,47 +171,79 @@ TEST(TarWalk, EntriesTypesAndEndBlocks) {
   Append(a, Header("fifo", 0, '6'), "");
   Append(a, Header("two", 600), std::string(600, 'y'));
   Append(a, Header("old/", 0, '\0'), "");  // a folder as archives before ustar mark it
+  // An old-style folder with a size: no data follow it, the next header comes at once.
+  Append(a, Header("sized/", 600, '\0'), "");
+  Append(a, Header("after", 0), "");
   Block withEnd = a;
   withEnd.resize(withEnd.size() + 1024, 0);
   auto plain = Walk(a);
   auto ended = Walk(withEnd);
-  ASSERT_EQ(plain.size(), 6u);
-  ASSERT_EQ(ended.size(), 8u);
-  EXPECT_TRUE(ended[6].zero && ended[7].zero);
-  EXPECT_STREQ(plain[5].name, "old\\");
+  ASSERT_EQ(plain.size(), 8u);
+  ASSERT_EQ(ended.size(), 10u);
+  EXPECT_TRUE(ended[8].zero && ended[9].zero);
+  EXPECT_TRUE(plain[6].folder);
+  EXPECT_EQ(plain[6].size, 0);
+  EXPECT_EQ(plain[6].end, plain[6].dataOffset);
+  EXPECT_EQ(plain[7].name, "after");
+  EXPECT_EQ(plain[5].name, "old\\");
   EXPECT_TRUE(plain[5].folder);
   EXPECT_TRUE(plain[1].folder);
   EXPECT_FALSE(plain[0].folder || plain[3].folder || plain[4].folder);
-  EXPECT_STREQ(plain[0].name, "one.txt");
+  EXPECT_EQ(plain[0].name, "one.txt");
   EXPECT_EQ(plain[0].size, 1);
   EXPECT_EQ(plain[0].end, 1024);
-  EXPECT_STREQ(plain[1].name, "");
-  EXPECT_STREQ(plain[2].name, "");
-  EXPECT_STREQ(plain[3].name, "fifo");
+  EXPECT_EQ(plain[1].name, "");
+  EXPECT_EQ(plain[2].name, "");
+  EXPECT_EQ(plain[3].name, "fifo");
   EXPECT_FALSE(tar::IsFileType(plain[3].typeflag));
   EXPECT_EQ(plain[4].size, 600);
   EXPECT_EQ(plain[4].headerOffset, 4 * 512 + 512);
   EXPECT_EQ(plain[4].dataOffset, plain[4].headerOffset + 512);
 }
 
+// The walk's end: a block that is no header ends it; a source cut inside a header or its data,
+// or one that fails, is told apart from the end.
 TEST(TarWalk, DamageEndsTheWalk) {
   Block a;
   Append(a, Header("one", 3), "abc");
   Append(a, Header("two", 3), "abc");
+  auto last = [](const Block& archive, std::size_t* count) {
+    tar::MemorySource src(archive.data(), archive.size());
+    tar::TarBlockInfo info;
+    int rc;
+    *count = 0;
+    while ((rc = tar::ReadTarHeader(src, info)) == tar::kTarEntry) ++*count;
+    return rc;
+  };
   Block bad = a;
   bad[1024 + 10] ^= 1;  // second header's checksum fails
-  EXPECT_EQ(Walk(bad).size(), 1u);
-  Block cut(a.begin(), a.begin() + 1024 + 100);  // short header block
-  EXPECT_EQ(Walk(cut).size(), 1u);
   Block huge = a;  // size field that is no number
   std::memcpy(huge.data() + 124, "zzzz", 4);
-  std::memset(huge.data() + 148, ' ', 8);
   tar::WriteOctalField(tar::TarHeaderSum(huge.data()), 8, reinterpret_cast<char*>(huge.data()) + 148);
-  EXPECT_EQ(Walk(huge).size(), 0u);
-  // A size beyond the end of the data: the walk stops at the end of the input.
-  Block past;
+  Block past;  // a size beyond the end of the data
   Append(past, Header("big", 077777777777), "");
-  EXPECT_EQ(Walk(past).size(), 1u);
+  Block cutData(a.begin(), a.begin() + 1024 + 512 + 2);
+  Block longCut;  // a long-name record with no header behind it
+  Append(longCut, Header("././@LongLink", 5, 'L'), "long");
+  struct Case {
+    const char* what;
+    Block archive;
+    std::size_t entries;
+    int rc;
+  } cases[] = {
+      {"whole", a, 2, tar::kTarEnd},
+      {"checksum", bad, 1, tar::kTarEnd},
+      {"size", huge, 0, tar::kTarEnd},
+      {"short header", Block(a.begin(), a.begin() + 1024 + 100), 1, tar::kTarDamaged},
+      {"short data", cutData, 1, tar::kTarDamaged},
+      {"size past the end", past, 0, tar::kTarDamaged},
+      {"record alone", longCut, 0, tar::kTarDamaged},
+  };
+  for (const auto& c : cases) {
+    std::size_t n = 0;
+    EXPECT_EQ(last(c.archive, &n), c.rc) << c.what;
+    EXPECT_EQ(n, c.entries) << c.what;
+  }
 }
 
 TEST(TarWalk, LongNameRecordsAndPrefix) {
@@ -229,14 +262,23 @@ TEST(TarWalk, LongNameRecordsAndPrefix) {
   Append(a, posix, "");
   auto e = Walk(a);
   ASSERT_EQ(e.size(), 3u);
-  EXPECT_EQ(std::string(e[0].name), longName);
+  EXPECT_EQ(e[0].name, longName);
   EXPECT_EQ(e[0].headerOffset, 0);
   EXPECT_EQ(e[0].dataOffset, 1024 + 512);
-  // Too long for an entry's name: listed with its first 255 characters, marked as cut.
-  EXPECT_EQ(std::string(e[1].name), std::string(255, 'z'));
+  // Too long for an entry's name: read whole, marked as too long.
+  EXPECT_EQ(e[1].name, tooLong);
   EXPECT_TRUE(e[1].nameCut);
   EXPECT_FALSE(e[0].nameCut);
-  EXPECT_STREQ(e[2].name, "some\\dir\\file.c");
+  EXPECT_EQ(e[2].name, "some\\dir\\file.c");
+  // Full prefix and name fields: 256 characters, read whole.
+  Block full = Header("x", 0);
+  std::memset(full.data(), 'n', 100);
+  std::memcpy(full.data() + 257, "ustar\0" "00", 8);
+  std::memset(full.data() + 345, 'p', 155);
+  tar::WriteOctalField(tar::TarHeaderSum(full.data()), 8, reinterpret_cast<char*>(full.data()) + 148);
+  auto f = Walk(full);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].name, std::string(155, 'p') + "\\" + std::string(100, 'n'));
 }
 
 TEST(TarWalk, SampleArchives) {
@@ -244,7 +286,7 @@ TEST(TarWalk, SampleArchives) {
   auto listed = [](const std::filesystem::path& p) {
     std::vector<std::string> names;
     for (const auto& e : Walk(zktest::ReadFile(p)))
-      if (e.name[0]) names.push_back(e.name);
+      if (!e.name.empty()) names.push_back(e.name);
     return names;
   };
   std::string digits;
