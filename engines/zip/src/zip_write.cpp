@@ -159,6 +159,10 @@ std::string StoredFromListed(const char* listed, std::uint32_t headerFlags) {
 // ---------------------------------------------------------------------------------------------
 // Headers and directories
 
+// Version 2.3 made on FAT; an entry with a UTF-8 name as made on NTFS (same attributes), since
+// readers take the names of FAT entries for OEM text whatever the flag says.
+std::uint16_t MadeBy(std::uint16_t flags) { return (flags & kFlagUtf8Name) ? 0x0B17 : 23; }
+
 bool WriteLocalHeader(ZipLocalHeader& h, const std::string& stored, std::uint16_t date,
                       std::uint16_t time) {
   const PackCounters& c = g_w.z->counters;
@@ -183,7 +187,7 @@ bool AddCentralNode(CentralNodeList& nodes, const ZipLocalHeader& l, const std::
     CentralNode n{};
     ZipCentralHeader& c = n.header;
     c.signature = kCentralSignature;
-    c.versionMadeBy = 23;
+    c.versionMadeBy = MadeBy(l.flags);
     c.versionNeeded = l.versionNeeded;
     c.flags = l.flags;
     c.method = l.method;
@@ -265,7 +269,7 @@ CentralNode MakeCentralNode(const ArcEntryRecord& r) {
   n.name = StoredFromListed(r.name, r.headerFlags);
   ZipCentralHeader& c = n.header;
   c.signature = kCentralSignature;
-  c.versionMadeBy = 23;
+  c.versionMadeBy = MadeBy(static_cast<std::uint16_t>(r.headerFlags));
   c.versionNeeded = static_cast<std::uint16_t>(r.version);
   c.flags = static_cast<std::uint16_t>(r.headerFlags);
   c.method = static_cast<std::uint16_t>(r.method);
