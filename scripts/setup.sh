@@ -19,6 +19,8 @@ packages=(
   # peer tools that read what the engines write and write what they read
   zip unzip gzip tar p7zip-full 7zip unar libarchive-tools sharutils uudeview lhasa arj
   cabextract gcab jlha-utils
+  # the JDK's jar tool, whose archives the ZIP engine reads
+  openjdk-17-jdk-headless
   # the benchmarks' peers beside the cabinet codecs
   xz-utils
   # the benchmark's system-call count, and the test that kills zkhost at each rename

@@ -208,6 +208,15 @@ TEST_P(EngineRules, OutputPathForm) {
 
 TEST_P(EngineRules, RelativePathLifetime) {
   if (std::string(GetParam().file) == "ZKUUX32.dll") GTEST_SKIP() << "a UU name has no folders";
+  if (GetParam().familyB) {
+    // The gzip engine stores the member without its folders; other writers put them there.
+    auto f = zktest::ReadFile(archive_);
+    ASSERT_GT(f.size(), 18u);
+    ASSERT_EQ(std::string(f.begin() + 10, f.begin() + 18), "data.bin");
+    const std::string folder = "sub\\";
+    f.insert(f.begin() + 10, folder.begin(), folder.end());
+    zktest::WriteFile(archive_, f);
+  }
   fs::path out = tmp_.path() / "rel";
   fs::create_directories(out);
   lib_->SetOutputPath(Win(out).c_str());

@@ -74,6 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       char name[70000];
       std::strcpy(name, e.name);
       zkzip::NormalizeEntryName(name);
+      // The extra-field blocks the listing reads.
+      const std::uint8_t* block = nullptr;
+      std::uint16_t blockSize = 0;
+      for (std::uint16_t tag : {zkzip::kExtraUnixTime, zkzip::kExtraUnicodePath})
+        if (zkzip::FindExtraBlock(e.extra, e.header.extraLength, tag, block, blockSize) && blockSize > 0) {
+          volatile std::uint8_t last = block[blockSize - 1];  // inside the field
+          (void)last;
+        }
       if (++entries > 64) return false;
       std::uint32_t back = mem.pos;
       zkzip::ZipLocalHeader local;

@@ -39,9 +39,9 @@ const std::vector<EngineInfo>& KnownEngines() {
         {"rar15", 15, kRate | kSetSolid, 0, 0}}},
       // A ZIP folder entry is written without the trailing slash that other tools go by.
       {"ZKZip32", "zip", "ZIP", false, true, {{"zip", 20, kRate, 0, 0}}},
-      {"ZKGZip32", "gzip", "GZIP", false, false, {{"gzip", 25, kRate, 0, 0}}},
+      {"ZKGZip32", "gzip", "GZIP", false, false, {{"gzip", 25, kRate, 0, 0}}, true},
       {"ZKTar32", "tar", "TAR", false, false, {{"tar", 25, 0, 0, 0}}},
-      {"ZKUUX32", "uu", "UU/XX encoded files", false, false, {{"uu", 25, 0, 0, 0}}},
+      {"ZKUUX32", "uu", "UU/XX encoded files", false, false, {{"uu", 25, 0, 0, 0}}, true},
       {"ZKLha32", "lha", "LHA", true, false, {{"lha", 25, kRate, 0, 0}}},
       {"ZKCab32", "cab", "CAB", false, false, {{"lzx", 20, 0, 0, 0}, {"mszip", 10, 0, 0, 0}}},
       {"ZKAce32", "ace", "ACE", true, false,

@@ -32,6 +32,7 @@ struct EngineInfo {
   bool storesFolders;     // folders are added as entries of their own
   bool enciphers;         // what it writes with a password is enciphered
   std::vector<WriteFormat> formats;  // what it writes; the first is the default
+  bool oneFile = false;   // an archive holds one file (GZIP, UU)
 };
 
 // The format of an engine by its name or by its version code; null when it has none such.

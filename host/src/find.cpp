@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -25,6 +26,8 @@
 namespace host {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
@@ -319,8 +322,9 @@ bool OnQuestion(void* user, const char* caption, const char* text, bool secret, 
   return true;
 }
 
-// A note when the archive search has no engines to work with.
-void CheckEngineFolder() {
+// The folder of the archive engines that the registry names; false when it names none or
+// the folder is not there (then text says so).
+bool RegistryNamesEngines(std::string& text) {
   win::HKEY key;
   char value[300] = {};
   win::DWORD size = sizeof value - 1;
@@ -332,16 +336,64 @@ void CheckEngineFolder() {
     win::RegCloseKey(key);
   }
   if (!read) {
-    std::cerr << "zkhost: the registry names no Common Files folder; archives are searched as plain files"
-              << std::endl;
-    return;
+    text = "the registry names no Common Files folder";
+    return false;
   }
   const std::string folder = std::string(value) + "\\Tarvoni\\KompraX 3";
   const win::DWORD attributes = win::GetFileAttributesA(folder.c_str());
-  if (attributes == win::INVALID_FILE_ATTRIBUTES || !(attributes & win::FILE_ATTRIBUTE_DIRECTORY))
-    std::cerr << "zkhost: no archive engines in " << Shown(folder.c_str())
-              << " (see ZK_PROGRAM_FILES in the README); archives are searched as plain files" << std::endl;
+  if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY)) return true;
+  text = "no archive engines in " + Shown(folder.c_str()) + " (see ZK_PROGRAM_FILES in the README)";
+  return false;
 }
+
+// Where neither ZK_PROGRAM_FILES nor the registry names the archive engines, the search takes
+// those beside Trawlor, the engines of zkhost's own build: for this run a registry store of its
+// own names a temporary Common Files folder whose engine folders link to them. Builds with a
+// system registry leave it to the registry.
+class OwnEngines {
+ public:
+  OwnEngines() = default;
+  OwnEngines(const OwnEngines&) = delete;
+  OwnEngines& operator=(const OwnEngines&) = delete;
+  ~OwnEngines() {
+    if (folder_.empty()) return;
+    platform::SetRegistryStore("");
+#ifndef _WIN32
+    unsetenv("ZK_PROGRAM_FILES");
+#endif
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  bool Use(const std::string& enginesFolder) {
+#ifdef _WIN32
+    (void)enginesFolder;
+    return false;
+#else
+    const char* given = std::getenv("ZK_PROGRAM_FILES");
+    if ((given && *given) || platform::RegistryStore().empty() || enginesFolder.empty()) return false;
+    std::error_code ec;
+    if (!fs::exists(fs::path(enginesFolder) / "ZKZip32.so", ec)) return false;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zkhost-find-XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    folder_ = pattern;
+    const fs::path tarvoni = folder_ / "Common Files" / "Tarvoni";
+    fs::create_directories(tarvoni, ec);
+    if (!ec) fs::create_directory_symlink(enginesFolder, tarvoni / "KompraX 3", ec);
+    if (!ec) fs::create_directory_symlink(enginesFolder, tarvoni / "VeilorX", ec);
+    if (ec || setenv("ZK_PROGRAM_FILES", folder_.c_str(), 1) != 0) {
+      fs::remove_all(folder_, ec);
+      folder_.clear();
+      return false;
+    }
+    platform::SetRegistryStore((folder_ / "registry.db").string());
+    return true;
+#endif
+  }
+
+ private:
+  fs::path folder_;
+};
 
 }  // namespace
 
@@ -365,7 +417,10 @@ int RunFind(int argc, char** argv) {
               << std::endl;
     return kExitNoEngine;
   }
-  if (o.flags & (SO_ARCHIVES | SO_EXEARCHIVES)) CheckEngineFolder();
+  OwnEngines own;
+  std::string why;
+  if ((o.flags & (SO_ARCHIVES | SO_EXEARCHIVES)) && !RegistryNamesEngines(why) && !own.Use(enginesFolder))
+    std::cerr << "zkhost: " << why << "; archives are searched as plain files" << std::endl;
 
   FindRun run;
   run.printCounts = (o.flags & SO_COUNTALL) != 0;

@@ -79,8 +79,8 @@ const char kUsage[] =
     "  --sfx-command CMD     command it runs afterwards (installation: the setup program)\n"
     "\n"
     "settings of the archive written by create and add (refused where the engine has none):\n"
-    "  -1 .. -4, --rate N    compression rate: 1 fastest .. 4 smallest (RAR, ZIP, GZIP, LHA,\n"
-    "                        ACE, ARJ)\n"
+    "  -1 .. -4, --rate N    compression rate as the front ends name it: 1 Normal (the\n"
+    "                        default), 2 Mittel, 3 Hoch, 4 Maximal (RAR, ZIP, GZIP, LHA, ACE, ARJ)\n"
     "  --solid               one solid stream over all files (RAR, ACE)\n"
     "  --multimedia          audio and picture coding where it packs better (RAR 2.0)\n"
     "  --dictionary KB       dictionary of 64, 128, 256, 512 or 1024 KB (RAR 2.0, ACE)\n"
@@ -735,6 +735,12 @@ int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool ex
     return kExitUsage;
   AddSources in;
   if (int code = GatherSources(engine, o, in)) return code;
+  // As the file manager refuses it: nothing is written, not even the first file.
+  if (engine.info().oneFile && in.sources.size() > 1) {
+    Error(std::string(engine.info().file) + " (" + engine.info().format + ") compresses one file only: " +
+          std::to_string(in.sources.size()) + " were given; nothing was written");
+    return kExitUsage;
+  }
 
   if (exists) api.InitArcFile(archive.c_str());
   else api.CreateArcFile(archive.c_str());

@@ -213,6 +213,27 @@ TEST_F(FindTest, InsideArchivesWithPasswordsGivenOrTyped) {
   EXPECT_NE(none.err.find("no archive engines"), std::string::npos) << none.err;
 }
 
+#ifndef _WIN32
+// Where neither ZK_PROGRAM_FILES nor the registry names the archive engines, the search takes
+// the engines of zkhost's own build, leaving nothing behind; a folder given in ZK_PROGRAM_FILES
+// stays the one searched for them.
+TEST_F(FindTest, EnginesOfTheOwnBuildWhenNoneAreNamed) {
+  ZK_REQUIRE_TOOL("zip");
+  ZK_REQUIRE_TOOL("env");
+  const std::string src = Quote((work_.path() / "src").string());
+  ASSERT_EQ(zktest::Run("cd " + src + " && zip -qr " + Quote((data_ / "a.zip").string()) + " inner miss.txt"), 0);
+  const std::string fresh = "env -u ZK_PROGRAM_FILES ZK_REGISTRY=" + Quote((work_.path() / "fresh.db").string()) +
+                            " XDG_DATA_HOME=" + Quote((work_.path() / "xdg").string()) + " ";
+  for (int run = 0; run < 2; ++run) {
+    HostRun r = RunHost(work_, "find -s --case --in-archives data '*' Quokka", fresh);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Hits(r), (std::vector<std::string>{"a.zip\\inner\\hit.txt", "notes.txt", "sub/deep.txt"})) << r.out;
+    EXPECT_EQ(r.err.find("no archive engines"), std::string::npos) << r.err;
+    EXPECT_TRUE(TempEmpty());
+  }
+}
+#endif
+
 // A program with an archive behind its head is looked into only with the container switch;
 // without it, it is a file like any other (its small entry stored as it is).
 TEST_F(FindTest, ProgramsOnlyWithTheContainerSwitch) {

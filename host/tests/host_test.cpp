@@ -560,8 +560,9 @@ TEST(HostTest, WriteSettingsChangeTheArchive) {
   if (ran == 0) GTEST_SKIP() << "no writing engine is present";
 }
 
-// A setting the engine has not, a password for an engine that writes plain data, and settings
-// outside create and add are refused before anything is written.
+// A setting the engine has not, a password for an engine that writes plain data, settings
+// outside create and add, and several files for a format of one file are refused before
+// anything is written.
 TEST(HostTest, WriteSettingsTheEngineLacksAreRefused) {
   struct Case {
     const char* engine;
@@ -580,6 +581,9 @@ TEST(HostTest, WriteSettingsTheEngineLacksAreRefused) {
       {"ZKAce32", "--password secret create t.ace a.txt", "ZKAce32 writes plain data"},
       {"ZKLha32", "--password secret create t.lzh a.txt", "ZKLha32 writes plain data"},
       {"ZKZip32", "-3 list plain.zip", "apply to create and add"},
+      {"ZKGZip32", "create t.gz a.txt b.txt", "ZKGZip32 (GZIP) compresses one file only: 2 were given"},
+      {"ZKGZip32", "create t.gz .", "compresses one file only"},
+      {"ZKUUX32", "-e uu create t.uue a.txt b.txt", "compresses one file only: 2 were given"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

@@ -141,11 +141,10 @@ void ExtractGzipMember(const GzipListNode& node) {
   win::SetFileAttributesA(target, win::FILE_ATTRIBUTE_ARCHIVE);
 }
 
+// The member's name: the source's name without its folders (gzip -dN makes a file of it).
 std::string StoredName(std::string name) {
-  if (!name.empty() && name[0] == '\\') name.erase(0, 1);
-  if (name.size() >= 2 && name[1] == ':') name.erase(0, name.size() < 3 ? name.size() : 3);
-  if (name.size() >= 2 && name[0] == '.' && name[1] == '.')
-    name.erase(0, name.size() < 3 ? name.size() : 3);
+  std::size_t sep = name.find_last_of("\\/:");
+  if (sep != std::string::npos) name.erase(0, sep + 1);
   char oem[kPathSize];
   win::CharToOemA(name.c_str(), oem);
   return oem;

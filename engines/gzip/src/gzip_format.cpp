@@ -42,10 +42,10 @@ bool ReadZeroText(Source& in, std::string* keep, bool* cut = nullptr) {
 
 }  // namespace
 
-int ReadGzipHeader(Source& in, MemberHeader& out) {
+int ReadGzipHeader(Source& in, MemberHeader& out, std::int64_t at) {
   out = MemberHeader{};
   std::uint8_t h[10];
-  if (!in.Seek(0) || !ReadExact(in, h, 4)) return 5;
+  if (!in.Seek(at) || !ReadExact(in, h, 4)) return 5;
   out.flags = h[3];
   if (out.flags & kFlagHeaderCrc) return 9960;
   if (!ReadExact(in, h + 4, 6)) return 5;
@@ -94,10 +94,14 @@ std::vector<std::uint8_t> BuildGzipHeader(std::uint32_t mtime, const std::string
   return h;
 }
 
-int InflateMember(Source& in, std::int64_t packedSize, Sink& out, const PieceProc& piece,
-                  std::uint32_t* crcOut, std::uint64_t* sizeOut) {
-  if (packedSize < 0) return 9964;
+namespace {
+
+// One member's data from the current position, at most packedSize bytes, and its trailer;
+// next: the position behind the trailer.
+int InflateOneMember(Source& in, std::int64_t packedSize, Sink& out, const PieceProc& piece,
+                     std::uint32_t& crcAll, std::uint64_t& totalAll, std::int64_t& next) {
   std::int64_t start = in.Tell();
+  if (start < 0) return 5;
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return 8;
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
@@ -127,23 +131,47 @@ int InflateMember(Source& in, std::int64_t packedSize, Sink& out, const PiecePro
     if (n > 0) {
       if (!out.Write(outBuf, n)) return 101;
       crc = crc32(crc, outBuf, static_cast<uInt>(n));
+      crcAll = crc32(crcAll, outBuf, static_cast<uInt>(n));
       total += n;
+      totalAll += n;
       if (piece && !piece(n)) return 2926;
     }
   }
-  if (crcOut) *crcOut = crc;
-  if (sizeOut) *sizeOut = total;
   // The member's own trailer follows its data.
   std::int64_t used = static_cast<std::int64_t>(zs.total_in);
   std::uint8_t trailer[8];
   if (!in.Seek(start + used) || !ReadExact(in, trailer, 8)) return 9964;
   if (Le32(trailer) != crc || Le32(trailer + 4) != static_cast<std::uint32_t>(total))
     return 9962;
-  if (used < packedSize) {
-    std::uint8_t next[2] = {};
-    in.Read(next, 2);
-    return next[0] == 0x1F && next[1] == 0x8B ? 9960 : 9964;
+  next = start + used + 8;
+  return 0;
+}
+
+}  // namespace
+
+int InflateMember(Source& in, std::int64_t packedSize, Sink& out, const PieceProc& piece,
+                  std::uint32_t* crcOut, std::uint64_t* sizeOut) {
+  if (packedSize < 0) return 9964;
+  std::int64_t start = in.Tell();
+  if (start < 0) return 5;
+  // Members written one behind the other are one file, as gzip -d gives it.
+  const std::int64_t end = start + packedSize + 8;
+  std::uint32_t crc = crc32(0L, Z_NULL, 0);
+  std::uint64_t total = 0;
+  for (;;) {
+    std::int64_t next = 0;
+    int rc = InflateOneMember(in, end - 8 - in.Tell(), out, piece, crc, total, next);
+    if (rc != 0) return rc;
+    if (next >= end) break;
+    std::uint8_t magic[3] = {};
+    if (in.Read(magic, 3) != 3 || magic[0] != 0x1F || magic[1] != 0x8B || magic[2] != 8) return 9964;
+    MemberHeader h;
+    rc = ReadGzipHeader(in, h, next);
+    if (rc != 0) return rc == 5 ? 9964 : rc;
+    if (h.dataOffset > end - 8) return 9964;
   }
+  if (crcOut) *crcOut = crc;
+  if (sizeOut) *sizeOut = total;
   return 0;
 }
 

@@ -28,8 +28,9 @@ struct MemberHeader {
   std::int64_t dataOffset = 0;
 };
 
-// Reads the header from the start of the source: 0, 9960 (header CRC), 5 (short read).
-int ReadGzipHeader(Source& in, MemberHeader& out);
+// Reads the header at position at (the start of the source by default): 0, 9960 (header CRC),
+// 5 (short read).
+int ReadGzipHeader(Source& in, MemberHeader& out, std::int64_t at = 0);
 
 // The archiver control's host code for the OS byte.
 int HostCode(std::uint8_t os);
@@ -40,9 +41,11 @@ std::vector<std::uint8_t> BuildGzipHeader(std::uint32_t mtime, const std::string
 // Called with each piece of output (inflate) or input (deflate); false cancels.
 using PieceProc = std::function<bool(std::size_t)>;
 
-// Inflates the member data at the current position of the source (at most packedSize bytes)
-// and compares the member's trailer. Status: 0; 9964 damaged data; 9962 CRC or size differ;
-// 9960 further members follow; 5 read error; 101 write error; 2926 cancelled; 8 memory.
+// Inflates the member data at the current position of the source (at most packedSize bytes,
+// the trailer behind them) and compares the member's trailer; further members behind it are
+// inflated in turn into the same output. crcOut and sizeOut: of the whole output. Status: 0;
+// 9964 damaged data (also anything but a member behind one); 9962 CRC or size differ; 9960 a
+// further member's header CRC; 5 read error; 101 write error; 2926 cancelled; 8 memory.
 int InflateMember(Source& in, std::int64_t packedSize, Sink& out, const PieceProc& piece,
                   std::uint32_t* crcOut = nullptr, std::uint64_t* sizeOut = nullptr);
 

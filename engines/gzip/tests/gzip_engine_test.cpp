@@ -187,10 +187,10 @@ TEST_F(GzipEngine, SampleFilesAndTrailerChecks) {
   ZK_REQUIRE_FIXTURE(lorem, "gz/lorem-ipsum.txt.gz");
   ASSERT_EQ(Extract(lorem, out), 0);
   EXPECT_EQ(fs::file_size(out / "lorem-ipsum.txt"), 144060u);
-  // Two members: reported, not cut to the first.
+  // Two members: one file of both, as gzip -dc gives it ("ab").
   ZK_REQUIRE_FIXTURE(multi, "gz/multiple.gz");
-  EXPECT_EQ(Extract(multi, out), 9960);
-  EXPECT_FALSE(fs::exists(out / "a"));
+  EXPECT_EQ(Extract(multi, out), 0);
+  EXPECT_EQ(zktest::ReadFile(out / "a"), (Bytes{'a', 'b'}));
   // A trailer that does not match the data.
   Bytes bad = zktest::ReadFile(lorem);
   bad[bad.size() - 6] ^= 0x40;
@@ -203,6 +203,60 @@ TEST_F(GzipEngine, SampleFilesAndTrailerChecks) {
   zktest::WriteFile(badPath, cut);
   EXPECT_EQ(Extract(badPath, out), 9964);
   EXPECT_FALSE(fs::exists(out / "lorem-ipsum.txt"));
+}
+
+// Files of several members made by gzip extract as gzip -dc gives them.
+TEST_F(GzipEngine, MembersOneBehindTheOtherAsGzipGivesThem) {
+  ZK_REQUIRE_TOOL("gzip");
+  zktest::WriteFile(src_ / "b.txt", Bytes(50000, 'b'));
+  zktest::WriteFile(src_ / "e.txt", {});
+  const std::string s = "'" + src_.string() + "/";
+  struct Case {
+    const char* what;
+    std::string command;  // writes m.gz in the source folder
+  } cases[] = {
+      {"cat a.gz b.gz", "gzip -c " + s + "data.bin' >" + s + "1.gz' && gzip -9 -c " + s + "b.txt' >" + s +
+                            "2.gz' && cat " + s + "1.gz' " + s + "2.gz' >" + s + "m.gz'"},
+      {"gzip onto an appended file", "gzip -c " + s + "b.txt' >" + s + "m.gz' && gzip -n -c " + s + "data.bin' >>" + s +
+                                         "m.gz' && gzip -c " + s + "b.txt' >>" + s + "m.gz'"},
+      {"an empty member between", "gzip -c " + s + "b.txt' >" + s + "m.gz' && gzip -c " + s + "e.txt' >>" + s +
+                                      "m.gz' && gzip -c " + s + "data.bin' >>" + s + "m.gz'"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(zktest::Run(c.command), 0);
+    fs::path gz = tmp_.path() / ("m" + std::to_string(++n) + ".gz"), peer = tmp_.path() / "peer.bin";
+    fs::rename(src_ / "m.gz", gz);
+    ASSERT_EQ(zktest::Run("gzip -dc '" + gz.string() + "' >'" + peer.string() + "'"), 0);
+    fs::path out = tmp_.path() / ("out" + std::to_string(n));
+    ASSERT_EQ(Extract(gz, out), 0);
+    auto files = zkeng::FilesBelow(out);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(zktest::ReadFile(out / files[0]), zktest::ReadFile(peer));
+  }
+}
+
+// The member's name is the source's name without its folders: gzip -dN makes that file.
+TEST_F(GzipEngine, StoredNameHasNoFolder) {
+  ZK_REQUIRE_TOOL("gzip");
+  fs::create_directories(src_ / "d10");
+  zktest::WriteFile(src_ / "d10" / "f.txt", data_);
+  CreateArcFile(Win(tmp_.path() / "named.gz").c_str());
+  SetInputPath(Win(src_).c_str());
+  Masks m({"d10\\f.txt"});
+  CompressFileMaskListArc(&m);
+  EXPECT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  Bytes f = zktest::ReadFile(tmp_.path() / "named.gz");
+  ASSERT_GT(f.size(), 16u);
+  EXPECT_EQ(std::string(f.begin() + 10, f.begin() + 16), std::string("f.txt\0", 6));
+  fs::path out = tmp_.path() / "dn";
+  fs::create_directories(out);
+  fs::copy_file(tmp_.path() / "named.gz", out / "x.gz");
+  ASSERT_EQ(zktest::Run("cd '" + out.string() + "' && gzip -dN x.gz"), 0);
+  EXPECT_EQ(zkeng::FilesBelow(out), std::vector<std::string>{"f.txt"});
+  EXPECT_EQ(zktest::ReadFile(out / "f.txt"), data_);
 }
 
 TEST_F(GzipEngine, CreateNamesAndRefusals) {

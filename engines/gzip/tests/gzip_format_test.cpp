@@ -154,13 +154,37 @@ TEST(GzipData, TrailerChecks) {
   damaged[21] ^= 0xFF;
   int rc = Inflate(damaged);
   EXPECT_TRUE(rc == 9964 || rc == 9962) << rc;
-  Bytes two = good;
-  Bytes second = Member(gz::kFlagName, {7}, "e");
-  two.insert(two.end(), second.begin(), second.end());
-  EXPECT_EQ(Inflate(two), 9960);
   Bytes garbage = good;
   garbage.insert(garbage.end(), {0, 0, 0, 0});
   EXPECT_EQ(Inflate(garbage), 9964);
+}
+
+// Members one behind the other are one file, as gzip -d makes it; what follows a member and
+// is no whole member is damage.
+TEST(GzipData, MembersOneBehindTheOther) {
+  Bytes a = zktest::RandomBytes(70000, 9), b = {7}, c(30000, 'c');
+  Bytes one = Member(gz::kFlagName, a, "d"), two = Member(0, b), three = Member(gz::kFlagComment, c, "", {}, "x");
+  Bytes all = a;
+  all.insert(all.end(), b.begin(), b.end());
+  all.insert(all.end(), c.begin(), c.end());
+  Bytes joined = one;
+  joined.insert(joined.end(), two.begin(), two.end());
+  joined.insert(joined.end(), three.begin(), three.end());
+  Bytes out;
+  EXPECT_EQ(Inflate(joined, &out), 0);
+  EXPECT_TRUE(out == all);
+  struct Case {
+    const char* what;
+    Bytes file;
+    int status;
+  } cases[] = {
+      {"a second member cut short", Bytes(joined.begin(), joined.end() - 3), 9964},
+      {"a second header alone", [&] { Bytes f = one; f.insert(f.end(), two.begin(), two.begin() + 10); return f; }(), 9964},
+      {"a second member with a bad trailer", [&] { Bytes f = joined; f[f.size() - 5] ^= 1; return f; }(), 9962},
+      {"a second header with a header CRC", [&] { Bytes f = one; Bytes h = Member(gz::kFlagHeaderCrc, b); f.insert(f.end(), h.begin(), h.end()); return f; }(), 9960},
+      {"bytes that are no member", [&] { Bytes f = one; f.insert(f.end(), {0x1F, 0x8C, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}); return f; }(), 9964},
+  };
+  for (const auto& k : cases) EXPECT_EQ(Inflate(k.file), k.status) << k.what;
 }
 
 TEST(GzipData, WriteFailureAndCancel) {
@@ -189,7 +213,7 @@ TEST(GzipData, SampleFiles) {
     std::uint32_t crc;
   } cases[] = {{"gz/t.txt.gz", 0, 2, 0x3224b088},
                {"gz/lorem-ipsum.txt.gz", 0, 144060, 0xb9034f7e},
-               {"gz/multiple.gz", 9960, 1, 0xe8b7be43}};
+               {"gz/multiple.gz", 0, 2, 0x9e83486d}};  // "a" and "b", as gzip -dc gives them
   for (const auto& c : cases) {
     ZK_REQUIRE_FIXTURE(p, c.file);
     Bytes out;

@@ -159,6 +159,22 @@ int FindUuBegin(LineReader& in, Codec& codec, std::string& name) {
   return -1;
 }
 
+namespace {
+
+// A line that begins with "end" is data when its length character gives bytes and the line
+// holds all their characters (an XX line of 42 bytes begins with 'e').
+bool IsWholeDataLine(const Codec& codec, const std::string& line) {
+  if (line.empty() || !codec.Has(line[0])) return false;
+  const int count = codec.Value(line[0]);
+  const std::size_t need = 1 + 4 * static_cast<std::size_t>((count + 2) / 3);
+  if (count == 0 || line.size() < need) return false;
+  for (std::size_t i = 1; i < need; ++i)
+    if (!codec.Has(line[i])) return false;
+  return true;
+}
+
+}  // namespace
+
 int DecodeBody(LineReader& in, Codec& codec, DecodeSink& sink) {
   std::string line;
   if (!in.Next(line)) return 9964;
@@ -180,7 +196,7 @@ int DecodeBody(LineReader& in, Codec& codec, DecodeSink& sink) {
     filled += static_cast<std::size_t>(count);
     sink.Progress();
     if (!in.Next(line)) return flush() ? 9964 : 101;
-    if (line.compare(0, 3, "end") == 0) return flush() ? 0 : 101;
+    if (line.compare(0, 3, "end") == 0 && !IsWholeDataLine(codec, line)) return flush() ? 0 : 101;
   }
 }
 

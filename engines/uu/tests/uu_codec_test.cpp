@@ -121,6 +121,50 @@ TEST(UuCodec, XXChosenByTheCountCharacter) {
   EXPECT_FALSE(fresh.xx);
 }
 
+// A body line that begins with "end" is data when its length character gives bytes and the
+// line holds them all: an XX line of 42 bytes begins with 'e', and the data can make "nd" follow.
+TEST(UuCodec, EndLikeLinesThatAreWholeDataLines) {
+  std::string alpha = uu::kXXAlphabet;
+  std::string reversed(alpha.rbegin(), alpha.rend());
+  uu::Codec xx, custom;
+  xx.UseXX();
+  ASSERT_TRUE(custom.UseCustom(reversed.data()));
+  // First bytes of a line that encode as "nd" after the length character.
+  auto endLike = [](std::size_t n, std::size_t at, unsigned char b0, unsigned char b1) {
+    auto d = zktest::RandomBytes(n, static_cast<unsigned>(n));
+    d[at] = b0;
+    d[at + 1] = b1;
+    return d;
+  };
+  struct Case {
+    const char* what;
+    const uu::Codec& codec;
+    std::string head;  // in front of the begin line
+    std::vector<unsigned char> data;
+  } cases[] = {
+      {"XX, 87 bytes: the second line", xx, "", endLike(87, 45, 0xCE, 0x90)},
+      {"XX, 42 bytes: the only line", xx, "", endLike(42, 0, 0xCE, 0x90)},
+      {"XX, 132 bytes: the third line", xx, "", endLike(132, 90, 0xCE, 0x9F)},
+      {"UU with a table: 21 bytes begin with 'e'", custom,
+       "table\n" + reversed.substr(0, 32) + "\n" + reversed.substr(32) + "\n", endLike(66, 45, 0x31, 0x60)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body = Encode(c.codec, c.data);
+    std::size_t lastLine = body.rfind('\n', body.size() - 6);
+    ASSERT_EQ(body.compare(body.rfind('\n', lastLine - 1) + 1, 3, "end"), 0) << body;
+    std::vector<unsigned char> out;
+    EXPECT_EQ(Decode(c.head + "begin 644 f\n" + body, out), 0);
+    EXPECT_EQ(out, c.data);
+  }
+  // "end" lines that are not whole data lines end the body as before.
+  std::vector<unsigned char> out;
+  EXPECT_EQ(Decode("begin 644 f\nhabc" + std::string(57, '+') + "\nend of the file\n", out), 0);
+  EXPECT_EQ(out.size(), 45u);
+  EXPECT_EQ(Decode("begin 644 f\nhabc" + std::string(57, '+') + "\nendnd\n", out), 0);
+  EXPECT_EQ(out.size(), 45u);
+}
+
 TEST(UuCodec, TableBlocks) {
   std::string alpha = uu::kXXAlphabet;
   std::string reversed(alpha.rbegin(), alpha.rend());

@@ -110,6 +110,23 @@ TEST_F(UuEngine, DecodesUuencodeAndUuenview) {
   }
 }
 
+// An XX file by uuenview whose last line (42 bytes) begins with "end" extracts whole.
+TEST_F(UuEngine, XXLineBeginningWithEndIsData) {
+  ZK_REQUIRE_TOOL("uuenview");
+  Bytes data = zktest::RandomBytes(87, 5);
+  data[45] = 0xCE;  // "nd" behind the length character 'e'
+  data[46] = 0x90;
+  zktest::WriteFile(tmp_.path() / "end.bin", data);
+  fs::path enc = tmp_.path() / "end.xxe";
+  ASSERT_EQ(zktest::Run("cd '" + tmp_.path().string() + "' && uuenview -x end.bin >'" + enc.string() + "' 2>/dev/null"), 0);
+  Bytes text = zktest::ReadFile(enc);
+  const std::string body(text.begin(), text.end());
+  ASSERT_LT(body.find("\nend"), body.rfind("\nend"));  // a data line, then the end line
+  fs::path out = tmp_.path() / "out";
+  ASSERT_EQ(Decode(enc, out), 0);
+  EXPECT_EQ(zktest::ReadFile(out / "end.bin"), data);
+}
+
 TEST_F(UuEngine, SampleFiles) {
   struct Case {
     const char* file;

@@ -166,7 +166,8 @@ void ZipDirectory::ReadCentralDirectory(ZipSource& src,
   const std::uint64_t endRecordStart = static_cast<std::uint64_t>(endRecordPosition) - 4;
   char name[65536 + 1];
   std::unique_ptr<DirectoryWindow> window(new (std::nothrow) DirectoryWindow(src));
-  if (!window) {
+  std::unique_ptr<std::uint8_t[]> extra(new (std::nothrow) std::uint8_t[65536]);
+  if (!window || !extra) {
     status = kStatusNoMemory;
     return;
   }
@@ -217,15 +218,42 @@ void ZipDirectory::ReadCentralDirectory(ZipSource& src,
         return;
       }
     }
+    if (h.extraLength > 0) {
+      got = window->Get(pos + sizeof h + h.nameLength, extra.get(), h.extraLength);
+      if (got < 0) {
+        status = kStatusAccess;
+        return;
+      }
+      // A field cut by the end of the file reads as empty from there.
+      std::memset(extra.get() + got, 0, h.extraLength - static_cast<std::uint32_t>(got));
+    }
     CentralEntry e;
     e.header = h;
     e.name = name;
+    e.extra = extra.get();
     e.extraPosition = static_cast<std::uint32_t>(pos + sizeof h + h.nameLength);
     e.commentPosition = e.extraPosition + h.extraLength;
     e.headerOffset = h.headerOffset + correction;
     if (!onEntry(e)) return;
     pos += sizeof h + static_cast<std::uint64_t>(h.nameLength) + h.extraLength + h.commentLength;
   }
+}
+
+bool FindExtraBlock(const std::uint8_t* extra, std::uint32_t length, std::uint16_t tag,
+                    const std::uint8_t*& data, std::uint16_t& size) {
+  std::uint32_t at = 0;
+  while (at <= length && length - at >= 4) {
+    std::uint16_t id = static_cast<std::uint16_t>(extra[at] | extra[at + 1] << 8);
+    std::uint16_t n = static_cast<std::uint16_t>(extra[at + 2] | extra[at + 3] << 8);
+    if (n > length - at - 4) return false;
+    if (id == tag) {
+      data = extra + at + 4;
+      size = n;
+      return true;
+    }
+    at += 4u + n;
+  }
+  return false;
 }
 
 void NormalizeEntryName(char* name) {

@@ -76,6 +76,7 @@ struct ZipSource {
 struct CentralEntry {
   ZipCentralHeader header;
   const char* name;            // raw stored name, zero-terminated
+  const std::uint8_t* extra;   // the extra field, header.extraLength bytes
   std::uint32_t extraPosition;   // file positions of the extra field and the comment
   std::uint32_t commentPosition;
   std::uint32_t headerOffset;    // local-header offset with the prefix correction
@@ -102,6 +103,15 @@ class ZipDirectory {
   // set the status it wants). The source stands anywhere when onEntry returns.
   void ReadCentralDirectory(ZipSource& src, const std::function<bool(const CentralEntry&)>& onEntry);
 };
+
+// Extra field tags read by the listing.
+constexpr std::uint16_t kExtraUnixTime = 0x5455;     // flags, then UTC times (mtime first)
+constexpr std::uint16_t kExtraUnicodePath = 0x7075;  // version 1, CRC-32 of the name, UTF-8 name
+
+// The data of the first block with that tag in an extra field; false when there is none or
+// the field ends inside it.
+bool FindExtraBlock(const std::uint8_t* extra, std::uint32_t length, std::uint16_t tag,
+                    const std::uint8_t*& data, std::uint16_t& size);
 
 // '/' to '\' and a leading "X:\" dropped (when the name is longer than 3 characters), in place.
 void NormalizeEntryName(char* name);

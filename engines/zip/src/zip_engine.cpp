@@ -8,6 +8,7 @@
 
 #include "platform/win_codepage.h"
 #include "platform/win_files.h"
+#include "platform/win_time.h"
 
 namespace zkzip {
 
@@ -35,18 +36,6 @@ void CloseArchive(win::HANDLE& h) {
   h = nullptr;
 }
 
-// OEM name to the listed ANSI form with '\' separators.
-std::string ListedName(const char* raw) {
-  std::string ansi(std::strlen(raw), '\0');
-  if (!ansi.empty())
-    win::OemToCharBuffA(raw, ansi.data(), static_cast<win::DWORD>(ansi.size()));
-  ansi.resize(std::strlen(ansi.c_str()));
-  std::string buf = ansi;
-  NormalizeEntryName(buf.data());
-  buf.resize(std::strlen(buf.c_str()));
-  return buf;
-}
-
 char* HeapCopyAt(win::HANDLE h, std::uint32_t position, std::uint32_t length) {
   char* p = static_cast<char*>(std::malloc(length));
   if (!p) {
@@ -59,6 +48,39 @@ char* HeapCopyAt(win::HANDLE h, std::uint32_t position, std::uint32_t length) {
     return nullptr;
   }
   return p;
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The stored name as UTF-8: flag bit 11, or a Unicode path field made for these name bytes.
+const char* Utf8NameOf(const CentralEntry& e, std::string& unicode) {
+  const ZipCentralHeader& c = e.header;
+  if (c.flags & kFlagUtf8Name) return e.name;
+  const std::uint8_t* p = nullptr;
+  std::uint16_t n = 0;
+  if (!FindExtraBlock(e.extra, c.extraLength, kExtraUnicodePath, p, n) || n < 5 || p[0] != 1) return nullptr;
+  if (Le32(p + 1) != ~Crc32Update(0xFFFFFFFFu, e.name, c.nameLength)) return nullptr;
+  unicode.assign(reinterpret_cast<const char*>(p + 5), n - 5u);
+  unicode.resize(std::strlen(unicode.c_str()));
+  return unicode.c_str();
+}
+
+// The modification time of the extended time stamp (UTC) as a local DOS stamp, or dosStamp
+// where there is none or it has no DOS form.
+std::uint32_t EntryDosStamp(const CentralEntry& e, std::uint32_t dosStamp) {
+  const std::uint8_t* p = nullptr;
+  std::uint16_t n = 0;
+  if (!FindExtraBlock(e.extra, e.header.extraLength, kExtraUnixTime, p, n) || n < 5 || !(p[0] & 1))
+    return dosStamp;
+  std::int64_t seconds = static_cast<std::int32_t>(Le32(p + 1));
+  std::uint64_t ticks = static_cast<std::uint64_t>(seconds * 10000000 + 116444736000000000ll);
+  win::FILETIME utc{static_cast<win::DWORD>(ticks), static_cast<win::DWORD>(ticks >> 32)}, local{};
+  win::WORD date = 0, time = 0;
+  if (!win::FileTimeToLocalFileTime(&utc, &local) || !win::FileTimeToDosDateTime(&local, &date, &time))
+    return dosStamp;
+  return static_cast<std::uint32_t>(date) << 16 | time;
 }
 
 std::int32_t MapZipHostSystem(std::int32_t host) {
@@ -196,6 +218,54 @@ void GetZipMainComment(ArcComment* out) {
 
 void ListZipChecked(ArcFileList* list, FileMaskList* masks) { BuildZipList(list, masks); }
 
+bool StoredToAnsi(const char* stored, bool utf8, std::string& ansi) {
+  const std::size_t n = std::strlen(stored);
+  ansi.clear();
+  if (n == 0) return true;
+  if (!utf8) {
+    ansi.assign(n, '\0');
+    win::OemToCharBuffA(stored, ansi.data(), static_cast<win::DWORD>(n));
+    bool whole = true;
+    for (std::size_t i = 0; i < n; ++i)
+      if (ansi[i] == '?' && stored[i] != '?') whole = false;
+    return whole;
+  }
+  const int length = static_cast<int>(std::min<std::size_t>(n, 0x7FFFFFFF));
+  int wn = win::MultiByteToWideChar(win::CP_UTF8, 0, stored, length, nullptr, 0);
+  std::vector<win::WCHAR> wide(static_cast<std::size_t>(std::max(wn, 1)));
+  if (wn <= 0 || win::MultiByteToWideChar(win::CP_UTF8, 0, stored, length, wide.data(), wn) != wn) {
+    ansi.assign(n, '?');
+    return false;
+  }
+  win::BOOL lost = win::FALSE;
+  ansi.assign(static_cast<std::size_t>(wn) * 2, '\0');
+  int an = win::WideCharToMultiByte(win::CP_ACP, 0, wide.data(), wn, ansi.data(), static_cast<int>(ansi.size()),
+                                    nullptr, &lost);
+  ansi.resize(static_cast<std::size_t>(std::max(an, 0)));
+  // An invalid sequence reads as U+FFFD, which the code page has no room for either.
+  return an > 0 && !lost;
+}
+
+std::string AnsiToStored(const std::string& ansi, bool& utf8) {
+  if (ansi.empty()) return ansi;
+  if (!utf8) {
+    std::string oem(ansi.size(), '\0');
+    win::CharToOemBuffA(ansi.c_str(), oem.data(), static_cast<win::DWORD>(ansi.size()));
+    for (std::size_t i = 0; i < ansi.size() && !utf8; ++i)
+      if (oem[i] == '?' && ansi[i] != '?') utf8 = true;
+    if (!utf8) return oem;
+  }
+  const int length = static_cast<int>(ansi.size());
+  int wn = win::MultiByteToWideChar(win::CP_ACP, 0, ansi.data(), length, nullptr, 0);
+  std::vector<win::WCHAR> wide(static_cast<std::size_t>(std::max(wn, 1)));
+  win::MultiByteToWideChar(win::CP_ACP, 0, ansi.data(), length, wide.data(), wn);
+  std::string out(static_cast<std::size_t>(std::max(wn, 1)) * 3, '\0');
+  int un = win::WideCharToMultiByte(win::CP_UTF8, 0, wide.data(), wn, out.data(), static_cast<int>(out.size()),
+                                    nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(std::max(un, 0)));
+  return out;
+}
+
 std::uint16_t RecoveryCheck(const void* data, std::uint32_t length) {
   return static_cast<std::uint16_t>(Crc32Update(0xFFFFFFFFu, data, length) & 0xFFFF);
 }
@@ -275,12 +345,18 @@ void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks) {
   }
   const bool loadExtras = frame::Arc().loadEntryComments;
   ZipDirectory& dir = Zip().dir;
+  Zip().unmadeNames.clear();
   dir.ReadCentralDirectory(src, [&](const CentralEntry& e) {
     const ZipCentralHeader& c = e.header;
-    std::string name = ListedName(e.name);
+    std::string unicode, name;
+    const char* utf8 = Utf8NameOf(e, unicode);
+    const bool whole = StoredToAnsi(utf8 ? utf8 : e.name, utf8 != nullptr, name);
+    NormalizeEntryName(name.data());
+    name.resize(std::strlen(name.c_str()));
     std::uint32_t attributes = c.externalAttributes;
-    if (!name.empty() && c.packedSize == 0 && c.size == 0 && name.back() == '\\')
-      attributes |= win::FILE_ATTRIBUTE_DIRECTORY;
+    // A name ending in '/' is a folder whatever its method and attributes (the JDK deflates
+    // its folder entries and sets no attribute).
+    if (!name.empty() && name.back() == '\\') attributes |= win::FILE_ATTRIBUTE_DIRECTORY;
     if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) && (name.empty() || name.back() != '\\'))
       name += '\\';
     // The masks see the name as listed: cut to what a record holds.
@@ -305,7 +381,7 @@ void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks) {
     frame::SetEntryName(r, name.data(), name.size());
     r->packedSize = c.packedSize;
     r->size = c.size;
-    r->dosStamp = static_cast<std::uint32_t>(c.date) << 16 | c.time;
+    r->dosStamp = EntryDosStamp(e, static_cast<std::uint32_t>(c.date) << 16 | c.time);
     r->attributes = attributes;
     r->encrypted = (c.flags & 1) ? 1 : 0;
     r->version = c.versionNeeded;
@@ -319,6 +395,7 @@ void ReadZipCentralDirectory(ArcFileList* list, FileMaskList* masks) {
     r->commentLength = c.commentLength;
     r->extra = extra;
     r->comment = comment;
+    if (!whole) Zip().unmadeNames.insert(r->headerOffset);
     if (c.headerOffset < dir.firstEntryOffset) dir.firstEntryOffset = c.headerOffset;
     return true;
   });

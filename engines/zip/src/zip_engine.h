@@ -4,6 +4,8 @@
 #include "zip_codec.h"
 #include "zip_directory.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace zkzip {
@@ -16,8 +18,22 @@ struct ZipEngineState {
   ZipCodec codec;
   std::uint32_t checkValue = 0;
   bool protectedArchive = false;
+  // Local-header offsets of the listed entries whose names hold a character the system's
+  // names cannot hold: such an entry is not made (9963), so that it never lands on another's
+  // file.
+  std::set<std::uint32_t> unmadeNames;
 };
 ZipEngineState& Zip();
+
+// General-purpose flag bit 11: the name (and comment) are UTF-8.
+constexpr std::uint16_t kFlagUtf8Name = 0x0800;
+
+// A stored name (UTF-8 where utf8, else OEM) to the system's ANSI form, separators as stored.
+// False when a character has no ANSI form ('?' stands in its place).
+bool StoredToAnsi(const char* stored, bool utf8, std::string& ansi);
+// An ANSI name to its stored form: UTF-8 when utf8 is set; otherwise OEM where the code page
+// holds every character, else UTF-8 with utf8 set (the entry then carries flag bit 11).
+std::string AnsiToStored(const std::string& ansi, bool& utf8);
 
 // ZipSource over an open archive handle; false (status 6) when its size cannot be read.
 bool HandleSource(win::HANDLE* handle, ZipSource& source);

@@ -172,6 +172,12 @@ void ExtractEntryList(ArcFileList* list) {
   const bool test = frame::Arc().testMode;
   ArchiveStatus unmade = 0;  // a name that cannot be made (9963)
   for (ArcEntryRecord* r = list->first; r; r = r->next) {
+    // A name the system cannot hold whole is not made: in its '?' form it could meet
+    // another entry's file.
+    if (!test && Zip().unmadeNames.count(r->headerOffset)) {
+      unmade = frame::kStatusCannotCreate;
+      continue;
+    }
     char path[frame::kPathSize];
     if (!frame::BuildEntryOutputPath(r, path)) {
       // That entry alone is not made; a test reads its data all the same.

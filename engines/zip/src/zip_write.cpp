@@ -106,8 +106,9 @@ int DeflateProgress(void*, int percent, int bytes) {
 // ---------------------------------------------------------------------------------------------
 // Names
 
-// The stored form of an entry name; false (status 9963) when it does not fit 255 characters.
-bool StoredName(const char* entryName, std::string& stored) {
+// The stored form of an entry name and the name's flag bits (bit 11 for a UTF-8 name); false
+// (status 9963) when it does not fit 255 characters.
+bool StoredName(const char* entryName, std::string& stored, std::uint16_t& flags) {
   std::string name = entryName ? entryName : "";
   bool unc = false;
   if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') {
@@ -137,27 +138,30 @@ bool StoredName(const char* entryName, std::string& stored) {
     SetStatus(frame::kStatusCannotCreate);
     return false;
   }
-  stored.assign(name.size(), '\0');
-  if (!name.empty())
-    win::CharToOemBuffA(name.c_str(), stored.data(), static_cast<win::DWORD>(name.size()));
+  bool utf8 = false;
+  stored = AnsiToStored(name, utf8);
+  flags = utf8 ? kFlagUtf8Name : 0;
   for (char& c : stored)
     if (c == '\\') c = '/';
   return true;
 }
 
-// Listed (ANSI, '\') name to its stored form for a carried-over entry.
-std::string StoredFromListed(const char* listed) {
-  std::string name = listed;
-  std::string oem(name.size(), '\0');
-  if (!name.empty())
-    win::CharToOemBuffA(name.c_str(), oem.data(), static_cast<win::DWORD>(name.size()));
-  for (char& c : oem)
+// Listed (ANSI, '\') name to its stored form for a carried-over entry: UTF-8 again where its
+// flags say so.
+std::string StoredFromListed(const char* listed, std::uint32_t headerFlags) {
+  bool utf8 = (headerFlags & kFlagUtf8Name) != 0;
+  std::string stored = AnsiToStored(listed, utf8);
+  for (char& c : stored)
     if (c == '\\') c = '/';
-  return oem;
+  return stored;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Headers and directories
+
+// Version 2.3 made on FAT; an entry with a UTF-8 name as made on NTFS (same attributes), since
+// readers take the names of FAT entries for OEM text whatever the flag says.
+std::uint16_t MadeBy(std::uint16_t flags) { return (flags & kFlagUtf8Name) ? 0x0B17 : 23; }
 
 bool WriteLocalHeader(ZipLocalHeader& h, const std::string& stored, std::uint16_t date,
                       std::uint16_t time) {
@@ -183,7 +187,7 @@ bool AddCentralNode(CentralNodeList& nodes, const ZipLocalHeader& l, const std::
     CentralNode n{};
     ZipCentralHeader& c = n.header;
     c.signature = kCentralSignature;
-    c.versionMadeBy = 23;
+    c.versionMadeBy = MadeBy(l.flags);
     c.versionNeeded = l.versionNeeded;
     c.flags = l.flags;
     c.method = l.method;
@@ -262,10 +266,10 @@ struct RawRecords {
 
 CentralNode MakeCentralNode(const ArcEntryRecord& r) {
   CentralNode n{};
-  n.name = StoredFromListed(r.name);
+  n.name = StoredFromListed(r.name, r.headerFlags);
   ZipCentralHeader& c = n.header;
   c.signature = kCentralSignature;
-  c.versionMadeBy = 23;
+  c.versionMadeBy = MadeBy(static_cast<std::uint16_t>(r.headerFlags));
   c.versionNeeded = static_cast<std::uint16_t>(r.version);
   c.flags = static_cast<std::uint16_t>(r.headerFlags);
   c.method = static_cast<std::uint16_t>(r.method);
@@ -439,10 +443,17 @@ bool CompressOneFile(const char* sourcePath, const char* entryName, std::uint32_
                      CentralNodeList& nodes) {
   ZipDeflater& z = *g_w.z;
   std::string stored;
-  if (!StoredName(entryName, stored)) return false;
+  std::uint16_t nameFlags = 0;
+  if (!StoredName(entryName, stored, nameFlags)) return false;
   g_w.source = frame::ArcOpenFile(sourcePath, "r");
   if (!frame::IsOpenHandle(g_w.source)) {
     g_w.source = nullptr;
+    // The skip question is for a file that is gone; one that is there but cannot be read
+    // fails the run, as with the other writers.
+    if (frame::FileExists(sourcePath)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
     return frame::AskSkipFile(sourcePath);
   }
   auto fail = [&] {
@@ -460,7 +471,7 @@ bool CompressOneFile(const char* sourcePath, const char* entryName, std::uint32_
   z.counters.crc = 0xFFFFFFFFu;
   z.counters.bytesTotal = static_cast<std::uint32_t>(size.QuadPart);
   ZipLocalHeader h{};
-  h.flags = 0;
+  h.flags = nameFlags;
   h.method = 8;
   std::uint32_t headerPos = 0;
   if (!Tell(g_w.out, headerPos)) {
@@ -480,7 +491,7 @@ bool CompressOneFile(const char* sourcePath, const char* entryName, std::uint32_
   z.encryptionOn = false;
   if (encrypt) {
     if (!WriteCipherHeader(checkValue)) return fail();
-    h.flags = 1;
+    h.flags |= 1;
     z.encryptionOn = true;
   }
   std::uint32_t dataPos = 0;
@@ -535,11 +546,13 @@ bool CompressOneFile(const char* sourcePath, const char* entryName, std::uint32_
 bool WriteFolderEntry(const char* entryName, std::uint32_t attributes, std::uint16_t date,
                       std::uint16_t time, CentralNodeList& nodes) {
   std::string stored;
-  if (!StoredName(entryName, stored)) return false;
+  std::uint16_t nameFlags = 0;
+  if (!StoredName(entryName, stored, nameFlags)) return false;
   ZipDeflater& z = *g_w.z;
   z.ResetPackCounters();
   z.counters.crc = 0xFFFFFFFFu;
   ZipLocalHeader h{};
+  h.flags = nameFlags;
   std::uint32_t pos = 0;
   if (!Tell(g_w.out, pos)) {
     if (Status() == 0) SetStatus(frame::kStatusDiskFull);
@@ -907,7 +920,7 @@ void WriteZipExe(const char* source, const char* work) {
   if (!frame::WriteSfxHead(g_w.out)) return;
   for (ArcEntryRecord* r = rw.list.first; r; r = r->next)
     if (!rw.CopyEntry(r)) return;
-  if (!WriteCentralDirectory(&rw.list, {}, true)) return;
+  if (!WriteCentralDirectory(&rw.list, {}, true, &rw.raw)) return;
   rw.Abort();
   const bool wasProtected = rw.wasProtected;
   Zip().dir.Reset();
@@ -1436,10 +1449,10 @@ bool ListRestoredEntry(ArcFileList* kept, ArcFileList* lost, const RecordView& v
 
 void NamesToAnsi(ArcFileList* list) {
   for (ArcEntryRecord* r = list ? list->first : nullptr; r; r = r->next) {
-    std::size_t n = std::strlen(r->name);
-    std::string ansi(n, '\0');
-    if (n) win::OemToCharBuffA(r->name, ansi.data(), static_cast<win::DWORD>(n));
-    std::memcpy(r->name, ansi.c_str(), n + 1);
+    std::string ansi;
+    StoredToAnsi(r->name, (r->headerFlags & kFlagUtf8Name) != 0, ansi);
+    ansi.resize(std::min<std::size_t>(ansi.size(), frame::kMaxName));
+    std::memcpy(r->name, ansi.c_str(), ansi.size() + 1);
   }
 }
 

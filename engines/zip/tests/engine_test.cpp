@@ -817,3 +817,135 @@ TEST_F(ZipEngine, ListedNamesFoldersAndRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The JDK's own jar tool (its package's program, not the alternatives link).
+const char kJar[] = "/usr/lib/jvm/java-17-openjdk-amd64/bin/jar";
+
+// Entry names outside ASCII as 7zz, Python and the JDK write them (flag bit 11), and as a
+// Unicode path field gives them: extracted under their names. Names the system's code page
+// cannot hold are not made (9963), so two of them never land on one file.
+TEST_F(ZipEngine, NonAsciiNamesExtractUnderTheirNames) {
+  ZK_REQUIRE_TOOL("python3");
+  ZK_REQUIRE_TOOL("7zz");
+  ZK_REQUIRE_TOOL(kJar);
+  const std::map<std::string, Bytes> held = {{"Grüße.txt", {'g'}},
+                                             {"€uro – „x“.txt", {'e'}},
+                                             {"café/naïve.txt", TextBytes(5000, 7)}};
+  const std::map<std::string, Bytes> lost = {{"αβ.txt", {'a'}}, {"γδ.txt", {'c'}}};
+  const fs::path src = tmp.path() / "src";
+  WriteSources(src, held);
+  WriteSources(src, lost);
+  struct Case {
+    const char* what;
+    std::string command;  // run in the source folder; $A is the archive
+  } cases[] = {
+      {"7zz", "7zz a -bd -bso0 -tzip $A ."},
+      {"python", "python3 -c \"import zipfile,os,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED);"
+                 "[z.write(os.path.join(r,f)) for r,d,fs in os.walk('.') for f in sorted(fs)];z.close()\" $A"},
+      {"jar", std::string(kJar) + " cfM $A ."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path archive = tmp.path() / ("u" + std::to_string(++n) + ".zip");
+    ASSERT_EQ(zktest::Run("cd " + Q(src) + " && (" + Subst(c.command, archive) + ") >/dev/null"), 0);
+    fs::path out = tmp.path() / ("out" + std::to_string(n));
+    EXPECT_EQ(Extract(archive, out), 9963);
+    EXPECT_EQ(ReadTree(out), held);
+    EXPECT_EQ(TestArchive(archive), 0);
+  }
+
+  // A name in the OEM code page with a Unicode path field made for it (zip on Windows writes
+  // both): the field gives the name. A field made for other name bytes (the name was changed
+  // by a tool that does not know it) is not taken.
+  fs::path script = tmp.path() / "upath.py";
+  std::ofstream(script) << "import zipfile,zlib,struct,sys\n"
+                           "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                           "def put(name,unicode,crcof,data):\n"
+                           "  i=zipfile.ZipInfo(name)\n"
+                           "  u=unicode.encode('utf-8')\n"
+                           "  i.extra=struct.pack('<HHBI',0x7075,5+len(u),1,zlib.crc32(crcof))+u\n"
+                           "  z.writestr(i,data)\n"
+                           "put('GRUSS.TXT','Grüße.txt',b'GRUSS.TXT','g')\n"
+                           "put('renamed.txt','old.txt',b'old.txt','r')\n"
+                           "z.close()\n";
+  fs::path upath = tmp.path() / "upath.zip", out = tmp.path() / "out-upath";
+  ASSERT_EQ(zktest::Run("python3 " + Q(script) + " " + Q(upath)), 0);
+  ASSERT_EQ(Extract(upath, out), 0);
+  EXPECT_EQ(ReadTree(out), (std::map<std::string, Bytes>{{"Grüße.txt", {'g'}}, {"renamed.txt", {'r'}}}));
+}
+
+// Archives of the JDK (deflated folder entries without a folder attribute) and Python's folder
+// entries extract completely, byte for byte as unzip extracts them.
+TEST_F(ZipEngine, JdkAndPythonFolderEntriesExtractAsUnzipDoes) {
+  ZK_REQUIRE_TOOL("unzip");
+  ZK_REQUIRE_TOOL("python3");
+  ZK_REQUIRE_TOOL(kJar);
+  const auto sources = SourceSet();
+  const fs::path src = tmp.path() / "src";
+  WriteSources(src, sources);
+  fs::create_directories(src / "empty" / "inner");
+  struct Case {
+    const char* what;
+    std::string command;
+  } cases[] = {
+      {"jar cf", std::string(kJar) + " cf $A ."},
+      {"jar cf0 (stored)", std::string(kJar) + " cf0 $A ."},
+      {"jar cfM (no manifest)", std::string(kJar) + " cfM $A sub empty text.txt"},
+      {"python mkdir and deflated folder", "python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED);"
+                                           "z.mkdir('made');i=zipfile.ZipInfo('deflated/');i.compress_type=zipfile.ZIP_DEFLATED;"
+                                           "z.writestr(i,b'');z.write('text.txt');z.close()\" $A"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path archive = tmp.path() / ("j" + std::to_string(++n) + ".zip");
+    ASSERT_EQ(zktest::Run("cd " + Q(src) + " && (" + Subst(c.command, archive) + ") >/dev/null"), 0);
+    fs::path ours = tmp.path() / ("ours" + std::to_string(n)), peer = tmp.path() / ("peer" + std::to_string(n));
+    ASSERT_EQ(Extract(archive, ours), 0);
+    ASSERT_EQ(zktest::Run("unzip -q " + Q(archive) + " -d " + Q(peer)), 0);
+    auto mine = ReadTree(ours);
+    EXPECT_FALSE(mine.empty());
+    EXPECT_EQ(mine, ReadTree(peer));
+    std::vector<std::string> foldersOurs, foldersPeer;
+    for (const auto& e : fs::recursive_directory_iterator(ours))
+      if (e.is_directory()) foldersOurs.push_back(fs::relative(e.path(), ours).generic_string());
+    for (const auto& e : fs::recursive_directory_iterator(peer))
+      if (e.is_directory()) foldersPeer.push_back(fs::relative(e.path(), peer).generic_string());
+    std::sort(foldersOurs.begin(), foldersOurs.end());
+    std::sort(foldersPeer.begin(), foldersPeer.end());
+    EXPECT_EQ(foldersOurs, foldersPeer);
+    EXPECT_EQ(TestArchive(archive), 0);
+    for (const auto& r : List(archive).records) {
+      std::string name = r.name;
+      if (!name.empty() && name.back() == '\\') {
+        EXPECT_TRUE(r.attributes & 0x10) << name;
+      }
+    }
+  }
+}
+
+// The extended time stamp (UTC) gives the time, not the DOS time of the zone the archive was
+// made in: a file zipped three hours east of here gets the time unzip gives it.
+TEST_F(ZipEngine, ExtendedTimeStampGivesTheTime) {
+  ZK_REQUIRE_TOOL("zip");
+  ZK_REQUIRE_TOOL("unzip");
+  const fs::path src = tmp.path() / "src";
+  fs::create_directories(src);
+  zktest::WriteFile(src / "t.txt", {'t'});
+  ASSERT_EQ(zktest::Run("TZ=UTC touch -m -d '2021-03-04 05:06:08' " + Q(src / "t.txt")), 0);
+  fs::path archive = tmp.path() / "t.zip";
+  ASSERT_EQ(zktest::Run("cd " + Q(src) + " && TZ=EAST-3 zip -q " + Q(archive) + " t.txt"), 0);
+  fs::path ours = tmp.path() / "ours", peer = tmp.path() / "peer";
+  ASSERT_EQ(Extract(archive, ours), 0);
+  ASSERT_EQ(zktest::Run("TZ=UTC unzip -q " + Q(archive) + " -d " + Q(peer)), 0);
+  EXPECT_EQ(fs::last_write_time(ours / "t.txt"), fs::last_write_time(peer / "t.txt"));
+  EXPECT_EQ(fs::last_write_time(ours / "t.txt"), fs::last_write_time(src / "t.txt"));
+  Listing l = List(archive);
+  ASSERT_EQ(l.records.size(), 1u);
+  EXPECT_EQ(l.records[0].dosStamp, ((2021u - 1980u) << 25 | 3u << 21 | 4u << 16 | 5u << 11 | 6u << 5 | 4u));
+}
+
+}  // namespace

@@ -730,6 +730,108 @@ ArchiveStatus AddWithCallbacks(const fs::path& archive, const fs::path& input,
   return st;
 }
 
+// Names the OEM code page cannot hold go in as UTF-8 (flag bit 11): the peers show them, our
+// listing gives them back, and a later change keeps them. Names it holds stay OEM, unflagged.
+TEST_F(ZipWriter, NamesOutsideTheOemCodePageGoInAsUtf8) {
+  ZK_REQUIRE_TOOL("bsdtar");
+  struct Name {
+    std::string ansi, utf8, stored;
+    bool flagged;
+  } names[] = {
+      {"\x80uro.txt", "€uro.txt", "€uro.txt", true},
+      {"\x84quoted\x93 \x96 x.txt", "„quoted“ – x.txt", "„quoted“ – x.txt", true},
+      {"f\x80lder\\in.txt", "f€lder/in.txt", "f€lder/in.txt", true},
+      {"Gr\xFC\xDF" "e.txt", "Grüße.txt", "Gr\x81\xE1" "e.txt", false},
+  };
+  std::map<std::string, Bytes> expected;
+  std::vector<std::string> masks;
+  for (const auto& n : names) {
+    fs::create_directories((src / n.utf8).parent_path());
+    zktest::WriteFile(src / n.utf8, B(n.utf8));
+    expected[n.utf8] = B(n.utf8);
+    masks.push_back(n.ansi);
+  }
+  fs::path archive = tmp.path() / "names.zip";
+  ASSERT_EQ(Add(archive, src, masks), 0);
+  auto check = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    auto raw = RawMembers(archive);
+    for (const auto& n : names) {
+      ASSERT_TRUE(raw.count(n.stored)) << n.utf8;
+      EXPECT_EQ((U16(raw[n.stored], 6) & 0x800) != 0, n.flagged) << n.utf8;
+    }
+    std::string unzip = Capture("unzip -Z1 " + Q(archive)), sz = Capture("7zz l -ba -slt " + Q(archive)),
+                bsd = Capture("bsdtar -tf " + Q(archive));
+    for (const auto& n : names) {
+      if (!n.flagged) continue;
+      EXPECT_NE(sz.find("Path = " + n.utf8 + "\n"), std::string::npos) << n.utf8 << "\n" << sz;
+      EXPECT_NE(unzip.find(n.utf8 + "\n"), std::string::npos) << n.utf8 << "\n" << unzip;
+      EXPECT_NE(bsd.find(n.utf8 + "\n"), std::string::npos) << n.utf8 << "\n" << bsd;
+    }
+    EXPECT_EQ(PyRead(archive), expected);
+    fs::path out = tmp.path() / ("7zz-" + std::to_string(expected.size()));
+    fs::remove_all(out);
+    EXPECT_EQ(zktest::Run("7zz x -y -o" + Q(out) + " " + Q(archive) + " >/dev/null 2>&1"), 0);
+    auto got = ReadTree(out);
+    for (const auto& n : names) {
+      if (n.flagged) {
+        EXPECT_EQ(got[n.utf8], B(n.utf8)) << n.utf8;
+      }
+    }
+    zktest::Listing l = zktest::List(Zip(), archive);
+    std::vector<std::string> listed = l.Names(), asked;
+    for (const auto& n : names) asked.push_back(n.ansi);
+    std::sort(listed.begin(), listed.end());
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(listed, asked);
+  };
+  check("new archive");
+  // A change rewrites the archive: the carried-over names stay as they were.
+  ASSERT_EQ(Add(archive, src, {"text.txt"}), 0);
+  expected["text.txt"] = files["text.txt"];
+  ASSERT_EQ(Delete(archive, {"text.txt"}), 0);
+  expected.erase("text.txt");
+  check("after an add and a delete");
+}
+
+// A source file that is there but cannot be read fails the run as with the other writers
+// (the skip question is for files that are gone): at every open, status 0 with every file, or
+// a failure that leaves the archive as it was.
+TEST_F(ZipWriter, UnreadableSourceFailsTheRun) {
+  fs::path archive = tmp.path() / "r.zip";
+  ASSERT_EQ(Add(archive, src, {"one.bin"}), 0);
+  const Bytes before = zktest::ReadFile(archive);
+  for (int nth = 1; nth <= 6; ++nth) {
+    SCOPED_TRACE("open " + std::to_string(nth));
+    for (bool fresh : {false, true}) {
+      fs::path target = fresh ? tmp.path() / "fresh.zip" : archive;
+      Answers a;
+      a.skip = 1;
+      platform::ArmFault(platform::Fault::Open, nth);
+      ArchiveStatus st = AddWithCallbacks(target, src, {"text.txt", "random.bin"}, a);
+      platform::ClearFaults();
+      EXPECT_TRUE(a.skipped.empty());
+      if (st == 0) {
+        auto raw = RawMembers(target);
+        EXPECT_EQ(raw.count("text.txt") + raw.count("random.bin"), 2u);
+        if (fresh) {
+          fs::remove(target);
+        } else {
+          zktest::WriteFile(archive, before);
+        }
+      } else {
+        // 9963: the archive itself could not be opened or made.
+        EXPECT_TRUE(st == 5 || st == 9963) << st;
+        EXPECT_EQ(fs::exists(target), !fresh);
+        if (!fresh) {
+          EXPECT_TRUE(zktest::ReadFile(archive) == before);
+        }
+      }
+      EXPECT_TRUE(LeftoverTemps(tmp.path()).empty());
+    }
+  }
+}
+
 TEST_F(ZipWriter, CallbacksTimesAndAttributes) {
   // Last-write time as a local DOS stamp (the tests run with TZ=UTC), attributes as found.
   fs::path dated = src / "dated.txt";
