@@ -25,6 +25,8 @@ constexpr ArchiveStatus kStatusCrc = 9962;
 struct AceArchive {
   bool open = false;
   bool hasFirstBlock = false;
+  // The first file header is not the block behind the main header: that one is damaged.
+  bool headDamaged = false;
   bool protectedMark = false;
   std::uint8_t host = 0;
   std::uint8_t versionNeeded = 0;
@@ -107,6 +109,21 @@ std::int32_t MapHost(std::uint8_t host) {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
+// True when the blocks from `from` are recovery blocks that lead exactly to `to`.
+bool RecoveryBlocksLeadTo(ArcFile& file, std::uint32_t from, std::uint32_t to) {
+  std::uint64_t at = from;
+  while (at < to) {
+    ace::Block b;
+    std::uint16_t st = 0;
+    if (ace::ReadBlock(file, static_cast<std::uint32_t>(at), false, b, st) !=
+            ace::BlockResult::kOk ||
+        b.type != ace::kBlockRecovery)
+      return false;
+    at = b.next;
+  }
+  return at == to;
+}
+
 void OpenArchive(const char* path) {
   ArcFile file;
   if (!file.Open(path)) {
@@ -143,11 +160,16 @@ void OpenArchive(const char* path) {
   }
   std::uint32_t first = 0;
   std::uint8_t dict = 0;
-  if (ace::FindFirstFileHeader(file, mh.offset + mh.totalSize, first, dict, &st)) {
+  const std::uint32_t mainEnd = mh.offset + mh.totalSize;
+  if (ace::FindFirstFileHeader(file, mainEnd, first, dict, &st)) {
     a.firstFileHeaderOffset = static_cast<std::int32_t>(first);
     g_ace.hasFirstBlock = true;
+    g_ace.headDamaged = first != mainEnd && !RecoveryBlocksLeadTo(file, mainEnd, first);
     if (a.solid && dict >= 7 && dict <= 10) a.dictionaryKb = 1 << dict;
-  } else if (st != 0) {
+  } else if (st == 0) {
+    // Bytes behind the main header that hold no file header.
+    g_ace.headDamaged = file.Size() > static_cast<std::int64_t>(mainEnd);
+  } else {
     // The entries could not be looked for: not an empty archive.
     g_ace.open = false;
     SetStatus(st);
@@ -167,6 +189,7 @@ struct Entry {
 // Every block from the first file header on; file entries outside the masks left out.
 void WalkArchive(ArcFile& file, bool loadComments, const FileMaskList* masks,
                  std::vector<Entry>& out) {
+  if (g_ace.headDamaged) SetStatus(ace::kStatusNotAce);
   if (!g_ace.hasFirstBlock) return;
   std::int64_t size = file.Size();
   std::uint64_t offset = static_cast<std::uint64_t>(Arc().firstFileHeaderOffset);
@@ -180,6 +203,8 @@ void WalkArchive(ArcFile& file, bool loadComments, const FileMaskList* masks,
       SetStatus(st);
       return;
     }
+    // A block whose data reach past the end of the file: the archive was cut.
+    if (e.block.next > static_cast<std::uint64_t>(size)) SetStatus(ace::kStatusNotAce);
     std::string ansi = OemToAnsi(e.block.name);
     std::memcpy(e.name, ansi.data(), ansi.size());
     e.name[ansi.size()] = '\0';
