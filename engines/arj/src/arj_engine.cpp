@@ -146,6 +146,19 @@ struct Item {
   }
 };
 
+// The DOS stamp of an entry: archives made on Unix store seconds since 1970 (UTC) in the
+// field, taken to local time here.
+std::uint32_t EntryDosStamp(const arj::Header& h) {
+  if (h.hostOs != kHostUnix) return h.dosStamp;
+  std::uint64_t ticks = (static_cast<std::uint64_t>(h.dosStamp) + 11644473600ull) * 10000000ull;
+  win::FILETIME utc{static_cast<win::DWORD>(ticks), static_cast<win::DWORD>(ticks >> 32)};
+  win::FILETIME local{};
+  win::WORD d = 0, t = 0;
+  if (!win::FileTimeToLocalFileTime(&utc, &local) || !win::FileTimeToDosDateTime(&local, &d, &t))
+    return 0;
+  return (static_cast<std::uint32_t>(d) << 16) | t;
+}
+
 // The listed name into out (256 bytes); false when it had to be cut.
 bool EntryName(const arj::Header& h, bool folder, char* out) {
   std::string name = OemToAnsi(h.name);
@@ -273,7 +286,7 @@ void FillRecord(ArcEntryRecord* r, const Item& it) {
   r->nameLength = static_cast<std::int32_t>(std::strlen(it.name));
   r->packedSize = it.packedSize;
   r->size = it.size;
-  r->dosStamp = h.dosStamp;
+  r->dosStamp = EntryDosStamp(h);
   r->attributes = h.attributes;
   r->encrypted = (h.flags & arj::kFlagGarbled) ? 1 : 0;
   r->version = h.minVersion;
@@ -578,7 +591,7 @@ bool ExtractItem(const Item& it, bool test, ArchiveStatus& unmade) {
     }
   }
   if (test || !ok) return ok;
-  frame::ArcSetOutputStamp(sink.handle, h.dosStamp, OutputAttributes(h));
+  frame::ArcSetOutputStamp(sink.handle, EntryDosStamp(h), OutputAttributes(h));
   return output.Commit();
 }
 
