@@ -586,12 +586,13 @@ struct FileFields {
   std::uint32_t packed = 0, size = 0, stamp = 0, attributes = 0, crc = 0xFFFFFFFFu;
   std::uint8_t method = 0;
   std::uint8_t dictCode = 6;
+  Bytes comment;  // a packed entry comment
 };
 
 Bytes EntryHeaderBytes(const FileFields& f, const std::string& oemName) {
   Bytes h(4, 0);
   h.push_back(1);
-  Put16(h, f.flags);
+  Put16(h, f.comment.empty() ? f.flags : (f.flags | ace::kFileComment));
   Put32(h, f.packed);
   Put32(h, f.size);
   Put32(h, f.stamp);
@@ -603,7 +604,8 @@ Bytes EntryHeaderBytes(const FileFields& f, const std::string& oemName) {
   Put16(h, 0);
   Put16(h, static_cast<std::uint32_t>(oemName.size()));
   h.insert(h.end(), oemName.begin(), oemName.end());
-  Put16(h, 0);
+  Put16(h, static_cast<std::uint32_t>(f.comment.size()));
+  h.insert(h.end(), f.comment.begin(), f.comment.end());
   SealHeader(h);
   return h;
 }
@@ -694,6 +696,7 @@ struct Writer {
   ace::Encoder encoder;
   int dictCode = 6;
   bool setUp = false;
+  Bytes comment;  // the packed comment of the next item
 
   bool Start(int dictionaryKb, int level) {
     if (!encoder.Setup(dictionaryKb, level)) {
@@ -721,6 +724,7 @@ struct Writer {
     f.attributes = attributes;
     f.dictCode = static_cast<std::uint8_t>(dictCode);
     f.flags = static_cast<std::uint16_t>(0x0001 | (solid ? solidFlags : 0));
+    f.comment = comment;
     if (frame::ArcGetFileDosStamp(h, &f.stamp) != 0) {
       frame::ArcCloseFile(h);
       SetStatus(frame::kStatusAccessDenied);
@@ -823,6 +827,7 @@ struct Writer {
     f.attributes = attributes;
     f.method = 1;
     f.dictCode = static_cast<std::uint8_t>(dictCode);
+    f.comment = comment;
     if (oemName.size() > 3 && oemName.back() == '\\') oemName.pop_back();
     out.WriteAll(EntryHeaderBytes(f, oemName));
   }
@@ -867,6 +872,7 @@ std::string AnsiToOem(const std::string& s) {
 struct PackItem {
   std::string source;
   std::string stored;  // ANSI, as given
+  Bytes comment;       // packed comment taken over from an old entry
 };
 
 // Packs the items as one solid stream or one by one; stops at the first status.
@@ -877,7 +883,9 @@ void PackItems(Writer& w, const std::vector<PackItem>& items, bool solid, bool s
     if (Status() != 0) return;
     ReportAddName(g_rebuilding ? TempFolderName(it.source) : it.source, it.stored);
     std::string oem = storedReady ? AnsiToOem(it.stored) : StoredName(it.stored);
+    w.comment = it.comment;
     int r = w.AddItem(it.source, oem, solid, flags, restart);
+    w.comment.clear();
     if (Status() != 0) return;
     if (solid) {
       if (r == 1) {
@@ -1118,6 +1126,20 @@ void DeleteNonSolid(FileMaskList* masks) {
   rw.Commit(w);
 }
 
+// The packed comment of an entry as the archive holds it (empty when it has none).
+Bytes StoredComment(const ace::Block& b) {
+  if (!(b.flags & ace::kFileComment)) return {};
+  ArcFile in;
+  std::uint8_t size[2];
+  std::uint32_t at = b.offset + 35u + b.nameLength;
+  if (!in.Open(Arc().archivePath) || !in.Seek(at) || ace::ReadFully(in, size, 2) != 2) return {};
+  Bytes c(static_cast<std::size_t>(size[0] | (size[1] << 8)));
+  if (at + 2u + c.size() > b.DataOffset() ||
+      ace::ReadFully(in, c.data(), static_cast<int>(c.size())) != static_cast<int>(c.size()))
+    return {};
+  return c;
+}
+
 // Solid change: every entry is unpacked into a work folder and the archive packed again as one
 // stream. drop: entry names to leave out; masks: files to add (null for a delete).
 void RebuildSolid(FileMaskList* masks, const std::vector<std::string>& drop) {
@@ -1193,10 +1215,11 @@ void RebuildSolid(FileMaskList* masks, const std::vector<std::string>& drop) {
           SetStatus(frame::kStatusCancelled);
           break;
         }
-        items.push_back({answer == 0 ? std::string(source) : unpacked, name});
+        items.push_back({answer == 0 ? std::string(source) : unpacked, name,
+                         answer == 0 ? Bytes() : StoredComment(e.block)});
         continue;
       }
-      items.push_back({unpacked, name});
+      items.push_back({unpacked, name, StoredComment(e.block)});
     }
   }
   if (Status() == 0 && masks) {
