@@ -172,7 +172,31 @@ TEST_P(ArchiveDamage, OwnArchivesCutOrChangedGiveEveryEntryOrADamageStatus) {
   o.masks = {"a.txt", "b.bin", "sub\\c.txt", "d.txt"};
   o.flags = GetParam().solidFlags;
   ASSERT_EQ(zktest::Add(*lib_, archive, o), 0);
-  Mutate(archive.filename().string(), zktest::ReadFile(archive));
+  Bytes whole = zktest::ReadFile(archive);
+  Mutate(archive.filename().string(), whole);
+  // Cut inside the data of its last entry: the entries before the cut are extracted whole, the
+  // cut one is not, and the status tells of the damage.
+  zktest::Listing l = zktest::List(*lib_, archive);
+  ASSERT_EQ(l.status, 0);
+  const ArcEntryRecord* last = nullptr;
+  for (const auto& r : l.records)
+    if (r.packedSize > 0) last = &r;
+  ASSERT_NE(last, nullptr);
+  zktest::WriteFile(archive, Bytes(whole.begin(), whole.begin() + last->headerOffset +
+                                                       last->headerSize + last->packedSize / 2));
+  fs::path out = tmp_.path() / "out";
+  zktest::ExtractOptions x;
+  x.out = out;
+  EXPECT_EQ(zktest::Extract(*lib_, archive, x), GetParam().damaged);
+  for (const auto& r : l.records) {
+    std::string name = r.name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (&r == last) {
+      EXPECT_FALSE(fs::exists(out / name)) << name;
+    } else if (r.headerOffset < last->headerOffset) {
+      EXPECT_EQ(zktest::ReadFile(out / name), zktest::ReadFile(src / name)) << name;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveDamage, ::testing::ValuesIn(kRows),

@@ -478,7 +478,9 @@ void ExtractEntries(const std::vector<Entry>& selected) {
   const std::vector<Entry>* walk = &selected;
   if (run.solid) {
     if (!ListEntries(all, nullptr, false)) return;
-    if (Status() != 0) return;
+    // The entries before damage are decoded; the caller keeps its status.
+    if (Status() != 0 && Status() != ace::kStatusNotAce) return;
+    SetStatus(frame::kStatusOk);
     walk = &all;
   }
   if (!run.file.Open(Arc().archivePath)) {
@@ -500,11 +502,23 @@ void ExtractEntries(const std::vector<Entry>& selected) {
   if (Status() == 0) SetStatus(run.unmade);
 }
 
+// Extraction and test of the listed entries; a walk that met damage gives the entries before
+// it, and the run ends with its status.
+void ExtractListed(std::vector<Entry>& entries) {
+  ArchiveStatus damage = Status();
+  if (damage != 0 && damage != ace::kStatusNotAce) return;
+  SetStatus(frame::kStatusOk);
+  ExtractEntries(entries);
+  // The damage stands for what it made of the entry it cut.
+  if (damage && (Status() == 0 || Status() == kStatusCrc || Status() == ace::kStatusBadTables))
+    SetStatus(damage);
+}
+
 void Extract(FileMaskList* masks) {
   SetStatus(frame::kStatusOk);
   std::vector<Entry> entries;
   if (!ListEntries(entries, masks, false)) return;
-  if (Status() == 0) ExtractEntries(entries);
+  ExtractListed(entries);
 }
 
 void Test() {
@@ -513,7 +527,7 @@ void Test() {
   std::vector<Entry> entries;
   if (ListEntries(entries, &masks, false)) {
     Arc().testMode = true;
-    if (Status() == 0) ExtractEntries(entries);
+    ExtractListed(entries);
     Arc().testMode = false;
   }
   frame::FreeMaskList(&masks);

@@ -603,12 +603,18 @@ void RunLoop(FileMaskList* masks, bool test) {
   }
   std::vector<Item> items;
   ReadItems(false, items);
-  if (Status() != 0) return;
+  // Damage: the entries before it are extracted, then the run ends with its status.
+  ArchiveStatus damage = Status();
+  if (damage != 0 && damage != kStatusNotArj) return;
+  SetStatus(frame::kStatusOk);
   ArchiveStatus unmade = 0;
   for (const Item& it : items) {
     if (!Matches(it, masks)) continue;
     if (!ExtractItem(it, test, unmade)) break;
   }
+  // The damage stands for what it made of the entry it cut.
+  if (damage && (Status() == 0 || Status() == kStatusCrc || Status() == frame::kStatusBadData))
+    SetStatus(damage);
   if (Status() == 0) SetStatus(unmade);
 }
 

@@ -480,6 +480,8 @@ struct Pass {
   // Output being written: a file beside the target that takes its place when complete.
   frame::FileReplacement output;
   ArchiveStatus unmade = 0;  // an entry whose name cannot be made was left out (9963)
+  // The walk met damage: the entries before it are extracted, then the pass ends with it.
+  ArchiveStatus damage = 0;
 
   bool OpenVolume(const std::string& path, int index, bool allWanted);
   void DiscardOutput();
@@ -498,9 +500,13 @@ bool Pass::OpenVolume(const std::string& path, int index, bool allWanted) {
   }
   VolumeHeaders h;
   if (!ReadHeaders(vol.file, h)) return false;
-  if (Status() == 0) SetStatus(h.damage);
   if (Status() != 0) return false;
   WalkVolume(vol.file, h.firstBlock, multiVolume, false, allWanted ? nullptr : masks, vol.entries);
+  ArchiveStatus walk = Status() != 0 ? Status() : h.damage;
+  if (walk == rar::kStatusDamaged) {
+    if (damage == 0) damage = walk;
+    SetStatus(frame::kStatusOk);
+  }
   return Status() == 0;
 }
 
@@ -742,6 +748,9 @@ void RunPass(FileMaskList* masks, bool test) {
   }
   p.DiscardOutput();
   p.vol.file.Close();
+  // The damage stands for what it made of the entry it cut.
+  if (p.damage && (Status() == 0 || Status() == kStatusCrc || Status() == frame::kStatusBadData))
+    SetStatus(p.damage);
   if (Status() == 0) SetStatus(p.unmade);
 }
 
