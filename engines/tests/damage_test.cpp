@@ -197,6 +197,17 @@ TEST_P(ArchiveDamage, OwnArchivesCutOrChangedGiveEveryEntryOrADamageStatus) {
       EXPECT_EQ(zktest::ReadFile(out / name), zktest::ReadFile(src / name)) << name;
     }
   }
+  // A change of the cut archive is refused and leaves it as it was.
+  const Bytes cut = zktest::ReadFile(archive);
+  zktest::WriteText(src / "e.txt", "e");
+  zktest::AddOptions more;
+  more.input = src;
+  more.masks = {"e.txt"};
+  more.create = false;
+  EXPECT_EQ(zktest::Add(*lib_, archive, more), GetParam().damaged);
+  EXPECT_EQ(zktest::ReadFile(archive), cut);
+  EXPECT_EQ(zktest::Delete(*lib_, archive, {"a.txt"}), GetParam().damaged);
+  EXPECT_EQ(zktest::ReadFile(archive), cut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveDamage, ::testing::ValuesIn(kRows),
