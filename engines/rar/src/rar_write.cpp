@@ -910,7 +910,8 @@ bool CollectKept(KeptEntries& kept) {
     k.folder = folder;
     k.listedName = r->name;
     k.stamp = r->dosStamp;
-    k.attributes = r->attributes;
+    // A Unix mode word is no attribute word of the headers written here.
+    k.attributes = r->hostOs == rar::kHostUnix ? 0x10u : r->attributes;
     if (!comment) continue;
     if (!in) in = frame::ArcOpenFile(Arc().archivePath, "r");
     if (!frame::IsOpenHandle(in)) {
