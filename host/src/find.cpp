@@ -70,8 +70,9 @@ const char kFindUsage[] =
     "\n"
     "Prints one file a line (a file inside an archive as ARCHIVE\\ENTRY) and the number found.\n"
     "The archive engines are looked for in \"Tarvoni\\KompraX 3\" below the Common Files\n"
-    "folder of the registry. Exit status: 0 success, 1 the search failed or was cancelled,\n"
-    "2 usage error (a bad TERM included), 4 Trawlor is not built.\n";
+    "folder of the registry. An archive entry that cannot be extracted is named on stderr.\n"
+    "Exit status: 0 success, 1 the search failed or was cancelled or an archive entry could\n"
+    "not be searched, 2 usage error (a bad TERM included), 4 Trawlor is not built.\n";
 
 struct FindOptions {
   std::string folder;
@@ -269,6 +270,7 @@ struct Trawlor {
 struct FindRun {
   bool printCounts = false;
   unsigned long long found = 0;
+  unsigned long long notSearched = 0;   // entries of archives that could not be extracted
   std::optional<std::string> password;  // ANSI
   std::map<std::string, int> asked;     // question text -> times answered
 };
@@ -293,6 +295,14 @@ int OnHit(void* user, SearchResult* r) {
 }
 
 int OnActivity(void*, const char*) { return HostUi::Interrupted() ? 0 : 1; }
+
+// An archive entry (ARCHIVE\ENTRY) or an archive that could not be extracted, so not searched.
+int OnNotSearched(void* user, const char* path) {
+  auto* run = static_cast<FindRun*>(user);
+  std::cerr << "zkhost: " << Shown(path) << ": cannot be extracted, not searched" << std::endl;
+  ++run->notSearched;
+  return HostUi::Interrupted() ? 0 : 1;
+}
 
 // The search engine's password questions: a given password is offered once for each
 // question (asked again means wrong), else it is asked at the terminal without echo.
@@ -454,6 +464,7 @@ int RunFind(int argc, char** argv) {
   options.delimiters = o.delimiters ? delimiters.c_str() : nullptr;
   engine.SetSearchResProc(&run, OnHit);
   engine.SetSetFileNameProc(&run, OnActivity);
+  engine.SetSkipFileProc(&run, OnNotSearched);
   engine.InitSearchRun(&options);
   std::int32_t status = engine.GetSearchStatus();
   if (status == 0) {
@@ -463,7 +474,7 @@ int RunFind(int argc, char** argv) {
   engine.DoneSearchRun();
   platform::SetPromptHandler(nullptr, nullptr);
   std::cout << run.found << (run.found == 1 ? " file" : " files") << " found" << std::endl;
-  if (status == 0) return kExitOk;
+  if (status == 0) return run.notSearched ? kExitFailed : kExitOk;
   std::cerr << "zkhost: search failed: status " << status << ": " << SearchStatusMeaning(status) << std::endl;
   return status >= SEARCH_ERR_BINDIGIT && status <= SEARCH_ERR_SYNTAX ? kExitUsage : kExitFailed;
 }

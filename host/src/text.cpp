@@ -86,6 +86,9 @@ std::string Escaped(const std::string& utf8, bool keepLines) {
 
 std::string FormatDosStamp(std::uint32_t stamp) {
   unsigned date = stamp >> 16, time = stamp & 0xFFFFu;
+  unsigned month = (date >> 5) & 0x0Fu, day = date & 0x1Fu;
+  // No month or day: the stamp holds no date (0 stands for a time before 1980). Same width.
+  if (month == 0 || month > 12 || day == 0) return date == 0 ? "before 1980        " : "no valid date      ";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
                 (date >> 5) & 0x0Fu, date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu,

@@ -16,7 +16,8 @@ std::string FromAnsi(const char* ansi, std::ptrdiff_t length = -1);
 // breaks and tabs as they are (comments).
 std::string Escaped(const std::string& utf8, bool keepLines = false);
 
-// "YYYY-MM-DD HH:MM:SS" from a DOS stamp (date in the high, time in the low 16 bits).
+// "YYYY-MM-DD HH:MM:SS" from a DOS stamp (date in the high, time in the low 16 bits); a stamp
+// without a month or day is "before 1980" (date 0) or "no valid date", of the same width.
 std::string FormatDosStamp(std::uint32_t stamp);
 // Five letters D R H S A, '.' for a clear bit.
 std::string FormatAttributes(std::uint32_t attributes);

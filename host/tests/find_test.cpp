@@ -174,21 +174,28 @@ TEST_F(FindTest, InsideArchivesWithPasswordsGivenOrTyped) {
   };
   // Without the switch the ZIP is a file like any other, its small entry stored as it is.
   const std::vector<std::string> asFiles = {"a.zip", "notes.txt", "sub/deep.txt"};
+  // Entries that cannot be extracted (no password, a wrong one) are named, and the exit
+  // status says that not everything was searched.
   struct Case {
     std::initializer_list<std::string> args;
     std::vector<std::string> hits;
+    int code;
   } cases[] = {
-      {{"-s", "--case", "data", "*", "Quokka"}, asFiles},
-      {{"-s", "--case", "--in-archives", "data", "*", "Quokka"}, with({"a.zip\\inner\\hit.txt"})},
+      {{"-s", "--case", "data", "*", "Quokka"}, asFiles, 0},
+      {{"-s", "--case", "--in-archives", "data", "*", "Quokka"}, with({"a.zip\\inner\\hit.txt"}), 1},
       {{"-s", "--case", "--in-archives", "--password", "secret", "data", "*", "Quokka"},
-       with({"a.zip\\inner\\hit.txt", "enc.zip\\inner\\hit.txt"})},
+       with({"a.zip\\inner\\hit.txt", "enc.zip\\inner\\hit.txt"}), 0},
       {{"-s", "--case", "--in-archives", "--password", "wrong", "data", "*", "Quokka"},
-       with({"a.zip\\inner\\hit.txt"})},
+       with({"a.zip\\inner\\hit.txt"}), 1},
   };
   for (const Case& c : cases) {
     HostRun r = Find(c.args);
     const std::string shown = testing::PrintToString(std::vector<std::string>(c.args));
-    EXPECT_EQ(r.code, 0) << shown << "\n" << r.err;
+    EXPECT_EQ(r.code, c.code) << shown << "\n" << r.err;
+    if (c.code == 1) {
+      EXPECT_NE(r.err.find("enc.zip/inner/hit.txt: cannot be extracted, not searched"), std::string::npos)
+          << shown << "\n" << r.err;
+    }
     EXPECT_EQ(Hits(r), c.hits) << shown << "\n" << r.out;
     EXPECT_TRUE(TempEmpty()) << shown;
   }

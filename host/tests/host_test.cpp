@@ -87,6 +87,34 @@ TEST(HostTest, ReadsArchivesMadeByPeerTools) {
   if (ran == 0) GTEST_SKIP() << "no engine with its peer tool is present";
 }
 
+// A time before 1980 has no DOS date: the listing says so in the date's place.
+TEST(HostTest, TimesBefore1980AreNotShownAsDates) {
+  if (!EngineBuilt("ZKTar32")) GTEST_SKIP() << "ZKTar32 missing";
+  ZK_REQUIRE_TOOL("tar");
+  zktest::TempDir work;
+  zktest::WriteText(work.path() / "old.txt", "old");
+  zktest::WriteText(work.path() / "new.txt", "new");
+  ASSERT_EQ(zktest::Run("cd " + Quote(work.str()) + " && touch -d '1975-06-01 12:00:00' old.txt && " +
+                        "touch -d '2015-01-11 12:34:56' new.txt && tar -cf t.tar old.txt new.txt"),
+            0);
+  HostRun list = RunHost(work, "list t.tar");
+  ASSERT_EQ(list.code, 0) << list.err;
+  std::istringstream lines(list.out);
+  int seen = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("old.txt") != std::string::npos) {
+      EXPECT_NE(line.find("before 1980"), std::string::npos) << line;
+      EXPECT_EQ(line.find("1980-00-00"), std::string::npos) << line;
+      ++seen;
+    }
+    if (line.find("new.txt") != std::string::npos) {
+      EXPECT_NE(line.find("2015-01-11"), std::string::npos) << line;
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, 2) << list.out;
+}
+
 struct WrittenArchive {
   const char* engine;
   const char* tool;

@@ -83,6 +83,10 @@ int ExtractAll(Archive& archive, Sink& sink) {
       result = kReadWriteError;
       break;
     }
+    if (r == arj::ParseResult::kDamaged) {
+      result = kBadData;
+      break;
+    }
     const uint64_t data = pos + h.totalSize;
     pos = data + h.packedSize;
     if (h.flags & (arj::kFlagVolume | arj::kFlagExtFile)) {

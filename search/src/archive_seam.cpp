@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engines.h"
 #include "filter.h"
@@ -19,6 +20,15 @@ namespace {
 // The archive or container being opened and walked; its path is shown by the password
 // dialogs and reported with every hit.
 ExtractedTree g_current;
+// The password questions of the current archive while its entries that failed are extracted
+// one by one: asked once, then answered as the user answered (refused, or the typed password).
+struct PasswordAnswer {
+  bool asked = false;
+  bool given = false;
+  std::string password;
+  bool retrying = false;
+};
+PasswordAnswer g_answer;
 
 void OnFileName(void*, const char*, const char*) {
   auto& st = State();
@@ -36,8 +46,17 @@ int OnReplace(void*, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
 int OnCryptKey(void*, char* password250, const char* entryName) {
   auto& st = State();
   if (st.status != 0 || password250 == nullptr) return 0;
+  if (g_answer.retrying && g_answer.asked) {
+    if (!g_answer.given) return 0;
+    std::memcpy(password250, g_answer.password.c_str(), g_answer.password.size() + 1);
+    return 1;
+  }
+  g_answer.asked = true;
+  g_answer.given = false;
   if (!AskArchivePassword(st.ownerWindow, g_current.archive.c_str(), entryName, password250, 250))
     return 0;
+  g_answer.given = true;
+  g_answer.password.assign(password250, strnlen(password250, 249));
   st.passwordTyped = true;
   return 1;
 }
@@ -64,6 +83,7 @@ void SetCurrent(const std::string& path) {
   g_current.archive = path;
   g_current.shown = path + "\\";
   g_current.prefixLength = 0;
+  g_answer = PasswordAnswer();
 }
 
 // Opens the archive or container the way the walk does; false when nothing opens it.
@@ -115,11 +135,61 @@ class Extraction {
   bool done_ = false;
 };
 
+// Tells the skip callback of a file that could not be searched: an entry of the current archive
+// (or the archive itself when entry is empty); any answer but 1 cancels the run.
+void ReportNotSearched(SearchState& st, const std::string& entry) {
+  if (!st.skipFileProc.fn || st.status != 0) return;
+  std::string path = entry.empty() ? g_current.archive : g_current.shown + entry;
+  auto fn = reinterpret_cast<SearchSkipFileProc>(st.skipFileProc.fn);
+  if (fn(st.skipFileProc.user, path.c_str()) != 1) st.status = SEARCH_ERR_CANCELLED;
+}
+
+// After an extraction that failed: every file entry that is not in the folder is extracted on
+// its own, and each that fails again is reported. An archive whose list cannot be read whole is
+// reported itself.
+void ExtractMissingEntries(SearchState& st, const std::string& path, const std::string& extension,
+                           const std::string& folder) {
+  if (!OpenForWalk(st, path, extension)) return ReportNotSearched(st, "");
+  BoundEngine& e = *CurrentEngine();
+  std::vector<std::string> missing;
+  ArcFileList list{};
+  FileMaskList masks{};
+  e.InitArcFileList(&list);
+  e.InitFileMaskList(&masks);
+  e.AppendFileMask("*.*", &masks);
+  e.BuildArcFileList(&list, &masks);
+  const bool whole = e.GetArchiveStatus() == 0;
+  for (const ArcEntryRecord* r = list.first; r; r = r->next) {
+    const std::string name(r->name, strnlen(r->name, sizeof r->name));
+    if (!r->isEntry || name.empty() || name.back() == '\\' || (r->attributes & 0x10)) continue;
+    if (win::GetFileAttributesA((folder + "\\" + name).c_str()) == win::INVALID_FILE_ATTRIBUTES)
+      missing.push_back(name);
+  }
+  e.DoneArcFileList(&list);
+  e.DoneFileMaskList(&masks);
+  e.DoneArcFile();
+  FreeEngine();
+  if (!whole) ReportNotSearched(st, "");
+  g_answer.retrying = true;
+  for (const std::string& name : missing) {
+    if (st.status != 0) break;
+    if (!OpenForWalk(st, path, extension)) {
+      ReportNotSearched(st, name);
+      continue;
+    }
+    Extraction one(folder, name.c_str());
+    if (one.Run() != 0) ReportNotSearched(st, name);
+  }
+  g_answer = PasswordAnswer();
+}
+
 // Removes the temporary folder (wiping its files when a password was typed); decrypted data
 // left behind is reported through the status.
 void RemoveTemp(SearchState& st, const std::string& folder) {
   if (!RemoveFolder(folder, st.passwordTyped)) st.status = SEARCH_ERR_CLEANUP;
   st.passwordTyped = false;
+  std::fill(g_answer.password.begin(), g_answer.password.end(), '\0');
+  g_answer = PasswordAnswer();
 }
 
 }  // namespace
@@ -140,12 +210,23 @@ bool SearchInsideArchive(SearchState& st, const std::string& folder, const win::
     return false;
   }
   bool extracted = false;
+  ArchiveStatus status = 0;
+  const bool container = CurrentEngine()->container;
   {
     Extraction extraction(temp, "*.*");
     // A cancel here frees the engine without extracting.
-    if (SignalFolder(g_current.shown.c_str())) extracted = extraction.Run() == 0;
+    if (SignalFolder(g_current.shown.c_str())) {
+      status = extraction.Run();
+      extracted = true;
+    }
   }
-  // A failed extraction reports nothing, not even the archive itself.
+  // A failed extraction: what could be extracted is searched, the rest reported.
+  if (extracted && status != 0 && status != SEARCH_ERR_CANCELLED && st.status == 0) {
+    if (container)
+      ReportNotSearched(st, "");
+    else
+      ExtractMissingEntries(st, path, UpperExtension(name), temp);
+  }
   if (extracted && st.status == 0) {
     std::string root = temp + "\\";
     g_current.prefixLength = root.size();

@@ -91,6 +91,9 @@ bool Load(const std::string& path, const char* const* names, std::size_t count, 
     Take(e.InitArcFile, module, "InitArcFile");
     Take(e.DoneArcFile, module, "DoneArcFile");
     Take(e.ExtractFileMaskListArc, module, "ExtractFileMaskListArc");
+    Take(e.InitArcFileList, module, "InitArcFileList");
+    Take(e.BuildArcFileList, module, "BuildArcFileList");
+    Take(e.DoneArcFileList, module, "DoneArcFileList");
   }
   return true;
 }

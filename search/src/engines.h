@@ -26,6 +26,9 @@ struct BoundEngine {
   void (*DoneArcFile)() = nullptr;
   int (*DoneHidFile)() = nullptr;
   void (*ExtractFileMaskListArc)(FileMaskList*) = nullptr;
+  ArcFileList* (*InitArcFileList)(ArcFileList*) = nullptr;
+  void (*BuildArcFileList)(ArcFileList*, FileMaskList*) = nullptr;
+  void (*DoneArcFileList)(ArcFileList*) = nullptr;
   void (*ExtractFileMaskListHid)(FileMaskList*) = nullptr;
   ArchiveStatus (*GetArchiveStatus)() = nullptr;
   FileMaskList* (*InitFileMaskList)(FileMaskList*) = nullptr;

@@ -102,6 +102,8 @@ struct Found {
   int cancelActivity = -1;           // answer 0 to the activity signal after that many
   std::function<void(const SearchResult&)> onResult;
   std::string base;                  // the searched folder, cut off reported paths
+  std::vector<std::string> notSearched;  // what the skip callback was told
+  int skipAnswer = 1;
 };
 
 std::string Relative(const std::string& base, const std::string& path) {
@@ -119,6 +121,11 @@ int OnResult(void* user, SearchResult* r) {
   if (f->onResult) f->onResult(*r);
   if (f->cancelAfter >= 0 && static_cast<int>(f->results.size()) >= f->cancelAfter) return 0;
   return 1;
+}
+int OnNotSearched(void* user, const char* path) {
+  auto* f = static_cast<Found*>(user);
+  f->notSearched.push_back(Relative(f->base, path));
+  return f->skipAnswer;
 }
 int OnFolder(void* user, const char* path) {
   auto* f = static_cast<Found*>(user);
@@ -235,6 +242,7 @@ class ArchiveSearch : public ::testing::Test {
     e.SetSearchResProc(&f, OnResult);
     e.SetSetDirNameProc(&f, OnFolder);
     e.SetSetFileNameProc(&f, OnActivity);
+    e.SetSkipFileProc(&f, OnNotSearched);
     const std::string folders = List({Win(where)});
     const std::string masks = List({"*"});
     SearchOptions o{};
@@ -598,11 +606,31 @@ TEST_F(ArchiveSearch, CancelsAndFailuresLeaveNoTemporaryFolder) {
   bytes[at + 1] = 'x';
   Put(damaged / "damaged.zip", bytes);
 
-  // A failed extraction reports nothing at all, not even the archive's own name.
+  // A failed extraction: the other entries are searched, the one that fails is named to the
+  // skip callback; its answer 0 cancels.
   Found f;
   ASSERT_EQ(Run(SO_ARCHIVES | SO_SUBFOLDERS, "", f, damaged), 0);
-  EXPECT_TRUE(f.results.empty()) << testing::PrintToString(f.results);
-  EXPECT_EQ(f.folders, (std::vector<std::string>{"", "damaged.zip\\"}));
+  EXPECT_EQ(Set(f.results), (std::set<std::string>{"damaged.zip|other.txt",
+                                                   "damaged.zip|sub\\deeper\\hit2.txt"}));
+  EXPECT_EQ(f.notSearched, (std::vector<std::string>{"damaged.zip\\docs\\needle.txt"}));
+  EXPECT_EQ(f.folders[0], "");
+  EXPECT_EQ(f.folders[1], "damaged.zip\\");
+  EXPECT_TRUE(Leftovers().empty());
+  Found stop;
+  stop.skipAnswer = 0;
+  EXPECT_EQ(Run(SO_ARCHIVES | SO_SUBFOLDERS, "", stop, damaged), SEARCH_ERR_CANCELLED);
+  EXPECT_TRUE(stop.results.empty());
+  EXPECT_TRUE(Leftovers().empty());
+  // A cut archive that still opens: the entries before the cut are searched; the archive is
+  // named (its list cannot be read whole) and so is the entry the cut ran through.
+  const fs::path cutFolder = data_ / "cut";
+  ASSERT_TRUE(EngineCreate("ZKRar32.dll", cutFolder / "cut.rar", src_, kTree));
+  const std::string whole = Get(cutFolder / "cut.rar");
+  Put(cutFolder / "cut.rar", whole.substr(0, whole.size() - 10));
+  Found cut;
+  ASSERT_EQ(Run(SO_ARCHIVES | SO_SUBFOLDERS, "", cut, cutFolder), 0);
+  EXPECT_EQ(Set(cut.results), (std::set<std::string>{"cut.rar|docs\\needle.txt", "cut.rar|other.txt"}));
+  EXPECT_EQ(cut.notSearched, (std::vector<std::string>{"cut.rar", "cut.rar\\sub\\deeper\\hit2.txt"}));
   EXPECT_TRUE(Leftovers().empty());
 
   // A result callback that cancels.

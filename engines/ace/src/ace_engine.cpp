@@ -25,6 +25,8 @@ constexpr ArchiveStatus kStatusCrc = 9962;
 struct AceArchive {
   bool open = false;
   bool hasFirstBlock = false;
+  // The first file header is not the block behind the main header: that one is damaged.
+  bool headDamaged = false;
   bool protectedMark = false;
   std::uint8_t host = 0;
   std::uint8_t versionNeeded = 0;
@@ -107,6 +109,21 @@ std::int32_t MapHost(std::uint8_t host) {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
+// True when the blocks from `from` are recovery blocks that lead exactly to `to`.
+bool RecoveryBlocksLeadTo(ArcFile& file, std::uint32_t from, std::uint32_t to) {
+  std::uint64_t at = from;
+  while (at < to) {
+    ace::Block b;
+    std::uint16_t st = 0;
+    if (ace::ReadBlock(file, static_cast<std::uint32_t>(at), false, b, st) !=
+            ace::BlockResult::kOk ||
+        b.type != ace::kBlockRecovery)
+      return false;
+    at = b.next;
+  }
+  return at == to;
+}
+
 void OpenArchive(const char* path) {
   ArcFile file;
   if (!file.Open(path)) {
@@ -143,11 +160,16 @@ void OpenArchive(const char* path) {
   }
   std::uint32_t first = 0;
   std::uint8_t dict = 0;
-  if (ace::FindFirstFileHeader(file, mh.offset + mh.totalSize, first, dict, &st)) {
+  const std::uint32_t mainEnd = mh.offset + mh.totalSize;
+  if (ace::FindFirstFileHeader(file, mainEnd, first, dict, &st)) {
     a.firstFileHeaderOffset = static_cast<std::int32_t>(first);
     g_ace.hasFirstBlock = true;
+    g_ace.headDamaged = first != mainEnd && !RecoveryBlocksLeadTo(file, mainEnd, first);
     if (a.solid && dict >= 7 && dict <= 10) a.dictionaryKb = 1 << dict;
-  } else if (st != 0) {
+  } else if (st == 0) {
+    // Bytes behind the main header that hold no file header.
+    g_ace.headDamaged = file.Size() > static_cast<std::int64_t>(mainEnd);
+  } else {
     // The entries could not be looked for: not an empty archive.
     g_ace.open = false;
     SetStatus(st);
@@ -167,6 +189,7 @@ struct Entry {
 // Every block from the first file header on; file entries outside the masks left out.
 void WalkArchive(ArcFile& file, bool loadComments, const FileMaskList* masks,
                  std::vector<Entry>& out) {
+  if (g_ace.headDamaged) SetStatus(ace::kStatusNotAce);
   if (!g_ace.hasFirstBlock) return;
   std::int64_t size = file.Size();
   std::uint64_t offset = static_cast<std::uint64_t>(Arc().firstFileHeaderOffset);
@@ -180,6 +203,8 @@ void WalkArchive(ArcFile& file, bool loadComments, const FileMaskList* masks,
       SetStatus(st);
       return;
     }
+    // A block whose data reach past the end of the file: the archive was cut.
+    if (e.block.next > static_cast<std::uint64_t>(size)) SetStatus(ace::kStatusNotAce);
     std::string ansi = OemToAnsi(e.block.name);
     std::memcpy(e.name, ansi.data(), ansi.size());
     e.name[ansi.size()] = '\0';
@@ -453,7 +478,9 @@ void ExtractEntries(const std::vector<Entry>& selected) {
   const std::vector<Entry>* walk = &selected;
   if (run.solid) {
     if (!ListEntries(all, nullptr, false)) return;
-    if (Status() != 0) return;
+    // The entries before damage are decoded; the caller keeps its status.
+    if (Status() != 0 && Status() != ace::kStatusNotAce) return;
+    SetStatus(frame::kStatusOk);
     walk = &all;
   }
   if (!run.file.Open(Arc().archivePath)) {
@@ -475,11 +502,23 @@ void ExtractEntries(const std::vector<Entry>& selected) {
   if (Status() == 0) SetStatus(run.unmade);
 }
 
+// Extraction and test of the listed entries; a walk that met damage gives the entries before
+// it, and the run ends with its status.
+void ExtractListed(std::vector<Entry>& entries) {
+  ArchiveStatus damage = Status();
+  if (damage != 0 && damage != ace::kStatusNotAce) return;
+  SetStatus(frame::kStatusOk);
+  ExtractEntries(entries);
+  // The damage stands for what it made of the entry it cut.
+  if (damage && (Status() == 0 || Status() == kStatusCrc || Status() == ace::kStatusBadTables))
+    SetStatus(damage);
+}
+
 void Extract(FileMaskList* masks) {
   SetStatus(frame::kStatusOk);
   std::vector<Entry> entries;
   if (!ListEntries(entries, masks, false)) return;
-  if (Status() == 0) ExtractEntries(entries);
+  ExtractListed(entries);
 }
 
 void Test() {
@@ -488,7 +527,7 @@ void Test() {
   std::vector<Entry> entries;
   if (ListEntries(entries, &masks, false)) {
     Arc().testMode = true;
-    if (Status() == 0) ExtractEntries(entries);
+    ExtractListed(entries);
     Arc().testMode = false;
   }
   frame::FreeMaskList(&masks);
@@ -561,12 +600,13 @@ struct FileFields {
   std::uint32_t packed = 0, size = 0, stamp = 0, attributes = 0, crc = 0xFFFFFFFFu;
   std::uint8_t method = 0;
   std::uint8_t dictCode = 6;
+  Bytes comment;  // a packed entry comment
 };
 
 Bytes EntryHeaderBytes(const FileFields& f, const std::string& oemName) {
   Bytes h(4, 0);
   h.push_back(1);
-  Put16(h, f.flags);
+  Put16(h, f.comment.empty() ? f.flags : (f.flags | ace::kFileComment));
   Put32(h, f.packed);
   Put32(h, f.size);
   Put32(h, f.stamp);
@@ -578,7 +618,8 @@ Bytes EntryHeaderBytes(const FileFields& f, const std::string& oemName) {
   Put16(h, 0);
   Put16(h, static_cast<std::uint32_t>(oemName.size()));
   h.insert(h.end(), oemName.begin(), oemName.end());
-  Put16(h, 0);
+  Put16(h, static_cast<std::uint32_t>(f.comment.size()));
+  h.insert(h.end(), f.comment.begin(), f.comment.end());
   SealHeader(h);
   return h;
 }
@@ -669,6 +710,7 @@ struct Writer {
   ace::Encoder encoder;
   int dictCode = 6;
   bool setUp = false;
+  Bytes comment;  // the packed comment of the next item
 
   bool Start(int dictionaryKb, int level) {
     if (!encoder.Setup(dictionaryKb, level)) {
@@ -696,6 +738,7 @@ struct Writer {
     f.attributes = attributes;
     f.dictCode = static_cast<std::uint8_t>(dictCode);
     f.flags = static_cast<std::uint16_t>(0x0001 | (solid ? solidFlags : 0));
+    f.comment = comment;
     if (frame::ArcGetFileDosStamp(h, &f.stamp) != 0) {
       frame::ArcCloseFile(h);
       SetStatus(frame::kStatusAccessDenied);
@@ -798,6 +841,7 @@ struct Writer {
     f.attributes = attributes;
     f.method = 1;
     f.dictCode = static_cast<std::uint8_t>(dictCode);
+    f.comment = comment;
     if (oemName.size() > 3 && oemName.back() == '\\') oemName.pop_back();
     out.WriteAll(EntryHeaderBytes(f, oemName));
   }
@@ -842,6 +886,7 @@ std::string AnsiToOem(const std::string& s) {
 struct PackItem {
   std::string source;
   std::string stored;  // ANSI, as given
+  Bytes comment;       // packed comment taken over from an old entry
 };
 
 // Packs the items as one solid stream or one by one; stops at the first status.
@@ -852,7 +897,9 @@ void PackItems(Writer& w, const std::vector<PackItem>& items, bool solid, bool s
     if (Status() != 0) return;
     ReportAddName(g_rebuilding ? TempFolderName(it.source) : it.source, it.stored);
     std::string oem = storedReady ? AnsiToOem(it.stored) : StoredName(it.stored);
+    w.comment = it.comment;
     int r = w.AddItem(it.source, oem, solid, flags, restart);
+    w.comment.clear();
     if (Status() != 0) return;
     if (solid) {
       if (r == 1) {
@@ -1093,6 +1140,20 @@ void DeleteNonSolid(FileMaskList* masks) {
   rw.Commit(w);
 }
 
+// The packed comment of an entry as the archive holds it (empty when it has none).
+Bytes StoredComment(const ace::Block& b) {
+  if (!(b.flags & ace::kFileComment)) return {};
+  ArcFile in;
+  std::uint8_t size[2];
+  std::uint32_t at = b.offset + 35u + b.nameLength;
+  if (!in.Open(Arc().archivePath) || !in.Seek(at) || ace::ReadFully(in, size, 2) != 2) return {};
+  Bytes c(static_cast<std::size_t>(size[0] | (size[1] << 8)));
+  if (at + 2u + c.size() > b.DataOffset() ||
+      ace::ReadFully(in, c.data(), static_cast<int>(c.size())) != static_cast<int>(c.size()))
+    return {};
+  return c;
+}
+
 // Solid change: every entry is unpacked into a work folder and the archive packed again as one
 // stream. drop: entry names to leave out; masks: files to add (null for a delete).
 void RebuildSolid(FileMaskList* masks, const std::vector<std::string>& drop) {
@@ -1168,10 +1229,11 @@ void RebuildSolid(FileMaskList* masks, const std::vector<std::string>& drop) {
           SetStatus(frame::kStatusCancelled);
           break;
         }
-        items.push_back({answer == 0 ? std::string(source) : unpacked, name});
+        items.push_back({answer == 0 ? std::string(source) : unpacked, name,
+                         answer == 0 ? Bytes() : StoredComment(e.block)});
         continue;
       }
-      items.push_back({unpacked, name});
+      items.push_back({unpacked, name, StoredComment(e.block)});
     }
   }
   if (Status() == 0 && masks) {

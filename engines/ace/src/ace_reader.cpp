@@ -113,14 +113,22 @@ BlockResult ReadBlock(ArchiveFile& f, std::uint32_t offset, bool loadComments, B
   out.offset = offset;
   std::uint8_t h[40] = {};
   if (!f.Seek(offset)) return BlockResult::kEnd;
-  // A header cut off by the end of the file ends the archive; a failed read is an error.
+  // The end of the file ends the archive between blocks; inside a header it is damage.
   auto read = [&](void* to, int count) {
     int n = ReadFully(f, to, count);
     if (n < 0) status = kStatusIo;
     return n == count;
   };
-  const auto cut = [&] { return status ? BlockResult::kError : BlockResult::kEnd; };
-  if (!read(h, 7)) return cut();
+  const auto cut = [&] {
+    if (!status) status = kStatusNotAce;
+    return BlockResult::kError;
+  };
+  {
+    int n = ReadFully(f, h, 7);
+    if (n < 0) status = kStatusIo;
+    if (n == 0) return BlockResult::kEnd;
+    if (n != 7) return cut();
+  }
   out.headerCrc = U16(h);
   out.headerSize = U16(h + 2);
   out.type = h[4];
@@ -146,6 +154,17 @@ BlockResult ReadBlock(ArchiveFile& f, std::uint32_t offset, bool loadComments, B
   out.nameLength = U16(h + 33);
   std::string name(out.nameLength, '\0');
   if (out.nameLength && !read(name.data(), out.nameLength)) return cut();
+  // A file header that fails its checksum is damage, not an entry.
+  if (out.headerSize < 31u + out.nameLength) return cut();
+  {
+    std::vector<std::uint8_t> all(h + 4, h + 35);
+    all.insert(all.end(), name.begin(), name.end());
+    std::size_t rest = out.headerSize - all.size();
+    all.resize(out.headerSize);
+    if (rest && !read(all.data() + all.size() - rest, static_cast<int>(rest))) return cut();
+    if ((Crc32Update(0xFFFFFFFFu, all.data(), all.size()) & 0xFFFF) != out.headerCrc)
+      return cut();
+  }
   // A NUL ends the name; the record holds 255 characters.
   name.resize(std::strlen(name.c_str()));
   bool dir = out.IsDirectory();

@@ -74,7 +74,8 @@ struct Block {
 
 enum class BlockResult { kOk, kEnd, kError };
 
-// One block at offset. kError: status set (9964 for an unknown block type).
+// One block at offset. kError: status set (9964 for an unknown block type, 9976 for a header
+// cut short or a file header that fails its checksum).
 BlockResult ReadBlock(ArchiveFile& f, std::uint32_t offset, bool loadComments, Block& out,
                       std::uint16_t& status);
 // A packed comment at offset; false when it cannot be read.

@@ -758,6 +758,48 @@ TEST(AceWriter, CommentsAreSetReadAndRemoved) {
 }
 
 
+// A solid add or delete packs the unpacked files again: the entries it keeps keep their
+// comments, and folder entries, empty or not, stay.
+TEST(AceWriter, SolidChangesKeepCommentsAndFolderEntries) {
+  REQUIRE_ENGINE();
+  Tree t;
+  fs::path archive = t.tmp.path() / "s.ace";
+  WriteSettings s;
+  s.solid = true;
+  ASSERT_EQ(Add(archive, t.src, t.Names(), s), 0);
+  ASSERT_EQ(MakeFolder(archive, "empty"), 0);
+  ASSERT_EQ(MakeFolder(archive, "docs"), 0);
+  ASSERT_EQ(SetFileComment(archive, {"prog.exe"}, "for the program"), 0);
+  ASSERT_EQ(SetFileComment(archive, {"docs\\readme.txt"}, "read me"), 0);
+  ASSERT_EQ(SetFileComment(archive, {"empty\\"}, "nothing inside"), 0);
+  auto entries = [&] {
+    Listing l = List(archive.string());
+    Ace().DoneArcFile();
+    std::map<std::string, std::pair<std::string, bool>> out;
+    for (std::size_t i = 0; i < l.records.size(); i++)
+      out[l.records[i].name] = {l.comments[i], (l.records[i].attributes & 0x10) != 0};
+    return out;
+  };
+  auto before = entries();
+  ASSERT_EQ(before.size(), 7u);
+  ASSERT_EQ(before["empty\\"], std::make_pair(std::string("nothing inside"), true));
+  zktest::WriteFile(t.src / "more.txt", Text(9000, 8));
+  ASSERT_EQ(Add(archive, t.src, {"more.txt"}, s), 0);
+  auto added = entries();
+  EXPECT_EQ(added.size(), 8u);
+  for (const auto& [name, k] : before) EXPECT_EQ(added[name], k) << name;
+  ASSERT_EQ(Delete(archive, {"random.bin"}), 0);
+  auto deleted = entries();
+  before.erase("random.bin");
+  EXPECT_EQ(deleted.size(), 7u);
+  for (const auto& [name, k] : before) EXPECT_EQ(deleted[name], k) << name;
+  bool ok = false;
+  auto back = ReadBack(archive, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(back["prog.exe"], t.files["prog.exe"]);
+  EXPECT_EQ(back["more.txt"], Text(9000, 8));
+}
+
 TEST(AceWriter, SolidRebuildOfEncipheredEntries) {
   REQUIRE_ENGINE();
   Tree t;

@@ -61,9 +61,12 @@ ParseResult ReadHeaderAt(RandomAccess& file, std::uint32_t position, bool wantCo
   int n = ReadFull(file, position, buf, static_cast<int>(sizeof buf));
   if (n < 0) return ParseResult::kReadError;
   if (n == 0) return ParseResult::kEnd;
+  if (n < 4 || buf[0] != kMarker0 || buf[1] != kMarker1) return ParseResult::kDamaged;
   std::uint32_t b = Get16(buf + 2);
   if (b == 0) return ParseResult::kEnd;
-  if (b > kMaxBasicSize) b = kMaxBasicSize;  // the buffer holds no more
+  if (b > kMaxBasicSize || static_cast<std::uint32_t>(n) < b + 8 ||
+      Crc32(buf + 4, b) != Get32(buf + 4 + b))
+    return ParseResult::kDamaged;
   const std::uint8_t* h = buf + 4;
   out.basicSize = b;
   out.firstSize = h[0];
@@ -100,7 +103,8 @@ ParseResult ReadHeaderAt(RandomAccess& file, std::uint32_t position, bool wantCo
     if (sizePos > 0xFFFFFFFFu) break;
     int k = ReadFull(file, static_cast<std::uint32_t>(sizePos), two, 2);
     if (k < 0) return ParseResult::kReadError;
-    std::uint32_t ext = k == 2 ? Get16(two) : 0;
+    if (k != 2) return ParseResult::kDamaged;
+    std::uint32_t ext = Get16(two);
     if (ext == 0) break;
     total += ext + 6;
     sizePos += ext + 6;

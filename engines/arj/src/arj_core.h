@@ -57,10 +57,11 @@ class RandomAccess {
   virtual int ReadAt(std::uint32_t position, std::uint8_t* buffer, int count) = 0;
 };
 
-enum class ParseResult { kOk, kEnd, kReadError };
+enum class ParseResult { kOk, kEnd, kReadError, kDamaged };
 
-// The header at position, as the walk takes it: marker and CRC are not checked; a read of 0
-// bytes or a basic size of 0 is kEnd. The comment is kept only when wanted and not too long.
+// The header at position, as the walk takes it: a read of 0 bytes or a basic size of 0 is
+// kEnd; a header cut short, without its marker or failing its CRC is kDamaged. The comment is
+// kept only when wanted and not too long.
 ParseResult ReadHeaderAt(RandomAccess& file, std::uint32_t position, bool wantComment,
                          Header& out);
 

@@ -77,8 +77,15 @@ struct Volume {
   std::uint32_t mainOffset = 0;
   std::uint32_t mainSize = 0;
   std::uint32_t firstLocal = 0;
+  // The first local header found is not the header behind the main header: that one is
+  // damaged.
+  bool headDamaged = false;
   arj::Header main;
 };
+
+// Set by InitArcFile for the open archive.
+bool g_headDamaged = false;
+void ResetArjState() { g_headDamaged = false; }
 
 // Main header and first local header of an open file; status 9968 or 5 on failure.
 bool ReadVolumeHeaders(ArcFile& file, Volume& v) {
@@ -105,6 +112,14 @@ bool ReadVolumeHeaders(ArcFile& file, Volume& v) {
     SetStatus(frame::kStatusAccessDenied);
     return false;
   }
+  if (first >= 0 && static_cast<std::uint32_t>(first) != v.firstLocal) {
+    // Only an end marker may stand between the main header and a later header.
+    arj::Header end;
+    if (arj::ReadHeaderAt(file, v.firstLocal, false, end) != arj::ParseResult::kEnd)
+      v.headDamaged = true;
+    else
+      first = -1;
+  }
   if (first >= 0) v.firstLocal = static_cast<std::uint32_t>(first);
   return true;
 }
@@ -130,6 +145,19 @@ struct Item {
     return h.hostOs != kHostUnix && (h.attributes & 0x10) != 0;
   }
 };
+
+// The DOS stamp of an entry: archives made on Unix store seconds since 1970 (UTC) in the
+// field, taken to local time here.
+std::uint32_t EntryDosStamp(const arj::Header& h) {
+  if (h.hostOs != kHostUnix) return h.dosStamp;
+  std::uint64_t ticks = (static_cast<std::uint64_t>(h.dosStamp) + 11644473600ull) * 10000000ull;
+  win::FILETIME utc{static_cast<win::DWORD>(ticks), static_cast<win::DWORD>(ticks >> 32)};
+  win::FILETIME local{};
+  win::WORD d = 0, t = 0;
+  if (!win::FileTimeToLocalFileTime(&utc, &local) || !win::FileTimeToDosDateTime(&local, &d, &t))
+    return 0;
+  return (static_cast<std::uint32_t>(d) << 16) | t;
+}
 
 // The listed name into out (256 bytes); false when it had to be cut.
 bool EntryName(const arj::Header& h, bool folder, char* out) {
@@ -161,10 +189,16 @@ bool VolumePath(const std::string& base, int index, std::string& out) {
   return true;
 }
 
-// The headers of one volume from its first local header; status 5 on a read error.
+// The headers of one volume from its first local header; status 5 on a read error, 9968 on
+// damage (a header cut short or failing its CRC, data past the end of the file, no end
+// marker).
 void WalkVolume(ArcFile& file, std::uint32_t first, int volume, bool comments,
                 std::vector<Part>& out) {
   std::uint64_t pos = first;
+  if (pos > file.Size()) {
+    SetStatus(kStatusNotArj);
+    return;
+  }
   while (pos < file.Size() && pos <= 0x7FFFFFFFu) {
     Part p;
     p.volume = volume;
@@ -175,9 +209,19 @@ void WalkVolume(ArcFile& file, std::uint32_t first, int volume, bool comments,
       SetStatus(frame::kStatusAccessDenied);
       return;
     }
+    if (r == arj::ParseResult::kDamaged) {
+      SetStatus(kStatusNotArj);
+      return;
+    }
     pos += static_cast<std::uint64_t>(p.header.totalSize) + p.header.packedSize;
     out.push_back(std::move(p));
+    if (pos > file.Size()) {
+      SetStatus(kStatusNotArj);
+      return;
+    }
   }
+  // Every archive ends with its end marker: without it the file was cut.
+  SetStatus(kStatusNotArj);
 }
 
 // Every entry of the archive (or volume set), continued parts joined to their entry.
@@ -201,6 +245,7 @@ void ReadItems(bool comments, std::vector<Item>& items) {
       return;
     }
     std::vector<Part> parts;
+    if (volume < 0 ? g_headDamaged : v.headDamaged) SetStatus(kStatusNotArj);
     WalkVolume(file, v.firstLocal, volume, comments, parts);
     for (Part& p : parts) {
       bool continued = (p.header.flags & arj::kFlagExtFile) != 0;
@@ -241,7 +286,7 @@ void FillRecord(ArcEntryRecord* r, const Item& it) {
   r->nameLength = static_cast<std::int32_t>(std::strlen(it.name));
   r->packedSize = it.packedSize;
   r->size = it.size;
-  r->dosStamp = h.dosStamp;
+  r->dosStamp = EntryDosStamp(h);
   r->attributes = h.attributes;
   r->encrypted = (h.flags & arj::kFlagGarbled) ? 1 : 0;
   r->version = h.minVersion;
@@ -274,6 +319,7 @@ void OpenArchive(const char* path) {
   a.mainHeaderOffset = static_cast<std::int32_t>(v.mainOffset);
   a.mainHeaderSize = static_cast<std::int32_t>(v.mainSize);
   a.firstFileHeaderOffset = static_cast<std::int32_t>(v.firstLocal);
+  g_headDamaged = v.headDamaged;
   a.sfxHeadSize = static_cast<std::int32_t>(v.mainOffset);
   a.multiVolume = (v.main.flags & arj::kFlagVolume) != 0;
   if (!v.main.comment.empty()) {
@@ -545,7 +591,7 @@ bool ExtractItem(const Item& it, bool test, ArchiveStatus& unmade) {
     }
   }
   if (test || !ok) return ok;
-  frame::ArcSetOutputStamp(sink.handle, h.dosStamp, OutputAttributes(h));
+  frame::ArcSetOutputStamp(sink.handle, EntryDosStamp(h), OutputAttributes(h));
   return output.Commit();
 }
 
@@ -557,12 +603,18 @@ void RunLoop(FileMaskList* masks, bool test) {
   }
   std::vector<Item> items;
   ReadItems(false, items);
-  if (Status() != 0) return;
+  // Damage: the entries before it are extracted, then the run ends with its status.
+  ArchiveStatus damage = Status();
+  if (damage != 0 && damage != kStatusNotArj) return;
+  SetStatus(frame::kStatusOk);
   ArchiveStatus unmade = 0;
   for (const Item& it : items) {
     if (!Matches(it, masks)) continue;
     if (!ExtractItem(it, test, unmade)) break;
   }
+  // The damage stands for what it made of the entry it cut.
+  if (damage && (Status() == 0 || Status() == kStatusCrc || Status() == frame::kStatusBadData))
+    SetStatus(damage);
   if (Status() == 0) SetStatus(unmade);
 }
 
@@ -1269,6 +1321,7 @@ const frame::EngineDef frame::kEngine = {
     .defaults = {{{975, 25, 1, 16, 16, 1, 25, 16, 0, 1}}, {}},
     .descFromArchive = false,
     .arcerDescResult = 0,
+    .resetArcState = ResetArjState,
     .openArchive = OpenArchive,
     .buildEntryList = BuildEntryList,
     .buildSummary = BuildSummary,

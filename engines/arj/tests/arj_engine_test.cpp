@@ -8,6 +8,7 @@
 #include <iostream>
 #include <random>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -613,7 +614,7 @@ TEST(ArjEngine, EmptyUnknownMethodAndTruncated) {
   ExtractOptions t;
   t.test = true;
   ArchiveStatus st = Extract(Save(dir, "cut.arj", cut), t);
-  EXPECT_TRUE(st == 9962 || st == 9964) << st;
+  EXPECT_EQ(st, 9968);
 }
 
 TEST(ArjEngine, TraversalNamesStayInsideOutputFolder) {
@@ -1016,4 +1017,52 @@ TEST(ArjWriter, DecodingReportsEveryFullWindow) {
   ASSERT_EQ(Extract(t.Archive(), o), 0);
   EXPECT_EQ(calls.progress, (std::vector<int>{26624, 26624, 26624}));
   EXPECT_EQ(zktest::ReadFile(t.dir.path() / "out" / "BIG.TXT"), TextBytes(100000, 5));
+}
+
+// The Unix build of arj writes host 2 and a Unix time in the date field: listed and set as
+// `arj l` shows it, for dates that read as impossible DOS dates too.
+TEST(ArjEngine, UnixMadeArchivesListTheTimesArjShows) {
+  REQUIRE_ENGINE();
+  ZK_REQUIRE_TOOL("arj");
+  zktest::TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a.txt", "2015-01-11 12:34:56"}, {"b.txt", "1999-12-31 23:59:58"},
+      {"c.txt", "2024-06-30 00:00:02"}, {"d.txt", "1987-03-04 05:06:08"}};
+  std::string names;
+  for (const auto& [name, when] : files) {
+    zktest::WriteText(dir.path() / name, name);
+    ASSERT_EQ(zktest::Run("touch -d '" + when + "' '" + (dir.path() / name).string() + "'"), 0);
+    names += " " + name;
+  }
+  fs::path archive = dir.path() / "unix.arj";
+  fs::path shown = dir.path() / "l.txt";
+  ASSERT_EQ(zktest::Run("cd '" + dir.str() + "' && arj a unix.arj" + names + " >/dev/null 2>&1 </dev/null"), 0);
+  ASSERT_EQ(zktest::Run("arj l '" + archive.string() + "' >'" + shown.string() + "' 2>&1 </dev/null"), 0);
+  Bytes text = zktest::ReadFile(shown);
+  std::string arjList(text.begin(), text.end());
+  Listing l = List(archive.string());
+  ASSERT_EQ(l.status, 0);
+  ASSERT_EQ(l.records.size(), files.size());
+  for (const ArcEntryRecord& r : l.records) {
+    EXPECT_EQ(r.hostOs, 2);
+    unsigned date = r.dosStamp >> 16, time = r.dosStamp & 0xFFFF;
+    char ours[32];
+    std::snprintf(ours, sizeof ours, "%02u-%02u-%02u %02u:%02u:%02u", (1980 + (date >> 9)) % 100,
+                  (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    // arj's line: name, sizes, ratio, date, time.
+    std::size_t at = arjList.find("\n" + std::string(r.name) + " ");
+    ASSERT_NE(at, std::string::npos) << r.name;
+    std::istringstream line(arjList.substr(at + 1, arjList.find('\n', at + 1) - at - 1));
+    std::string name, size, packed, ratio, day, clock;
+    line >> name >> size >> packed >> ratio >> day >> clock;
+    EXPECT_EQ(ours, day + " " + clock) << r.name;
+  }
+  // The extracted files get the same times.
+  zktest::TempDir out;
+  ExtractOptions o;
+  o.outDir = out.str();
+  ASSERT_EQ(Extract(archive.string(), o), 0);
+  for (const auto& [name, when] : files)
+    EXPECT_EQ(fs::last_write_time(out.path() / name), fs::last_write_time(dir.path() / name))
+        << name;
 }

@@ -86,6 +86,9 @@ char* HeapText(const std::string& text) {
 struct VolumeHeaders {
   rar::MainHeaderInfo main;
   std::uint32_t firstBlock = 0;  // where the walk starts
+  // 9970 when the main header reaches past the end of the file, or the first file header
+  // found is not the one behind the main header (that one is damaged).
+  ArchiveStatus damage = 0;
 };
 
 // Marker, main header and first file header of an open archive file. Sets the status.
@@ -101,6 +104,12 @@ bool ReadHeaders(ArcFile& file, VolumeHeaders& out, rar::FirstHeaderInfo* first 
   rar::FirstHeaderInfo info;
   bool found = reader.FindFirstFileHeader(out.firstBlock, info, st);
   if (st != 0) SetStatus(st);
+  std::int64_t size = file.Size();
+  if (size >= 0 && out.firstBlock > size)
+    out.damage = rar::kStatusDamaged;
+  else if (found && info.offset != out.firstBlock && st == 0 &&
+           !reader.BlocksLeadTo(out.firstBlock, info.offset))
+    out.damage = rar::kStatusDamaged;
   // Without a file header the walk starts behind the main header.
   if (found) out.firstBlock = info.offset;
   if (first) *first = info;
@@ -205,6 +214,10 @@ void WalkVolume(ArcFile& file, std::uint32_t firstBlock, bool continuationAllowe
   rar::RarReader reader(file);
   std::uint32_t offset = firstBlock;
   std::int64_t fileSize = file.Size();
+  if (fileSize >= 0 && offset > fileSize) {
+    SetStatus(rar::kStatusDamaged);
+    return;
+  }
   for (int guard = 0; guard < 1000000; guard++) {
     Entry e;
     std::uint16_t st = 0;
@@ -219,7 +232,12 @@ void WalkVolume(ArcFile& file, std::uint32_t firstBlock, bool continuationAllowe
     if (e.block.type == rar::kBlockRecovery && recovery) *recovery = true;
     if (!e.block.isEntry || !masks || frame::MatchFileMaskList(e.name, masks))
       out.push_back(std::move(e));
-    if (next > 0x7FFFFFFFu || (fileSize >= 0 && static_cast<std::int64_t>(next) >= fileSize))
+    // A block whose data reach past the end of the file: the archive was cut.
+    if (fileSize >= 0 && static_cast<std::int64_t>(next) > fileSize) {
+      SetStatus(rar::kStatusDamaged);
+      return;
+    }
+    if (next > 0x7FFFFFFFu || (fileSize >= 0 && static_cast<std::int64_t>(next) == fileSize))
       return;
     offset = static_cast<std::uint32_t>(next);
   }
@@ -303,11 +321,16 @@ void ListArchiveEntries(ArcFileList* list, FileMaskList* masks) {
   std::uint32_t first = Arc().firstFileHeaderOffset > 0
                             ? static_cast<std::uint32_t>(Arc().firstFileHeaderOffset)
                             : static_cast<std::uint32_t>(Arc().mainHeaderOffset + Arc().mainHeaderSize);
+  VolumeHeaders h;
+  ArchiveStatus before = Status();
+  if (!ReadHeaders(file, h)) return;
+  SetStatus(before);
   std::vector<Entry> entries;
   bool recovery = false;
   WalkVolume(file, first, false, Arc().loadEntryComments, masks, entries, &recovery);
   if (recovery) Arc().recoveryFound = true;
   ArchiveStatus st = Status();
+  if (st == 0) st = h.damage;
   if (!AppendVolumeRecords(list, entries, false)) return;
   SetStatus(st);
 }
@@ -333,6 +356,7 @@ void ListVolumeSet(ArcFileList* list, FileMaskList* masks) {
     std::vector<Entry> entries;
     WalkVolume(file, h.firstBlock, index >= 0, Arc().loadEntryComments, masks, entries, &recovery);
     ArchiveStatus st = Status();
+    if (st == 0) st = h.damage;
     if (!AppendVolumeRecords(list, entries, true)) return;
     if (st != 0) {
       SetStatus(st);
@@ -456,6 +480,8 @@ struct Pass {
   // Output being written: a file beside the target that takes its place when complete.
   frame::FileReplacement output;
   ArchiveStatus unmade = 0;  // an entry whose name cannot be made was left out (9963)
+  // The walk met damage: the entries before it are extracted, then the pass ends with it.
+  ArchiveStatus damage = 0;
 
   bool OpenVolume(const std::string& path, int index, bool allWanted);
   void DiscardOutput();
@@ -476,6 +502,11 @@ bool Pass::OpenVolume(const std::string& path, int index, bool allWanted) {
   if (!ReadHeaders(vol.file, h)) return false;
   if (Status() != 0) return false;
   WalkVolume(vol.file, h.firstBlock, multiVolume, false, allWanted ? nullptr : masks, vol.entries);
+  ArchiveStatus walk = Status() != 0 ? Status() : h.damage;
+  if (walk == rar::kStatusDamaged) {
+    if (damage == 0) damage = walk;
+    SetStatus(frame::kStatusOk);
+  }
   return Status() == 0;
 }
 
@@ -717,6 +748,9 @@ void RunPass(FileMaskList* masks, bool test) {
   }
   p.DiscardOutput();
   p.vol.file.Close();
+  // The damage stands for what it made of the entry it cut.
+  if (p.damage && (Status() == 0 || Status() == kStatusCrc || Status() == frame::kStatusBadData))
+    SetStatus(p.damage);
   if (Status() == 0) SetStatus(p.unmade);
 }
 

@@ -50,6 +50,23 @@ class StringSink : public UnpackedSink {
   std::string& s_;
 };
 
+// The checksum of a file header covers its fields and name; later writers cover the whole
+// header. The file position is left behind the name.
+bool FileHeaderCrcMatches(RarFile& f, std::uint32_t offset, const std::uint8_t* fields,
+                          const std::string& name, std::uint16_t headerSize, std::uint16_t stored) {
+  std::vector<std::uint8_t> b(fields + 2, fields + 32);
+  b.insert(b.end(), name.begin(), name.end());
+  if (HeaderCrc(b.data(), b.size()) == stored) return true;
+  std::size_t rest = headerSize - 32u - name.size();
+  if (rest == 0) return false;
+  std::size_t at = b.size();
+  b.resize(at + rest);
+  bool ok = ReadExact(f, b.data() + at, static_cast<int>(rest)) &&
+            HeaderCrc(b.data(), b.size()) == stored;
+  f.Seek(offset + 32u + static_cast<std::uint32_t>(name.size()));
+  return ok;
+}
+
 }  // namespace
 
 bool RarBlock::IsDirectory() const {
@@ -159,6 +176,25 @@ bool RarReader::FindFirstFileHeader(std::uint32_t from, FirstHeaderInfo& out,
   return false;
 }
 
+bool RarReader::BlocksLeadTo(std::uint32_t from, std::uint32_t to) {
+  std::uint32_t at = from;
+  while (at < to) {
+    std::uint8_t h[11];
+    if (!file_.Seek(at) || !ReadExact(file_, h, 7)) return false;
+    std::uint16_t size = Get16(h + 5);
+    if (h[2] == kBlockFile || size < 7 || size > to - at) return false;
+    std::vector<std::uint8_t> b(size);
+    std::memcpy(b.data(), h, 7);
+    if (!ReadExact(file_, b.data() + 7, size - 7)) return false;
+    if (Get16(b.data()) != HeaderCrc(b.data() + 2, size - 2u)) return false;
+    std::uint64_t next = static_cast<std::uint64_t>(at) + size;
+    if ((Get16(h + 3) & kLongBlock) && size >= 11) next += Get32(b.data() + 7);
+    if (next > to) return false;
+    at = static_cast<std::uint32_t>(next);
+  }
+  return at == to;
+}
+
 bool RarReader::ReadMainComment(const MainHeaderInfo& main, std::string& text, bool& packed) {
   return DecodeCommentData(file_, main.offset + 13, static_cast<std::int64_t>(main.size) - 26,
                            text, packed);
@@ -179,12 +215,17 @@ BlockResult RarReader::ReadBlock(std::uint32_t offset, bool continuationAllowed,
     status = kStatusReadFailed;
     return BlockResult::kError;
   }
-  if (got < 2) return BlockResult::kEnd;
+  if (got == 0) return BlockResult::kEnd;
   auto bad = [&]() {
     status = kStatusBadData;
     return BlockResult::kError;
   };
-  if (!ReadExact(file_, h + 2, 5)) return bad();
+  // The file ends inside the header.
+  auto cut = [&]() {
+    status = kStatusDamaged;
+    return BlockResult::kError;
+  };
+  if (got < 2 || !ReadExact(file_, h + 2, 5)) return cut();
   out.headerCrc = Get16(h);
   out.type = h[2];
   out.flags = Get16(h + 3);
@@ -199,7 +240,8 @@ BlockResult RarReader::ReadBlock(std::uint32_t offset, bool continuationAllowed,
   std::uint64_t added = 0;
   switch (out.type) {
     case kBlockFile: {
-      if (out.headerSize < 32 || !ReadExact(file_, h + 7, 25)) return bad();
+      if (out.headerSize < 32) return bad();
+      if (!ReadExact(file_, h + 7, 25)) return cut();
       out.isEntry = true;
       out.packedSize = Get32(h + 7);
       out.size = Get32(h + 11);
@@ -212,7 +254,9 @@ BlockResult RarReader::ReadBlock(std::uint32_t offset, bool continuationAllowed,
       out.attributes = Get32(h + 28);
       if (out.nameSize == 0 || 32u + out.nameSize > out.headerSize) return bad();
       std::string name(out.nameSize, '\0');
-      if (!ReadExact(file_, name.data(), out.nameSize)) return bad();
+      if (!ReadExact(file_, name.data(), out.nameSize)) return cut();
+      if (!FileHeaderCrcMatches(file_, offset, h, name, out.headerSize, out.headerCrc))
+        return cut();
       // Later writers put a Unicode form behind a NUL.
       name.resize(std::strlen(name.c_str()));
       if (name.empty()) return bad();
@@ -238,7 +282,8 @@ BlockResult RarReader::ReadBlock(std::uint32_t offset, bool continuationAllowed,
     case kBlockRecovery:
     case kBlockSign: {
       if (out.type != kBlockSign || (out.flags & kLongBlock)) {
-        if (out.headerSize < 11 || !ReadExact(file_, h + 7, 4)) return bad();
+        if (out.headerSize < 11) return bad();
+        if (!ReadExact(file_, h + 7, 4)) return cut();
         added = Get32(h + 7);
         out.packedSize = static_cast<std::uint32_t>(added);
       }

@@ -50,6 +50,7 @@ constexpr std::uint16_t kStatusReadFailed = 5;
 constexpr std::uint16_t kStatusBadHandle = 6;
 constexpr std::uint16_t kStatusBadData = 9964;
 constexpr std::uint16_t kStatusLaterVolume = 9951;
+constexpr std::uint16_t kStatusDamaged = 9970;  // cut short, or a header fails its checksum
 
 struct MainHeaderInfo {
   std::uint32_t offset = 0;   // of the main header
@@ -104,7 +105,10 @@ class RarReader {
   bool FindMainHeader(MainHeaderInfo& out, std::uint16_t& status);
   bool FindFirstFileHeader(std::uint32_t from, FirstHeaderInfo& out, std::uint16_t& status);
   bool ReadMainComment(const MainHeaderInfo& main, std::string& text, bool& packed);
-  // kError: status holds 5, 9951 or 9964.
+  // True when the blocks from `from` are sound headers of other kinds that lead exactly to
+  // the file header at `to` (a file header between them failed its checksum).
+  bool BlocksLeadTo(std::uint32_t from, std::uint32_t to);
+  // kError: status holds 5, 9951, 9964 or 9970.
   BlockResult ReadBlock(std::uint32_t offset, bool continuationAllowed, bool loadComment,
                         RarBlock& out, std::uint16_t& status);
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -149,13 +150,17 @@ struct FileHeader {
   std::uint16_t flags = 0x8000;
   std::uint32_t packed = 0, size = 0, crc = 0, stamp = 0, attributes = 0;
   std::uint8_t version = 20, method = 0x33;
+  std::vector<std::uint8_t> comment;  // a comment block to put behind the name
+  std::uint32_t Size(const std::string& oemName) const {
+    return static_cast<std::uint32_t>(32 + oemName.size() + comment.size());
+  }
 };
 
 bool WriteHeader(win::HANDLE h, const FileHeader& f, const std::string& oemName) {
   std::vector<std::uint8_t> b(32 + oemName.size());
   b[2] = rar::kBlockFile;
-  Put16(&b[3], f.flags | 0x8000);
-  Put16(&b[5], static_cast<std::uint32_t>(b.size()));
+  Put16(&b[3], f.flags | 0x8000 | (f.comment.empty() ? 0 : rar::kFileComment));
+  Put16(&b[5], f.Size(oemName));
   Put32(&b[7], f.packed);
   Put32(&b[11], f.size);
   b[15] = 2;
@@ -167,6 +172,7 @@ bool WriteHeader(win::HANDLE h, const FileHeader& f, const std::string& oemName)
   Put32(&b[28], f.attributes);
   std::memcpy(&b[32], oemName.data(), oemName.size());
   Put16(&b[0], rar::HeaderCrc(&b[2], b.size() - 2));
+  b.insert(b.end(), f.comment.begin(), f.comment.end());
   return WriteAll(h, b.data(), static_cast<std::uint32_t>(b.size()));
 }
 
@@ -180,6 +186,16 @@ bool WriteMarkerAndMain(win::HANDLE h, bool solid) {
   Put16(m, rar::HeaderCrc(m + 2, 11));
   return WriteAll(h, b, 20);
 }
+
+// What a solid rebuild takes over from an old entry beyond its unpacked data: the comment block
+// as stored, and a folder entry's time and attributes. By the OEM name without a trailing '\'.
+struct KeptEntry {
+  std::vector<std::uint8_t> comment;
+  bool folder = false;
+  std::string listedName;  // ANSI, as listed (a folder's with its '\')
+  std::uint32_t stamp = 0, attributes = 0;
+};
+using KeptEntries = std::map<std::string, KeptEntry>;
 
 // ---------------------------------------------------------------------------------------------
 // One write run: the compressor, cipher and header flags in force.
@@ -195,8 +211,15 @@ struct Writer {
   rar::RarCipher cipher;
   win::HANDLE out = nullptr;
   std::vector<std::uint8_t> buffer;
+  const KeptEntries* kept = nullptr;  // a solid rebuild's old entries
 
   bool Alloc();
+  const KeptEntry* Kept(std::string oemName) const {
+    if (!kept) return nullptr;
+    while (!oemName.empty() && oemName.back() == '\\') oemName.pop_back();
+    auto it = kept->find(oemName);
+    return it == kept->end() ? nullptr : &it->second;
+  }
   void Key() {
     if (cryptVersion == 20) cipher.Rar20SetKey(Arc().password);
     if (cryptVersion == 15) cipher.Rar15SetKey(Arc().password);
@@ -372,6 +395,7 @@ int AddFile(Writer& w, const char* source, const std::string& name, std::uint16_
   FileHeader h;
   h.version = static_cast<std::uint8_t>(w.version);
   h.attributes = attributes;
+  if (const KeptEntry* k = w.Kept(name)) h.comment = k->comment;
   std::uint32_t size = 0;
   if (!frame::SourceSize32(src, &size)) {
     CloseHandle(src);
@@ -396,7 +420,7 @@ int AddFile(Writer& w, const char* source, const std::string& name, std::uint16_
     if (Status() == 0) SetStatus(frame::kStatusAccessDenied);
     return 0;
   }
-  std::uint32_t dataPos = static_cast<std::uint32_t>(headerPos) + 32 + static_cast<std::uint32_t>(name.size());
+  std::uint32_t dataPos = static_cast<std::uint32_t>(headerPos) + h.Size(name);
   w.Key();
   // A 1.5 solid stream keeps every file packed: readers cannot follow a stored file inside it.
   bool mayStore = !(w.version == 15 && w.solid);
@@ -491,6 +515,13 @@ int AddFolder(Writer& w, const char* source, const std::string& name, bool start
   h.method = 0x30;
   std::string n = name;
   if (n.size() > 3 && n.back() == '\\') n.pop_back();
+  if (const KeptEntry* k = w.Kept(n)) {
+    h.comment = k->comment;
+    if (k->folder) {
+      h.stamp = k->stamp;
+      h.attributes = k->attributes | win::FILE_ATTRIBUTE_DIRECTORY;
+    }
+  }
   if (!WriteHeader(w.out, h, n)) return 0;
   return start ? 1 : 2;
 }
@@ -862,8 +893,68 @@ bool AppendPair(frame::AddList& list, const char* source, const char* stored) {
   return frame::AppendAddListNode(pair, &list) != 0;
 }
 
+// The comments and folder entries of the archive (kept), which a rebuild from the unpacked
+// files would lose.
+bool CollectKept(KeptEntries& kept) {
+  EntryList entries;
+  if (!ListAll(&entries.list)) return false;
+  win::HANDLE in = nullptr;
+  for (const ArcEntryRecord* r = entries.list.first; r; r = r->next) {
+    if (!r->isEntry || r->blockType != rar::kBlockFile) continue;
+    bool folder = (r->attributes & 0x10) != 0;
+    bool comment = (r->headerFlags & rar::kFileComment) && r->headerSize > 32 + r->nameLength;
+    if (!folder && !comment) continue;
+    std::string name = r->name;
+    while (!name.empty() && name.back() == '\\') name.pop_back();
+    KeptEntry& k = kept[AnsiToOem(name)];
+    k.folder = folder;
+    k.listedName = r->name;
+    k.stamp = r->dosStamp;
+    // A Unix mode word is no attribute word of the headers written here.
+    k.attributes = r->hostOs == rar::kHostUnix ? 0x10u : r->attributes;
+    if (!comment) continue;
+    if (!in) in = frame::ArcOpenFile(Arc().archivePath, "r");
+    if (!frame::IsOpenHandle(in)) {
+      SetStatus(frame::kStatusAccessDenied);
+      return false;
+    }
+    k.comment.resize(static_cast<std::size_t>(r->headerSize - 32 - r->nameLength));
+    if (!Seek(in, r->headerOffset + 32 + static_cast<std::uint32_t>(r->nameLength)) ||
+        !ReadAll(in, k.comment.data(), static_cast<std::uint32_t>(k.comment.size()))) {
+      CloseHandle(in);
+      return false;
+    }
+  }
+  CloseHandle(in);
+  return true;
+}
+
+// The kept folder entries into the pack list, unless deleted (masks) or already in it.
+bool AddKeptFolders(const WorkFolder& wf, const KeptEntries& kept, const FileMaskList* deleted,
+                    frame::AddList& list) {
+  for (const auto& [oem, k] : kept) {
+    if (!k.folder || (deleted && frame::MatchFileMaskList(k.listedName.c_str(), deleted)))
+      continue;
+    std::string name = k.listedName;
+    while (!name.empty() && name.back() == '\\') name.pop_back();
+    char upper[frame::kPathSize], other[frame::kPathSize];
+    frame::StrUpperCopy(name.c_str(), upper);
+    bool listed = false;
+    for (const frame::AddListNode* n = list.head; n && !listed; n = n->next) {
+      frame::StrUpperCopy(n->storedName, other);
+      listed = std::strcmp(upper, other) == 0;
+    }
+    std::string source = std::string(wf.path);
+    while (!source.empty() && source.back() == '\\') source.pop_back();
+    source += "\\" + name;
+    if (listed || !frame::DirectoryExists(source.c_str())) continue;
+    if (!AppendPair(list, source.c_str(), name.c_str())) return false;
+  }
+  return true;
+}
+
 // Writes the archive prefix and the list, then swaps the result in.
-void RepackSolid(frame::AddList& list, int version, bool encrypted) {
+void RepackSolid(frame::AddList& list, int version, bool encrypted, const KeptEntries& kept) {
   frame::SortAddList(&list);
   if (version == 15) FoldersLast(list);
   Rewrite rw;
@@ -877,6 +968,7 @@ void RepackSolid(frame::AddList& list, int version, bool encrypted) {
     w.cryptVersion = version == 20 ? 20 : 15;
   }
   w.out = rw.out;
+  w.kept = &kept;
   if (!w.Alloc()) return;
   frame::SetProgressPhase(-2);
   if (!PackList(w, list, false, true) && Status() == 0) SetStatus(frame::kStatusAccessDenied);
@@ -885,6 +977,8 @@ void RepackSolid(frame::AddList& list, int version, bool encrypted) {
 
 void AddToSolidArchive(FileMaskList* masks, int version) {
   SetStatus(0);
+  KeptEntries kept;
+  if (!CollectKept(kept)) return;
   WorkFolder wf;
   Adds extracted;
   if (!ExtractToWorkFolder(wf, extracted.list)) return;
@@ -905,9 +999,10 @@ void AddToSolidArchive(FileMaskList* masks, int version) {
           SetStatus(frame::kStatusAccessDenied);
           return;
         }
-        if (!AppendPair(next.list, answer == 0 && frame::FileExists(src) ? src : n->sourcePath,
-                        n->storedName))
-          return;
+        bool replaced = answer == 0 && frame::FileExists(src);
+        // A replaced file's comment went with it.
+        if (replaced) kept.erase(AnsiToOem(n->storedName));
+        if (!AppendPair(next.list, replaced ? src : n->sourcePath, n->storedName)) return;
         frame::AddFileMaskNode(n->storedName, &handled.list, 0);
       }
       continue;
@@ -924,11 +1019,14 @@ void AddToSolidArchive(FileMaskList* masks, int version) {
     std::string name;
     if (!ArchiveName(stored, name) || !AppendPair(next.list, source.c_str(), name.c_str())) return;
   }
-  RepackSolid(next.list, version, wf.encrypted);
+  if (!AddKeptFolders(wf, kept, nullptr, next.list)) return;
+  RepackSolid(next.list, version, wf.encrypted, kept);
 }
 
 void DeleteFromSolidArchive(FileMaskList* masks, int version) {
   SetStatus(0);
+  KeptEntries kept;
+  if (!CollectKept(kept)) return;
   WorkFolder wf;
   Adds extracted;
   if (!ExtractToWorkFolder(wf, extracted.list)) return;
@@ -944,7 +1042,8 @@ void DeleteFromSolidArchive(FileMaskList* masks, int version) {
     }
     if (!AppendPair(next.list, n->sourcePath, n->storedName)) return;
   }
-  RepackSolid(next.list, version, wf.encrypted);
+  if (!AddKeptFolders(wf, kept, masks, next.list)) return;
+  RepackSolid(next.list, version, wf.encrypted, kept);
 }
 
 // ---------------------------------------------------------------------------------------------

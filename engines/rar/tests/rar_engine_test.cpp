@@ -863,7 +863,7 @@ TEST(RarEngineDamage, CraftedHeadersAndStreamsGiveTheirStatus) {
          h.resize(20);
          return Archive({h});
        },
-       0, 9964, 9964},
+       0, 9970, 9970},
       {"block type of a later format",
        [&] {
          Bytes b = {0x00, 0x00, 0x7A, 0x00, 0x00, 0x07, 0x00};
@@ -882,7 +882,7 @@ TEST(RarEngineDamage, CraftedHeadersAndStreamsGiveTheirStatus) {
          Append(h, Bytes(5, 'x'));
          return Archive({h});
        },
-       0, 0, 9962},
+       0, 9970, 9970},
       {"comment size past the file and a negative packed comment size",
        [&] {
          Bytes a = rartest::MarkerAndMain(0x02);

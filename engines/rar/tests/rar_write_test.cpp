@@ -650,6 +650,63 @@ TEST_F(RarChange, FoldersAndComments) {
   ExpectExtracts(archive_, files_, tmp_.path());
 }
 
+// A solid add or delete packs the unpacked files again: the entries it keeps keep their
+// comments, and the folder entries (empty or not) stay with their time.
+TEST_F(RarChange, SolidChangesKeepCommentsAndFolderEntries) {
+  REQUIRE_ENGINE();
+  struct Kept {
+    std::string name, comment;
+    std::uint32_t stamp;
+    bool folder;
+    bool operator==(const Kept&) const = default;
+  };
+  auto kept = [&] {
+    std::map<std::string, Kept> out;
+    for (const auto& b : Blocks(archive_))
+      out[b.b.name] = {b.b.name, b.b.hasComment ? b.b.comment : std::string(),
+                       b.b.IsDirectory() ? b.b.dosStamp : 0u, b.b.IsDirectory()};
+    return out;
+  };
+  auto comment = [&](const std::string& name, const std::string& text) {
+    return Change(archive_, in_, nullptr, [&](Engine& e) {
+      ArcComment c{};
+      c.text = const_cast<char*>(text.data());
+      c.length = static_cast<std::int32_t>(text.size());
+      Masks m({name});
+      e.SetFileCommentsArc(&m.list, &c);
+    });
+  };
+  for (int version : {20, 15}) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    fs::remove(archive_);
+    fs::remove(in_ / "new.h");
+    ASSERT_EQ(Make({version, 64, 4, 1, nullptr}), 0);
+    ASSERT_EQ(Change(archive_, in_, nullptr, [](Engine& e) { e.CreateDirectoryArc("docs"); }), 0);
+    ASSERT_EQ(Change(archive_, in_, nullptr, [](Engine& e) { e.CreateDirectoryArc("sub"); }), 0);
+    ASSERT_EQ(comment("a.txt", "first comment"), 0);
+    ASSERT_EQ(comment("sub\\d.txt", "of d"), 0);
+    ASSERT_EQ(comment("docs", "an empty folder"), 0);
+    auto before = kept();
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_EQ(before["a.txt"].comment, "first comment");
+    ASSERT_TRUE(before["docs\\"].folder);
+    Rewrite("new.h", Text(3000, 11));
+    ASSERT_EQ(Change(archive_, in_, nullptr, [](Engine& e) { Add(e, {"new.h"}); }), 0);
+    auto added = kept();
+    EXPECT_EQ(added.size(), 7u);
+    for (const auto& [name, k] : before) EXPECT_EQ(added[name], k) << name;
+    ASSERT_EQ(Change(archive_, in_, nullptr, [](Engine& e) { Delete(e, {"b.exe"}); }), 0);
+    auto deleted = kept();
+    before.erase("b.exe");
+    EXPECT_EQ(deleted.size(), 6u);
+    for (const auto& [name, k] : before) EXPECT_EQ(deleted[name], k) << name;
+    auto expect = files_;
+    expect.erase("b.exe");
+    expect["new.h"] = Text(3000, 11);
+    ExpectExtracts(archive_, expect, tmp_.path());
+  }
+}
+
 TEST_F(RarChange, SkipQuestionNamesAndTooLongNames) {
   REQUIRE_ENGINE();
   Engine& e = Rar();
