@@ -11,6 +11,7 @@
 
 struct IVeilorArchiv;
 class CVlrDlgWizSheet;
+class CKvxRunSources;
 
 class CVlrArchivClient : public CObject {
  public:
@@ -73,9 +74,10 @@ class CVlrArchivClient : public CObject {
                              BOOL includeSubfolders, BOOL archiveOnly);
   // The name proposed for a new archive of the files, or the archive path.
   CString ProposeArchiveName(const CStringArray& files);
-  // After an archive was written: the sources wiped, the folder remembered, the archive
-  // reopened and the host told; a self-extractor in volumes is only noted.
-  BOOL AfterEncrypt(const CStringArray& sources, const CString& archive, BOOL deleteSources, BOOL volumes,
+  // After an archive was written: the sources it holds with their bytes wiped, the folder
+  // remembered, the archive reopened and the host told; a self-extractor in volumes is only
+  // noted. FALSE also when a source to wipe is missing from the archive.
+  BOOL AfterEncrypt(const CKvxRunSources& run, const CString& archive, BOOL deleteSources, BOOL sfx, BOOL volumes,
                     int flags);
   // The last target folder, else the personal folder, else the current one.
   void DefaultDecryptFolder();
