@@ -31,9 +31,10 @@ class CKvxRunSources {
   // Expands the selection. With keepStructure the names count from the files' common folder,
   // which goes to the control's SourceFolder, and the entries keep them below the relative
   // folder; otherwise (or when the files share no folder) the names are full paths, SourceFolder
-  // is empty and each entry is the file's name.
+  // is empty and each entry is the file's name (a self-extractor keeps the path without its
+  // drive).
   void Expand(const CStringArray& files, BOOL keepStructure, BOOL subfolders, BOOL archiveOnly,
-              LPCSTR relativeFolder);
+              LPCSTR relativeFolder, BOOL sfx = FALSE);
 
   // After the control's run: the archive is flushed and its entries read back into a fresh
   // temporary folder. TRUE when every source is there with its bytes (sources that changed

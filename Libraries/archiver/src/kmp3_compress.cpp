@@ -180,7 +180,8 @@ BOOL CKmp3ArchivClient::RunCompress(CKmp3DlgWizSheet* sheet) {
 BOOL CKmp3ArchivClient::RunCompressFor(CKmp3DlgWizSheet& wizard, HWND parent) {
   CKmp3DlgWizSheet* sheet = &wizard;
   CKvxRunSources run;
-  run.Expand(sheet->m_files, sheet->m_bRetainFolders, sheet->m_bIncludeFolders, FALSE, sheet->m_strRelativeFolder);
+  run.Expand(sheet->m_files, sheet->m_bRetainFolders, sheet->m_bIncludeFolders, FALSE, sheet->m_strRelativeFolder,
+             sheet->m_bSfx && sheet->m_bNewArchive);
   const CStringArray& names = run.m_names;
   if (!SingleFileCheck(sheet->m_nFormat, names)) return FALSE;
   CreateFolderOf(sheet->m_strArchivName);
@@ -271,7 +272,7 @@ BOOL CKmp3ArchivClient::RunCreateSfx2(CKmp3DlgWizSheet* sheet) {
 BOOL CKmp3ArchivClient::CompressWithOptions(const CompressRequest& job) {
   g_kmp3Settings.Load();
   CKvxRunSources run;
-  run.Expand(job.files, job.bRetainFolders, !(job.nFlags & 1), FALSE, job.strRelativeFolder);
+  run.Expand(job.files, job.bRetainFolders, !(job.nFlags & 1), FALSE, job.strRelativeFolder, job.bSfx);
   const CStringArray& names = run.m_names;
   if (!SingleFileCheck(job.nFormat, names)) return FALSE;
   CreateFolderOf(job.strArchivName);
@@ -468,7 +469,7 @@ BOOL CKmp3ArchivClient::CompressByDialog(const CStringArray& files, LPCSTR relat
   }
   if (!(flags & 4) && KvxDoModal(dlg) != IDOK) return FALSE;
 
-  run.Expand(files, dlg.m_bRetainFolders, TRUE, FALSE, relative);
+  run.Expand(files, dlg.m_bRetainFolders, TRUE, FALSE, relative, dlg.m_bSelfExtractor && dlg.m_bNewArchive);
   const CStringArray& names = run.m_names;
   const int format = dlg.m_nFormat;
   if (!SingleFileCheck(format, names)) return FALSE;

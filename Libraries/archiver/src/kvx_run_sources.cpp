@@ -137,7 +137,7 @@ void KvxExpandFileList(const CStringArray& files, CStringArray& names, CString& 
 }
 
 void CKvxRunSources::Expand(const CStringArray& files, BOOL keepStructure, BOOL subfolders, BOOL archiveOnly,
-                            LPCSTR relativeFolder) {
+                            LPCSTR relativeFolder, BOOL sfx) {
   m_names.RemoveAll();
   m_sources.clear();
   m_selection.RemoveAll();
@@ -151,8 +151,18 @@ void CKvxRunSources::Expand(const CStringArray& files, BOOL keepStructure, BOOL 
   for (INT_PTR i = 0; i < m_names.GetSize(); ++i) {
     KvxRunSource source;
     source.path = Joined(m_baseFolder, m_names[i]);
-    // Without a source folder the engines keep only the file's name.
-    source.entry = relative ? Joined(inside, m_names[i]) : CKvxPath(source.path).FindFileName();
+    // Without a source folder the engines keep only the file's name, in a self-extractor its
+    // path without the drive and the relative folder before it.
+    if (relative) {
+      source.entry = Joined(inside, m_names[i]);
+    } else if (sfx) {
+      CString path = source.path;
+      if (path.GetLength() > 2 && path[1] == ':') path = path.Mid(2);
+      while (!path.IsEmpty() && path[0] == '\\') path = path.Mid(1);
+      source.entry = Joined(inside, path);
+    } else {
+      source.entry = CKvxPath(source.path).FindFileName();
+    }
     if (!ReadState(source.path, source.size, source.written)) source.size = ~0ULL;
     if (!relative) m_names[i] = source.path;
     m_sources.push_back(source);

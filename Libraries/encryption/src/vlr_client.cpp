@@ -426,7 +426,7 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
   }
   if (!(flags & kVlrEncryptNoDialog) && KvxDoModal(dlg) != IDOK) return FALSE;
 
-  run.Expand(files, dlg.m_bRetainStructure, TRUE, FALSE, relativeFolder);
+  run.Expand(files, dlg.m_bRetainStructure, TRUE, FALSE, relativeFolder, dlg.m_bVolumes && dlg.m_bNewArchive);
   const CStringArray& names = run.m_names;
 
   const CString archive = dlg.m_strName;
@@ -556,7 +556,8 @@ BOOL CVlrArchivClient::EncryptWizard(const CStringArray& files, LPCSTR relativeF
 
 BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
   CKvxRunSources run;
-  run.Expand(sheet->m_files, sheet->m_bRetainStructure, sheet->m_bIncludeFolders, FALSE, sheet->m_strRelativeFolder);
+  run.Expand(sheet->m_files, sheet->m_bRetainStructure, sheet->m_bIncludeFolders, FALSE, sheet->m_strRelativeFolder,
+             sheet->m_bSelfExtractor && sheet->m_bNewArchive);
   const CStringArray& names = run.m_names;
   const CString archive = sheet->m_strName;
   const CString folder = WithoutNamePart(archive);
