@@ -76,9 +76,10 @@ class CVlrArchivClient : public CObject {
   CString ProposeArchiveName(const CStringArray& files);
   // After an archive was written: the sources it holds with their bytes wiped, the folder
   // remembered, the archive reopened and the host told; a self-extractor in volumes is only
-  // noted. FALSE also when a source to wipe is missing from the archive.
+  // noted. FALSE also when a source to wipe is missing from the archive (read back with the
+  // run's passwords).
   BOOL AfterEncrypt(const CKvxRunSources& run, const CString& archive, BOOL deleteSources, BOOL sfx, BOOL volumes,
-                    int flags);
+                    int flags, const CString& password, const CString& headerPassword);
   // The last target folder, else the personal folder, else the current one.
   void DefaultDecryptFolder();
 };

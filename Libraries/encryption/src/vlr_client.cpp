@@ -467,11 +467,13 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
   });
   if (!encrypted) return FALSE;
   return AfterEncrypt(run, archive, dlg.m_bDeleteSources, dlg.m_bVolumes && dlg.m_bNewArchive,
-                      dlg.m_bVolumes && g_vlrSettings.m_nSfxVolumeSize != 0, flags);
+                      dlg.m_bVolumes && g_vlrSettings.m_nSfxVolumeSize != 0, flags, dlg.m_strPassword,
+                      dlg.m_strHeaderPassword);
 }
 
 BOOL CVlrArchivClient::AfterEncrypt(const CKvxRunSources& run, const CString& archive, BOOL deleteSources, BOOL sfx,
-                                    BOOL volumes, int flags) {
+                                    BOOL volumes, int flags, const CString& password,
+                                    const CString& headerPassword) {
   // A self-extractor is written under the archive's name with ".exe".
   CKvxPath written(archive);
   if (sfx) {
@@ -490,6 +492,8 @@ BOOL CVlrArchivClient::AfterEncrypt(const CKvxRunSources& run, const CString& ar
       KvxCheck(control->put_UIProgressDlg(0));
       KvxCheck(control->put_UIConfirmReplaceDlg(0));
       KvxCheck(control->put_CreateFolders(1));
+      KvxCheck(control->put_Password1(CKvxBstr(password, true)));
+      KvxCheck(control->put_PasswordHeader(CKvxBstr(headerPassword, true)));
       KvxRemoveCbtHook();
       KvxCheck(control->Decrypt(collection.Handle()));
       return TRUE;
@@ -607,7 +611,8 @@ BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
   });
   if (!encrypted) return FALSE;
   return AfterEncrypt(run, archive, sheet->m_bDeleteSources, sheet->m_bSelfExtractor && sheet->m_bNewArchive,
-                      sheet->m_bSelfExtractor && sheet->m_nSfxVolumeSize != 0, flags);
+                      sheet->m_bSelfExtractor && sheet->m_nSfxVolumeSize != 0, flags, sheet->m_strPassword,
+                      sheet->m_strHeaderPassword);
 }
 
 // Decrypting through the dialog.
