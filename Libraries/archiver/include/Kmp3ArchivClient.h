@@ -202,6 +202,8 @@ class CKmp3ArchivClient : public CObject {
   // After a run that moves its sources: deletes those the written archive (the self-extractor
   // with sfx) holds with their bytes; FALSE when a file is missing from it.
   BOOL DeleteArchivedSources(const CKvxRunSources& run, LPCSTR archiveName, BOOL sfx, int format);
+  // Extracts entries of the written archive (in the format) into a folder, quietly.
+  BOOL ReadBack(LPCSTR archive, int format, const CStringArray& entries, LPCSTR folder);
   // Tells the host's main window that a folder (its full path) or an archive changed.
   static void NotifyLocation(int kind, LPCSTR text);
 };

@@ -42,6 +42,10 @@ class CKvxRunSources {
   // did not change are deleted (with wipe overwritten first), then the folders of the selection
   // they leave empty; the copies read back are removed (wiped with wipe).
   BOOL Settle(LPCSTR archive, BOOL remove, BOOL wipe, const KvxReadBack& readBack) const;
+  // The same reading back; each source that is there with its bytes and did not change goes to
+  // held, which answers whether it deleted it.
+  BOOL Settle(LPCSTR archive, BOOL wipe, const KvxReadBack& readBack,
+              const std::function<BOOL(const CString& path)>& held) const;
 
   CStringArray m_names;    // for the control's collection
   CString m_sourceFolder;  // for SourceFolder

@@ -231,21 +231,25 @@ BOOL CKmp3ArchivClient::DeleteArchivedSources(const CKvxRunSources& run, LPCSTR 
     archive += ".exe";
   }
   return run.Settle(archive, TRUE, FALSE, [&](const CStringArray& entries, LPCSTR folder) {
-    return KvxComGuard([&] {
-      LONG handle = 0;
-      auto collection = NewCollection(handle);
-      for (INT_PTR i = 0; i < entries.GetSize(); ++i) AddFileName(collection.Get(), entries[i]);
-      auto options = Options();
-      KvxCheck(options->put_ArchivName(CKvxBstr(archive)), kOptions);
-      KvxCheck(options->put_ArchivFormat2(static_cast<KMP3_FILEFORMAT2>(format)), kOptions);
-      KvxCheck(options->put_RelativeFolder(CKvxBstr("")), kOptions);
-      KvxCheck(options->put_TargetFolder(CKvxBstr(folder)), kOptions);
-      KvxCheck(options->put_CreateFolders(1), kOptions);
-      PutUI(nullptr, 0, 0, 0);
-      KvxRemoveCbtHook();
-      KvxCheck(Control()->Extract(handle), IID_IKompraArchiv3);
-      return TRUE;
-    });
+    return ReadBack(archive, format, entries, folder);
+  });
+}
+
+BOOL CKmp3ArchivClient::ReadBack(LPCSTR archive, int format, const CStringArray& entries, LPCSTR folder) {
+  return KvxComGuard([&] {
+    LONG handle = 0;
+    auto collection = NewCollection(handle);
+    for (INT_PTR i = 0; i < entries.GetSize(); ++i) AddFileName(collection.Get(), entries[i]);
+    auto options = Options();
+    KvxCheck(options->put_ArchivName(CKvxBstr(archive)), kOptions);
+    KvxCheck(options->put_ArchivFormat2(static_cast<KMP3_FILEFORMAT2>(format)), kOptions);
+    KvxCheck(options->put_RelativeFolder(CKvxBstr("")), kOptions);
+    KvxCheck(options->put_TargetFolder(CKvxBstr(folder)), kOptions);
+    KvxCheck(options->put_CreateFolders(1), kOptions);
+    PutUI(nullptr, 0, 0, 0);
+    KvxRemoveCbtHook();
+    KvxCheck(Control()->Extract(handle), IID_IKompraArchiv3);
+    return TRUE;
   });
 }
 

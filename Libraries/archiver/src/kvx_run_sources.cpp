@@ -170,6 +170,12 @@ void CKvxRunSources::Expand(const CStringArray& files, BOOL keepStructure, BOOL 
 }
 
 BOOL CKvxRunSources::Settle(LPCSTR archive, BOOL remove, BOOL wipe, const KvxReadBack& readBack) const {
+  return Settle(archive, wipe, readBack,
+                [&](const CString& path) { return remove && TvoDeleteFile(path, wipe, 1, 2, 0); });
+}
+
+BOOL CKvxRunSources::Settle(LPCSTR archive, BOOL wipe, const KvxReadBack& readBack,
+                            const std::function<BOOL(const CString& path)>& held) const {
   if (!FlushArchive(archive)) return FALSE;
   const CString folder = NewTempFolder();
   if (folder.IsEmpty()) return FALSE;
@@ -183,13 +189,13 @@ BOOL CKvxRunSources::Settle(LPCSTR archive, BOOL remove, BOOL wipe, const KvxRea
     FILETIME written = {}, copyWritten = {};
     const bool unchanged = ReadState(s.path, size, written) && size == s.size &&
                            ::CompareFileTime(&written, &s.written) == 0;
-    const bool held = ReadState(copy, copySize, copyWritten) && copySize == size && SameBytes(copy, s.path);
+    const bool there = ReadState(copy, copySize, copyWritten) && copySize == size && SameBytes(copy, s.path);
     if (!unchanged) continue;  // changed while the run read it: it stays, whatever the archive holds
-    if (!held) {
+    if (!there) {
       complete = FALSE;
       continue;
     }
-    if (remove && TvoDeleteFile(s.path, wipe, 1, 2, 0)) removed.Add(s.path);
+    if (held(s.path)) removed.Add(s.path);
   }
   TvoDeleteFolderTree(folder, wipe, 1, 2, 0);
   // The selected folders that the deleted files leave empty go too, from the bottom up.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Kmp3ArchivClient.h"
+#include "Kmp3FileLists.h"
 #include "Kmp3Resources.h"
 #include "Kmp3Settings.h"
 #include "Kmp3Wizard.h"
@@ -180,6 +181,39 @@ TEST_F(MoveSources, EveryDoorDeletesOnlyWhatTheArchiveHolds) {
       }
     }
   }
+}
+
+// A backup run over the tree: the file held open is not saved, so the run answers failure;
+// what the archive holds is the files' bytes, and nothing on the disk changed. (Only the files
+// it holds lose the archive attribute; Wine on a file system without extended attributes keeps
+// that attribute set whatever a program does, so it is not looked at here.)
+TEST_F(MoveSources, ABackupWithAFileItCannotReadAnswersFailure) {
+  zktest::TempDir dir;
+  SourceTree tree(dir.path() / "t");
+  fs::create_directories(dir.path() / "out");
+  Kmp3BackupSet set;
+  set.strArchive = (dir.path() / "out" / "sicherung.exe").string().c_str();
+  for (const auto& f : tree.Selection()) set.files.Add(f.c_str());
+  set.bIncludeSubfolders = 1;
+  set.nMethod = 0;
+  const std::string setPath = (dir.path() / "Sicherung.kbs").string();
+  ASSERT_TRUE(Kmp3WriteBackupSet(setPath.c_str(), set));
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  zkui::Robot robot(60000);
+  robot.StepsOnBoxes();
+  robot.Then(tree.AnswerBoxes());
+  robot.Start();
+  tree.Lock();
+  EXPECT_FALSE(client.RunBackupSet(setPath.c_str()));
+  tree.Unlock();
+  EXPECT_TRUE(tree.Changed());
+  std::string archive;
+  const auto listed = Unpacked(dir.path() / "out", archive);
+  EXPECT_EQ(archive, "sicherung.exe");
+  EXPECT_EQ(listed.count("Data/a.txt"), 1u);
+  EXPECT_EQ(listed.count("Data/lock.txt"), 0u);
+  tree.ExpectOnlyArchivedGone(listed, true, false, true, "backup");
 }
 
 }  // namespace
