@@ -67,6 +67,7 @@ struct CompressRequest {
 
 class CKmp3DlgWizSheet;
 
+class CKvxRunSources;
 class CKmp3ArchivClient : public CObject {
  public:
   explicit CKmp3ArchivClient(DWORD disabledFormats);
@@ -198,6 +199,11 @@ class CKmp3ArchivClient : public CObject {
   // was written in volumes, the archive (the new one when none was open) is reopened and the
   // host told of the folder and the archive.
   BOOL SettleCompressed(LPCSTR archiveName, BOOL volumes);
+  // After a run that moves its sources: deletes those the written archive (the self-extractor
+  // with sfx) holds with their bytes; FALSE when a file is missing from it.
+  BOOL DeleteArchivedSources(const CKvxRunSources& run, LPCSTR archiveName, BOOL sfx, int format);
+  // Extracts entries of the written archive (in the format) into a folder, quietly.
+  BOOL ReadBack(LPCSTR archive, int format, const CStringArray& entries, LPCSTR folder);
   // Tells the host's main window that a folder (its full path) or an archive changed.
   static void NotifyLocation(int kind, LPCSTR text);
 };

@@ -40,11 +40,15 @@ class CKvxArchiveDragSource : public CKvxDataSource {
 
  protected:
   enum RenderResult { kRefused, kFailed, kRendered };
-  // Produces the entries in the temporary folder; kFailed still hands out the paths.
+  // Produces the entries in the temporary folder; anything but kRendered offers nothing.
   virtual RenderResult Render(LPCSTR targetFolder) = 0;
   virtual void ClearMore() {}
 
  private:
+  // Removes the copies at the offered paths (wiped with the wipe flag).
+  void RemoveCopies();
+
   CKvxTempFileList& m_copies;
   BOOL m_bWipe;
+  CStringArray m_paths;  // the offered paths
 };

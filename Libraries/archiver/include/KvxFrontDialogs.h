@@ -73,13 +73,9 @@ INT_PTR KvxShowSettingsSheet(Settings& settings, CWnd* parent, DWORD flags, int 
 void KvxAddFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, const CString& prefix, BOOL subfolders,
                        BOOL archiveOnly);
 
-// The sources of an archive made to move them: deleted (with wipe overwritten first) once the
-// archive's data are on the disk. They stay when the archive's data cannot be written out.
-void KvxDeleteArchivedSources(const CStringArray& sources, LPCSTR archive, BOOL wipe);
-
 // A size as the properties pages show it: the short form, then the grouped number of bytes in
 // brackets and "Bytes"; decimalComma as for TvoFormatFileSize.
-CString KvxSizeWithBytes(DWORD bytes, BOOL decimalComma);
+CString KvxSizeWithBytes(ULONGLONG bytes, BOOL decimalComma);
 
 // A message box with a text of the library's resources.
 int KvxFrontBox(UINT textId, UINT type);

@@ -7,6 +7,7 @@
 #include "KvxFunctions.h"
 #include "KvxPath.h"
 #include "KvxResourceGuard.h"
+#include "KvxRunSources.h"
 #include "Kmp3BackupWizard.h"
 #include "Kmp3FileLists.h"
 #include "Kmp3Settings.h"
@@ -82,10 +83,12 @@ BOOL CKmp3ArchivClient::RunBackupSet(LPCSTR setPath) {
     AfxMessageBox(text, MB_ICONERROR);
     return FALSE;
   }
-  CString baseFolder;
-  KvxGetCommonFolder(set.files, baseFolder);
-  CStringArray names;
-  ExpandFileList(set.files, names, baseFolder, set.bIncludeSubfolders, set.nMethod != 0);
+  // The first run makes a self-extractor, later runs add to it.
+  const BOOL sfx = ::GetFileAttributesA(set.strArchive) == INVALID_FILE_ATTRIBUTES;
+  CKvxRunSources run;
+  run.Expand(set.files, TRUE, set.bIncludeSubfolders, set.nMethod != 0, "", sfx);
+  const CStringArray& names = run.m_names;
+  const CString& baseFolder = run.m_sourceFolder;
   if (names.GetSize() > 0) {
     const BOOL ok = KvxComGuard([&] {
       LONG handle = 0;
@@ -115,8 +118,7 @@ BOOL CKmp3ArchivClient::RunBackupSet(LPCSTR setPath) {
       KvxCheck(sfx->put_Folder(CKvxBstr("")), kSfx);
       KvxCheck(sfx->put_Command(CKvxBstr("")), kSfx);
       KvxRemoveCbtHook();
-      // The first run makes a self-extractor, later runs add to it.
-      if (::GetFileAttributesA(set.strArchive) == INVALID_FILE_ATTRIBUTES)
+      if (sfx)
         KvxCheck(Control()->CreateSfx(handle), IID_IKompraArchiv3);
       else
         KvxCheck(Control()->Compress(handle), IID_IKompraArchiv3);
@@ -125,17 +127,29 @@ BOOL CKmp3ArchivClient::RunBackupSet(LPCSTR setPath) {
     if (!ok) return FALSE;
   }
   CStringArray saved;
-  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-    CKvxPath path(baseFolder);
-    if (baseFolder.IsEmpty()) path = names[i];
-    else path.Append(names[i]);
-    const DWORD attributes = ::GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_ARCHIVE))
-      ::SetFileAttributesA(path, (attributes & ~FILE_ATTRIBUTE_ARCHIVE) ? (attributes & ~FILE_ATTRIBUTE_ARCHIVE)
-                                                                     : FILE_ATTRIBUTE_NORMAL);
-    saved.Add(path);
+  for (const KvxRunSource& source : run.m_sources) saved.Add(source.path);
+  // Only the files the archive holds with their bytes lose the archive attribute: the others
+  // stay for the next incremental run.
+  CKvxPath written(set.strArchive);
+  if (sfx) {
+    written.RemoveExtension();
+    written += ".exe";
   }
+  const BOOL complete =
+      names.GetSize() == 0 ||
+      run.Settle(
+          written, FALSE,
+          [&](const CStringArray& entries, LPCSTR folder) {
+            return ReadBack(written, kmpFileFormat2_Zip, entries, folder);
+          },
+          [](const CString& path) {
+            const DWORD attributes = ::GetFileAttributesA(path);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_ARCHIVE))
+              ::SetFileAttributesA(path, (attributes & ~FILE_ATTRIBUTE_ARCHIVE) ? (attributes & ~FILE_ATTRIBUTE_ARCHIVE)
+                                                                             : FILE_ATTRIBUTE_NORMAL);
+            return FALSE;
+          });
   // The archive is complete by now: a log that cannot be written is told, the run stands.
   if (!AppendLog(LogPath(setPath), saved)) KvxShowLastError();
-  return TRUE;
+  return complete;
 }

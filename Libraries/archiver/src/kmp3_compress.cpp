@@ -5,6 +5,7 @@
 #include "KvxFunctions.h"
 #include "KvxPath.h"
 #include "KvxResourceGuard.h"
+#include "KvxRunSources.h"
 #include "Kmp3Dialogs.h"
 #include "Kmp3FormatTable.h"
 #include "Kmp3Resources.h"
@@ -129,14 +130,6 @@ void CreateFolderOf(LPCSTR path) {
   if (!folder.IsEmpty() && ::GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES) TvoCreateFolderPath(folder);
 }
 
-// The names for the control and the base folder they count from.
-void Expand(const CStringArray& files, BOOL retainFolders, BOOL includeFolders, CStringArray& names,
-            CString& baseFolder) {
-  baseFolder.Empty();
-  if (retainFolders) KvxGetCommonFolder(files, baseFolder);
-  CKmp3ArchivClient::ExpandFileList(files, names, baseFolder, includeFolders, FALSE);
-}
-
 HWND SheetWindow(CKmp3DlgWizSheet* sheet) { return sheet->GetSafeHwnd(); }
 
 // The wizard's picture for the screen's resolution.
@@ -186,16 +179,17 @@ BOOL CKmp3ArchivClient::RunCompress(CKmp3DlgWizSheet* sheet) {
 
 BOOL CKmp3ArchivClient::RunCompressFor(CKmp3DlgWizSheet& wizard, HWND parent) {
   CKmp3DlgWizSheet* sheet = &wizard;
-  CStringArray names;
-  CString baseFolder;
-  Expand(sheet->m_files, sheet->m_bRetainFolders, sheet->m_bIncludeFolders, names, baseFolder);
+  CKvxRunSources run;
+  run.Expand(sheet->m_files, sheet->m_bRetainFolders, sheet->m_bIncludeFolders, FALSE, sheet->m_strRelativeFolder,
+             sheet->m_bSfx && sheet->m_bNewArchive);
+  const CStringArray& names = run.m_names;
   if (!SingleFileCheck(sheet->m_nFormat, names)) return FALSE;
   CreateFolderOf(sheet->m_strArchivName);
   const BOOL ok = KvxComGuard([&] {
     LONG handle = 0;
     auto collection = NewCollection(handle);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) AddFileName(collection.Get(), names[i]);
-    PutCompressOptions(Options().Get(), sheet->m_strArchivName, sheet->m_bRetainFolders ? baseFolder : CString(),
+    PutCompressOptions(Options().Get(), sheet->m_strArchivName, run.m_sourceFolder,
                        sheet->m_strRelativeFolder, sheet->m_nFormat, sheet->m_nCompRate, sheet->m_nMemBlockSize,
                        sheet->m_nRecoveryData, sheet->m_bMultimedia, sheet->m_bSolid, sheet->m_strPassword);
     if (sheet->m_bSfx) PutSfx(Sfx().Get(), SheetSfx(*sheet));
@@ -208,8 +202,11 @@ BOOL CKmp3ArchivClient::RunCompressFor(CKmp3DlgWizSheet& wizard, HWND parent) {
     return TRUE;
   });
   if (!ok) return FALSE;
-  if (sheet->m_bMoveFiles) KvxDeleteArchivedSources(sheet->m_files, sheet->m_strArchivName, FALSE);
-  return SettleCompressed(sheet->m_strArchivName, sheet->m_bSfx && sheet->m_nVolumeSize != 0);
+  const BOOL sfx = sheet->m_bSfx && sheet->m_bNewArchive;
+  const BOOL moved =
+      !sheet->m_bMoveFiles || DeleteArchivedSources(run, sheet->m_strArchivName, sfx, sheet->m_nFormat);
+  const BOOL settled = SettleCompressed(sheet->m_strArchivName, sheet->m_bSfx && sheet->m_nVolumeSize != 0);
+  return moved && settled;
 }
 
 BOOL CKmp3ArchivClient::SettleCompressed(LPCSTR archiveName, BOOL volumes) {
@@ -223,6 +220,37 @@ BOOL CKmp3ArchivClient::SettleCompressed(LPCSTR archiveName, BOOL volumes) {
   NotifyLocation(KVX_LOCATION_FOLDER, m_strCompressFolder);
   NotifyLocation(KVX_LOCATION_ARCHIVE, m_strArchiv);
   return TRUE;
+}
+
+BOOL CKmp3ArchivClient::DeleteArchivedSources(const CKvxRunSources& run, LPCSTR archiveName, BOOL sfx,
+                                              int format) {
+  // A self-extractor is written under the archive's name with ".exe".
+  CKvxPath archive(archiveName);
+  if (sfx) {
+    archive.RemoveExtension();
+    archive += ".exe";
+  }
+  return run.Settle(archive, TRUE, FALSE, [&](const CStringArray& entries, LPCSTR folder) {
+    return ReadBack(archive, format, entries, folder);
+  });
+}
+
+BOOL CKmp3ArchivClient::ReadBack(LPCSTR archive, int format, const CStringArray& entries, LPCSTR folder) {
+  return KvxComGuard([&] {
+    LONG handle = 0;
+    auto collection = NewCollection(handle);
+    for (INT_PTR i = 0; i < entries.GetSize(); ++i) AddFileName(collection.Get(), entries[i]);
+    auto options = Options();
+    KvxCheck(options->put_ArchivName(CKvxBstr(archive)), kOptions);
+    KvxCheck(options->put_ArchivFormat2(static_cast<KMP3_FILEFORMAT2>(format)), kOptions);
+    KvxCheck(options->put_RelativeFolder(CKvxBstr("")), kOptions);
+    KvxCheck(options->put_TargetFolder(CKvxBstr(folder)), kOptions);
+    KvxCheck(options->put_CreateFolders(1), kOptions);
+    PutUI(nullptr, 0, 0, 0);
+    KvxRemoveCbtHook();
+    KvxCheck(Control()->Extract(handle), IID_IKompraArchiv3);
+    return TRUE;
+  });
 }
 
 BOOL CKmp3ArchivClient::RunCreateSfx2(CKmp3DlgWizSheet* sheet) {
@@ -247,16 +275,16 @@ BOOL CKmp3ArchivClient::RunCreateSfx2(CKmp3DlgWizSheet* sheet) {
 
 BOOL CKmp3ArchivClient::CompressWithOptions(const CompressRequest& job) {
   g_kmp3Settings.Load();
-  CStringArray names;
-  CString baseFolder;
-  Expand(job.files, job.bRetainFolders, !(job.nFlags & 1), names, baseFolder);
+  CKvxRunSources run;
+  run.Expand(job.files, job.bRetainFolders, !(job.nFlags & 1), FALSE, job.strRelativeFolder, job.bSfx);
+  const CStringArray& names = run.m_names;
   if (!SingleFileCheck(job.nFormat, names)) return FALSE;
   CreateFolderOf(job.strArchivName);
   const BOOL ok = KvxComGuard([&] {
     LONG handle = 0;
     auto collection = NewCollection(handle);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) AddFileName(collection.Get(), names[i]);
-    PutCompressOptions(Options().Get(), job.strArchivName, job.bRetainFolders ? baseFolder : CString(),
+    PutCompressOptions(Options().Get(), job.strArchivName, run.m_sourceFolder,
                        job.strRelativeFolder, job.nFormat, job.nCompRate, job.nMemBlockSize, job.nRecoveryData,
                        job.bMultimedia, job.bSolid, job.strPassword);
     if (job.bSfx) {
@@ -287,8 +315,7 @@ BOOL CKmp3ArchivClient::CompressWithOptions(const CompressRequest& job) {
     return TRUE;
   });
   if (!ok) return FALSE;
-  if (job.bMoveFiles) KvxDeleteArchivedSources(job.files, job.strArchivName, FALSE);
-  return TRUE;
+  return !job.bMoveFiles || DeleteArchivedSources(run, job.strArchivName, job.bSfx, job.nFormat);
 }
 
 namespace {
@@ -415,17 +442,16 @@ BOOL CKmp3ArchivClient::CompressByDialog(const CStringArray& files, LPCSTR relat
   g_kmp3Settings.Load();
   m_bVolumes = 0;
   if (files.GetSize() == 0) return FALSE;
-  CStringArray names;
-  CString baseFolder;
+  CKvxRunSources run;
   // Only the base folder is wanted here: the dialog names it.
-  Expand(files, g_kmp3Settings.m_bRetainFolders, FALSE, names, baseFolder);
+  run.Expand(files, g_kmp3Settings.m_bRetainFolders, FALSE, FALSE, "");
   SettleCompressFolder();
   const CString relative = relativeFolder ? CString(relativeFolder) : m_strRelativeFolder;
 
   const BOOL open = !m_strArchiv.IsEmpty();
   CKmp3DlgCompress dlg(AfxGetMainWnd());
   dlg.m_nFileCount = static_cast<int>(files.GetSize());
-  dlg.m_strSourceFolder = baseFolder;
+  dlg.m_strSourceFolder = run.m_baseFolder;
   dlg.m_strFirstFile = TvoPathFindFileName(files[0]);
   dlg.m_dwDisabledFormats = m_dwDisabledFormats;
   dlg.m_bNewArchive = !open;
@@ -447,8 +473,8 @@ BOOL CKmp3ArchivClient::CompressByDialog(const CStringArray& files, LPCSTR relat
   }
   if (!(flags & 4) && KvxDoModal(dlg) != IDOK) return FALSE;
 
-  names.RemoveAll();
-  Expand(files, dlg.m_bRetainFolders, TRUE, names, baseFolder);
+  run.Expand(files, dlg.m_bRetainFolders, TRUE, FALSE, relative, dlg.m_bSelfExtractor && dlg.m_bNewArchive);
+  const CStringArray& names = run.m_names;
   const int format = dlg.m_nFormat;
   if (!SingleFileCheck(format, names)) return FALSE;
   CreateFolderOf(dlg.m_strArchiveName);
@@ -457,7 +483,7 @@ BOOL CKmp3ArchivClient::CompressByDialog(const CStringArray& files, LPCSTR relat
     LONG handle = 0;
     auto collection = NewCollection(handle);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) AddFileName(collection.Get(), names[i]);
-    PutCompressOptions(Options().Get(), dlg.m_strArchiveName, dlg.m_bRetainFolders ? baseFolder : CString(), relative,
+    PutCompressOptions(Options().Get(), dlg.m_strArchiveName, run.m_sourceFolder, relative,
                        format, arcer.nCompRate, arcer.nMemBlockSize, arcer.nRecoveryData, arcer.bMultimedia,
                        arcer.bSolid, dlg.m_strPassword);
     PutUI(MainWindow(), 1, 0, (flags & 2) ? 0 : 1);
@@ -470,6 +496,9 @@ BOOL CKmp3ArchivClient::CompressByDialog(const CStringArray& files, LPCSTR relat
     return TRUE;
   });
   if (!ok) return FALSE;
-  if (dlg.m_bDeleteOriginals) KvxDeleteArchivedSources(files, dlg.m_strArchiveName, FALSE);
-  return SettleCompressed(dlg.m_strArchiveName, dlg.m_bSelfExtractor && g_kmp3Settings.m_nSfxVolumeSize != 0);
+  const BOOL moved = !dlg.m_bDeleteOriginals ||
+                     DeleteArchivedSources(run, dlg.m_strArchiveName, dlg.m_bSelfExtractor && dlg.m_bNewArchive, format);
+  const BOOL settled =
+      SettleCompressed(dlg.m_strArchiveName, dlg.m_bSelfExtractor && g_kmp3Settings.m_nSfxVolumeSize != 0);
+  return moved && settled;
 }

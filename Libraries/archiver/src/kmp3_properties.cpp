@@ -101,7 +101,7 @@ BOOL ShowArchivProperties(CPtrArray& entries, BOOL commentEditable) {
   CString caption;
   HICON icon = nullptr;
   CString type, name, comment;
-  DWORD size = 0, compressed = 0;
+  ULONGLONG size = 0, compressed = 0;  // sums of several entries pass 4 GB
   DWORD common = ~0u;
   if (count == 1) {
     type = TypeOf(first, &icon);

@@ -5,28 +5,12 @@
 
 #include "KvxPath.h"
 #include "KvxResourceGuard.h"
+#include "KvxRunSources.h"
 #include "Kmp3Dialogs.h"
 #include "Kmp3FormatTable.h"
 #include "Kmp3Resources.h"
 #include "TvoUtil.h"
 
-namespace {
-
-bool StartsWithNoCase(const CString& text, const CString& start) {
-  return text.GetLength() >= start.GetLength() && _strnicmp(text, start, start.GetLength()) == 0;
-}
-
-CString FolderOf(const CString& path) {
-  CKvxPath folder(path);
-  folder.RemoveFileSpec();
-  return folder;
-}
-
-bool Wanted(DWORD attributes, BOOL archiveOnly) {
-  return !archiveOnly || (attributes & FILE_ATTRIBUTE_ARCHIVE);
-}
-
-}  // namespace
 
 BOOL CKmp3ArchivClient::EditMainComment(CString& comment) {
   CKvxResourceGuard guard;
@@ -84,45 +68,7 @@ BOOL CKmp3ArchivClient::EnumObjects(VARIANT* result, int flags, LPCSTR folder) {
 
 void CKmp3ArchivClient::ExpandFileList(const CStringArray& files, CStringArray& names, CString& baseFolder,
                                        BOOL includeFolders, BOOL archiveOnly) {
-  const bool given = !baseFolder.IsEmpty();
-  if (!given && files.GetSize() > 0) baseFolder = FolderOf(files[0]);
-  bool relative = true;
-  const int skip = baseFolder.GetLength() == 3 && baseFolder[1] == ':' && baseFolder[2] == '\\' ? 0 : 1;
-  auto toAbsolute = [&] {
-    MakePathsAbsolute(names, baseFolder);
-    baseFolder.Empty();
-    relative = false;
-  };
-  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
-    CString entry = files[i];
-    CString mask = "*.*";
-    if (entry.Find('*') >= 0) {
-      CKvxPath path(entry);
-      mask = path.FindFileName();
-      entry = FolderOf(entry);
-    }
-    if (relative && !StartsWithNoCase(entry, baseFolder)) toAbsolute();
-    const DWORD attributes = ::GetFileAttributesA(entry);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      const CString prefix = relative ? entry.Mid(baseFolder.GetLength() + skip) : entry;
-      CollectFolderFiles(names, entry, mask, prefix, includeFolders, archiveOnly);
-      continue;
-    }
-    if (relative) {
-      CString name;
-      if (FolderOf(entry).CompareNoCase(baseFolder) == 0)
-        name = CKvxPath(entry).FindFileName();
-      else
-        name = entry.Mid(baseFolder.GetLength() + skip);
-      if (name.Find('\\') >= 0 && !given) {
-        toAbsolute();
-      } else {
-        if (Wanted(attributes, archiveOnly)) names.Add(name);
-        continue;
-      }
-    }
-    if (Wanted(attributes, archiveOnly)) names.Add(entry);
-  }
+  KvxExpandFileList(files, names, baseFolder, includeFolders, archiveOnly);
 }
 
 void CKmp3ArchivClient::CollectFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, LPCSTR prefix,

@@ -14,6 +14,7 @@ void CKvxArchiveDragSource::Clear() {
   m_strArchive.Empty();
   m_strFolder.Empty();
   m_entries.RemoveAll();
+  m_paths.RemoveAll();
   ClearMore();
   if (m_hDropBlock) ::GlobalFree(m_hDropBlock);
   m_hDropBlock = nullptr;
@@ -38,6 +39,7 @@ void CKvxArchiveDragSource::FillCommon(LPCSTR archive, LPCSTR folder, const CStr
   if (fits) {
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) m_copies.Add(paths[i], m_bWipe);
     m_hDropBlock = BuildDropFiles(paths);
+    m_paths.Copy(paths);
   }
   DelayRenderData(CF_HDROP);
 }
@@ -50,9 +52,14 @@ BOOL CKvxArchiveDragSource::OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medi
   if (!formatEtc || formatEtc->cfFormat != CF_HDROP || !(formatEtc->tymed & TYMED_HGLOBAL) || !medium) return FALSE;
   if (!m_hDropBlock) return FALSE;
   if (!m_bRendered) {
-    const RenderResult result = Render(m_copies.GetFolder());
-    if (result == kRefused) return FALSE;
-    m_bRendered = result == kRendered;
+    // Copies of an earlier drag under the same names must not stand in for these, and a
+    // failed render leaves nothing for the target to take.
+    RemoveCopies();
+    if (Render(m_copies.GetFolder()) != kRendered) {
+      RemoveCopies();
+      return FALSE;
+    }
+    m_bRendered = TRUE;
   }
   HGLOBAL copy = KvxCopyGlobalMemory(nullptr, m_hDropBlock);
   if (!copy) return FALSE;
@@ -60,6 +67,17 @@ BOOL CKvxArchiveDragSource::OnRenderData(LPFORMATETC formatEtc, LPSTGMEDIUM medi
   medium->hGlobal = copy;
   medium->pUnkForRelease = nullptr;
   return TRUE;
+}
+
+void CKvxArchiveDragSource::RemoveCopies() {
+  for (INT_PTR i = 0; i < m_paths.GetSize(); ++i) {
+    const DWORD attributes = ::GetFileAttributesA(m_paths[i]);
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      TvoDeleteFolderTree(m_paths[i], m_bWipe, 1, 2, 0);
+    else
+      TvoDeleteFile(m_paths[i], m_bWipe, 1, 2, 0);
+  }
 }
 
 BOOL CKvxArchiveDragSource::ReadDroppedFiles(COleDataObject* data, CStringArray& paths) {

@@ -92,25 +92,10 @@ void KvxAddFolderFiles(CStringArray& names, LPCSTR folder, LPCSTR mask, const CS
   ::FindClose(find);
 }
 
-void KvxDeleteArchivedSources(const CStringArray& sources, LPCSTR archive, BOOL wipe) {
-  // A new archive is not flushed when it is made: it is here, so that the deleted sources are
-  // not all that reaches the disk. One that cannot be opened for it (held by another program,
-  // or volumes named otherwise) is not waited for.
-  HANDLE h = ::CreateFileA(archive, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    const BOOL flushed = ::FlushFileBuffers(h);
-    ::CloseHandle(h);
-    if (!flushed) return;
-  }
-  CKvxTempFileList list;
-  for (INT_PTR i = 0; i < sources.GetSize(); ++i) list.Add(sources[i], wipe);
-}
-
-CString KvxSizeWithBytes(DWORD bytes, BOOL decimalComma) {
+CString KvxSizeWithBytes(ULONGLONG bytes, BOOL decimalComma) {
   char size[64] = {}, grouped[64] = {};
-  TvoFormatFileSize(bytes, size, sizeof size, decimalComma);
-  TvoFormatGroupedNumber(bytes, grouped, sizeof grouped);
+  TvoFormatFileSize64(bytes, size, sizeof size, decimalComma);
+  TvoFormatGroupedNumber64(bytes, grouped, sizeof grouped);
   CString text(size);
   text += " (";
   text += grouped;

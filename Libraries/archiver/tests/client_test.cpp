@@ -910,7 +910,7 @@ class Expand : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* f : {"Data\\a.txt", "Data\\b.txt", "Data\\x.doc", "Data\\Pics\\1.jpg", "Data\\Pics\\Old\\2.jpg",
-                          "Data\\Pics\\Old\\n.txt", "Data\\Sub\\c.txt", "Other\\d.txt"})
+                          "Data\\Pics\\Old\\n.txt", "Data\\Sub\\c.txt", "Other\\d.txt", "Data2\\Sub\\c.txt"})
       zktest::WriteText(dir.path() / f, f);
     base = (dir.path() / "Data").string();
   }
@@ -966,6 +966,15 @@ TEST_F(Expand, FilesOutsideTheBaseFolderSwitchToFullPaths) {
   EXPECT_TRUE(b.IsEmpty());
   // A folder after the switch is collected with full paths too.
   EXPECT_EQ(Run({P("Other\\d.txt"), P("Data\\Sub")}, b), (V{P("Data\\Sub\\c.txt"), P("Other\\d.txt")}));
+}
+
+// A sibling whose name starts with the base folder's lies outside it.
+TEST_F(Expand, ASiblingFolderWithTheSameStartIsOutside) {
+  CString b(base.c_str());
+  EXPECT_EQ(Run({P("Data\\a.txt"), P("Data2\\Sub\\c.txt")}, b), (V{P("Data2\\Sub\\c.txt"), P("Data\\a.txt")}));
+  EXPECT_TRUE(b.IsEmpty());
+  CString again(base.c_str());
+  EXPECT_EQ(Run({P("Data2\\Sub")}, again), (V{P("Data2\\Sub\\c.txt")}));
 }
 
 TEST_F(Expand, AMissingEntryYieldsNothing) {

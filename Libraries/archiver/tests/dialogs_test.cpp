@@ -593,6 +593,17 @@ TEST_F(Kmp3Dialogs, PropertiesCommentChanges) {
 
 TEST_F(Kmp3Dialogs, PropertiesOfSeveralEntries) {
   {
+    // Sizes that sum to 5 GB (and compressed sizes to 2.5 GB).
+    Item first("a.iso", 0x20, 2684354560u), second("b.iso", 0x20, 2684354560u);
+    CPtrArray entries;
+    entries.Add(&first);
+    entries.Add(&second);
+    Shown shown;
+    ShowAndAct(entries, TRUE, shown, [](zkui::Robot& r) { r.Click(IDCANCEL); });
+    EXPECT_EQ(shown.size, "5.0 GB (5.368.709.120 Bytes)");
+    EXPECT_EQ(shown.compressed, "2.5 GB (2.684.354.560 Bytes)");
+  }
+  {
     Item file("a.txt", 0x21, 1000), folder("Ordner", 0x31, 24);
     CPtrArray entries;
     entries.Add(&file);

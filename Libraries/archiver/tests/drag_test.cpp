@@ -85,6 +85,38 @@ TEST_F(Kmp3Drag, ExtractedOnceWhenTheTargetAsks) {
   EXPECT_FALSE(fs::exists(copy));
 }
 
+// A render that fails offers nothing and leaves no file under the offered path, not even the
+// copy of the same name an earlier drag left there.
+TEST_F(Kmp3Drag, AFailedRenderOffersNothingAndRemovesTheCopy) {
+  const fs::path copy = dir.path() / "copies" / "c.txt";
+  CWordArray folders;
+  folders.Add(0);
+  {
+    CKmp3ArchivDragSource earlier;
+    CStringArray names;
+    names.Add("docs\\c.txt");
+    earlier.Fill(archive.c_str(), "docs", names, folders);
+    ASSERT_FALSE(Request(earlier).empty());
+    ASSERT_EQ(zktest::ReadFile(copy), Bytes(c));
+  }
+  // The entry's stored bytes damaged: its check value refuses them.
+  auto bytes = zktest::ReadFile(archive);
+  const std::string stored(bytes.begin(), bytes.end());
+  const size_t at = stored.find(c);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'C';
+  zktest::WriteFile(archive, bytes);
+  CKmp3ArchivDragSource source;
+  CStringArray names;
+  names.Add("docs\\c.txt");
+  source.Fill(archive.c_str(), "docs", names, folders);
+  zkui::Robot robot;
+  robot.Start();  // the client's error box
+  EXPECT_TRUE(Request(source).empty());
+  EXPECT_FALSE(robot.Boxes().empty());
+  EXPECT_FALSE(fs::exists(copy));
+}
+
 // A name too long to go beside the temporary folder offers nothing (its path would be the
 // folder itself): no copy listed, nothing handed out or extracted.
 TEST_F(Kmp3Drag, ANameTooLongBesideTheTemporaryFolderOffersNothing) {

@@ -11,6 +11,7 @@
 
 struct IVeilorArchiv;
 class CVlrDlgWizSheet;
+class CKvxRunSources;
 
 class CVlrArchivClient : public CObject {
  public:
@@ -73,10 +74,12 @@ class CVlrArchivClient : public CObject {
                              BOOL includeSubfolders, BOOL archiveOnly);
   // The name proposed for a new archive of the files, or the archive path.
   CString ProposeArchiveName(const CStringArray& files);
-  // After an archive was written: the sources wiped, the folder remembered, the archive
-  // reopened and the host told; a self-extractor in volumes is only noted.
-  BOOL AfterEncrypt(const CStringArray& sources, const CString& archive, BOOL deleteSources, BOOL volumes,
-                    int flags);
+  // After an archive was written: the sources it holds with their bytes wiped, the folder
+  // remembered, the archive reopened and the host told; a self-extractor in volumes is only
+  // noted. FALSE also when a source to wipe is missing from the archive (read back with the
+  // run's passwords).
+  BOOL AfterEncrypt(const CKvxRunSources& run, const CString& archive, BOOL deleteSources, BOOL sfx, BOOL volumes,
+                    int flags, const CString& password, const CString& headerPassword);
   // The last target folder, else the personal folder, else the current one.
   void DefaultDecryptFolder();
 };

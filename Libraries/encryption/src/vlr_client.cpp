@@ -7,6 +7,7 @@
 
 #include "KvxFunctions.h"
 #include "KvxPath.h"
+#include "KvxRunSources.h"
 #include "TvoUtil.h"
 #include "KvxResourceGuard.h"
 #include "VeilorX.h"
@@ -369,57 +370,7 @@ CString WithoutNamePart(const CString& path) {
 void CVlrArchivClient::ExpandFileList(const CStringArray& files, CStringArray& names, CString& commonFolder,
                                       BOOL includeSubfolders, BOOL archiveOnly) {
   names.RemoveAll();
-  if (files.GetSize() == 0) return;
-  BOOL relative = TRUE;
-  const BOOL given = !commonFolder.IsEmpty();
-  if (commonFolder.IsEmpty()) commonFolder = WithoutNamePart(files[0]);
-  const BOOL root = commonFolder.GetLength() == 3;
-  auto endRelative = [&] {
-    relative = FALSE;
-    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-      CKvxPath full(commonFolder);
-      full.Append(names[i]);
-      names[i] = full;
-    }
-    commonFolder.Empty();
-  };
-  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
-    CString path = files[i];
-    CString mask("*.*");
-    if (HasWildcard(path)) {
-      mask = NamePart(path);
-      path = WithoutNamePart(path);
-    }
-    if (relative && !TvoIsPathInFolder(path, commonFolder) && path.CompareNoCase(commonFolder) != 0) endRelative();
-    const DWORD attributes = ::GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      CString prefix = path;
-      if (relative) {
-        const int skip = commonFolder.GetLength() + (root ? 0 : 1);
-        prefix = skip < path.GetLength() ? path.Mid(skip) : CString();
-      }
-      KvxAddFolderFiles(names, path, mask, prefix, includeSubfolders, archiveOnly);
-      continue;
-    }
-    if (archiveOnly && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_ARCHIVE))) continue;
-    if (!relative) {
-      names.Add(path);
-      continue;
-    }
-    CString name;
-    if (WithoutNamePart(path).CompareNoCase(commonFolder) == 0) {
-      name = NamePart(path);
-    } else {
-      name = path.Mid(commonFolder.GetLength());
-      while (!name.IsEmpty() && name[0] == '\\') name = name.Mid(1);
-    }
-    if (name.Find('\\') >= 0 && !given) {
-      endRelative();
-      names.Add(path);
-      continue;
-    }
-    names.Add(name);
-  }
+  KvxExpandFileList(files, names, commonFolder, includeSubfolders, archiveOnly);
 }
 
 CString CVlrArchivClient::ProposeArchiveName(const CStringArray& files) {
@@ -454,17 +405,14 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
   m_bVolumes = FALSE;
   if (files.GetSize() == 0) return FALSE;
 
-  CString common;
-  if (g_vlrSettings.m_bEncRetainFolderStructure) KvxGetCommonFolder(files, common);
-  {
-    CStringArray shown;
-    ExpandFileList(files, shown, common, FALSE, FALSE);
-  }
+  CKvxRunSources run;
+  // Only the common folder is wanted here: the dialog names it.
+  run.Expand(files, g_vlrSettings.m_bEncRetainFolderStructure, FALSE, FALSE, "");
   CVlrDlgEncrypt dlg(AfxGetMainWnd());
   dlg.m_strName = ProposeArchiveName(files);
   dlg.m_nFileCount = static_cast<int>(files.GetSize());
   dlg.m_strFirstFile = NamePart(files[0]);
-  dlg.m_strCommonFolder = common;
+  dlg.m_strCommonFolder = run.m_baseFolder;
   dlg.m_dwRestrictions = m_dwRestrictions;
   dlg.m_bNewArchive = m_strArchive.IsEmpty();
   dlg.m_bRetainStructure = g_vlrSettings.m_bEncRetainFolderStructure;
@@ -478,10 +426,8 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
   }
   if (!(flags & kVlrEncryptNoDialog) && KvxDoModal(dlg) != IDOK) return FALSE;
 
-  common.Empty();
-  if (dlg.m_bRetainStructure) KvxGetCommonFolder(files, common);
-  CStringArray names;
-  ExpandFileList(files, names, common, TRUE, FALSE);
+  run.Expand(files, dlg.m_bRetainStructure, TRUE, FALSE, relativeFolder, dlg.m_bVolumes && dlg.m_bNewArchive);
+  const CStringArray& names = run.m_names;
 
   const CString archive = dlg.m_strName;
   const BOOL encrypted = KvxComGuard([&] {
@@ -490,7 +436,7 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
     for (INT_PTR i = 0; i < names.GetSize(); ++i) collection.Add(names[i]);
     const CVlrSettings& s = g_vlrSettings;
     KvxCheck(control->put_ArchivName(CKvxBstr(archive)));
-    KvxCheck(control->put_SourceFolder(CKvxBstr(dlg.m_bRetainStructure ? static_cast<LPCSTR>(common) : "")));
+    KvxCheck(control->put_SourceFolder(CKvxBstr(run.m_sourceFolder)));
     KvxCheck(control->put_RelativeFolder(CKvxBstr(relativeFolder ? relativeFolder : "")));
     KvxCheck(control->put_FileFormat(static_cast<VLR_FILEFORMAT>(dlg.m_nFormat)));
     const int row = dlg.m_nFormat >= 0 && dlg.m_nFormat < kVlrFormatCount ? dlg.m_nFormat : 0;
@@ -520,13 +466,39 @@ BOOL CVlrArchivClient::EncryptDialog(const CStringArray& files, LPCSTR relativeF
     return TRUE;
   });
   if (!encrypted) return FALSE;
-  return AfterEncrypt(files, archive, dlg.m_bDeleteSources, dlg.m_bVolumes && g_vlrSettings.m_nSfxVolumeSize != 0,
-                      flags);
+  return AfterEncrypt(run, archive, dlg.m_bDeleteSources, dlg.m_bVolumes && dlg.m_bNewArchive,
+                      dlg.m_bVolumes && g_vlrSettings.m_nSfxVolumeSize != 0, flags, dlg.m_strPassword,
+                      dlg.m_strHeaderPassword);
 }
 
-BOOL CVlrArchivClient::AfterEncrypt(const CStringArray& sources, const CString& archive, BOOL deleteSources,
-                                    BOOL volumes, int flags) {
-  if (deleteSources) KvxDeleteArchivedSources(sources, archive, TRUE);
+BOOL CVlrArchivClient::AfterEncrypt(const CKvxRunSources& run, const CString& archive, BOOL deleteSources, BOOL sfx,
+                                    BOOL volumes, int flags, const CString& password,
+                                    const CString& headerPassword) {
+  // A self-extractor is written under the archive's name with ".exe".
+  CKvxPath written(archive);
+  if (sfx) {
+    written.RemoveExtension();
+    written += ".exe";
+  }
+  const BOOL wiped = !deleteSources || run.Settle(written, TRUE, TRUE, [&](const CStringArray& entries, LPCSTR folder) {
+    return KvxComGuard([&] {
+      IVeilorArchiv* control = Use(m_control);
+      CNames collection(control);
+      for (INT_PTR i = 0; i < entries.GetSize(); ++i) collection.Add(entries[i]);
+      KvxCheck(control->put_ArchivName(CKvxBstr(written)));
+      KvxCheck(control->put_RelativeFolder(CKvxBstr("")));
+      KvxCheck(control->put_TargetFolder(CKvxBstr(folder)));
+      KvxCheck(control->put_UIParentWnd(0));
+      KvxCheck(control->put_UIProgressDlg(0));
+      KvxCheck(control->put_UIConfirmReplaceDlg(0));
+      KvxCheck(control->put_CreateFolders(1));
+      KvxCheck(control->put_Password1(CKvxBstr(password, true)));
+      KvxCheck(control->put_PasswordHeader(CKvxBstr(headerPassword, true)));
+      KvxRemoveCbtHook();
+      KvxCheck(control->Decrypt(collection.Handle()));
+      return TRUE;
+    });
+  });
   m_strEncryptFolder = WithoutNamePart(archive);
   if (volumes) {
     m_bVolumes = TRUE;
@@ -536,7 +508,7 @@ BOOL CVlrArchivClient::AfterEncrypt(const CStringArray& sources, const CString& 
   if (!(flags & kVlrEncryptNoReopen) && !SetArchive(m_strArchive, TRUE)) return FALSE;
   VlrNotifyLocationChanged(KVX_LOCATION_FOLDER, m_strEncryptFolder);
   VlrNotifyLocationChanged(KVX_LOCATION_ENCRYPTED, m_strArchive);
-  return TRUE;
+  return wiped;
 }
 
 // Encrypting through the wizard.
@@ -587,10 +559,10 @@ BOOL CVlrArchivClient::EncryptWizard(const CStringArray& files, LPCSTR relativeF
 }
 
 BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
-  CString common;
-  if (sheet->m_bRetainStructure) KvxGetCommonFolder(sheet->m_files, common);
-  CStringArray names;
-  ExpandFileList(sheet->m_files, names, common, sheet->m_bIncludeFolders, FALSE);
+  CKvxRunSources run;
+  run.Expand(sheet->m_files, sheet->m_bRetainStructure, sheet->m_bIncludeFolders, FALSE, sheet->m_strRelativeFolder,
+             sheet->m_bSelfExtractor && sheet->m_bNewArchive);
+  const CStringArray& names = run.m_names;
   const CString archive = sheet->m_strName;
   const CString folder = WithoutNamePart(archive);
   if (!folder.IsEmpty() && !TvoDirectoryExists(folder)) TvoCreateFolderPath(folder);
@@ -599,7 +571,7 @@ BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
     CNames collection(control);
     for (INT_PTR i = 0; i < names.GetSize(); ++i) collection.Add(names[i]);
     KvxCheck(control->put_ArchivName(CKvxBstr(archive)));
-    KvxCheck(control->put_SourceFolder(CKvxBstr(sheet->m_bRetainStructure ? static_cast<LPCSTR>(common) : "")));
+    KvxCheck(control->put_SourceFolder(CKvxBstr(run.m_sourceFolder)));
     KvxCheck(control->put_RelativeFolder(CKvxBstr(sheet->m_strRelativeFolder)));
     KvxCheck(control->put_FileFormat(static_cast<VLR_FILEFORMAT>(sheet->m_nFormat)));
     KvxCheck(control->put_TargetFolder(CKvxBstr("")));
@@ -638,8 +610,9 @@ BOOL CVlrArchivClient::RunEncrypt(CVlrDlgWizSheet* sheet, int flags) {
     return TRUE;
   });
   if (!encrypted) return FALSE;
-  return AfterEncrypt(sheet->m_files, archive, sheet->m_bDeleteSources,
-                      sheet->m_bSelfExtractor && sheet->m_nSfxVolumeSize != 0, flags);
+  return AfterEncrypt(run, archive, sheet->m_bDeleteSources, sheet->m_bSelfExtractor && sheet->m_bNewArchive,
+                      sheet->m_bSelfExtractor && sheet->m_nSfxVolumeSize != 0, flags, sheet->m_strPassword,
+                      sheet->m_strHeaderPassword);
 }
 
 // Decrypting through the dialog.

@@ -113,6 +113,29 @@ TEST_F(VlrDrag, DecryptedOnceWhenTheTargetAsks) {
   EXPECT_FALSE(fs::exists(pb));
 }
 
+// A decryption that fails offers nothing and leaves no file under the offered path: the
+// plaintext an earlier drag left there is wiped.
+TEST_F(VlrDrag, AFailedDecryptionOffersNothingAndRemovesTheCopy) {
+  const fs::path copy = dir.path() / "copies" / "a.txt";
+  Paths names{"a.txt"};
+  {
+    CVlrArchivDragSource earlier;
+    earlier.Fill(archive.c_str(), "", &names, &names);
+    zkui::Robot robot;
+    robot.WaitFor(2402).Type(2402, "Kennwort").Click(IDOK).Start();
+    ASSERT_FALSE(Request(earlier).empty());
+    ASSERT_EQ(Slurp(copy.string()), a);
+  }
+  CVlrArchivDragSource source;
+  Paths missing{"fehlt.txt"};  // no such entry: the decryption fails
+  source.Fill(archive.c_str(), "", &missing, &names);
+  zkui::Robot robot;
+  robot.Start();  // the client's error box
+  EXPECT_TRUE(Request(source).empty());
+  EXPECT_FALSE(robot.Boxes().empty());
+  EXPECT_FALSE(fs::exists(copy));
+}
+
 TEST_F(VlrDrag, RefusedWhileTheHostIsHiddenOrTheFormatIsAnother) {
   CVlrArchivDragSource source;
   Paths names{"a.txt"};

@@ -37,6 +37,7 @@ struct Tree {
 TEST(VlrFileList, NamesRelativeToTheCommonFolderOrFull) {
   Tree t;
   const std::string& f = t.f;
+  zktest::WriteFile(t.dir.path() / "x.txt", zktest::RandomBytes(10, 4));
   const struct {
     const char* what;
     Paths files;

@@ -208,7 +208,7 @@ int FtpPropertiesDialog(CPtrArray* entries, DWORD* setBits, DWORD* decidedBits) 
   CFtpDlgPropertiesPage& page = sheet.m_page;
   page.m_strLocation = first.strLocation;
 
-  DWORD size = 0;
+  ULONGLONG size = 0;  // the sum of several entries passes 4 GB
   if (count == 1) {
     const bool folder = (first.dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (folder) {

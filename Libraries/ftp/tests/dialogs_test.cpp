@@ -659,6 +659,19 @@ TEST_F(FtpDialogs, PropertiesOfSeveralEntries) {
     EXPECT_EQ(decided, kFtpPermissionBits & ~0x20000000u);
     EXPECT_EQ(set, 0x40000000u);
   }
+  // Sizes that sum to 5 GB.
+  {
+    FtpEntry big1 = Entry("a.iso", ftp, 2684354560u), big2 = Entry("b.iso", ftp, 2684354560u);
+    CPtrArray entries;
+    entries.Add(&big1);
+    entries.Add(&big2);
+    PropertiesSeen seen;
+    zkui::Robot robot;
+    robot.WaitFor(IDC_FTP_PROP_NAME).Then(Look(seen)).Click(IDCANCEL).Start();
+    DWORD set = 0, decided = 0;
+    FtpPropertiesDialog(&entries, &set, &decided);
+    EXPECT_EQ(seen.size, "5,0 GB (5.368.709.120 Bytes)");
+  }
   // Cancel decides nothing.
   CPtrArray entries;
   entries.Add(&a);

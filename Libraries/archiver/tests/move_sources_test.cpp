@@ -1,0 +1,219 @@
+// Every door of the archiver front end that deletes its sources after compressing them, with
+// every choice of subfolders, kept folders and moving, over a real tree: what is gone from the
+// disk is in the archive (listed and unpacked by the peer) with its bytes, all else is unchanged.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "Kmp3ArchivClient.h"
+#include "Kmp3FileLists.h"
+#include "Kmp3Resources.h"
+#include "Kmp3Settings.h"
+#include "Kmp3Wizard.h"
+#include "ctl_test_util.h"
+#include "kvx_test_host.h"
+#include "source_tree.h"
+#include "ui_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sourcetree::SourceTree;
+
+// One run through a door.
+struct DoorRun {
+  CKmp3ArchivClient& client;
+  SourceTree& tree;
+  CStringArray files;
+  fs::path out;  // the folder the archive goes to
+  bool subfolders, keep, move;
+  zkui::Robot& robot;
+  // After the door's dialog steps: every box answered, then the robot runs.
+  void Start() {
+    robot.Then(tree.AnswerBoxes());
+    robot.Start();
+  }
+};
+
+struct Door {
+  const char* name;
+  bool choosesSubfolders;  // the dialog always includes them
+  bool sfx;
+  std::function<BOOL(DoorRun&)> run;
+};
+
+void SaveCompressChoices(const DoorRun& r) {
+  g_kmp3Settings.Load();
+  g_kmp3Settings.m_nFormat = 1;
+  g_kmp3Settings.m_bIncludeFolders = r.subfolders;
+  g_kmp3Settings.m_bRetainFolders = r.keep;
+  g_kmp3Settings.m_bMoveFiles = 0;
+  g_kmp3Settings.m_bMultiVolume = 0;
+  g_kmp3Settings.m_nSfxVolumeSize = 0;
+  g_kmp3Settings.SaveAll();
+}
+
+BOOL ByDialog(DoorRun& r, bool sfx) {
+  SaveCompressChoices(r);
+  r.client.m_strCompressFolder = r.out.string().c_str();
+  const std::string name = (r.out / (sfx ? "x.exe" : "x.zip")).string();
+  r.robot.WaitFor(IDC_KMP3_CMP_NAME).Check(IDC_KMP3_CMP_SFX, sfx).Then([name](HWND w) {
+    ::SetDlgItemTextA(w, IDC_KMP3_CMP_NAME, name.c_str());
+    return true;
+  });
+  r.robot.Check(IDC_KMP3_CMP_RETAIN, r.keep).Check(IDC_KMP3_CMP_DELETE, r.move).Click(IDOK);
+  r.Start();
+  return r.client.CompressByDialog(r.files, "", 0);
+}
+
+BOOL ByRequest(DoorRun& r, int flags, bool sfx) {
+  CompressRequest job;
+  job.nFlags = flags | 4 | 8 | (r.subfolders ? 0 : 1);
+  job.files.Append(r.files);
+  job.strArchivName = (r.out / (sfx ? "x.exe" : "x.zip")).string().c_str();
+  job.bRetainFolders = r.keep;
+  job.bMoveFiles = r.move;
+  job.bSfx = sfx;
+  r.Start();
+  return r.client.CompressWithOptions(job);
+}
+
+BOOL ByWizardDriver(DoorRun& r, bool sfx) {
+  CKmp3DlgWizSheet sheet(&r.client, nullptr, 0);
+  sheet.m_files.Append(r.files);
+  // The wizard's name page gives a self-extractor its extension.
+  sheet.m_strArchivName = (r.out / (sfx ? "x.exe" : "x.zip")).string().c_str();
+  sheet.m_nFormat = 1;
+  sheet.m_bSfx = sfx;
+  sheet.m_nVolumeSize = 0;
+  sheet.m_bNewArchive = 1;
+  sheet.m_bIncludeFolders = r.subfolders;
+  sheet.m_bRetainFolders = r.keep;
+  sheet.m_bMoveFiles = r.move;
+  sheet.m_strPassword.Empty();
+  r.Start();
+  return r.client.RunCompress(&sheet);
+}
+
+const Door kDoors[] = {
+    {"compress dialog", false, false, [](DoorRun& r) { return ByDialog(r, false); }},
+    {"compress dialog, self-extractor", false, true, [](DoorRun& r) { return ByDialog(r, true); }},
+    {"request with progress", true, false, [](DoorRun& r) { return ByRequest(r, 0, false); }},
+    {"request without progress", true, false, [](DoorRun& r) { return ByRequest(r, 2, false); }},
+    {"request, self-extractor", true, true, [](DoorRun& r) { return ByRequest(r, 2, true); }},
+    {"wizard without showing it", true, false,
+     [](DoorRun& r) {
+       SaveCompressChoices(r);
+       r.client.m_strCompressFolder = r.out.string().c_str();
+       r.Start();
+       return r.client.CompressByWizard(r.files, "", 4 | (r.move ? 1 : 0));
+     }},
+    {"wizard driver", true, false, [](DoorRun& r) { return ByWizardDriver(r, false); }},
+    {"wizard driver, self-extractor", true, true, [](DoorRun& r) { return ByWizardDriver(r, true); }},
+};
+
+class MoveSources : public ctltest::ComApartment {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(ctltest::Register(zktest::EnginesDir() / "KompraX3.dll")); }
+  void SetUp() override {
+    ComApartment::SetUp();
+    ASSERT_TRUE(host.Make());
+    app.m_pMainWnd = &host;
+  }
+  void TearDown() override {
+    app.m_pMainWnd = nullptr;
+    host.DestroyWindow();
+    ComApartment::TearDown();
+  }
+  CWinApp app{"Kompra-Test"};
+  kvxtest::CHostWindow host;
+};
+
+// The one archive the run wrote into the folder, unpacked by the peer.
+std::map<std::string, std::string> Unpacked(const fs::path& out, std::string& archive) {
+  archive.clear();
+  for (auto& e : fs::directory_iterator(out))
+    if (e.is_regular_file() && e.path().filename().string().rfind("peer", 0) != 0)
+      archive = e.path().filename().string();
+  if (archive.empty()) return {};
+  // unzip answers 1 for the program in front of a self-extractor's archive.
+  const int rc = ctltest::RunPeer("unzip -qo '" + archive + "' -d listed", out);
+  EXPECT_LE(rc, 1) << archive;
+  return sourcetree::FilesBelow(out / "listed");
+}
+
+TEST_F(MoveSources, EveryDoorDeletesOnlyWhatTheArchiveHolds) {
+  for (const Door& door : kDoors) {
+    for (const bool subfolders : {false, true}) {
+      if (!door.choosesSubfolders && !subfolders) continue;
+      for (const bool keep : {false, true}) {
+        for (const bool move : {false, true}) {
+          const std::string what = std::string(door.name) + (subfolders ? ", subfolders" : "") +
+                                   (keep ? ", kept folders" : "") + (move ? ", move" : "");
+          zktest::TempDir dir;
+          SourceTree tree(dir.path() / "t");
+          const fs::path out = dir.path() / "out";
+          fs::create_directories(out);
+          CKmp3ArchivClient client(0);
+          ASSERT_TRUE(client.CreateControl());
+          zkui::Robot robot(60000);
+          robot.StepsOnBoxes();
+          DoorRun r{client, tree, {}, out, subfolders, keep, move, robot};
+          for (const auto& f : tree.Selection()) r.files.Add(f.c_str());
+          tree.Lock();
+          ASSERT_TRUE(tree.Locked()) << what;
+          const BOOL result = door.run(r);
+          tree.Unlock();
+          EXPECT_TRUE(tree.Changed()) << what << ": no box for the file held open";
+          // The file held open is missing from the archive: a move answers failure.
+          std::string boxes;
+          for (const auto& b : tree.Boxes()) boxes += " [" + b + "]";
+          EXPECT_EQ(result, move ? FALSE : TRUE) << what << " " << robot.Report() << boxes;
+          std::string archive;
+          const auto listed = Unpacked(out, archive);
+          EXPECT_FALSE(listed.empty()) << what;
+          tree.ExpectOnlyArchivedGone(listed, keep, move, door.sfx, what + " (" + archive + ")" + boxes);
+        }
+      }
+    }
+  }
+}
+
+// A backup run over the tree: the file held open is not saved, so the run answers failure;
+// what the archive holds is the files' bytes, and nothing on the disk changed. (Only the files
+// it holds lose the archive attribute; Wine on a file system without extended attributes keeps
+// that attribute set whatever a program does, so it is not looked at here.)
+TEST_F(MoveSources, ABackupWithAFileItCannotReadAnswersFailure) {
+  zktest::TempDir dir;
+  SourceTree tree(dir.path() / "t");
+  fs::create_directories(dir.path() / "out");
+  Kmp3BackupSet set;
+  set.strArchive = (dir.path() / "out" / "sicherung.exe").string().c_str();
+  for (const auto& f : tree.Selection()) set.files.Add(f.c_str());
+  set.bIncludeSubfolders = 1;
+  set.nMethod = 0;
+  const std::string setPath = (dir.path() / "Sicherung.kbs").string();
+  ASSERT_TRUE(Kmp3WriteBackupSet(setPath.c_str(), set));
+  CKmp3ArchivClient client(0);
+  ASSERT_TRUE(client.CreateControl());
+  zkui::Robot robot(60000);
+  robot.StepsOnBoxes();
+  robot.Then(tree.AnswerBoxes());
+  robot.Start();
+  tree.Lock();
+  EXPECT_FALSE(client.RunBackupSet(setPath.c_str()));
+  tree.Unlock();
+  EXPECT_TRUE(tree.Changed());
+  std::string archive;
+  const auto listed = Unpacked(dir.path() / "out", archive);
+  EXPECT_EQ(archive, "sicherung.exe");
+  EXPECT_EQ(listed.count("Data/a.txt"), 1u);
+  EXPECT_EQ(listed.count("Data/lock.txt"), 0u);
+  tree.ExpectOnlyArchivedGone(listed, true, false, true, "backup");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Every door of the encryption front end that wipes its sources after encrypting them, with
+// every choice of subfolders, kept folders and deleting, over a real tree: what is gone from
+// the disk is in the archive (read back by a fresh client through the control and Custra) with
+// its bytes, all else is unchanged.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "../../archiver/tests/source_tree.h"
+#include "VlrWizard.h"
+#include "vlr_test_util.h"
+
+// custra_reader.cpp
+unsigned CustraUnpack(const std::string& container, const std::string& folder, const char* password);
+
+namespace {
+
+namespace fs = std::filesystem;
+using sourcetree::SourceTree;
+
+struct DoorRun {
+  CVlrArchivClient& client;
+  SourceTree& tree;
+  CStringArray files;
+  std::string archive;
+  bool subfolders, keep, wipe;
+  zkui::Robot& robot;
+  void Start() {
+    robot.Then(tree.AnswerBoxes());
+    robot.Start();
+  }
+};
+
+struct Door {
+  const char* name;
+  bool choosesSubfolders;  // the dialog always includes them
+  bool sfx;
+  std::function<BOOL(DoorRun&)> run;
+};
+
+BOOL ByDialog(DoorRun& r, bool sfx) {
+  const std::string name = r.archive;
+  r.robot.WaitFor(IDC_VLR_ENC_NAME).Check(IDC_VLR_ENC_VOLUMES, sfx).Then([name](HWND w) {
+    ::SetDlgItemTextA(w, IDC_VLR_ENC_NAME, name.c_str());
+    return true;
+  });
+  r.robot.Type(IDC_VLR_ENC_PASSWORD, "Kennwort").Check(IDC_VLR_ENC_RETAIN, r.keep);
+  r.robot.Check(IDC_VLR_ENC_DELETE, r.wipe).Click(IDOK);
+  r.robot.WaitFor(IDC_VLR_CONFIRM_PASSWORD).Type(IDC_VLR_CONFIRM_PASSWORD, "Kennwort").Click(IDOK);
+  r.Start();
+  return r.client.EncryptDialog(r.files, nullptr, kVlrEncryptNoReopen);
+}
+
+BOOL ByWizardDriver(DoorRun& r, bool sfx) {
+  CVlrDlgWizSheet sheet(&r.client, kVlrEncryptNoReopen, nullptr);
+  sheet.m_files.Append(r.files);
+  sheet.m_strName = r.archive.c_str();
+  sheet.m_bNewArchive = TRUE;
+  sheet.m_bSelfExtractor = sfx;
+  sheet.m_nSfxVolumeSize = 0;
+  sheet.m_bIncludeFolders = r.subfolders;
+  sheet.m_bRetainStructure = r.keep;
+  sheet.m_bDeleteSources = r.wipe;
+  sheet.m_strPassword = "Kennwort";
+  r.Start();
+  return r.client.RunEncrypt(&sheet, kVlrEncryptNoReopen);
+}
+
+const Door kDoors[] = {
+    {"encrypt dialog", false, false, [](DoorRun& r) { return ByDialog(r, false); }},
+    {"encrypt dialog, self-extractor", false, true, [](DoorRun& r) { return ByDialog(r, true); }},
+    {"encryption wizard", true, false, [](DoorRun& r) { return ByWizardDriver(r, false); }},
+    {"encryption wizard, self-extractor", true, true, [](DoorRun& r) { return ByWizardDriver(r, true); }},
+};
+
+class WipeSources : public VlrControlTest {};
+
+TEST_F(WipeSources, EveryDoorWipesOnlyWhatTheArchiveHolds) {
+  for (const Door& door : kDoors) {
+    for (const bool subfolders : {false, true}) {
+      if (!door.choosesSubfolders && !subfolders) continue;
+      for (const bool keep : {false, true}) {
+        for (const bool wipe : {false, true}) {
+          const std::string what = std::string(door.name) + (subfolders ? ", subfolders" : "") +
+                                   (keep ? ", kept folders" : "") + (wipe ? ", wipe" : "");
+          zktest::TempDir dir;
+          SourceTree tree(dir.path() / "t");
+          fs::create_directories(dir.path() / "out");
+          CVlrArchivClient client(0);
+          ASSERT_TRUE(client.CreateControl());
+          client.m_strEncryptFolder = (dir.path() / "out").string().c_str();
+          zkui::Robot robot(60000);
+          robot.StepsOnBoxes();
+          const std::string archive = (dir.path() / "out" / (door.sfx ? "x.exe" : "x.vlr")).string();
+          DoorRun r{client, tree, {}, archive, subfolders, keep, wipe, robot};
+          for (const auto& f : tree.Selection()) r.files.Add(f.c_str());
+          tree.Lock();
+          ASSERT_TRUE(tree.Locked()) << what;
+          const BOOL result = door.run(r);
+          tree.Unlock();
+          std::string boxes;
+          for (const auto& b : tree.Boxes()) boxes += " [" + b + "]";
+          EXPECT_TRUE(tree.Changed()) << what << ": no box for the file held open";
+          // The file held open is missing from the archive: a wiping run answers failure.
+          EXPECT_EQ(result, wipe ? FALSE : TRUE) << what << " " << robot.Report() << boxes;
+          const fs::path listedFolder = dir.path() / "listed";
+          EXPECT_EQ(CustraUnpack(archive, listedFolder.string(), "Kennwort"), 0u) << what;
+          const auto listed = sourcetree::FilesBelow(listedFolder);
+          EXPECT_FALSE(listed.empty()) << what;
+          tree.ExpectOnlyArchivedGone(listed, keep, wipe, door.sfx, what + boxes);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
