@@ -518,6 +518,23 @@ std::uint32_t FrameSafeCount(const Lzx& z, const BlockPlan& b, const TreePart pa
   return b.count;
 }
 
+// A frame holds an even number of bytes, so an uncompressed block that starts at an odd place
+// of its frame must end inside it and not on its end (there its padding byte would stand in
+// the next frame). Returns how many of the block's symbols it may hold: all of them when that
+// rule is kept, else the most that end before the frame end, ending on an even place where they
+// can (a block behind it may then cross the frame end), 0 when no symbol ends before it.
+std::uint32_t UncompressedFit(const Lzx& z, const BlockPlan& b) {
+  if ((z.frameUnc & 1) == 0 || z.frameUnc + b.bytes < kFrame) return b.count;
+  std::uint32_t at = z.frameUnc, last = 0, lastEven = 0;
+  for (std::uint32_t i = 0; i < b.count; ++i) {
+    at += z.isMatch[i] ? z.sym[i] + 2u : 1u;
+    if (at >= kFrame) break;
+    last = i + 1;
+    if ((at & 1) == 0) lastEven = i + 1;
+  }
+  return lastEven ? lastEven : last;
+}
+
 void DropSymbols(Lzx& z, std::uint32_t count, std::uint32_t matches, std::uint32_t bytes) {
   std::memmove(z.sym, z.sym + count, z.symCount - count);
   std::memmove(z.isMatch, z.isMatch + count, z.symCount - count);
@@ -553,15 +570,16 @@ void WriteBlock(Lzx& z) {
   for (;;) {
     PlanBlock(z, b, parts);
     if (b.type == 3) {
-      // An odd uncompressed block must not end on a frame boundary (its padding byte would
-      // stand in the next frame, where not every reader looks for it).
-      if ((b.bytes & 1) && ((z.frameUnc + b.bytes) & kFrameMask) == 0) {
-        if (b.count > 1) {
-          b.count--;
-          continue;
-        }
-        b.type = 1;
+      std::uint32_t fit = UncompressedFit(z, b);
+      if (fit == b.count) break;
+      if (fit > 0) {
+        b.count = fit;
+        continue;
       }
+      // Its first symbol already ends the frame: it goes as a verbatim block of its own.
+      b.count = 1;
+      PlanBlock(z, b, parts);
+      if (b.type == 3) b.type = 1;
       break;
     }
     std::uint32_t safe = FrameSafeCount(z, b, parts);

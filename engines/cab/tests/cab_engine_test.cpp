@@ -354,6 +354,10 @@ std::map<std::string, Bytes> SourceFiles() {
   Bytes run(100000, 'A');
   for (std::size_t i = 0; i < run.size(); i += 1000) run[i] = static_cast<unsigned char>(i);
   m["sub\\run.dat"] = run;
+  Bytes pieces = zktest::RandomBytes(300001, 11);
+  Bytes more = cabtest::TextAndNoise(400000, 1);
+  pieces.insert(pieces.end(), more.begin(), more.end());
+  m["pieces.bin"] = pieces;
   return m;
 }
 
@@ -545,6 +549,28 @@ TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
   if (zktest::NeedTool("gcab")) {
     EXPECT_EQ(zktest::Run("gcab -t '" + cab_.string() + "' >/dev/null"), 0);
   }
+}
+
+// A new cabinet is LZX; an add or a delete extracts it in full, over many frames of every
+// block type.
+TEST_F(CabWriter, LzxCabinetOfManyFramesTakesAnAddAndADelete) {
+  Create({"pieces.bin", "text.txt"});
+  ExpectContent({"pieces.bin", "text.txt"});
+  InitArcFile(Win(cab_).c_str());
+  SetInputPath((Win(src_) + "\\").c_str());
+  Masks add{"random.bin"};
+  CompressFileMaskListArc(&add);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  ExpectContent({"pieces.bin", "text.txt", "random.bin"});
+  fs::remove(cab_);
+  Create({"pieces.bin", "text.txt"});
+  InitArcFile(Win(cab_).c_str());
+  Masks del{"text.txt"};
+  DeleteFileMaskListArc(&del);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  ExpectContent({"pieces.bin"});
 }
 
 // An add and a delete rebuild the cabinet from its entries extracted into a work folder, where
