@@ -826,7 +826,10 @@ bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, co
       break;
     }
     if (size < 0) {
-      if (AskSkipFile(src.diskPath.c_str())) continue;
+      // A missing file goes to the skip question; one that is there but cannot be read fails
+      // the run.
+      bool missing = win::GetFileAttributesA(src.diskPath.c_str()) == win::INVALID_FILE_ATTRIBUTES;
+      if (missing && AskSkipFile(src.diskPath.c_str())) continue;
       if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
       ok = false;
       break;

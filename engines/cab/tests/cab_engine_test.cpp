@@ -343,8 +343,9 @@ TEST_F(CabEngine, VersionsAndNewArchive) {
 }
 
 // Files to pack: compressible text with call bytes, random data, an empty file, a subfolder.
-std::map<std::string, Bytes> SourceFiles() {
-  std::map<std::string, Bytes> m;
+const std::map<std::string, Bytes>& SourceFiles() {
+  static std::map<std::string, Bytes> m;
+  if (!m.empty()) return m;
   std::string text;
   for (int i = 0; i < 9000; ++i)
     text += "line " + std::to_string(i % 377) + " of the text\xE8\x10\x20\x00\x00\n";
@@ -696,6 +697,39 @@ TEST_F(CabWriter, MissingSourceAsksSkip) {
   EXPECT_EQ(GetArchiveStatus(), 0);
   DoneArcFile();
   ExpectContent({"text.txt"});
+}
+
+// A source that is there but cannot be opened or read fails the run (the skip question is for
+// missing files): with an open or a read fault at every call in turn, each run ends with
+// status 0 and every file in the cabinet, or with a status and no cabinet.
+TEST_F(CabWriter, UnreadableSourceFailsTheRun) {
+  for (platform::Fault kind : {platform::Fault::Open, platform::Fault::Read}) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << (kind == platform::Fault::Open ? "open " : "read ") << nth);
+      fs::remove(cab_);
+      CreateArcFile(Win(cab_).c_str());
+      ASSERT_EQ(GetArchiveStatus(), 0);
+      ArcerDesc desc{};
+      GetArcerDesc(&desc);
+      desc.word[6] = 10;  // MSZIP: quicker runs
+      SetArcerStats(&desc);
+      SetInputPath((Win(src_) + "\\").c_str());
+      SetSkipFileProc(nullptr, [](void*, const char*) { return 1; });
+      Masks m{"empty.dat", "sub\\run.dat"};
+      platform::ArmFault(kind, nth);
+      CompressFileMaskListArc(&m);
+      int status = GetArchiveStatus();
+      bool reached = !platform::FaultArmed(kind);
+      platform::ClearFaults();
+      DoneArcFile();
+      if (status != 0) {
+        EXPECT_FALSE(fs::exists(cab_));
+      } else {
+        ExpectContent({"empty.dat", "sub\\run.dat"});
+      }
+      if (!reached) break;
+    }
+  }
 }
 
 }  // namespace
