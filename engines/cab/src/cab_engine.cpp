@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cab_writer.h"
@@ -264,16 +265,16 @@ std::string UpperText(const std::string& s);
 
 struct ExtractUser {
   ArcFileList* list;
+  std::unordered_map<std::string, const ArcEntryRecord*> byName;  // the first entry of a name
   std::int32_t selected;
   std::int32_t extracted;
   char target[kPathSize];
   ArchiveStatus unmade;  // a file whose name cannot be made was left out (9963)
 };
 
-const ArcEntryRecord* FindEntry(const ArcFileList* list, const char* name) {
-  for (const ArcEntryRecord* e = list->first; e; e = e->next)
-    if (std::strcmp(e->name, name) == 0) return e;
-  return nullptr;
+const ArcEntryRecord* FindEntry(const ExtractUser& u, const std::string& name) {
+  auto it = u.byName.find(name);
+  return it == u.byName.end() ? nullptr : it->second;
 }
 
 // The name of a file in folder ("" or ending in '\') that equals name but for the case of a to
@@ -348,7 +349,7 @@ int CabExtractNotify(int kind, cab::CabNotification* n) {
   if (kind == cab::cabNotifyCopyFile) {
     if (Status() != kStatusOk) return -1;
     std::string name = RecordName(n);
-    const ArcEntryRecord* e = FindEntry(u->list, name.c_str());
+    const ArcEntryRecord* e = FindEntry(*u, name);
     if (!e) return 0;
     if (u->extracted == u->selected) return -1;
     u->extracted++;
@@ -400,6 +401,7 @@ void ExtractCabinet(FileMaskList* masks) {
   if (Status() == kStatusOk) {
     ExtractUser u{};
     u.list = &list;
+    for (const ArcEntryRecord* e = list.first; e; e = e->next) u.byName.emplace(e->name, e);
     u.selected = list.count;
     cab::CabinetError err;
     cab::CabinetReader* r = NewReader(err);
