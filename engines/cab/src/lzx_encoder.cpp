@@ -74,6 +74,7 @@ struct Lzx {
   std::uint32_t recorded;  // symbols since the reset
   std::uint32_t refreshAt;
   bool reparsed, blockWritten;
+  bool costsLearnt;  // the costs came from data once
 
   std::uint32_t pr[3];  // recent offsets of the parse
   std::uint32_t wr[3];  // ... of the block writer
@@ -187,6 +188,7 @@ void DefaultCosts(Lzx& z) {
 }
 
 void RefreshCosts(Lzx& z) {
+  z.costsLearnt = true;
   std::uint8_t lens[kMainMax];
   BuildCodeLengths(z.mainFreq, z.mainCount, 16, LoneSymbols::kLzx, false, lens);
   for (int i = 0; i < z.mainCount; ++i) z.mainCost[i] = lens[i] ? lens[i] : (i < 256 ? 11 : 12);
@@ -828,7 +830,8 @@ void ResetLzx(Lzx& z) {
   z.refreshAt = kFirstRefresh;
   z.reparsed = z.blockWritten = false;
   for (int i = 0; i < 3; ++i) z.pr[i] = z.wr[i] = 1;
-  DefaultCosts(z);
+  // A later folder starts from the costs the last one learnt (mostly closer than the defaults).
+  if (!z.costsLearnt) DefaultCosts(z);
   std::memset(z.prevMain, 0, sizeof z.prevMain);
   std::memset(z.prevLength, 0, sizeof z.prevLength);
   z.frames = 0;
@@ -983,11 +986,6 @@ int LzxEncFlush(void* handle) {
   Lzx& z = *h->lzx;
   if (z.headerPending) return kEncOk;  // nothing came in
   z.deferFrom = z.end;
-  if (!z.reparsed && !z.blockWritten && z.symCount > 0) {
-    // A folder that ended before its first block: parse it again with costs learnt from it.
-    StartOver(z);
-    Parse(z);
-  }
   WriteAll(z);
   if (z.frameUnc > 0) CloseFrame(z);
   z.outLen = 0;
