@@ -20,7 +20,7 @@ using namespace frame;
 // A file record whose name is UTF-8 carries this attribute bit.
 constexpr std::uint16_t kNameIsUtf = 0x80;
 
-// text from one code page to another (characters the target lacks become '?').
+// Text from one code page to another (characters the target lacks become '?').
 std::string Recode(const std::string& text, win::UINT from, win::UINT to) {
   if (text.empty()) return text;
   int n = win::MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
