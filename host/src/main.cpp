@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "custra.h"
 #include "engine.h"
 #include "find.h"
@@ -384,6 +391,43 @@ bool AppendMasks(MaskList& masks, const std::vector<std::string>& names) {
   }
   return true;
 }
+
+// While it lives, with on, what is written to standard output (an engine's own log lines, such
+// as the cabinet writer's "placed file" lines) goes nowhere.
+class QuietOutput {
+ public:
+  explicit QuietOutput(bool on) {
+    if (!on) return;
+    std::fflush(stdout);
+#ifdef _WIN32
+    int null = _open("NUL", _O_WRONLY);
+    saved_ = null >= 0 ? _dup(1) : -1;
+    if (saved_ >= 0) _dup2(null, 1);
+    if (null >= 0) _close(null);
+#else
+    int null = open("/dev/null", O_WRONLY);
+    saved_ = null >= 0 ? dup(1) : -1;
+    if (saved_ >= 0) dup2(null, 1);
+    if (null >= 0) close(null);
+#endif
+  }
+  ~QuietOutput() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+#ifdef _WIN32
+    _dup2(saved_, 1);
+    _close(saved_);
+#else
+    dup2(saved_, 1);
+    close(saved_);
+#endif
+  }
+  QuietOutput(const QuietOutput&) = delete;
+  QuietOutput& operator=(const QuietOutput&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 // Runs an operation of the engine over a mask list of the names and gives its status; none
 // when a name was refused (the archive is then closed).
@@ -758,8 +802,10 @@ int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool ex
   ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kSkip |
                        HostUi::kNextDisk);
   PassSources(api, o, in);
-  std::optional<std::uint16_t> done = OverMasks(
-      api, in.sources, [&](FileMaskList* masks) { api.CompressFileMaskListArc(masks); });
+  std::optional<std::uint16_t> done = OverMasks(api, in.sources, [&](FileMaskList* masks) {
+    QuietOutput quiet(o.quiet);
+    api.CompressFileMaskListArc(masks);
+  });
   if (!done) return kExitUsage;
   const std::uint16_t status = *done;
   ui.EndProgress();
@@ -779,8 +825,10 @@ int CmdDelete(Engine& engine, const Options& o, const std::string& archive) {
   HostUi ui(MakeUi(o, "deleting", false));
   ui.Register(api, HostUi::kFileName | HostUi::kProgress | HostUi::kReplace | HostUi::kPassword |
                        HostUi::kNextDisk);
-  std::optional<std::uint16_t> done = OverMasks(
-      api, o.names, [&](FileMaskList* masks) { api.DeleteFileMaskListArc(masks); });
+  std::optional<std::uint16_t> done = OverMasks(api, o.names, [&](FileMaskList* masks) {
+    QuietOutput quiet(o.quiet);
+    api.DeleteFileMaskListArc(masks);
+  });
   if (!done) return kExitUsage;
   const std::uint16_t status = *done;
   ui.EndProgress();

@@ -190,6 +190,24 @@ TEST(HostTest, AddsAndDeletesZipEntries) {
   ExpectSameFile(work.path() / "src" / "sub" / "data.bin", work.path() / "peer" / "sub" / "data.bin");
 }
 
+// The cabinet writer's "placed file" lines name the archive (not the temporary file it is
+// written to) and are dropped under -q.
+TEST(HostTest, CabinetPlacedLinesNameTheArchive) {
+  if (!EngineBuilt("ZKCab32")) GTEST_SKIP() << "ZKCab32 missing";
+  zktest::TempDir work;
+  MakeTree(work.path() / "src");
+  HostRun create = RunHost(work, "create -C src a.cab notes.txt");
+  ASSERT_EQ(create.code, 0) << create.err;
+  EXPECT_NE(create.out.find("placed file 'notes.txt' (size "), std::string::npos) << create.out;
+  EXPECT_NE(create.out.find(") on cabinet 'a.cab'\n"), std::string::npos) << create.out;
+  EXPECT_EQ(create.out.find(".$SC"), std::string::npos) << create.out;
+  for (const char* quiet : {"-q add -C src a.cab sub", "-q delete a.cab notes.txt"}) {
+    HostRun r = RunHost(work, quiet);
+    EXPECT_EQ(r.code, 0) << quiet << r.err;
+    EXPECT_EQ(r.out, "") << quiet;
+  }
+}
+
 // Self-extractors: create --sfx for the four formats, read back by the peers; sfx of an
 // existing archive; a volume set cut to a piece size; the options checked.
 TEST(HostTest, MakesSelfExtractors) {

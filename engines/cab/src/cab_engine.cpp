@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cab_writer.h"
@@ -15,6 +16,39 @@
 namespace {
 
 using namespace frame;
+
+// A file record whose name is UTF-8 carries this attribute bit.
+constexpr std::uint16_t kNameIsUtf = 0x80;
+
+// Text from one code page to another (characters the target lacks become '?').
+std::string Recode(const std::string& text, win::UINT from, win::UINT to) {
+  if (text.empty()) return text;
+  int n = win::MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return std::string(text.size(), '?');
+  std::vector<win::WCHAR> wide(static_cast<std::size_t>(n));
+  win::MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  int m = win::WideCharToMultiByte(to, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  if (m <= 0) return std::string(text.size(), '?');
+  std::string out(static_cast<std::size_t>(m), '\0');
+  win::WideCharToMultiByte(to, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+}
+
+// The name of a file record as the engine's names are (ANSI).
+std::string RecordName(const cab::CabNotification* n) {
+  std::string raw = n->text1 ? n->text1 : "";
+  return (n->attributes & kNameIsUtf) ? Recode(raw, win::CP_UTF8, win::CP_ACP) : raw;
+}
+
+// While a rebuild extracts into its work folder, a UTF-8 name that ANSI cannot hold is written
+// under its record's own bytes: two such names that differ may be one name in ANSI.
+bool g_recordNamesOnDisk = false;
+
+std::string WorkFileName(const std::string& raw, bool utf) {
+  if (!utf) return raw;
+  std::string ansi = Recode(raw, win::CP_UTF8, win::CP_ACP);
+  return Recode(ansi, win::CP_ACP, win::CP_UTF8) == raw ? ansi : raw;
+}
 
 constexpr ArchiveStatus kNotCabinet = 9975;
 constexpr ArchiveStatus kNoDeleteInExe = 9894;
@@ -168,21 +202,30 @@ bool CheckCabinet(cab::CabinetReader* r, const char* path, cab::CabinetError& er
 
 // ---- listing
 
+// A name as its file record holds it.
+struct RecordNameBytes {
+  std::string bytes;
+  bool utf;
+};
+
 struct ListUser {
   ArcFileList* list;
   FileMaskList* masks;
+  std::vector<RecordNameBytes>* recordNames;  // when set: each listed entry's record name
 };
 
 int CabListNotify(int kind, cab::CabNotification* n) {
   if (kind != cab::cabNotifyCopyFile) return 0;
   if (Status() != kStatusOk) return -1;
   auto* u = static_cast<ListUser*>(n->user);
-  if (!MatchFileMaskList(n->text1, u->masks)) return 0;
+  std::string name = RecordName(n);
+  if (!MatchFileMaskList(name.c_str(), u->masks)) return 0;
   ArcEntryRecord* e = AppendEntryRecord(u->list);
   if (!e) return -1;
+  if (u->recordNames) u->recordNames->push_back({n->text1, (n->attributes & kNameIsUtf) != 0});
   e->isEntry = 1;
-  std::size_t len = strnlen(n->text1, 255);
-  std::memcpy(e->name, n->text1, len);
+  std::size_t len = std::min<std::size_t>(name.size(), 255);
+  std::memcpy(e->name, name.data(), len);
   e->name[len] = 0;
   if ((n->attributes & 0x10) && len < 255) {
     e->name[len] = '\\';
@@ -191,11 +234,12 @@ int CabListNotify(int kind, cab::CabNotification* n) {
   e->packedSize = 0xFFFFFFFF;
   e->size = n->size;
   e->dosStamp = (static_cast<std::uint32_t>(n->date) << 16) | n->time;
-  e->attributes = n->attributes;
+  e->attributes = n->attributes & ~kNameIsUtf;
   return 0;
 }
 
-void ListCabinet(ArcFileList* list, FileMaskList* masks) {
+void ListCabinet(ArcFileList* list, FileMaskList* masks,
+                 std::vector<RecordNameBytes>* recordNames = nullptr) {
   SetStatus(kStatusOk);
   cab::CabinetError err;
   cab::CabinetReader* r = NewReader(err);
@@ -207,7 +251,7 @@ void ListCabinet(ArcFileList* list, FileMaskList* masks) {
   if (CheckCabinet(r, path, err)) {
     std::string folder, name;
     SplitPath(path, folder, name);
-    ListUser u{list, masks};
+    ListUser u{list, masks, recordNames};
     if (!cab::CabReaderCopy(r, name.c_str(), folder.c_str(), 0, CabListNotify, nullptr, &u))
       SetReaderFailure(err);
   }
@@ -221,16 +265,16 @@ std::string UpperText(const std::string& s);
 
 struct ExtractUser {
   ArcFileList* list;
+  std::unordered_map<std::string, const ArcEntryRecord*> byName;  // the first entry of a name
   std::int32_t selected;
   std::int32_t extracted;
   char target[kPathSize];
   ArchiveStatus unmade;  // a file whose name cannot be made was left out (9963)
 };
 
-const ArcEntryRecord* FindEntry(const ArcFileList* list, const char* name) {
-  for (const ArcEntryRecord* e = list->first; e; e = e->next)
-    if (std::strcmp(e->name, name) == 0) return e;
-  return nullptr;
+const ArcEntryRecord* FindEntry(const ExtractUser& u, const std::string& name) {
+  auto it = u.byName.find(name);
+  return it == u.byName.end() ? nullptr : it->second;
 }
 
 // The name of a file in folder ("" or ending in '\') that equals name but for the case of a to
@@ -304,17 +348,19 @@ int CabExtractNotify(int kind, cab::CabNotification* n) {
   if (kind == cab::cabNotifyNextCabinet) return LocateNextCabinet(n);
   if (kind == cab::cabNotifyCopyFile) {
     if (Status() != kStatusOk) return -1;
-    const ArcEntryRecord* e = FindEntry(u->list, n->text1);
+    std::string name = RecordName(n);
+    const ArcEntryRecord* e = FindEntry(*u, name);
     if (!e) return 0;
     if (u->extracted == u->selected) return -1;
     u->extracted++;
-    if (!BuildOutputPath(n->text1, u->target)) {
+    if (g_recordNamesOnDisk) name = WorkFileName(n->text1, (n->attributes & kNameIsUtf) != 0);
+    if (!BuildOutputPath(name.c_str(), u->target)) {
       // That file alone is left out.
       u->unmade = Status();
       SetStatus(kStatusOk);
       return 0;
     }
-    ReportFileName(n->text1, u->target);
+    ReportFileName(name.c_str(), u->target);
     // Mostly nothing stands at the target: the file is made there at once, with nothing to
     // ask. Over an existing one the data go beside it, and replace it only when complete.
     if (!g_output.BeginNew(u->target)) {
@@ -331,6 +377,7 @@ int CabExtractNotify(int kind, cab::CabNotification* n) {
   }
   if (kind == cab::cabNotifyCloseFileInfo) {
     const bool ours = Lookup(n->handle) == g_output.Handle();
+    n->attributes &= ~kNameIsUtf;
     if (ours)
       ArcSetOutputStamp(g_output.Handle(), (static_cast<std::uint32_t>(n->date) << 16) | n->time,
                         n->attributes);
@@ -354,6 +401,7 @@ void ExtractCabinet(FileMaskList* masks) {
   if (Status() == kStatusOk) {
     ExtractUser u{};
     u.list = &list;
+    for (const ArcEntryRecord* e = list.first; e; e = e->next) u.byName.emplace(e->name, e);
     u.selected = list.count;
     cab::CabinetError err;
     cab::CabinetReader* r = NewReader(err);
@@ -606,10 +654,12 @@ struct Source {
   // An entry carried over from the cabinet being rebuilt keeps its record's time and bits.
   bool carried = false;
   std::uint16_t date = 0, time = 0, attributes = 0;
+  RecordNameBytes record{};  // the name as its record held it (empty: made from storedName)
 };
 
-Source CarriedSource(const ArcEntryRecord* e, const std::string& disk) {
+Source CarriedSource(const ArcEntryRecord* e, const std::string& disk, const RecordNameBytes& record) {
   Source s{disk, e->name, disk};
+  s.record = record;
   s.carried = true;
   s.date = static_cast<std::uint16_t>(e->dosStamp >> 16);
   s.time = static_cast<std::uint16_t>(e->dosStamp & 0xFFFF);
@@ -707,9 +757,14 @@ bool WriterTempName(char* buffer, int size, void*) {
   std::strcpy(buffer, name);
   return true;
 }
+// The cabinet is written under a temporary name and then put in the archive's place: the
+// placed-file lines name the archive.
+std::string g_writtenName, g_archiveName;
+
 int WriterFilePlaced(const cab::CabinetParams* params, const char* name, std::int32_t size,
                      bool continued, void*) {
-  std::printf("   placed file '%s' (size %d) on cabinet '%s'\n", name, size, params->cabinetName);
+  const char* cabinet = g_writtenName == params->cabinetName ? g_archiveName.c_str() : params->cabinetName;
+  std::printf("   placed file '%s' (size %d) on cabinet '%s'\n", name, size, cabinet);
   if (continued) std::printf("      (Above file is a later segment of a continued file)\n");
   return 0;
 }
@@ -725,6 +780,17 @@ struct AddProgress {
 };
 AddProgress g_add;
 const Source* g_carried = nullptr;  // the source being added, when it is a carried entry
+bool g_utfName = false;             // the name of the source being added is UTF-8
+
+// The name bytes a source's record gets: ASCII as it is, any other name as UTF-8 (the bytes of
+// a single-byte code page would be shown by readers in their own code page).
+RecordNameBytes RecordNameFor(const Source& src) {
+  if (!src.record.bytes.empty()) return src.record;
+  bool ascii = std::all_of(src.storedName.begin(), src.storedName.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return {src.storedName, false};
+  return {Recode(src.storedName, win::CP_ACP, win::CP_UTF8), true};
+}
 
 std::int32_t WriterStatus(int kind, std::uint32_t, std::uint32_t uncompressed, void*) {
   if (kind != 0) return 0;
@@ -750,6 +816,7 @@ int WriterOpenInfo(const char* path, std::uint16_t* date, std::uint16_t* time,
     *time = g_carried->time;
     *attributes = g_carried->attributes;
   }
+  if (g_utfName) *attributes |= kNameIsUtf;
   int r = Register(h);
   if (r == -1) *err = 24;
   return r;
@@ -815,7 +882,8 @@ bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, co
   bool ok = true, first = true;
   for (const Source& src : sources) {
     ReportNames(src.reportPath, src.storedName);
-    if (src.storedName.empty() || src.storedName.size() > 255) {
+    const RecordNameBytes record = RecordNameFor(src);
+    if (src.storedName.empty() || record.bytes.size() > 255) {
       SetStatus(kStatusCannotCreate);
       ok = false;
       break;
@@ -826,7 +894,10 @@ bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, co
       break;
     }
     if (size < 0) {
-      if (AskSkipFile(src.diskPath.c_str())) continue;
+      // A missing file goes to the skip question; one that is there but cannot be read fails
+      // the run.
+      bool missing = win::GetFileAttributesA(src.diskPath.c_str()) == win::INVALID_FILE_ATTRIBUTES;
+      if (missing && AskSkipFile(src.diskPath.c_str())) continue;
       if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
       ok = false;
       break;
@@ -840,9 +911,11 @@ bool WriteCabinetFile(const std::vector<Source>& sources, std::uint16_t type, co
     g_add = {static_cast<std::uint32_t>(size), 0};
     StartProgressItem();
     g_carried = src.carried ? &src : nullptr;
-    bool added = cab::CabWriterAddFile(w, src.diskPath.c_str(), src.storedName.c_str(), false,
+    g_utfName = record.utf;
+    bool added = cab::CabWriterAddFile(w, src.diskPath.c_str(), record.bytes.c_str(), false,
                                        WriterNextCabinet, WriterStatus, WriterOpenInfo, type);
     g_carried = nullptr;
+    g_utfName = false;
     if (!added) {
       ok = false;
       break;
@@ -874,7 +947,11 @@ void ReplaceArchive(const std::vector<Source>& sources, std::uint16_t type, cons
   bool ok = fresh.Begin(archive, FileExists(archive) ? ReplaceKind::Archive : ReplaceKind::NewArchive);
   if (ok) {
     fresh.Close();
+    std::string folder;
+    SplitPath(fresh.TempPath(), folder, g_writtenName);
+    SplitPath(archive, folder, g_archiveName);
     ok = WriteCabinetFile(sources, type, fresh.TempPath());
+    g_writtenName.clear();
   }
   if (ok && newMasks && EverySourceLeftOut(newMasks)) ok = false;
   if (tempFolder) RemoveTempWorkFolder(tempFolder, "*.*");
@@ -906,7 +983,7 @@ void Phase(int value) {
 // was written to (its stored name may hold characters a file name cannot). False with the
 // status set (folder gone).
 bool ExtractAllTo(char* folder, ArcFileList* entries, bool keepRelative,
-                  std::vector<std::string>& onDisk) {
+                  std::vector<std::string>& onDisk, std::vector<RecordNameBytes>& records) {
   if (!MakeTempWorkFolderName(folder, kPathSize)) {
     SetStatus(kTempFolderFailed);
     return false;
@@ -921,12 +998,15 @@ bool ExtractAllTo(char* folder, ArcFileList* entries, bool keepRelative,
   if (!keepRelative) Settings().relativePath[0] = 0;
   FileMaskList all{};
   AddFileMaskNode("*.*", &all, 0);
+  g_recordNamesOnDisk = true;
   ExtractCabinet(&all);
-  if (Status() == kStatusOk) ListCabinet(entries, &all);
+  g_recordNamesOnDisk = false;
+  if (Status() == kStatusOk) ListCabinet(entries, &all, &records);
   FreeMaskList(&all);
-  for (const ArcEntryRecord* e = entries->first; e && Status() == kStatusOk; e = e->next) {
+  for (std::size_t at = 0; at < records.size() && Status() == kStatusOk; ++at) {
     char path[kPathSize];
-    onDisk.push_back(BuildOutputPath(e->name, path) ? path : "");
+    std::string name = WorkFileName(records[at].bytes, records[at].utf);
+    onDisk.push_back(BuildOutputPath(name.c_str(), path) ? path : "");
   }
   std::strcpy(Settings().outputPath, savedOut);
   std::strcpy(Settings().relativePath, savedRel);
@@ -970,7 +1050,8 @@ void UpdateCabinet(FileMaskList* masks) {
   char folder[kPathSize];
   ArcFileList entries{};
   std::vector<std::string> onDisk;
-  if (!ExtractAllTo(folder, &entries, false, onDisk)) {
+  std::vector<RecordNameBytes> records;
+  if (!ExtractAllTo(folder, &entries, false, onDisk, records)) {
     FreeEntryList(&entries);
     return;
   }
@@ -979,9 +1060,10 @@ void UpdateCabinet(FileMaskList* masks) {
   std::size_t at = 0;
   for (ArcEntryRecord* e = entries.first; e; e = e->next) {
     std::string name = e->name;
+    const RecordNameBytes& record = records[at];
     const std::string& disk = onDisk[at++];
     if (!name.empty() && name.back() == '\\') continue;
-    Source s = CarriedSource(e, disk);
+    Source s = CarriedSource(e, disk, record);
     char arcName[kPathSize], sourcePath[kPathSize];
     if (FindMaskPathsForEntry(e->name, masks, arcName, sourcePath)) {
       handled.push_back(UpperText(name));
@@ -990,7 +1072,10 @@ void UpdateCabinet(FileMaskList* masks) {
         SetStatus(kStatusCancelled);
         break;
       }
-      if (answer == 0 && FileExists(sourcePath)) s = {sourcePath, name, sourcePath};
+      if (answer == 0 && FileExists(sourcePath)) {
+        s = {sourcePath, name, sourcePath};
+        s.record = record;
+      }
       if (answer != 0 && answer != 1) continue;
     }
     sources.push_back(s);
@@ -1043,7 +1128,8 @@ void DeleteCabinet(FileMaskList* masks) {
   char folder[kPathSize];
   ArcFileList entries{};
   std::vector<std::string> onDisk;
-  if (!ExtractAllTo(folder, &entries, true, onDisk)) {
+  std::vector<RecordNameBytes> records;
+  if (!ExtractAllTo(folder, &entries, true, onDisk, records)) {
     FreeEntryList(&doomed);
     FreeEntryList(&entries);
     return;
@@ -1053,6 +1139,7 @@ void DeleteCabinet(FileMaskList* masks) {
   std::size_t at = 0;
   for (ArcEntryRecord* e = entries.first; e && Status() == kStatusOk; e = e->next) {
     std::string name = e->name;
+    const RecordNameBytes& record = records[at];
     const std::string& disk = onDisk[at++];
     if (!name.empty() && name.back() == '\\') continue;
     bool drop = false;
@@ -1062,7 +1149,7 @@ void DeleteCabinet(FileMaskList* masks) {
       if (c.progress && c.progress(c.progressUser, 100, 0) == 0) SetStatus(kStatusCancelled);
       continue;
     }
-    sources.push_back(CarriedSource(e, disk));
+    sources.push_back(CarriedSource(e, disk, record));
   }
   FreeEntryList(&doomed);
   FreeEntryList(&entries);

@@ -23,6 +23,7 @@ struct LzxState {
   // bit reader over 16-bit little-endian words, most significant bit first
   const std::uint8_t* in;
   std::uint32_t inLen, inPos;
+  std::uint32_t bitStart;  // where the bit reader last started: words count from here
   std::uint64_t bitBuf;  // next bit at bit 63
   int bitCount;
   bool bad;
@@ -34,6 +35,7 @@ struct LzxState {
   int blockType;
   std::uint32_t blockSize, blockLeft;
   bool needHeader;
+  bool padPending;  // an odd uncompressed block ended where its input did: the pad comes next
   std::uint32_t slotBase[kMaxSlots + 1];
   std::uint8_t slotExtra[kMaxSlots + 1];
 };
@@ -53,6 +55,7 @@ LzxHandle* Check(void* h) {
 }
 
 void StartBits(LzxState& s) {
+  s.bitStart = s.inPos;
   s.bitBuf = 0;
   s.bitCount = 0;
 }
@@ -129,10 +132,10 @@ bool ReadLengths(LzxState& s, std::uint8_t* lens, int first, int last) {
 }
 
 bool ReadBlockHeader(LzxState& s) {
-  if (s.blockType == 3 && (s.blockSize & 1)) {
-    // padding byte behind an odd uncompressed block
+  if (s.padPending) {
     if (s.inPos >= s.inLen) return false;
     s.inPos++;
+    s.padPending = false;
     StartBits(s);
   }
   s.blockType = static_cast<int>(Bits(s, 3));
@@ -156,8 +159,8 @@ bool ReadBlockHeader(LzxState& s) {
       break;
     case 3: {
       // R0..R2 from the 16-bit boundary behind the header (at least one bit of padding)
-      std::uint32_t consumed = s.inPos * 8 - static_cast<std::uint32_t>(s.bitCount);
-      std::uint32_t pos = (consumed / 16 + 1) * 2;
+      std::uint32_t consumed = (s.inPos - s.bitStart) * 8 - static_cast<std::uint32_t>(s.bitCount);
+      std::uint32_t pos = s.bitStart + (consumed / 16 + 1) * 2;
       if (pos + 12 > s.inLen) return false;
       std::uint32_t r[3];
       for (int i = 0; i < 3; ++i) {
@@ -200,6 +203,17 @@ bool DecodeRun(LzxState& s, std::uint32_t end) {
         return false;
       for (std::uint32_t i = 0; i < n; ++i) Put(s, s.in[s.inPos++]);
       s.blockLeft -= n;
+      if (s.blockLeft == 0) {
+        // The padding byte of an odd block follows its bytes, in this input or (when the block
+        // ended with it) at the start of the next; the bits start again behind it.
+        if (s.blockSize & 1) {
+          if (s.inPos < s.inLen)
+            s.inPos++;
+          else
+            s.padPending = true;
+        }
+        StartBits(s);
+      }
       continue;
     }
     int sym = Symbol(s, s.mainT);
@@ -289,6 +303,7 @@ void ResetState(LzxState& s) {
   s.produced = 0;
   s.frames = 0;
   s.needHeader = true;
+  s.padPending = false;
   s.headerRead = false;
   s.bad = false;
   s.blockType = 0;

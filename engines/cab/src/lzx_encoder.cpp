@@ -74,6 +74,7 @@ struct Lzx {
   std::uint32_t recorded;  // symbols since the reset
   std::uint32_t refreshAt;
   bool reparsed, blockWritten;
+  bool costsLearnt;  // the costs came from data once
 
   std::uint32_t pr[3];  // recent offsets of the parse
   std::uint32_t wr[3];  // ... of the block writer
@@ -187,6 +188,7 @@ void DefaultCosts(Lzx& z) {
 }
 
 void RefreshCosts(Lzx& z) {
+  z.costsLearnt = true;
   std::uint8_t lens[kMainMax];
   BuildCodeLengths(z.mainFreq, z.mainCount, 16, LoneSymbols::kLzx, false, lens);
   for (int i = 0; i < z.mainCount; ++i) z.mainCost[i] = lens[i] ? lens[i] : (i < 256 ? 11 : 12);
@@ -518,6 +520,23 @@ std::uint32_t FrameSafeCount(const Lzx& z, const BlockPlan& b, const TreePart pa
   return b.count;
 }
 
+// A frame holds an even number of bytes, so an uncompressed block that starts at an odd place
+// of its frame must end inside it and not on its end (there its padding byte would stand in
+// the next frame). Returns how many of the block's symbols it may hold: all of them when that
+// rule is kept, else the most that end before the frame end, ending on an even place where they
+// can (a block behind it may then cross the frame end), 0 when no symbol ends before it.
+std::uint32_t UncompressedFit(const Lzx& z, const BlockPlan& b) {
+  if ((z.frameUnc & 1) == 0 || z.frameUnc + b.bytes < kFrame) return b.count;
+  std::uint32_t at = z.frameUnc, last = 0, lastEven = 0;
+  for (std::uint32_t i = 0; i < b.count; ++i) {
+    at += z.isMatch[i] ? z.sym[i] + 2u : 1u;
+    if (at >= kFrame) break;
+    last = i + 1;
+    if ((at & 1) == 0) lastEven = i + 1;
+  }
+  return lastEven ? lastEven : last;
+}
+
 void DropSymbols(Lzx& z, std::uint32_t count, std::uint32_t matches, std::uint32_t bytes) {
   std::memmove(z.sym, z.sym + count, z.symCount - count);
   std::memmove(z.isMatch, z.isMatch + count, z.symCount - count);
@@ -553,15 +572,16 @@ void WriteBlock(Lzx& z) {
   for (;;) {
     PlanBlock(z, b, parts);
     if (b.type == 3) {
-      // An odd uncompressed block must not end on a frame boundary (its padding byte would
-      // stand in the next frame, where not every reader looks for it).
-      if ((b.bytes & 1) && ((z.frameUnc + b.bytes) & kFrameMask) == 0) {
-        if (b.count > 1) {
-          b.count--;
-          continue;
-        }
-        b.type = 1;
+      std::uint32_t fit = UncompressedFit(z, b);
+      if (fit == b.count) break;
+      if (fit > 0) {
+        b.count = fit;
+        continue;
       }
+      // Its first symbol already ends the frame: it goes as a verbatim block of its own.
+      b.count = 1;
+      PlanBlock(z, b, parts);
+      if (b.type == 3) b.type = 1;
       break;
     }
     std::uint32_t safe = FrameSafeCount(z, b, parts);
@@ -810,7 +830,8 @@ void ResetLzx(Lzx& z) {
   z.refreshAt = kFirstRefresh;
   z.reparsed = z.blockWritten = false;
   for (int i = 0; i < 3; ++i) z.pr[i] = z.wr[i] = 1;
-  DefaultCosts(z);
+  // A later folder starts from the costs the last one learnt (mostly closer than the defaults).
+  if (!z.costsLearnt) DefaultCosts(z);
   std::memset(z.prevMain, 0, sizeof z.prevMain);
   std::memset(z.prevLength, 0, sizeof z.prevLength);
   z.frames = 0;
@@ -965,11 +986,6 @@ int LzxEncFlush(void* handle) {
   Lzx& z = *h->lzx;
   if (z.headerPending) return kEncOk;  // nothing came in
   z.deferFrom = z.end;
-  if (!z.reparsed && !z.blockWritten && z.symCount > 0) {
-    // A folder that ended before its first block: parse it again with costs learnt from it.
-    StartOver(z);
-    Parse(z);
-  }
   WriteAll(z);
   if (z.frameUnc > 0) CloseFrame(z);
   z.outLen = 0;

@@ -13,8 +13,12 @@ constexpr std::uint32_t kHashMask = 0x7FFF;
 constexpr std::uint32_t kMaxDistance = 32506;  // half window less the look-ahead
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 258;
-constexpr int kMaxChain = 4096;
-constexpr int kLazyLimit = 32;   // search for a better match only below this length
+// Search effort: chain links walked (a quarter of them once the previous match is good), the
+// length that ends a search, and the length below which a better match is looked for.
+constexpr int kMaxChain = 128;
+constexpr int kGoodLength = 8;
+constexpr int kNiceLength = 128;
+constexpr int kLazyLimit = 16;
 constexpr int kFarThree = 4096;  // a length-3 match farther back counts as none
 constexpr int kLitBufSize = 32768;
 
@@ -313,7 +317,7 @@ void InsertString(MszipEncoder& m, std::uint32_t pos, std::uint32_t* candidate) 
 }
 
 int LongestMatch(MszipEncoder& m, std::uint32_t candidate) {
-  int chainLength = m.prevLength >= kMaxMatch ? kMaxChain >> 2 : kMaxChain;
+  int chainLength = m.prevLength >= kGoodLength ? kMaxChain >> 2 : kMaxChain;
   const std::uint8_t* w = m.window;
   const std::uint32_t scan = m.strstart;
   int best = m.prevLength;
@@ -328,7 +332,7 @@ int LongestMatch(MszipEncoder& m, std::uint32_t candidate) {
     if (len > best) {
       m.matchStart = c;
       best = len;
-      if (len >= limitLen) break;
+      if (len >= limitLen || len >= kNiceLength) break;
     }
   } while ((candidate = m.chain[candidate & kHashMask]) > limit && --chainLength != 0);
   return best;

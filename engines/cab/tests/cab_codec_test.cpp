@@ -136,13 +136,18 @@ std::vector<Bytes> Inputs() {
   Bytes noise = zktest::RandomBytes(50000, 9);
   mixed.insert(mixed.end(), noise.begin(), noise.end());
   in.push_back(mixed);
+  // Many frames: noise (uncompressed blocks starting at odd places of their frames), and text
+  // and noise in pieces of odd lengths (every block type, blocks ending anywhere).
+  in.push_back(zktest::RandomBytes(300001, 11));
+  in.push_back(cabtest::TextAndNoise(400000, 1));
   return in;
 }
 
 TEST(CabEncoders, RoundTripThroughTheDecoders) {
   const auto inputs = Inputs();
-  for (std::uint16_t type : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{0x0F03},
-                             std::uint16_t{0x1003}, std::uint16_t{0x1403}, std::uint16_t{0x1503}}) {
+  std::vector<std::uint16_t> types = {0, 1};
+  for (int bits = 15; bits <= 21; ++bits) types.push_back(static_cast<std::uint16_t>(bits << 8 | 3));
+  for (std::uint16_t type : types) {
     for (const auto& in : inputs) {
       SCOPED_TRACE(testing::Message() << std::hex << "type " << type << std::dec << " size " << in.size());
       Blocks f;
@@ -151,6 +156,10 @@ TEST(CabEncoders, RoundTripThroughTheDecoders) {
       EXPECT_TRUE(cab::DecodeFolder(type, f, back));
       EXPECT_EQ(back, in);
       for (std::size_t i = 0; i + 1 < f.size(); ++i) EXPECT_EQ(f[i].unpacked, 32768u);
+      // Every LZX frame ends on a 16-bit boundary.
+      if ((type & 0x0F) == 3) {
+        for (std::size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].packed.size() % 2, 0u) << "block " << i;
+      }
     }
   }
   Blocks f;
@@ -235,6 +244,75 @@ TEST(CabEncoders, LzxBlockKinds) {
     Bytes back;
     EXPECT_TRUE(cab::DecodeFolder(0x1003, f, back));
     EXPECT_EQ(back, c.data);
+  }
+}
+
+// An LZX folder without call translation made of uncompressed blocks of the given sizes, as
+// one byte stream cut into data blocks where each frame's bytes end, at odd lengths too (older
+// writers of ours cut frames so). The padding byte of an odd block that ends a frame stands
+// in the next data block unless padInFrame.
+Blocks UncompressedLzx(const Bytes& data, const std::vector<std::uint32_t>& sizes, bool padInFrame) {
+  Bytes stream;
+  std::vector<std::size_t> cuts;
+  std::uint32_t pos = 0;
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    std::uint32_t size = sizes[k];
+    std::uint64_t bits = 0;
+    int n = 0;
+    auto put = [&](std::uint32_t v, int count) {
+      bits = bits << count | v;
+      n += count;
+    };
+    if (k == 0) put(0, 1);
+    put(3, 3);
+    put(size, 24);
+    put(0, 16 - n % 16);
+    for (int w = n / 16 - 1; w >= 0; --w) cabtest::Put16(stream, static_cast<unsigned>(bits >> (16 * w)) & 0xFFFF);
+    for (int r = 0; r < 3; ++r) cabtest::Put32(stream, 1);
+    for (std::uint32_t i = 0; i < size; ++i) {
+      stream.push_back(data[pos++]);
+      bool padHere = padInFrame && i + 1 == size && (size & 1);
+      if (pos % 32768 == 0 && !padHere) cuts.push_back(stream.size());
+    }
+    if (size & 1) {
+      stream.push_back(0);
+      if (padInFrame && pos % 32768 == 0) cuts.push_back(stream.size());
+    }
+  }
+  if (cuts.empty() || cuts.back() != stream.size()) cuts.push_back(stream.size());
+  Blocks f;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    std::uint32_t unpacked = i + 1 < cuts.size() ? 32768u : pos - 32768u * static_cast<std::uint32_t>(i);
+    f.push_back({Bytes(stream.begin() + from, stream.begin() + cuts[i]), unpacked});
+    from = cuts[i];
+  }
+  return f;
+}
+
+TEST(CabCodecs, LzxUncompressedBlocksOverFrames) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> sizes;
+    bool padInFrame;
+    bool oddBlock;  // a data block of odd length comes out
+  } cases[] = {
+      {"blocks starting at odd places cross frame ends", {5, 40000, 30001, 20000}, false, true},
+      {"odd block ends a frame, padding in the frame", {5, 32763, 1000, 33001}, true, false},
+      {"odd block ends a frame, padding in the next", {5, 32763, 1000, 33001}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint32_t total = 0;
+    for (auto n : c.sizes) total += n;
+    Bytes data = zktest::RandomBytes(total, 21);
+    Blocks f = UncompressedLzx(data, c.sizes, c.padInFrame);
+    bool odd = false;
+    for (const auto& b : f) odd = odd || (b.packed.size() & 1);
+    EXPECT_EQ(odd, c.oddBlock);
+    Bytes back;
+    EXPECT_TRUE(cab::DecodeFolder(0x1003, f, back));
+    EXPECT_EQ(back, data);
   }
 }
 

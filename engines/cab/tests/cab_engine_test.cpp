@@ -343,8 +343,9 @@ TEST_F(CabEngine, VersionsAndNewArchive) {
 }
 
 // Files to pack: compressible text with call bytes, random data, an empty file, a subfolder.
-std::map<std::string, Bytes> SourceFiles() {
-  std::map<std::string, Bytes> m;
+const std::map<std::string, Bytes>& SourceFiles() {
+  static std::map<std::string, Bytes> m;
+  if (!m.empty()) return m;
   std::string text;
   for (int i = 0; i < 9000; ++i)
     text += "line " + std::to_string(i % 377) + " of the text\xE8\x10\x20\x00\x00\n";
@@ -354,6 +355,10 @@ std::map<std::string, Bytes> SourceFiles() {
   Bytes run(100000, 'A');
   for (std::size_t i = 0; i < run.size(); i += 1000) run[i] = static_cast<unsigned char>(i);
   m["sub\\run.dat"] = run;
+  Bytes pieces = zktest::RandomBytes(300001, 11);
+  Bytes more = cabtest::TextAndNoise(400000, 1);
+  pieces.insert(pieces.end(), more.begin(), more.end());
+  m["pieces.bin"] = pieces;
   return m;
 }
 
@@ -547,6 +552,28 @@ TEST_F(CabWriter, UpdateAndDeleteRebuildTheCabinet) {
   }
 }
 
+// A new cabinet is LZX; an add or a delete extracts it in full, over many frames of every
+// block type.
+TEST_F(CabWriter, LzxCabinetOfManyFramesTakesAnAddAndADelete) {
+  Create({"pieces.bin", "text.txt"});
+  ExpectContent({"pieces.bin", "text.txt"});
+  InitArcFile(Win(cab_).c_str());
+  SetInputPath((Win(src_) + "\\").c_str());
+  Masks add{"random.bin"};
+  CompressFileMaskListArc(&add);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  ExpectContent({"pieces.bin", "text.txt", "random.bin"});
+  fs::remove(cab_);
+  Create({"pieces.bin", "text.txt"});
+  InitArcFile(Win(cab_).c_str());
+  Masks del{"text.txt"};
+  DeleteFileMaskListArc(&del);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  ExpectContent({"pieces.bin"});
+}
+
 // An add and a delete rebuild the cabinet from its entries extracted into a work folder, where
 // names a Windows file name cannot hold are written with '_': the entries carried over keep
 // their stored names and data.
@@ -670,6 +697,141 @@ TEST_F(CabWriter, MissingSourceAsksSkip) {
   EXPECT_EQ(GetArchiveStatus(), 0);
   DoneArcFile();
   ExpectContent({"text.txt"});
+}
+
+// The name bytes and attributes of a cabinet's file records, in order.
+std::vector<std::pair<std::string, std::uint16_t>> RecordNames(const Bytes& cab) {
+  std::vector<std::pair<std::string, std::uint16_t>> out;
+  if (cab.size() < 36) return out;
+  std::size_t at = cab[16] | (cab[17] << 8) | (cab[18] << 16), files = cab[28] | (cab[29] << 8);
+  for (std::size_t i = 0; i < files && at + 16 < cab.size(); ++i) {
+    std::uint16_t attributes = static_cast<std::uint16_t>(cab[at + 14] | (cab[at + 15] << 8));
+    std::size_t end = at + 16;
+    while (end < cab.size() && cab[end]) ++end;
+    out.push_back({std::string(cab.begin() + static_cast<std::ptrdiff_t>(at + 16),
+                               cab.begin() + static_cast<std::ptrdiff_t>(end)),
+                   attributes});
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// A name that is not plain ASCII is written as UTF-8 with the attribute that says so, and read
+// back into the system's names; peers show it as it is.
+TEST_F(CabWriter, NamesBeyondAsciiAreWrittenAsUtf8) {
+  const std::string ansi = "Gr\xFC\xDF" "e\x80.txt";  // "Grüße€.txt" in Windows-1252
+  const std::string utf8 = Utf8(u8"Grüße€.txt");
+  zktest::WriteFile(src_ / fs::path(std::u8string(u8"Grüße€.txt")), {'g'});
+  Create({ansi, "text.txt"});
+  auto records = RecordNames(zktest::ReadFile(cab_));
+  ASSERT_EQ(records.size(), 2u);
+  std::map<std::string, std::uint16_t> byName(records.begin(), records.end());
+  ASSERT_EQ(byName.count(utf8), 1u);
+  EXPECT_EQ(byName[utf8] & 0x80, 0x80);
+  ASSERT_EQ(byName.count("text.txt"), 1u);
+  EXPECT_EQ(byName["text.txt"] & 0x80, 0);
+  InitArcFile(Win(cab_).c_str());
+  Entries e;
+  Masks all{"*.*"};
+  BuildArcFileList(&e.list, &all);
+  std::map<std::string, std::uint32_t> listed;
+  for (auto* r = e.list.first; r; r = r->next) listed[r->name] = r->attributes;
+  DoneArcFile();
+  ASSERT_EQ(listed.count(ansi), 1u);
+  EXPECT_EQ(listed[ansi] & 0x80, 0u);
+  fs::path mine = tmp_.path() / "mine";
+  fs::create_directories(mine);
+  ASSERT_EQ(Extract(cab_, mine), 0);
+  EXPECT_EQ(zktest::ReadFile(mine / fs::path(std::u8string(u8"Grüße€.txt"))), Bytes{'g'});
+  struct PeerRead {
+    const char* tool;
+    const char* extract;  // %c the cabinet, %d the folder
+  } peers[] = {{"cabextract", "cabextract -q -d %d %c"},
+               {"7zz", "7zz x -y -o%d %c"},
+               {"gcab", "cd %d && gcab -x %c"}};
+  for (const auto& p : peers) {
+    const std::string tool = p.tool;
+    if (!zktest::NeedTool(tool)) continue;
+    fs::path dir = tmp_.path() / tool;
+    fs::create_directories(dir);
+    std::string cmd = p.extract;
+    cmd.replace(cmd.find("%d"), 2, "'" + dir.string() + "'");
+    cmd.replace(cmd.find("%c"), 2, "'" + cab_.string() + "'");
+    EXPECT_EQ(zktest::Run(cmd + " >/dev/null"), 0) << cmd;
+    EXPECT_EQ(zktest::ReadFile(dir / fs::path(std::u8string(u8"Grüße€.txt"))), Bytes{'g'}) << tool;
+  }
+}
+
+// gcab writes every name as UTF-8: names ANSI cannot hold are listed with '?', and an add and a
+// delete keep every record's own name and data.
+TEST_F(CabWriter, Utf8NamesOfOtherWritersSurviveAChange) {
+  if (!zktest::NeedTool("gcab") || !zktest::NeedTool("cabextract")) return;
+  fs::path made = tmp_.path() / "made";
+  fs::create_directories(made);
+  const std::u8string names[] = {u8"αβ.txt", u8"γδ.txt", u8"Grüße€.txt", u8"gone.txt"};
+  for (const auto& n : names) zktest::WriteFile(made / fs::path(n), Bytes(n.begin(), n.end()));
+  ASSERT_EQ(zktest::Run("cd '" + made.string() + "' && gcab -c '" + cab_.string() + "' " + Utf8(u8"αβ.txt γδ.txt Grüße€.txt") + " gone.txt"), 0);
+  std::vector<std::string> listed;
+  for (const Expect& x : List(cab_)) listed.push_back(x.name);
+  DoneArcFile();
+  EXPECT_EQ(listed, (std::vector<std::string>{"??.txt", "??.txt", "Gr\xFC\xDF" "e\x80.txt", "gone.txt"}));
+  InitArcFile(Win(cab_).c_str());
+  SetInputPath((Win(src_) + "\\").c_str());
+  Masks add{"empty.dat"};
+  CompressFileMaskListArc(&add);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  InitArcFile(Win(cab_).c_str());
+  Masks del{"gone.txt"};
+  DeleteFileMaskListArc(&del);
+  ASSERT_EQ(GetArchiveStatus(), 0);
+  DoneArcFile();
+  fs::path out = tmp_.path() / "out";
+  fs::create_directories(out);
+  ASSERT_EQ(zktest::Run("cabextract -q -d '" + out.string() + "' '" + cab_.string() + "'"), 0);
+  for (const auto& n : names) {
+    if (n == u8"gone.txt") {
+      EXPECT_FALSE(fs::exists(out / fs::path(n)));
+      continue;
+    }
+    EXPECT_EQ(zktest::ReadFile(out / fs::path(n)), Bytes(n.begin(), n.end())) << Utf8(n.c_str());
+  }
+  EXPECT_TRUE(fs::exists(out / "empty.dat"));
+}
+
+// A source that is there but cannot be opened or read fails the run (the skip question is for
+// missing files): with an open or a read fault at every call in turn, each run ends with
+// status 0 and every file in the cabinet, or with a status and no cabinet.
+TEST_F(CabWriter, UnreadableSourceFailsTheRun) {
+  for (platform::Fault kind : {platform::Fault::Open, platform::Fault::Read}) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << (kind == platform::Fault::Open ? "open " : "read ") << nth);
+      fs::remove(cab_);
+      CreateArcFile(Win(cab_).c_str());
+      ASSERT_EQ(GetArchiveStatus(), 0);
+      ArcerDesc desc{};
+      GetArcerDesc(&desc);
+      desc.word[6] = 10;  // MSZIP: quicker runs
+      SetArcerStats(&desc);
+      SetInputPath((Win(src_) + "\\").c_str());
+      SetSkipFileProc(nullptr, [](void*, const char*) { return 1; });
+      Masks m{"empty.dat", "sub\\run.dat"};
+      platform::ArmFault(kind, nth);
+      CompressFileMaskListArc(&m);
+      int status = GetArchiveStatus();
+      bool reached = !platform::FaultArmed(kind);
+      platform::ClearFaults();
+      DoneArcFile();
+      if (status != 0) {
+        EXPECT_FALSE(fs::exists(cab_));
+      } else {
+        ExpectContent({"empty.dat", "sub\\run.dat"});
+      }
+      if (!reached) break;
+    }
+  }
 }
 
 }  // namespace

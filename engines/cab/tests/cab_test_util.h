@@ -31,6 +31,21 @@ inline Bytes TextLike(std::size_t n, unsigned seed) {
   return v;
 }
 
+// Text and noise in pieces of odd lengths, about n bytes: LZX blocks of every type, cut anywhere.
+inline Bytes TextAndNoise(std::size_t n, unsigned seed) {
+  Bytes v;
+  std::mt19937 gen(seed);
+  for (unsigned i = 0; v.size() < n; ++i) {
+    if (i % 2) {
+      for (unsigned k = 3001 + 7919 * (i % 5); k > 0; --k) v.push_back(static_cast<unsigned char>(gen()));
+    } else {
+      Bytes t = TextLike(5003 + 9973 * (i % 3), seed + i);
+      v.insert(v.end(), t.begin(), t.end());
+    }
+  }
+  return v;
+}
+
 struct File {
   std::string name;
   Bytes data;

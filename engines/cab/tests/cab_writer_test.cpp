@@ -259,7 +259,9 @@ TEST_F(CabWriterCore, LzxFoldersOfEveryWindowSize) {
     SCOPED_TRACE(bits);
     fs::remove_all(out_);
     fs::create_directories(out_);
-    std::vector<std::pair<std::string, Bytes>> files = {{"mixed.bin", mixed}, {"one.txt", {'x'}}};
+    std::vector<std::pair<std::string, Bytes>> files = {{"mixed.bin", mixed}, {"one.txt", {'x'}},
+                                                         {"noise.bin", zktest::RandomBytes(200001, 9)},
+                                                         {"pieces.bin", cabtest::TextAndNoise(300000, 10)}};
     ASSERT_TRUE(WriteSet(files, Params(0, 900000), static_cast<std::uint16_t>(bits << 8 | 3)));
     EXPECT_EQ(Cabinets().size(), 1u);
     ExpectReadBack(files);
