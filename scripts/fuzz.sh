@@ -4,8 +4,9 @@
 # A run repeats on any machine: the seed inputs are handed over as one list in a fixed order
 # (fuzz/seeds/<target without "fuzz_">, then the sample folder of the format the target's name
 # mentions, names sorted bytewise), the fuzzer's random seed is fixed, a fixed number of inputs
-# runs with no time limit, and comparison operands are not used to guide mutations (they carry
-# addresses, which differ from run to run). Before that every kept regression input runs once:
+# runs with no time limit, the output corpus is not read again while the target runs (that goes
+# by the clock), and comparison operands are not used to guide mutations (they carry addresses,
+# which differ from run to run). Before that every kept regression input runs once:
 # fuzz/regressions/<target without "fuzz_">/ and the findings folder beside the project
 # (../shared/findings/<target>-*).
 #
@@ -47,10 +48,21 @@ files_of() {
   done | sort
 }
 
+# Address-space randomisation is turned off where the system allows it: some targets' coverage
+# follows the addresses of their buffers. Each target then runs in a folder of the same length
+# on every machine, under a fixed environment, with its seed files linked under fixed names,
+# so that nothing a machine names shifts its addresses.
+NORAND=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  NORAND=(setarch "$(uname -m)" -R)
+else
+  echo "fuzz: address-space randomisation stays on here (setarch -R refused): runs may differ from other machines'"
+fi
+
 # run_one <target>: replays the regression inputs, then fuzzes from the seeds; its log and its
 # result (ok/failed) go to the logs folder.
 run_one() {
-  local target=$1 name short corpus list log
+  local target=$1 name short work log
   name=$(basename "$target")
   short=${name#fuzz_}
   log=$logs/$name.log
@@ -75,21 +87,30 @@ run_one() {
     echo failed >"$logs/$name.result"
     return
   fi
-  corpus=$(mktemp -d)
-  list=$(mktemp)
-  (IFS=,; echo "${seeds[*]}") >"$list"
-  local args=(-runs="$RUNS" -seed="$SEED" -max_len=65536 -timeout=120 -use_cmp="$CMP"
-              -purge_allocator_interval=-1 -artifact_prefix="$artifacts/$name-")
+  work=$(mktemp -d)  # /tmp/tmp.XXXXXXXXXX
+  mkdir "$work/corpus" "$work/a" "$work/s"
+  ln -s "$(realpath "$target")" "$work/t"
+  local i link list=()
+  for i in "${!seeds[@]}"; do
+    printf -v link 's/%06d' "$i"
+    ln -s "$(realpath "${seeds[$i]}")" "$work/$link"
+    list+=("$link")
+  done
+  (IFS=,; echo "${list[*]}") >"$work/seeds"
+  local args=(-runs="$RUNS" -seed="$SEED" -max_len=65536 -timeout=120 -use_cmp="$CMP" -reload=0
+              -purge_allocator_interval=-1 -artifact_prefix=a/)
   [ "$MAX_TIME" -gt 0 ] && args+=(-max_total_time="$MAX_TIME")
-  [ ${#seeds[@]} -gt 0 ] && args+=(-seed_inputs=@"$list")
+  [ ${#seeds[@]} -gt 0 ] && args+=(-seed_inputs=@seeds)
   local start=$SECONDS
-  if "$target" "${args[@]}" "$corpus" >>"$log" 2>&1; then
+  if (cd "$work" && env -i PATH=/usr/bin:/bin LC_ALL=C ASAN_OPTIONS="$ASAN_OPTIONS" "${NORAND[@]}" ./t "${args[@]}" corpus) >>"$log" 2>&1; then
     echo ok >"$logs/$name.result"
   else
     echo failed >"$logs/$name.result"
   fi
   echo "fuzz: $name: $((SECONDS - start)) s" >>"$log"
-  rm -rf "$corpus" "$list"
+  local found
+  for found in "$work"/a/*; do mv "$found" "$artifacts/$name-$(basename "$found")"; done
+  rm -rf "$work"
 }
 
 targets=()
