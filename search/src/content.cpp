@@ -14,7 +14,7 @@ namespace search {
 namespace {
 
 constexpr std::uint32_t kHitGrowth = 1024;
-constexpr std::size_t kReadStep = 1u << 20;
+constexpr std::size_t kReadStep = 1u << 17;  // small enough for the copy to stay in the cache
 std::size_t g_readStep = kReadStep;
 
 // Appends a hit; false when the list cannot grow. A hit whose offset or length does not fit
