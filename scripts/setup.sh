@@ -25,6 +25,8 @@ packages=(
   xz-utils
   # the benchmark's system-call count, and the test that kills zkhost at each rename
   strace
+  # the benchmark's peak resident memory of a program
+  time
   # ciphers, the encryption engine's carriers and the hiding peer
   openssl python3-botan imagemagick netpbm sox steghide
   # the FTP control's server on 127.0.0.1

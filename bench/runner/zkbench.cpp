@@ -418,6 +418,17 @@ Args Join(Args a, const Args& b) {
   return a;
 }
 
+// Peak resident memory in KB of one run of a command, or -1. GNU time reports it: a child of
+// the benchmark itself would count the benchmark's memory it was forked with.
+long PeakKb(const Args& argv, const fs::path& work) {
+  const fs::path report = work / "peak.txt";
+  if (Spawn(Join({"time", "-f", "%M", "-o", report.string()}, argv)) < 0) return -1;
+  std::ifstream in(report);
+  long kb = -1;
+  in >> kb;
+  return kb;
+}
+
 // System calls per file of one command under strace -f -c, or -1.
 double CallsPerFile(const Args& argv, const fs::path& work, std::size_t files) {
   fs::path log = work / "strace.txt";
@@ -499,6 +510,7 @@ int main(int argc, char** argv) {
   auto ok = [](double t) { return t >= 0; };
   auto zk = [&](Args a) { return Join({host, "-q", "-y"}, a); };
   std::vector<Row> rows;
+  std::map<std::string, std::function<std::string()>> notes;  // printed below their rows
 
   // Search.
   SearchEngine trawlor;
@@ -508,6 +520,25 @@ int main(int argc, char** argv) {
   const fs::path toolOut = work / "tool.out";
   const fs::path archives = work / "archives";
   bool archiveTree = false;
+  // One large file with the word at its end: our search through zkhost, so that the peak
+  // resident memory is the search's own.
+  const fs::path huge = work / "huge";
+  const std::uint64_t hugeSize = static_cast<std::uint64_t>(std::min(1.5e9, 3e9 * scale));
+  auto makeHuge = [&](const fs::path& file, std::uint64_t size) {
+    if (fs::exists(file)) return;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    for (std::uint64_t done = 0; done < size;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(one.size(), size - done));
+      out.write(reinterpret_cast<const char*>(one.data()), static_cast<std::streamsize>(n));
+      done += n;
+    }
+    out << " needle42\n";
+  };
+  auto findHuge = [&](const fs::path& folder) {
+    return Args{host, "find", "-c", "--engines", engines.string(), folder.string(), "big.txt", "needle42"};
+  };
+  const Args grepHuge = {"grep", "-lF", "needle42", (huge / "big.txt").string()};
   if (haveSearch) {
     rows.push_back({"search by name *.txt", "find -type f -name",
                     {nullptr, [&] { return trawlor.Run(small, "*.txt", nullptr, 0, hitsOurs); }},
@@ -529,6 +560,31 @@ int main(int argc, char** argv) {
                       return {};
                     },
                     1.0});
+    rows.push_back({"content search of a large file", "grep -lF",
+                    {[&] { makeHuge(huge / "big.txt", hugeSize); },
+                     [&] { return ok(Spawn(findHuge(huge), {}, toolOut)); }},
+                    {nullptr, [&] { return ok(Spawn(grepHuge, {}, toolOut)); }},
+                    [&]() -> std::string {
+                      Spawn(findHuge(huge), {}, toolOut);
+                      std::ifstream in(toolOut);
+                      std::string all((std::istreambuf_iterator<char>(in)), {});
+                      if (all.find("big.txt") == std::string::npos) return "our search found nothing";
+                      return {};
+                    },
+                    1.0});
+    notes[rows.back().name] = [&]() -> std::string {
+      // The same search over a tenth of the file, to show that memory stays flat.
+      const fs::path tenth = work / "huge-tenth";
+      makeHuge(tenth / "big.txt", hugeSize / 10);
+      const long peakTenth = PeakKb(findHuge(tenth), work);
+      Remove(tenth);
+      const long peakOurs = PeakKb(findHuge(huge), work), peakGrep = PeakKb(grepHuge, work);
+      char line[200];
+      std::snprintf(line, sizeof line, "%.2f GB: peak resident ours %.1f MB (%.1f MB for a tenth), grep %.1f MB",
+                    static_cast<double>(hugeSize) / 1e9, peakOurs / 1024.0, peakTenth / 1024.0,
+                    peakGrep / 1024.0);
+      return line;
+    };
     rows.push_back({"search inside archives", "ugrep -z -rlF",
                     {[&] { archiveTree = archiveTree || MakeArchiveTree(small, archives, engines, work); },
                      [&] { return archiveTree && trawlor.RunArchives(archives, "needle42", hitsOurs); }},
@@ -718,8 +774,11 @@ int main(int argc, char** argv) {
                   1.0});
 
   Outcome outcome;
-  for (const auto& row : rows)
-    if (Wanted(only, skip, row.name)) Measure(row, runs, outcome);
+  for (const auto& row : rows) {
+    if (!Wanted(only, skip, row.name)) continue;
+    Measure(row, runs, outcome);
+    if (notes.count(row.name)) std::printf("%-34s %s\n", "", notes[row.name]().c_str());
+  }
 
   // System calls per file of extracting the corpus's TAR.
   if (Wanted(only, skip, "TAR extract system calls")) {

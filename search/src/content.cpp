@@ -14,9 +14,13 @@ namespace search {
 namespace {
 
 constexpr std::uint32_t kHitGrowth = 1024;
+constexpr std::size_t kReadStep = 1u << 17;  // small enough for the copy to stay in the cache
+std::size_t g_readStep = kReadStep;
 
-// Appends a hit; false when the list cannot grow.
+// Appends a hit; false when the list cannot grow. A hit whose offset or length does not fit
+// the record (past 4 GiB) is counted but not recorded.
 bool RecordHit(SearchHitList& list, const Hit& h) {
+  if (h.last > 0xFFFFFFFFu) return true;
   if (list.count >= list.capacity || !list.hits) {
     std::size_t capacity = static_cast<std::size_t>(list.capacity) + kHitGrowth;
     auto* grown = static_cast<SearchHit*>(std::malloc(capacity * sizeof(SearchHit)));
@@ -34,54 +38,62 @@ bool RecordHit(SearchHitList& list, const Hit& h) {
 }
 
 // Runs one term over the data; counts (and records) hits as the run asks.
-bool SearchOneTerm(SearchState& st, const KernelContext& ctx, SearchTerm& term) {
+bool SearchOneTerm(SearchState& st, Window& w, SearchTerm& term) {
   if (!term.kernel || term.data.length == 0) return false;
   const bool recording = st.singleRun && st.hitList;
   if (!st.countAll && !recording) {
-    Hit h = term.kernel(ctx, term, 0);
-    st.bytesSearched += h.found ? h.last + 1 : ctx.n;
+    Hit h = term.kernel(w, term, 0);
+    st.bytesSearched += h.found ? h.last + 1 : w.Size();
     return h.found;
   }
   bool found = false;
-  std::size_t s = 0;
-  while (s < ctx.n) {
-    Hit h = term.kernel(ctx, term, s);
+  std::uint64_t s = 0;
+  for (;;) {
+    Hit h = term.kernel(w, term, s);
     if (!h.found) break;
     found = true;
     if (recording && !RecordHit(*st.hitList, h)) break;
     ++st.lastHitCount;
     s = (recording || term.restart == Restart::AfterHit) ? h.last + 1 : h.first + 1;
   }
-  st.bytesSearched += ctx.n;
+  st.bytesSearched += w.Size();
   return found;
 }
 
-bool TermValue(SearchState& st, const KernelContext& ctx, SearchTerm& term) {
+bool TermValue(SearchState& st, Window& w, SearchTerm& term) {
   if (!term.evaluated) {
-    bool found = SearchOneTerm(st, ctx, term);
+    bool found = SearchOneTerm(st, w, term);
     term.value = term.unary == '-' ? !found : found;
     term.evaluated = true;
   }
   return term.value;
 }
 
-}  // namespace
-
-void PrepareTerms(SearchState& st) {
-  BuildFoldTable(st.fold, st.oem);
-  for (auto& term : st.compiled.terms) PrepareTerm(term, st.caseSensitive, st.fold);
-}
-
-bool SearchData(SearchState& st, const unsigned char* data, std::size_t n) {
-  st.lastHitCount = 0;
-  auto& c = st.compiled;
-  if (!c.contentSearch || c.terms.empty()) return false;
+// The folding, delimiters and word test of the run.
+KernelContext RunContext(const SearchState& st) {
   KernelContext ctx;
-  ctx.data = data;
-  ctx.n = n;
   ctx.fold = st.fold;
   ctx.delimiter = st.delimiter;
   ctx.wholeWords = st.wholeWords;
+  return ctx;
+}
+
+// The length of the longest pattern a search of the terms looks for.
+std::size_t LongestPattern(const CompiledText& c) {
+  std::size_t longest = 0;
+  for (const auto& t : c.terms) {
+    if (t.data.kind != kParts) longest = std::max<std::size_t>(longest, t.data.length);
+    for (const auto& part : t.parts) longest = std::max<std::size_t>(longest, part.length);
+  }
+  return longest;
+}
+
+// Searches the data the window shows as the content of one file; sets st.lastHitCount. Every
+// term is searched from the start of the data.
+bool SearchWindow(SearchState& st, Window& w) {
+  st.lastHitCount = 0;
+  auto& c = st.compiled;
+  if (!c.contentSearch || c.terms.empty()) return false;
 
   if (!c.expression) {
     SearchTerm* term = &c.terms[0];
@@ -90,14 +102,14 @@ bool SearchData(SearchState& st, const unsigned char* data, std::size_t n) {
         term = &t;
         break;
       }
-    bool found = SearchOneTerm(st, ctx, *term);
+    bool found = SearchOneTerm(st, w, *term);
     return term->unary == '-' ? !found : found;
   }
 
   for (auto& t : c.terms) t.evaluated = false;
   std::vector<char> values(c.steps.size(), 0);
   auto value = [&](const ExprRef& r) -> bool {
-    if (r.isTerm) return r.index >= 0 && TermValue(st, ctx, c.terms[static_cast<std::size_t>(r.index)]);
+    if (r.isTerm) return r.index >= 0 && TermValue(st, w, c.terms[static_cast<std::size_t>(r.index)]);
     return r.index >= 0 && values[static_cast<std::size_t>(r.index)];
   };
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
@@ -112,9 +124,26 @@ bool SearchData(SearchState& st, const unsigned char* data, std::size_t n) {
     }
   }
   bool result = value(c.result);
-  for (auto& t : c.terms) TermValue(st, ctx, t);
+  for (auto& t : c.terms) TermValue(st, w, t);
   return result;
 }
+
+}  // namespace
+
+void PrepareTerms(SearchState& st) {
+  BuildFoldTable(st.fold, st.oem);
+  for (auto& term : st.compiled.terms) PrepareTerm(term, st.caseSensitive, st.fold);
+}
+
+bool SearchData(SearchState& st, const unsigned char* data, std::size_t n) {
+  KernelContext block = RunContext(st);
+  block.data = data;
+  block.n = n;
+  Window w(block);
+  return SearchWindow(st, w);
+}
+
+void SetReadStep(std::size_t bytes) { g_readStep = bytes ? bytes : kReadStep; }
 
 namespace {
 
@@ -171,34 +200,28 @@ bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& 
   // Folders and links are not opened; the platform refuses pipes and devices.
   if (fd.dwFileAttributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT))
     return false;
-  std::uint64_t listed = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-  if (sizeListed && (listed == 0 || listed > 0xFFFFFFFFull)) return false;
+  const std::uint64_t listed = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+  if (sizeListed && listed == 0) return false;
   win::HANDLE h = OpenToSearch(path);
   if (h == win::INVALID_HANDLE_VALUE) return false;
-  std::vector<unsigned char>& buffer = st.fileBuffer;
-  std::size_t have = 0;
-  if (!sizeListed) {
-    const bool read = ReadToEnd(h, buffer, have);
-    win::CloseHandle(h);
-    return read && SearchData(st, buffer.data(), have);
-  }
-  // The listed size is read; a file that shrank meanwhile ends the reading early.
-  const std::size_t n = static_cast<std::size_t>(listed);
+  // The listed size is read (a file that shrank meanwhile ends early), else the file to its
+  // end; in steps through one buffer, so memory does not grow with the file.
+  bool hit = false;
   try {
-    if (buffer.size() < n) buffer.resize(n);
+    Window w(h, sizeListed ? listed : kNoLimit, st.fileBuffer, g_readStep,
+             LongestPattern(st.compiled), RunContext(st));
+    w.Load(0);
+    if (w.ctx.n != 0) hit = SearchWindow(st, w);
+    // Without a listed size a file that cannot be read to its end has no hit.
+    if (!sizeListed && w.failed) {
+      hit = false;
+      st.lastHitCount = 0;
+    }
   } catch (const std::bad_alloc&) {
-    win::CloseHandle(h);
-    return false;
-  }
-  while (have < n) {
-    win::DWORD want = static_cast<win::DWORD>(std::min<std::size_t>(n - have, 1u << 30));
-    win::DWORD got = 0;
-    if (!win::ReadFile(h, buffer.data() + have, want, &got, nullptr) || got == 0) break;
-    have += got;
+    hit = false;
   }
   win::CloseHandle(h);
-  if (have == 0) return false;
-  return SearchData(st, buffer.data(), have);
+  return hit;
 }
 
 void ReadAhead(const char* path, FileRead& out) {

@@ -19,8 +19,12 @@ bool SearchData(SearchState& st, const unsigned char* data, std::size_t n);
 
 // Opens a regular file and searches its content; a file that cannot be read has no hit.
 // With sizeListed the listed size is read (no more); else the file is read to its end.
+// Files are read through a window of bounded size.
 bool SearchFile(SearchState& st, const char* path, const win::WIN32_FIND_DATAA& fd,
                 bool sizeListed = true);
+
+// The bytes a file is read by at a time (tests make it small); 0: the default.
+void SetReadStep(std::size_t bytes);
 
 // A file read ahead, on another thread, to be searched later as SearchFile with the size
 // not listed would search it.

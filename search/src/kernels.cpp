@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/win_codepage.h"
+#include "window.h"
 
 namespace search {
 
@@ -142,17 +143,17 @@ Hit Dispatch(const KernelContext& c, const PatternData& pd, std::size_t s, std::
   return QuickSearch<Folded>(c, pd, s, end, ww);
 }
 
-Hit TermKernelExact(const KernelContext& c, const SearchTerm& t, std::size_t s) {
-  return Dispatch<false>(c, t.data, s, c.n, c.wholeWords);
+Hit TermKernelExact(Window& w, const SearchTerm& t, std::uint64_t s) {
+  return FindPattern(w, t.data, s, kNoLimit, false, w.ctx.wholeWords);
 }
-Hit TermKernelFolded(const KernelContext& c, const SearchTerm& t, std::size_t s) {
-  return Dispatch<true>(c, t.data, s, c.n, c.wholeWords);
+Hit TermKernelFolded(Window& w, const SearchTerm& t, std::uint64_t s) {
+  return FindPattern(w, t.data, s, kNoLimit, true, w.ctx.wholeWords);
 }
-Hit PartsKernelExact(const KernelContext& c, const SearchTerm& t, std::size_t s) {
-  return SearchParts(c, t, s, false);
+Hit PartsKernelExact(Window& w, const SearchTerm& t, std::uint64_t s) {
+  return SearchParts(w, t, s, false);
 }
-Hit PartsKernelFolded(const KernelContext& c, const SearchTerm& t, std::size_t s) {
-  return SearchParts(c, t, s, true);
+Hit PartsKernelFolded(Window& w, const SearchTerm& t, std::uint64_t s) {
+  return SearchParts(w, t, s, true);
 }
 
 // How common a byte is in text and data (higher: more common).
@@ -212,18 +213,38 @@ Hit SearchPattern(const KernelContext& ctx, const PatternData& pd, std::size_t s
                 : Dispatch<false>(ctx, pd, start, end, wholeWords);
 }
 
-Hit SearchParts(const KernelContext& c, const SearchTerm& term, std::size_t start, bool folded) {
+Hit FindPattern(Window& w, const PatternData& pd, std::uint64_t start, std::uint64_t end,
+                bool folded, bool wholeWords) {
+  for (std::uint64_t s = start;;) {
+    w.Load(s);
+    const std::uint64_t stop = std::min(end, w.End());
+    if (s >= stop) return {};
+    Hit h = SearchPattern(w.ctx, pd, static_cast<std::size_t>(s - w.base),
+                          static_cast<std::size_t>(stop - w.base), folded, wholeWords);
+    h.first += w.base;
+    h.last += w.base;
+    // Everything up to end, and the byte after it for the word test, is in the window.
+    if (w.atEnd || end < w.End()) return h.found ? h : Hit{};
+    // A hit that starts before this place ends, with the byte after it, inside the window;
+    // a later one is looked for again in the next window.
+    const std::uint64_t complete = w.End() - pd.length;
+    if (h.found && h.first < complete) return h;
+    s = std::max(s, complete);
+  }
+}
+
+Hit SearchParts(Window& w, const SearchTerm& term, std::uint64_t start, bool folded) {
   const auto& parts = term.parts;
   std::size_t firstIdx = 0;
   while (firstIdx < parts.size() && parts[firstIdx].length == 0) ++firstIdx;
   if (firstIdx == parts.size()) return {};
 
-  if (!c.wholeWords) {
-    std::size_t pos = start;
+  if (!w.ctx.wholeWords) {
+    std::uint64_t pos = start;
     Hit result;
     for (std::size_t k = firstIdx; k < parts.size(); ++k) {
       if (parts[k].length == 0) continue;
-      Hit h = SearchPattern(c, parts[k], pos, c.n, folded, false);
+      Hit h = FindPattern(w, parts[k], pos, kNoLimit, folded, false);
       if (!h.found) return {};
       if (!result.found) result.first = h.first;
       result.found = true;
@@ -233,20 +254,30 @@ Hit SearchParts(const KernelContext& c, const SearchTerm& term, std::size_t star
     return result;
   }
 
-  std::size_t pos = start;
+  // The first part begins a word, the others follow it inside that word. After a first part
+  // whose word does not hold the rest, the search goes on right after that first part, which
+  // may lie windows back.
+  std::uint64_t pos = start;
   for (;;) {
-    Hit h = SearchPattern(c, parts[firstIdx], pos, c.n, folded, false);
+    Hit h = FindPattern(w, parts[firstIdx], pos, kNoLimit, folded, false);
     if (!h.found) return {};
     pos = h.last + 1;
-    if (h.first != 0 && !c.delimiter[c.data[h.first - 1]]) continue;
-    std::size_t wordEnd = pos;
-    while (wordEnd < c.n && !c.delimiter[c.data[wordEnd]]) ++wordEnd;
-    std::size_t p = pos;
+    if (h.first != 0 && !w.ctx.delimiter[w.At(h.first - 1)]) continue;
+    std::uint64_t wordEnd = pos;
+    for (bool more = true; more;) {
+      w.Load(wordEnd);
+      const unsigned char* d = w.ctx.data;
+      std::size_t i = static_cast<std::size_t>(wordEnd - w.base);
+      while (i < w.ctx.n && !w.ctx.delimiter[d[i]]) ++i;
+      wordEnd = w.base + i;
+      more = i == w.ctx.n && !w.atEnd;
+    }
+    std::uint64_t p = pos;
     Hit result = h;
     bool all = true;
     for (std::size_t k = firstIdx + 1; k < parts.size() && all; ++k) {
       if (parts[k].length == 0) continue;
-      Hit r = SearchPattern(c, parts[k], p, wordEnd, folded, false);
+      Hit r = FindPattern(w, parts[k], p, wordEnd, folded, false);
       if (!r.found) {
         all = false;
         break;

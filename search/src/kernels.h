@@ -4,16 +4,9 @@
 #include <cstdint>
 
 #include "term_compile.h"
+#include "window.h"
 
 namespace search {
-
-struct KernelContext {
-  const unsigned char* data = nullptr;
-  std::size_t n = 0;
-  const unsigned char* fold = nullptr;  // folding table, 256 bytes
-  const bool* delimiter = nullptr;      // delimiter table, 256 flags
-  bool wholeWords = false;
-};
 
 // Shift table, guard distance and logical form of kind 4, for a pattern of kind 0, 1 or 4;
 // for kind 0 also the byte to scan for (fold: the folding table of a folded search).
@@ -27,8 +20,13 @@ void PrepareTerm(SearchTerm& term, bool caseSensitive, const unsigned char* fold
 Hit SearchPattern(const KernelContext& ctx, const PatternData& pd, std::size_t start,
                   std::size_t end, bool folded, bool wholeWords);
 
+// The first hit of one pattern that starts at or after start and ends before end (kNoLimit:
+// the end of the data), moving the window along as far as needed.
+Hit FindPattern(Window& w, const PatternData& pd, std::uint64_t start, std::uint64_t end,
+                bool folded, bool wholeWords);
+
 // The multi-part search of a kind-2 term.
-Hit SearchParts(const KernelContext& ctx, const SearchTerm& term, std::size_t start, bool folded);
+Hit SearchParts(Window& w, const SearchTerm& term, std::uint64_t start, bool folded);
 
 // The folding table: CharLowerA per byte, or through the ANSI code page for OEM data.
 void BuildFoldTable(unsigned char fold[256], bool oem);

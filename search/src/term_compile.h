@@ -34,14 +34,14 @@ struct PatternData {
 
 using SearchTermPart = PatternData;
 
-struct KernelContext;
+class Window;
 struct SearchTerm;
 struct Hit {
   bool found = false;
-  std::size_t first = 0;  // first byte of the hit
-  std::size_t last = 0;   // last byte of the hit
+  std::uint64_t first = 0;  // first byte of the hit
+  std::uint64_t last = 0;   // last byte of the hit
 };
-using PatternKernel = Hit (*)(const KernelContext& ctx, const SearchTerm& term, std::size_t start);
+using PatternKernel = Hit (*)(Window& w, const SearchTerm& term, std::uint64_t start);
 
 enum class Restart { AfterHit, AfterFirstByte };
 

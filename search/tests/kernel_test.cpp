@@ -113,7 +113,8 @@ struct Reference {
   }
 };
 
-search::KernelContext Context(const unsigned char* d, std::size_t n) {
+// The data as one window in memory.
+search::Window Context(const unsigned char* d, std::size_t n) {
   auto& st = search::State();
   search::KernelContext c;
   c.data = d;
@@ -121,7 +122,7 @@ search::KernelContext Context(const unsigned char* d, std::size_t n) {
   c.fold = st.fold;
   c.delimiter = st.delimiter;
   c.wholeWords = st.wholeWords;
-  return c;
+  return search::Window(c);
 }
 
 std::string RandomText(std::mt19937& gen, std::size_t n, const std::string& alphabet) {
@@ -253,7 +254,8 @@ TEST(Kernels, EdgeCases) {
     ASSERT_EQ(Prepare(c.text, c.flags), 0);
     const unsigned char* d = buf.Place(c.data);
     const auto& term = st.compiled.terms[0];
-    Hit h = term.kernel(Context(d, c.data.size()), term, 0);
+    auto ctx = Context(d, c.data.size());
+    Hit h = term.kernel(ctx, term, 0);
     EXPECT_EQ(h.found, c.found);
     if (c.found) {
       EXPECT_EQ(h.first, c.first);
@@ -268,7 +270,8 @@ TEST(Kernels, EdgeCases) {
     ASSERT_EQ(Prepare(text, 0), 0);
     const unsigned char* d = buf.Place(page);
     const auto& term = st.compiled.terms[0];
-    Hit h = term.kernel(Context(d, page.size()), term, 0);
+    auto ctx = Context(d, page.size());
+    Hit h = term.kernel(ctx, term, 0);
     EXPECT_EQ(h.found, std::string(text) != "\"?\"?b");
   }
 }
@@ -360,7 +363,7 @@ TEST(Kernels, ScanByteAtTheEdges) {
     ASSERT_EQ(Prepare(c.text, c.flags), 0);
     const unsigned char* d = buf.Place(c.data);
     const auto& term = st.compiled.terms[0];
-    const auto ctx = Context(d, c.data.size());
+    auto ctx = Context(d, c.data.size());
     Hit h = term.kernel(ctx, term, 0);
     EXPECT_EQ(h.found, c.found);
     if (c.found) {
