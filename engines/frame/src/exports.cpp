@@ -94,6 +94,7 @@ void OpenArcFile(const char* path) {
 
 void FrameCreateArcFile(const char* path) {
   if (!path) path = "";
+  NoteOpenedArchive(nullptr);
   const EngineDef& d = Def();
   SetStatus(kStatusOk);
   if (d.family == Family::A) {
@@ -130,6 +131,7 @@ void FrameCreateArcFile(const char* path) {
 
 void FrameDoneArcFile() {
   const EngineDef& d = Def();
+  NoteOpenedArchive(nullptr);
   if (d.family == Family::A) {
     SetStatus(kStatusOk);
     if (d.doneArchive) d.doneArchive();

@@ -262,6 +262,14 @@ bool MakeTempWorkFolderName(char* out, std::size_t size) {
     if (!IsOpenHandle(h) && !(IsExistsError(win::GetLastError()) && win::DeleteFileA(holder.c_str())))
       break;
   }
+  // A holder this process kept for an earlier folder of the name (one that could not be
+  // removed, and was removed by others since) is done with.
+  for (std::size_t i = 0; i < g_holders.size(); ++i)
+    if (g_holders[i].folder == folder) {
+      win::CloseHandle(g_holders[i].handle);
+      g_holders.erase(g_holders.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
   if (IsOpenHandle(h)) g_holders.push_back({folder, h});
   std::strcpy(out, folder);
   return true;
