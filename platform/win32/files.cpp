@@ -368,8 +368,8 @@ namespace platform {
 // The system makes no file without a name: it is made under its name at once.
 win::HANDLE CreateUnnamedFile(const char* path, win::DWORD attributes, bool* named) {
   if (named != nullptr) *named = true;
-  return win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
-                          nullptr, win::CREATE_NEW, attributes, nullptr);
+  return win::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                          attributes, nullptr);
 }
 
 win::BOOL NameUnnamedFile(win::HANDLE) { return TRUE; }

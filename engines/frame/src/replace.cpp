@@ -5,6 +5,7 @@
 
 #include "frame/frame.h"
 #include "frame_internal.h"
+#include "platform/control.h"
 #include "platform/win_files.h"
 
 namespace frame {
@@ -139,8 +140,29 @@ void ArchiveClaim::Carry(win::HANDLE successor, bool moved) {
     return;
   }
   ClaimSlot& c = g_claims[static_cast<std::size_t>(slot_)];
-  win::CloseHandle(c.handle);
+  if (IsOpenHandle(c.handle)) win::CloseHandle(c.handle);
   c.handle = successor;
+}
+
+void ArchiveClaim::LetGoOfFile() {
+  if (slot_ < 0) return;
+  ClaimSlot& c = g_claims[static_cast<std::size_t>(slot_)];
+  if (IsOpenHandle(c.handle)) win::CloseHandle(c.handle);
+  c.handle = win::INVALID_HANDLE_VALUE;
+}
+
+void ArchiveClaim::TakeFileAgain(const char* path) {
+  if (slot_ < 0) return;
+  ClaimSlot& c = g_claims[static_cast<std::size_t>(slot_)];
+  if (IsOpenHandle(c.handle)) return;
+  win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ,
+                                   win::FILE_SHARE_READ | win::FILE_SHARE_WRITE | win::FILE_SHARE_DELETE,
+                                   nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (IsOpenHandle(h) && !win::LockFile(h, 0, kClaimOffsetHigh, 1, 0)) {
+    win::CloseHandle(h);
+    h = win::INVALID_HANDLE_VALUE;
+  }
+  c.handle = h;
 }
 
 void ArchiveClaim::Release() {
@@ -150,7 +172,7 @@ void ArchiveClaim::Release() {
   if (--c.holders > 0) return;
   // The next change of this process starts from the archive as this one left it.
   if (g_opened.path == c.path && !LookAtFile(c.path.c_str(), g_opened)) g_opened = OpenedArchive{};
-  win::CloseHandle(c.handle);
+  if (IsOpenHandle(c.handle)) win::CloseHandle(c.handle);
   c = ClaimSlot{};
 }
 
@@ -367,11 +389,17 @@ bool FileReplacement::Commit() {
       // The archive keeps its hidden, system and archive bits.
       if (exists) win::SetFileAttributesA(temp_, old & kKeptAttributes);
       {
-        // The new archive holds the claim before it takes the old one's place.
-        win::HANDLE successor = claim_.LockSuccessor(temp_);
+        // The new archive holds the claim before it takes the old one's place; where open
+        // files cannot be replaced, the claim takes it right after.
+        const bool handlesStay = platform::OpenFilesCanBeReplaced();
+        win::HANDLE successor = handlesStay ? claim_.LockSuccessor(temp_) : win::INVALID_HANDLE_VALUE;
+        if (!handlesStay) claim_.LetGoOfFile();
         ok = win::MoveFileExA(temp_, target_,
                               win::MOVEFILE_REPLACE_EXISTING | win::MOVEFILE_WRITE_THROUGH) != 0;
-        claim_.Carry(successor, ok);
+        if (handlesStay)
+          claim_.Carry(successor, ok);
+        else
+          claim_.TakeFileAgain(target_);
       }
       break;
     case ReplaceKind::NewArchive:

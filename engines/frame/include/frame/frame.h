@@ -441,6 +441,11 @@ class ArchiveClaim {
   // the claim's, so that the claim never lapses; Carry(handle, false) drops it.
   win::HANDLE LockSuccessor(const char* path);
   void Carry(win::HANDLE successor, bool moved);
+  // Where no open file may be replaced: the claim lets go of the archive's handle for the move
+  // and takes the file at path (the archive again) afterwards. The claim stays taken in this
+  // process meanwhile.
+  void LetGoOfFile();
+  void TakeFileAgain(const char* path);
 
  private:
   int slot_ = -1;
