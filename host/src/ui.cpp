@@ -51,7 +51,15 @@ HostUi::HostUi(UiSettings settings)
 
 HostUi::~HostUi() { EndProgress(); }
 
-void HostUi::InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
+// A request to end (Ctrl+C, kill, the terminal gone) stops the run as a cancel does, so that
+// the engine removes what it has begun.
+void HostUi::InstallInterruptHandler() {
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+#ifdef SIGHUP
+  std::signal(SIGHUP, OnInterrupt);
+#endif
+}
 
 bool HostUi::Interrupted() { return g_interrupted; }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../../tests/support/zk_test.h"
@@ -750,6 +751,162 @@ TEST(HostTest, KillAtEachRenameLeavesAnArchive) {
       EXPECT_TRUE(finished) << "more renames than expected";
       for (const auto& t : TempFilesIn(work.path())) fs::remove(work.path() / t);
     }
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no writing engine is built";
+}
+
+namespace {
+
+// The engines that change archives, Custra among them: the engine, the archive and the options
+// its writing runs take.
+struct Changer {
+  const char* engine;
+  const char* archive;
+  const char* options;
+};
+constexpr Changer kChangers[] = {
+    {"ZKZip32", "c.zip", ""}, {"ZKRar32", "c.rar", ""}, {"ZKLha32", "c.lzh", ""},
+    {"ZKArj32", "c.arj", ""}, {"ZKAce32", "c.ace", ""}, {"ZKTar32", "c.tar", ""},
+    {"ZKCab32", "c.cab", ""}, {"Custra", "c.vlr", "--password pw "},
+};
+
+std::string HostCommand() { return Quote((zktest::EnginesDir() / kHostProgram).string()); }
+
+// Work files of changes and work folders of rebuilds: beside the archive and in the temporary
+// folder of the runs.
+std::vector<std::string> LeftOver(const zktest::TempDir& work) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(work.path())) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".$SC" || ext == ".$CT") out.push_back(e.path().filename().string());
+  }
+  if (fs::exists(TempFolderOf(work)))
+    for (const auto& e : fs::directory_iterator(TempFolderOf(work)))
+      out.push_back("tmp/" + e.path().filename().string());
+  return out;
+}
+
+}  // namespace
+
+// Two processes add to one archive at once: every round ends with both files in the archive, or
+// with one of them refused (status 5, the archive being changed) and the other one in it.
+TEST(HostTest, ChangesAtOnceLoseNothing) {
+  ZK_REQUIRE_TOOL("sh");
+  int ran = 0;
+  for (const auto& c : kChangers) {
+    if (!EngineBuilt(c.engine)) continue;
+    SCOPED_TRACE(c.archive);
+    zktest::TempDir work;
+    fs::create_directories(work.path() / "src");
+    zktest::WriteFile(work.path() / "src" / "base.txt", zktest::RandomBytes(20000, 1));
+    zktest::WriteFile(work.path() / "src" / "a.txt", zktest::RandomBytes(300000, 2));
+    zktest::WriteFile(work.path() / "src" / "b.txt", zktest::RandomBytes(300000, 3));
+    HostRun create = RunHost(work, std::string("-q ") + c.options + "-C src create " + c.archive + " base.txt");
+    ASSERT_EQ(create.code, 0) << create.err;
+    fs::copy_file(work.path() / c.archive, work.path() / "base.img");
+    constexpr int kRounds = 20;
+    const std::string add = HostCommand() + " -q " + c.options + "-C src add " + c.archive;
+    const std::string script =
+        InFolder(work) + "for r in $(seq 1 " + std::to_string(kRounds) + "); do cp base.img " +
+        c.archive + "; " + add + " a.txt >/dev/null 2>a.err$r </dev/null & p=$!; " + add +
+        " b.txt >/dev/null 2>b.err$r </dev/null; echo $? >b.code$r; wait $p; echo $? >a.code$r; " +
+        HostCommand() + " list " + c.archive + " >list$r 2>&1 </dev/null; echo $? >>list$r; done";
+    ASSERT_EQ(zktest::Run(script), 0);
+    int refused = 0;
+    for (int r = 1; r <= kRounds; ++r) {
+      SCOPED_TRACE(r);
+      const auto file = [&](const std::string& name) { return Slurp(work.path() / (name + std::to_string(r))); };
+      const int a = std::atoi(file("a.code").c_str()), b = std::atoi(file("b.code").c_str());
+      const std::string list = file("list");
+      EXPECT_NE(list.find("base.txt"), std::string::npos) << list;
+      EXPECT_TRUE(a == 0 || b == 0) << file("a.err") << file("b.err");
+      for (const auto& [code, name, err] : {std::tuple{a, "a.txt", file("a.err")}, std::tuple{b, "b.txt", file("b.err")}}) {
+        if (code == 0) {
+          EXPECT_NE(list.find(name), std::string::npos) << name << " lost: " << list;
+        } else {
+          ++refused;
+          EXPECT_EQ(code, 1) << err;
+          EXPECT_NE(err.find("status 5"), std::string::npos) << err;
+          EXPECT_EQ(list.find(name), std::string::npos) << list;
+        }
+      }
+    }
+    std::cout << "[          ] " << c.archive << ": " << refused << " of " << kRounds
+              << " rounds with one change refused\n";
+    EXPECT_TRUE(LeftOver(work).empty());
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no writing engine is built";
+}
+
+// SIGTERM and SIGHUP during an extraction end it as a cancel does, and kill -9 leaves no file
+// under its name that is not complete: the signal comes at the output's third write.
+TEST(HostTest, SignalsDuringExtractionLeaveNoPartialFile) {
+  ZK_REQUIRE_TOOL("strace");
+  int ran = 0;
+  for (const auto& c : kChangers) {
+    if (!EngineBuilt(c.engine)) continue;
+    SCOPED_TRACE(c.archive);
+    zktest::TempDir work;
+    fs::create_directories(work.path() / "src");
+    zktest::WriteFile(work.path() / "src" / "first.bin", zktest::RandomBytes(50000, 4));
+    zktest::WriteFile(work.path() / "src" / "large.bin", zktest::RandomBytes(3000000, 5));
+    HostRun create = RunHost(work, std::string("-q ") + c.options + "-C src create " + c.archive +
+                                       " first.bin large.bin");
+    ASSERT_EQ(create.code, 0) << create.err;
+    for (const char* signal : {"TERM", "HUP", "KILL"}) {
+      SCOPED_TRACE(signal);
+      fs::remove_all(work.path() / "out");
+      // The leak check of a sanitizer build does not work under a tracer.
+      const std::string strace = std::string("ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null ") +
+                                 "-e trace=pwrite64 -e inject=pwrite64:signal=" + signal + ":when=3 ";
+      int code = zktest::Run(InFolder(work) + strace + HostCommand() + " -q " + c.options +
+                             "-p -o out extract " + c.archive + " >/dev/null 2>&1" + kNoInput);
+      EXPECT_NE(code, 0);
+      int complete = 0;
+      if (fs::exists(work.path() / "out"))
+        for (const auto& e : fs::recursive_directory_iterator(work.path() / "out")) {
+          if (!e.is_regular_file()) continue;
+          EXPECT_EQ(zktest::ReadFile(e.path()), zktest::ReadFile(work.path() / "src" / e.path().filename()))
+              << e.path();
+          ++complete;
+        }
+      EXPECT_LT(complete, 2);
+    }
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no writing engine is built";
+}
+
+// A change killed on the way leaves its work file (and a rebuild its work folder); the next
+// change of the archive removes them.
+TEST(HostTest, TheNextChangeRemovesWorkFilesOfAKilledOne) {
+  ZK_REQUIRE_TOOL("strace");
+  int ran = 0;
+  for (const auto& c : kChangers) {
+    if (!EngineBuilt(c.engine)) continue;
+    SCOPED_TRACE(c.archive);
+    zktest::TempDir work;
+    fs::create_directories(work.path() / "src");
+    // The archive's data stay in one frame of a cabinet.
+    zktest::WriteFile(work.path() / "src" / "first.bin", zktest::RandomBytes(30000, 6));
+    zktest::WriteFile(work.path() / "src" / "second.bin", zktest::RandomBytes(400000, 7));
+    zktest::WriteFile(work.path() / "src" / "third.bin", zktest::RandomBytes(1000, 8));
+    ASSERT_EQ(RunHost(work, std::string("-q ") + c.options + "-C src create " + c.archive + " first.bin").code, 0);
+    const std::string strace =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=pwrite64 "
+        "-e inject=pwrite64:signal=KILL:when=3 ";
+    zktest::Run(InFolder(work) + strace + HostCommand() + " -q " + c.options + "-C src add " +
+                c.archive + " second.bin >/dev/null 2>&1" + kNoInput);
+    EXPECT_FALSE(LeftOver(work).empty()) << "the kill came too late";
+    HostRun next = RunHost(work, std::string("-q ") + c.options + "-C src add " + c.archive + " third.bin");
+    EXPECT_EQ(next.code, 0) << next.err;
+    const std::vector<std::string> left = LeftOver(work);
+    EXPECT_TRUE(left.empty()) << left.front();
+    HostRun list = RunHost(work, "list " + std::string(c.archive));
+    EXPECT_NE(list.out.find("first.bin"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("third.bin"), std::string::npos) << list.out;
     ++ran;
   }
   if (ran == 0) GTEST_SKIP() << "no writing engine is built";

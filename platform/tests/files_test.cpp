@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -163,23 +164,67 @@ TEST_F(FilesTest, OpenWithoutFollowingLinksAndWriteThrough) {
   CloseHandle(h);
 }
 
+struct ShareCase {
+  DWORD access1, share1, access2, share2;
+  bool second;
+};
+constexpr ShareCase kShareCases[] = {
+    {R, SR, R, SR, true},
+    {R, SR, W, SR | SW, false},  // held without write sharing: no writer
+    {R, SR | SW, W, SR | SW, true},
+    {W, SR, R, SR, false},  // a writer is open and the reader does not share writing
+    {W, SR, R, SR | SW, true},
+    {W, SR | SW, W, SR | SW, true},
+    {W, SR | SW, R | W, SR, false},
+    {R, 0, R, SR | SW, false},
+    {R | W, SR | SW, R | W, SR | SW, true},
+    {R, SR | SW, DELETE, SR | SW | SD, false},  // deletion not shared
+    {DELETE, SR | SW | SD, R, SR | SW, false},
+    {0, 0, R | W, 0, true},  // attribute-only opens restrict nothing
+    {R, SR, 0, 0, true},
+};
+
+// A handle held by another process: a child opens the file, says whether it could, and keeps
+// the handle until the object goes.
+class PeerHandle {
+ public:
+  PeerHandle(const char* path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING,
+             bool lock = false) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(up[0]);
+      close(down[1]);  // the parent's close of its end is the sign to go
+      HANDLE h = CreateFileA(path, access, share, nullptr, disposition, 0, nullptr);
+      char c = h != INVALID_HANDLE_VALUE && (!lock || LockFile(h, 0, 0x10000, 1, 0)) ? '1' : '0';
+      if (write(up[1], &c, 1) == 1 && read(down[0], &c, 1) >= 0) _exit(0);
+      _exit(1);
+    }
+    close(up[1]);
+    close(down[0]);
+    char c = 0;
+    opened_ = read(up[0], &c, 1) == 1 && c == '1';
+    close(up[0]);
+    down_ = down[1];
+  }
+  ~PeerHandle() {
+    if (down_ >= 0) close(down_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  PeerHandle(const PeerHandle&) = delete;
+  PeerHandle& operator=(const PeerHandle&) = delete;
+  bool opened() const { return opened_; }
+
+ private:
+  pid_t pid_ = -1;
+  int down_ = -1;
+  bool opened_ = false;
+};
+
 TEST_F(FilesTest, ShareModesAreEnforced) {
-  struct Case {
-    DWORD access1, share1, access2, share2;
-    bool second;
-  } cases[] = {
-      {R, SR, R, SR, true},
-      {R, SR, W, SR | SW, false},  // held without write sharing: no writer
-      {R, SR | SW, W, SR | SW, true},
-      {W, SR, R, SR, false},  // a writer is open and the reader does not share writing
-      {W, SR, R, SR | SW, true},
-      {R, 0, R, SR | SW, false},
-      {R | W, SR | SW, R | W, SR | SW, true},
-      {0, 0, R | W, 0, true},  // attribute-only opens restrict nothing
-      {R, SR, 0, 0, true},
-  };
   ptest::PutFile(Host("s"), "data");
-  for (const auto& k : cases) {
+  for (const auto& k : kShareCases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.access1 << "/" << k.share1 << " then "
                                     << k.access2 << "/" << k.share2);
     HANDLE a = Open("C:\\s", k.access1, k.share1, OPEN_EXISTING);
@@ -224,6 +269,126 @@ TEST_F(FilesTest, ShareModesAreEnforced) {
   CloseHandle(made);
   EXPECT_TRUE(DeleteFileA("C:\\new"));
   EXPECT_TRUE(MoveFileA("C:\\new2", "C:\\new3"));
+}
+
+// The same share modes hold against the handles of another process, and so do deletes and
+// moves; a file they refuse is left whole.
+TEST_F(FilesTest, ShareModesHoldBetweenProcesses) {
+  ptest::PutFile(Host("s"), "data");
+  for (const auto& k : kShareCases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.access1 << "/" << k.share1 << " then "
+                                    << k.access2 << "/" << k.share2);
+    PeerHandle peer("C:\\s", k.access1, k.share1);
+    ASSERT_TRUE(peer.opened());
+    HANDLE b = Open("C:\\s", k.access2, k.share2, k.access2 & W ? TRUNCATE_EXISTING : OPEN_EXISTING);
+    EXPECT_EQ(b != INVALID_HANDLE_VALUE, k.second);
+    if (b == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+      EXPECT_EQ(ptest::GetFile(Host("s")), "data");
+    } else {
+      CloseHandle(b);
+      ptest::PutFile(Host("s"), "data");
+    }
+  }
+  ptest::PutFile(Host("other"), "other");
+  {
+    PeerHandle reader("C:\\s", R, SR);
+    ASSERT_TRUE(reader.opened());
+    EXPECT_FALSE(DeleteFileA("C:\\s"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFileA("C:\\s", "C:\\s2"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFileExA("C:\\other", "C:\\s", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ptest::GetFile(Host("s")), "data");
+    EXPECT_EQ(ptest::GetFile(Host("other")), "other");
+  }
+  {
+    PeerHandle sharing("C:\\s", R, SR | SD);
+    ASSERT_TRUE(sharing.opened());
+    EXPECT_TRUE(MoveFileExA("C:\\other", "C:\\s", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ptest::GetFile(Host("s")), "other");
+  }
+  // A file the other process made, still open there without sharing.
+  {
+    PeerHandle made("C:\\made", W, 0, CREATE_NEW);
+    ASSERT_TRUE(made.opened());
+    EXPECT_EQ(Open("C:\\made", R, SR | SW | SD, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(DeleteFileA("C:\\made"));
+  }
+  EXPECT_TRUE(DeleteFileA("C:\\made"));
+}
+
+// LockFile: one holder of a range at a time, in this process or another; the lock goes with
+// its handle.
+TEST_F(FilesTest, LockedRangesExcludeOtherHandles) {
+  ptest::PutFile(Host("l"), "data");
+  HANDLE a = Open("C:\\l", R, SR | SW | SD, OPEN_EXISTING);
+  HANDLE b = Open("C:\\l", R, SR | SW | SD, OPEN_EXISTING);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(LockFile(a, 0, 0x10000, 1, 0));
+  EXPECT_FALSE(LockFile(b, 0, 0x10000, 1, 0));
+  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(LockFile(b, 1, 0x10000, 1, 0));  // another range
+  {
+    PeerHandle peer("C:\\l", R, SR | SW | SD, OPEN_EXISTING, true);
+    EXPECT_FALSE(peer.opened());
+  }
+  ASSERT_TRUE(UnlockFile(a, 0, 0x10000, 1, 0));
+  CloseHandle(b);
+  {
+    PeerHandle peer("C:\\l", R, SR | SW | SD, OPEN_EXISTING, true);
+    EXPECT_TRUE(peer.opened());
+    EXPECT_FALSE(LockFile(a, 0, 0x10000, 1, 0));
+  }
+  EXPECT_TRUE(LockFile(a, 0, 0x10000, 1, 0));
+  // The layer's own range is not to be had.
+  EXPECT_FALSE(LockFile(a, 0, 0x7FFF0000, 1, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseHandle(a);
+  HANDLE c = Open("C:\\l", R, SR | SW | SD, OPEN_EXISTING);
+  EXPECT_TRUE(LockFile(c, 0, 0x10000, 1, 0));  // the closed handle's lock is gone
+  CloseHandle(c);
+}
+
+// An unnamed new file: no name stands for it until it is named, a name taken meanwhile is
+// never replaced, and one closed without a name leaves nothing.
+TEST_F(FilesTest, UnnamedFilesTakeTheirNameWhenComplete) {
+  bool named = true;
+  HANDLE h = platform::CreateUnnamedFile("C:\\u.txt", FILE_ATTRIBUTE_ARCHIVE, &named);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(named);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "complete", 8, &n, nullptr));
+  EXPECT_FALSE(fs::exists(Host("u.txt")));
+  ASSERT_TRUE(platform::NameUnnamedFile(h));
+  EXPECT_TRUE(platform::NameUnnamedFile(h));  // named already
+  CloseHandle(h);
+  EXPECT_EQ(ptest::GetFile(Host("u.txt")), "complete");
+
+  // Taken now or meanwhile.
+  EXPECT_EQ(platform::CreateUnnamedFile("C:\\u.txt", FILE_ATTRIBUTE_ARCHIVE, &named), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  h = platform::CreateUnnamedFile("C:\\v.txt", FILE_ATTRIBUTE_ARCHIVE, &named);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(WriteFile(h, "late", 4, &n, nullptr));
+  ptest::PutFile(Host("v.txt"), "first");
+  EXPECT_FALSE(platform::NameUnnamedFile(h));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  CloseHandle(h);
+  EXPECT_EQ(ptest::GetFile(Host("v.txt")), "first");
+
+  // Closed without a name; a missing folder.
+  h = platform::CreateUnnamedFile("C:\\w.txt", FILE_ATTRIBUTE_ARCHIVE, &named);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(WriteFile(h, "partial", 7, &n, nullptr));
+  CloseHandle(h);
+  EXPECT_FALSE(fs::exists(Host("w.txt")));
+  EXPECT_EQ(platform::CreateUnnamedFile("C:\\none\\x.txt", FILE_ATTRIBUTE_ARCHIVE, &named),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(FilesTest, DeleteOnCloseAndNewReadOnlyFiles) {

@@ -104,6 +104,32 @@ TEST(RegistryStore, ValuesWrittenByOneProcessAreReadByAnother) {
   platform::SetRegistryStore("");
 }
 
+// Several processes meet a store that is not there yet: each of them makes or finds it and
+// writes its values (no process fails while another one is setting the store up).
+TEST(RegistryStore, ProcessesThatCreateTheStoreAtOnceAllSucceed) {
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    zktest::TempDir dir;
+    const std::string store = dir.str() + "/fresh.db";
+    std::string script = "fail=0; pids=";
+    for (int p = 0; p < 6; ++p)
+      script += "; '" + kPeer + "' '" + store + "' fill 'Software\\Zk\\First' p" +
+                std::to_string(p) + "_ 3 & pids=\"$pids $!\"";
+    script += "; for p in $pids; do wait $p || fail=1; done; exit $fail";
+    ASSERT_EQ(zktest::Run("(" + script + ") >/dev/null"), 0);
+    platform::SetRegistryStore(store);
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Zk\\First", 0, KEY_READ, &k), 0);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                               nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(values, 18u);
+    RegCloseKey(k);
+    platform::SetRegistryStore("");
+  }
+}
+
 TEST(RegistryStore, AStoreThatCannotBeHadAnswersAsMissingKeysDo) {
   zktest::TempDir dir;
   const std::string missing = dir.str() + "/no-folder/registry.db";

@@ -163,6 +163,8 @@ bool ArmFaults(const std::string& text) {
 // The system's listing gives the whole find data at once.
 void IgnoreListedTypes(bool) {}
 
+bool OpenFilesCanBeReplaced() { return false; }
+
 void RunOnHelpers(std::size_t count, const std::function<void(std::size_t)>& work) {
   for (std::size_t i = 0; i < count; ++i) work(i);
 }

@@ -131,6 +131,14 @@ BOOL SetFileInformationByHandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID
   return ::SetFileInformationByHandle(h, ::FileBasicInfo, &basic, sizeof basic);
 }
 
+BOOL LockFile(HANDLE h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+  return ::LockFile(h, offsetLow, offsetHigh, lengthLow, lengthHigh);
+}
+
+BOOL UnlockFile(HANDLE h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+  return ::UnlockFile(h, offsetLow, offsetHigh, lengthLow, lengthHigh);
+}
+
 BOOL DeleteFileA(LPCSTR path) {
   if (TakeFault(Fault::Delete)) return FALSE;
   return ::DeleteFileA(MappedPath(path).c_str());
@@ -354,3 +362,16 @@ DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
 }
 
 }  // namespace win
+
+namespace platform {
+
+// The system makes no file without a name: it is made under its name at once.
+win::HANDLE CreateUnnamedFile(const char* path, win::DWORD attributes, bool* named) {
+  if (named != nullptr) *named = true;
+  return win::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                          attributes, nullptr);
+}
+
+win::BOOL NameUnnamedFile(win::HANDLE) { return TRUE; }
+
+}  // namespace platform

@@ -736,6 +736,11 @@ int WriterDelete(const char* path, int* err, void*) {
   *err = static_cast<int>(win::GetLastError());
   return -1;
 }
+// The work folder of a rebuild, where the writer's temporary files go too: a change ended on
+// the way leaves them in the folder, which the next rebuild removes. Null: the system's
+// temporary folder.
+const char* g_writerTempFolder = nullptr;
+
 // A name "xx" + number + ".tmp" in the system's temporary folder; the writer creates the file
 // exclusively and asks again when the name is taken.
 bool WriterTempName(char* buffer, int size, void*) {
@@ -747,8 +752,13 @@ bool WriterTempName(char* buffer, int size, void*) {
   }
   next = next * 1103515245u + 12345u;
   char folder[kPathSize];
-  win::DWORD n = win::GetTempPathA(kPathSize, folder);
-  if (n == 0 || n + 3 >= kPathSize) return false;
+  if (g_writerTempFolder) {
+    if (std::strlen(g_writerTempFolder) + 3 >= kPathSize) return false;
+    std::strcpy(folder, g_writerTempFolder);
+  } else {
+    win::DWORD n = win::GetTempPathA(kPathSize, folder);
+    if (n == 0 || n + 3 >= kPathSize) return false;
+  }
   AddBackslash(folder, folder);
   char name[kPathSize + 16];
   std::snprintf(name, sizeof name, "%sxx%06X.tmp", folder, (next >> 8) & 0xFFFFFF);
@@ -950,7 +960,9 @@ void ReplaceArchive(const std::vector<Source>& sources, std::uint16_t type, cons
     std::string folder;
     SplitPath(fresh.TempPath(), folder, g_writtenName);
     SplitPath(archive, folder, g_archiveName);
+    g_writerTempFolder = tempFolder;
     ok = WriteCabinetFile(sources, type, fresh.TempPath());
+    g_writerTempFolder = nullptr;
     g_writtenName.clear();
   }
   if (ok && newMasks && EverySourceLeftOut(newMasks)) ok = false;

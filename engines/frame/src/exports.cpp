@@ -39,7 +39,28 @@ void StubStatus() { SetStatus(kStatusNotSupported); }
 
 }  // namespace
 
+namespace {
+
+void OpenArcFile(const char* path);
+
+}  // namespace
+
 void FrameInitArcFile(const char* path) {
+  OpenArcFile(path);
+  NoteOpenedArchive(Status() == kStatusOk && !Arc().newArchive ? Arc().archivePath : nullptr);
+}
+
+namespace {
+
+// A change of an open archive holds its claim from its start to its end.
+template <class Change>
+void RunChange(Change&& change) {
+  ArchiveClaim claim;
+  if (!Arc().newArchive && Arc().archivePath[0] && !claim.Take(Arc().archivePath)) return;
+  change();
+}
+
+void OpenArcFile(const char* path) {
   if (!path) path = "";
   const EngineDef& d = Def();
   SetStatus(kStatusOk);
@@ -69,8 +90,11 @@ void FrameInitArcFile(const char* path) {
     DefaultOpen(path);
 }
 
+}  // namespace
+
 void FrameCreateArcFile(const char* path) {
   if (!path) path = "";
+  NoteOpenedArchive(nullptr);
   const EngineDef& d = Def();
   SetStatus(kStatusOk);
   if (d.family == Family::A) {
@@ -107,6 +131,7 @@ void FrameCreateArcFile(const char* path) {
 
 void FrameDoneArcFile() {
   const EngineDef& d = Def();
+  NoteOpenedArchive(nullptr);
   if (d.family == Family::A) {
     SetStatus(kStatusOk);
     if (d.doneArchive) d.doneArchive();
@@ -231,19 +256,19 @@ ZK_EXPORT void TestArc(void) {
 ZK_EXPORT void CompressFileMaskListArc(FileMaskList* masks) {
   Arc().skippedSources = 0;
   ZK_OVERRIDE(CompressFileMaskListArc, masks);
-  if (Def().compress) return Def().compress(masks);
+  if (Def().compress) return RunChange([&] { Def().compress(masks); });
   StubStatus();
 }
 
 ZK_EXPORT void DeleteFileMaskListArc(FileMaskList* masks) {
   ZK_OVERRIDE(DeleteFileMaskListArc, masks);
-  if (Def().deleteFiles) return Def().deleteFiles(masks);
+  if (Def().deleteFiles) return RunChange([&] { Def().deleteFiles(masks); });
   StubStatus();
 }
 
 ZK_EXPORT void CreateDirectoryArc(const char* folder) {
   ZK_OVERRIDE(CreateDirectoryArc, folder);
-  if (Def().createDirectory) return Def().createDirectory(folder);
+  if (Def().createDirectory) return RunChange([&] { Def().createDirectory(folder); });
   StubStatus();
 }
 
@@ -264,13 +289,13 @@ ZK_EXPORT ArcComment* GetMainCommentArc(ArcComment* out) {
 
 ZK_EXPORT void SetMainCommentArc(const ArcComment* comment) {
   ZK_OVERRIDE(SetMainCommentArc, comment);
-  if (Def().setMainComment) return Def().setMainComment(comment);
+  if (Def().setMainComment) return RunChange([&] { Def().setMainComment(comment); });
   StubStatus();
 }
 
 ZK_EXPORT void SetFileCommentsArc(FileMaskList* masks, const ArcComment* comment) {
   ZK_OVERRIDE(SetFileCommentsArc, masks, comment);
-  if (Def().setFileComments) return Def().setFileComments(masks, comment);
+  if (Def().setFileComments) return RunChange([&] { Def().setFileComments(masks, comment); });
   StubStatus();
 }
 
@@ -296,13 +321,13 @@ ZK_EXPORT void BuildUnDamagedArc(const char* target, ArcFileList* saved, ArcFile
 
 ZK_EXPORT void AddDamageShieldrxArc(void) {
   ZK_OVERRIDE(AddDamageShieldrxArc);
-  if (Def().addDamageShield) return Def().addDamageShield();
+  if (Def().addDamageShield) return RunChange([&] { Def().addDamageShield(); });
   StubStatus();
 }
 
 ZK_EXPORT void StripDamageShieldrxArc(void) {
   ZK_OVERRIDE(StripDamageShieldrxArc);
-  if (Def().stripDamageShield) return Def().stripDamageShield();
+  if (Def().stripDamageShield) return RunChange([&] { Def().stripDamageShield(); });
   StubStatus();
 }
 

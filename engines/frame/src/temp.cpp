@@ -1,6 +1,7 @@
 // Unique temporary names and temporary work folders.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
 #include "frame_internal.h"
@@ -206,17 +207,70 @@ bool MakeUniqueTempFolderName(const char* base, char* out) {
   });
 }
 
+namespace {
+
+constexpr const char* kHolderExtension = ".$WK";
+
+// The holders of this process's work folders: "<folder>.$WK", open without delete sharing.
+struct Holder {
+  std::string folder;
+  win::HANDLE handle;
+};
+std::vector<Holder> g_holders;
+
+// Removes the work folders whose holders no process keeps open any more.
+void RemoveStaleWorkFolders(const std::string& temp) {
+  win::WIN32_FIND_DATAA fd;
+  win::HANDLE h = win::FindFirstFileA((temp + "*" + kHolderExtension).c_str(), &fd);
+  if (h == win::INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = fd.cFileName;
+    const std::size_t digits = name.size() - std::strlen(kHolderExtension);
+    if (name.size() <= std::strlen(kHolderExtension) || digits > 8 ||
+        name.find_first_not_of("0123456789") != digits ||
+        (fd.dwFileAttributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT)))
+      continue;
+    const std::string folder = temp + name.substr(0, digits);
+    // One in use is refused.
+    if (!win::DeleteFileA((temp + name).c_str())) continue;
+    if (DirectoryExists(folder.c_str())) RemoveTempWorkFolder(folder.c_str(), "*.*");
+  } while (win::FindNextFileA(h, &fd));
+  win::FindClose(h);
+}
+
+}  // namespace
+
 bool MakeTempWorkFolderName(char* out, std::size_t size) {
   if (!out || size == 0) return false;
   char temp[kPathSize + 1];
   win::DWORD n = win::GetTempPathA(sizeof temp, temp);
   if (n == 0 || n >= sizeof temp || n >= size) return false;
+  RemoveStaleWorkFolders(temp);
   char folder[kPathSize];
   if (!MakeUniqueTempFolderName(temp, folder)) return false;
   if (std::strlen(folder) >= size) {
     win::RemoveDirectoryA(folder);
     return false;
   }
+  // The holder says the folder is in use while this process lives. A stale holder of the name
+  // (its folder gone) is taken over.
+  const std::string holder = std::string(folder) + kHolderExtension;
+  win::HANDLE h = win::INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 2 && !IsOpenHandle(h); ++attempt) {
+    h = win::CreateFileA(holder.c_str(), win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr,
+                         win::CREATE_NEW, win::FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (!IsOpenHandle(h) && !(IsExistsError(win::GetLastError()) && win::DeleteFileA(holder.c_str())))
+      break;
+  }
+  // A holder this process kept for an earlier folder of the name (one that could not be
+  // removed, and was removed by others since) is done with.
+  for (std::size_t i = 0; i < g_holders.size(); ++i)
+    if (g_holders[i].folder == folder) {
+      win::CloseHandle(g_holders[i].handle);
+      g_holders.erase(g_holders.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  if (IsOpenHandle(h)) g_holders.push_back({folder, h});
   std::strcpy(out, folder);
   return true;
 }
@@ -263,6 +317,14 @@ bool RemoveTempWorkFolder(const char* folder, const char* pattern) {
   std::string withSep = f + '\\';
   if (!DeleteFolderFiles(withSep, pattern)) ok = false;
   if (f.size() > 3 && !win::RemoveDirectoryA(f.c_str())) ok = false;
+  // The folder's holder goes with it.
+  for (std::size_t i = 0; ok && i < g_holders.size(); ++i)
+    if (g_holders[i].folder == f) {
+      win::CloseHandle(g_holders[i].handle);
+      win::DeleteFileA((f + kHolderExtension).c_str());
+      g_holders.erase(g_holders.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
   return ok;
 }
 

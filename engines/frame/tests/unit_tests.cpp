@@ -1,5 +1,8 @@
 // The frame's routines in-process: masks, output paths, folders, temporary names, add lists,
 // CRC-32, progress and summaries.
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,6 +17,7 @@
 #include "frame/stream_file.h"
 #include "platform/control.h"
 #include "platform/win_crt.h"
+#include "platform/win_files.h"
 #include "platform/win_time.h"
 #include "zk_links.h"
 #include "zk_test.h"
@@ -1195,3 +1199,199 @@ TEST_F(Frame, FamilyBStringHelpers) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// A frame call of another process: a child runs it, says whether it answered true, and stays
+// until the object goes (with what it holds).
+class InChild {
+ public:
+  template <class Call>
+  explicit InChild(Call call) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(up[0]);
+      close(down[1]);  // the parent's close of its end is the sign to go
+      char c = call() ? '1' : '0';
+      if (write(up[1], &c, 1) == 1 && read(down[0], &c, 1) >= 0) _exit(0);
+      _exit(1);
+    }
+    close(up[1]);
+    close(down[0]);
+    char c = 0;
+    answer_ = read(up[0], &c, 1) == 1 && c == '1';
+    close(up[0]);
+    down_ = down[1];
+  }
+  ~InChild() {
+    if (down_ >= 0) close(down_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  InChild(const InChild&) = delete;
+  InChild& operator=(const InChild&) = delete;
+  bool answer() const { return answer_; }
+
+ private:
+  pid_t pid_ = -1;
+  int down_ = -1;
+  bool answer_ = false;
+};
+
+}  // namespace
+
+// An extracted file made under a free name has no name until its Commit: a kill on the way
+// leaves nothing there, and a file that took the name meanwhile is never replaced.
+TEST_F(Folders, NewFileTakesItsNameOnlyWhenComplete) {
+  frame::SetStatus(0);
+  {
+    frame::FileReplacement r;
+    ASSERT_TRUE(r.BeginNew("C:\\n.txt"));
+    EXPECT_TRUE(WriteText(r, "complete"));
+    EXPECT_FALSE(fs::exists(tmp.path() / "n.txt"));
+    EXPECT_TRUE(r.Commit());
+  }
+  EXPECT_EQ(Text(tmp.path() / "n.txt"), "complete");
+  {
+    frame::FileReplacement r;
+    ASSERT_TRUE(r.BeginNew("C:\\m.txt"));
+    EXPECT_TRUE(WriteText(r, "late"));
+    zktest::WriteFile(tmp.path() / "m.txt", std::vector<unsigned char>{'f', 'i', 'r', 's', 't'});
+    EXPECT_FALSE(r.Commit());
+    EXPECT_EQ(frame::Status(), 9963);
+  }
+  EXPECT_EQ(Text(tmp.path() / "m.txt"), "first");
+  // A writer that lets go of the handle to go on by the name: the name comes with Close.
+  frame::SetStatus(0);
+  {
+    frame::FileReplacement r;
+    ASSERT_TRUE(r.BeginNew("C:\\c.txt"));
+    EXPECT_TRUE(WriteText(r, "closed"));
+    r.Close();
+    EXPECT_EQ(Text(tmp.path() / "c.txt"), "closed");
+    EXPECT_TRUE(r.Commit());
+  }
+  EXPECT_EQ(Text(tmp.path() / "c.txt"), "closed");
+  EXPECT_TRUE(Others(tmp.path(), {"n.txt", "m.txt", "c.txt"}).empty());
+}
+
+// A change of an archive holds its claim: a second change from another process is refused
+// (status 5) and leaves the archive and its folder as they were; so is a change of an archive
+// that was changed since it was opened.
+TEST_F(Folders, ChangesOfOneArchiveRunOneAtATime) {
+  zktest::WriteFile(tmp.path() / "arc.x", std::vector<unsigned char>{'o', 'l', 'd'});
+  {
+    InChild other([] {
+      static frame::FileReplacement held;
+      return held.Begin("C:\\arc.x", frame::ReplaceKind::Archive);
+    });
+    ASSERT_TRUE(other.answer());
+    frame::SetStatus(0);
+    frame::FileReplacement r;
+    EXPECT_FALSE(r.Begin("C:\\arc.x", frame::ReplaceKind::Archive));
+    EXPECT_EQ(frame::Status(), 5);
+    frame::ArchiveClaim claim;
+    EXPECT_FALSE(claim.Take("C:\\arc.x"));
+  }
+  EXPECT_EQ(Text(tmp.path() / "arc.x"), "old");
+  // The other process is gone: its work file was left, and the next change removes it.
+  ASSERT_EQ(Others(tmp.path(), {"arc.x"}).size(), 1u);
+  frame::SetStatus(0);
+  {
+    frame::ArchiveClaim outer;  // the export's claim, which the replacement joins
+    ASSERT_TRUE(outer.Take("C:\\arc.x"));
+    frame::FileReplacement r;
+    ASSERT_TRUE(r.Begin("C:\\arc.x", frame::ReplaceKind::Archive));
+    const std::string work = std::strrchr(r.TempPath(), '\\') + 1;
+    EXPECT_TRUE(Others(tmp.path(), {"arc.x", work}).empty()) << r.TempPath();
+    EXPECT_TRUE(WriteText(r, "new"));
+    EXPECT_TRUE(r.Commit());
+    // The new archive holds the claim's lock from the moment it is in place.
+    InChild other([] {
+      win::HANDLE h = win::CreateFileA("C:\\arc.x", win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE | win::FILE_SHARE_DELETE,
+                                       nullptr, win::OPEN_EXISTING, 0, nullptr);
+      return h != win::INVALID_HANDLE_VALUE && win::LockFile(h, 0, 0x7FF00000, 1, 0);
+    });
+    EXPECT_FALSE(other.answer());
+  }
+  EXPECT_EQ(Text(tmp.path() / "arc.x"), "new");
+  // Changed since it was opened.
+  frame::NoteOpenedArchive("C:\\arc.x");
+  zktest::WriteFile(tmp.path() / "arc.x", std::vector<unsigned char>{'o', 't', 'h', 'e', 'r'});
+  frame::SetStatus(0);
+  {
+    frame::FileReplacement r;
+    EXPECT_FALSE(r.Begin("C:\\arc.x", frame::ReplaceKind::Archive));
+    EXPECT_EQ(frame::Status(), 5);
+  }
+  frame::NoteOpenedArchive(nullptr);
+  EXPECT_EQ(Text(tmp.path() / "arc.x"), "other");
+  EXPECT_TRUE(Others(tmp.path(), {"arc.x"}).empty());
+}
+
+// Work files of ended changes go; one still open, and names of others, stay.
+TEST_F(Folders, StaleWorkFilesAreRemoved) {
+  for (const char* name : {"123.$SC", "45.$SC", "9.$CT", "x1.$SC", "123456789.$SC", "77.$SCX"})
+    zktest::WriteFile(tmp.path() / name, std::vector<unsigned char>{'w'});
+  fs::create_directories(tmp.path() / "88.$SC");
+  win::HANDLE held = win::CreateFileA("C:\\45.$SC", win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                      win::OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, win::INVALID_HANDLE_VALUE);
+  frame::RemoveStaleWorkFiles("C:\\arc.x", ".$CT");
+  win::CloseHandle(held);
+  EXPECT_TRUE(Others(tmp.path(), {"45.$SC", "x1.$SC", "123456789.$SC", "77.$SCX", "88.$SC"}).empty());
+  EXPECT_FALSE(fs::exists(tmp.path() / "123.$SC"));
+  EXPECT_FALSE(fs::exists(tmp.path() / "9.$CT"));
+}
+
+// A work folder is held while its process lives; one left by an ended process goes with the
+// next work folder that is made.
+TEST_F(Folders, WorkFoldersOfEndedProcessesAreRemoved) {
+  const fs::path temp = tmp.path() / "temp";
+  fs::create_directories(temp);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedText = saved ? saved : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  char live[frame::kPathSize] = {};
+  {
+    InChild ended([] {
+      char folder[frame::kPathSize];
+      return frame::MakeTempWorkFolderName(folder, sizeof folder);
+    });
+    ASSERT_TRUE(ended.answer());
+  }
+  // The ended one's folder, with a file in it, beside a folder of the same kind of name that is
+  // none of ours.
+  std::vector<fs::path> folders;
+  for (const auto& e : fs::directory_iterator(temp))
+    if (e.is_directory()) folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  zktest::WriteFile(folders[0] / "part.bin", std::vector<unsigned char>{'p'});
+  fs::create_directories(temp / "4711");
+  ASSERT_TRUE(frame::MakeTempWorkFolderName(live, sizeof live));
+  // (The new folder may have drawn the ended one's number.)
+  EXPECT_FALSE(fs::exists(folders[0] / "part.bin"));
+  EXPECT_TRUE(fs::exists(temp / "4711"));
+  EXPECT_TRUE(frame::DirectoryExists(live));
+  {
+    // Ours is in use for another process.
+    InChild other([] {
+      char folder[frame::kPathSize];
+      return frame::MakeTempWorkFolderName(folder, sizeof folder);
+    });
+    EXPECT_TRUE(other.answer());
+    EXPECT_TRUE(frame::DirectoryExists(live));
+  }
+  EXPECT_TRUE(frame::RemoveTempWorkFolder(live, "*.*"));
+  if (saved)
+    setenv("TMPDIR", savedText.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(temp)) left.push_back(e.path().filename().string());
+  // The other process's folder and holder (ended now) and the foreign folder.
+  EXPECT_EQ(left.size(), 3u);
+}
+#endif  // !_WIN32

@@ -43,6 +43,10 @@ bool ArmFaults(const std::string& spec);
 // the calling thread does it all, in order.
 void RunOnHelpers(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// Whether a file may be replaced (MoveFileExA with MOVEFILE_REPLACE_EXISTING) or renamed while
+// handles that share deletion are open on it: here yes; on Windows the move is refused.
+bool OpenFilesCanBeReplaced();
+
 // Test hook: directory listings act as if the file system gave no entry types, so that
 // kinds are asked of each entry (as on file systems that give none).
 void IgnoreListedTypes(bool on);

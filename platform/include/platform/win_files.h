@@ -5,10 +5,12 @@
 // characters Windows refuses ('?', '*', '<', '>', '"', '|', ':', controls) fail with
 // ERROR_INVALID_NAME. "." and ".." are resolved on the text, never above a drive's root.
 //
-// Share modes hold between all handles of the process (the same file by any name): an open
-// that the live handles' share modes do not allow fails with ERROR_SHARING_VIOLATION, and
-// DeleteFileA, MoveFileA, MoveFileExA and RemoveDirectoryA need FILE_SHARE_DELETE from every
-// handle (on the target too, when MoveFileExA replaces it).
+// Share modes hold between all handles of the file (by any name), those of other processes
+// that use the layer too: an open that the live handles' share modes do not allow fails with
+// ERROR_SHARING_VIOLATION, and DeleteFileA, MoveFileA, MoveFileExA and RemoveDirectoryA need
+// FILE_SHARE_DELETE from every handle (on the target too, when MoveFileExA replaces it).
+// Between processes they are kept as advisory locks: programs that do not use the layer
+// neither see nor respect them.
 // A file without its owner's write bit is read-only: it is not opened for writing, replaced
 // or deleted (ERROR_ACCESS_DENIED), whoever runs the program. A folder is opened only with
 // FILE_FLAG_BACKUP_SEMANTICS (for its times). Objects other than files and folders (devices,
@@ -38,6 +40,12 @@ BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* lastAccess,
 // folder, as SetFileTime and SetFileAttributesA set them (the creation and change times are
 // not kept here and are left alone). The handle needs write access.
 BOOL SetFileInformationByHandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size);
+// A byte range locked for the handle until UnlockFile or its close; fails at once with
+// ERROR_LOCK_VIOLATION while another handle (of any process) holds a lock in the range. Here
+// the locks are advisory: they keep other locks off, not reads and writes, and a range must end
+// before offset 0x7FFF000000000000 (ERROR_INVALID_PARAMETER).
+BOOL LockFile(HANDLE h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh);
+BOOL UnlockFile(HANDLE h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh);
 
 BOOL DeleteFileA(LPCSTR path);
 // Never replaces an existing target (ERROR_ALREADY_EXISTS).
@@ -93,3 +101,18 @@ BOOL SetCurrentDirectoryA(LPCSTR path);
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart);
 
 }  // namespace win
+
+namespace platform {
+
+// A new file that gets its name only when it is complete, so that a program ended on the way
+// leaves nothing under the name. Made as CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+// FILE_SHARE_READ, nullptr, CREATE_NEW, attributes, nullptr) makes a file, with its errors
+// (ERROR_FILE_EXISTS when the name is taken, ERROR_PATH_NOT_FOUND without the folder), but
+// without the name: NameUnnamedFile gives it, never in place of a file that took the name
+// meanwhile (ERROR_FILE_EXISTS; the file stays without a name). A file closed without a name
+// is gone. Where the system has no such files (Windows, some file systems) the file is made
+// under its name at once, *named is set, and NameUnnamedFile has nothing to do.
+win::HANDLE CreateUnnamedFile(const char* path, win::DWORD attributes, bool* named);
+win::BOOL NameUnnamedFile(win::HANDLE h);
+
+}  // namespace platform

@@ -52,6 +52,8 @@ void ClearFaults() {
   for (auto& f : State().faults) f = FaultState{};
 }
 
+bool OpenFilesCanBeReplaced() { return true; }
+
 bool FaultArmed(Fault kind) {
   std::lock_guard<std::mutex> g(State().lock);
   return State().faults[static_cast<int>(kind)].armedAt != 0;

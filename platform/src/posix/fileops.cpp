@@ -169,11 +169,16 @@ bool SameFile(const std::string& a, const std::string& b) {
          x.st_ino == y.st_ino;
 }
 
-// May the object be deleted or renamed with the handles now open on it?
-bool DeleteAllowed(const struct stat& st) {
-  std::lock_guard<std::mutex> g(State().lock);
-  return ShareAllowsLocked(st.st_dev, st.st_ino, false, false, true,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+// May the object be deleted or renamed with the handles now open on it, in this process and
+// in others?
+bool DeleteAllowed(const struct stat& st, const std::string& hostPath) {
+  {
+    std::lock_guard<std::mutex> g(State().lock);
+    if (!ShareAllowsLocked(st.st_dev, st.st_ino, false, false, true,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+      return false;
+  }
+  return !S_ISREG(st.st_mode) || !DeleteRefusedElsewhere(hostPath);
 }
 
 std::string Parent(const std::string& hostPath) {
@@ -248,7 +253,7 @@ DWORD MovePaths(LPCSTR from, LPCSTR to, std::string& a, std::string& b, struct s
   while (a.size() > 1 && a.back() == '/') a.pop_back();
   while (b.size() > 1 && b.back() == '/') b.pop_back();
   if (lstat(a.c_str(), &st) != 0) return ErrorFromErrnoPath(errno, a);
-  if (!DeleteAllowed(st)) return ERROR_SHARING_VIOLATION;
+  if (!DeleteAllowed(st, a)) return ERROR_SHARING_VIOLATION;
   return ERROR_SUCCESS;
 }
 
@@ -268,7 +273,7 @@ BOOL DeleteFileA(LPCSTR path) {
   if (lstat(host.c_str(), &st) != 0) return Fail(ErrorFromErrnoPath(errno, host));
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
-  if (!DeleteAllowed(st)) return Fail(ERROR_SHARING_VIOLATION);
+  if (!DeleteAllowed(st, host)) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(host.c_str()) != 0) return Fail(ErrorFromErrnoPath(errno, host));
   return TRUE;
 }
@@ -329,7 +334,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) return TRUE;
     if (S_ISDIR(target.st_mode) || S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     if (S_ISREG(target.st_mode) && !(target.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
-    if (!DeleteAllowed(target)) return Fail(ERROR_SHARING_VIOLATION);
+    if (!DeleteAllowed(target, b)) return Fail(ERROR_SHARING_VIOLATION);
   }
   if (rename(a.c_str(), b.c_str()) == 0) {
     if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(b);
@@ -384,7 +389,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
     return TRUE;
   }
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
-  if (!DeleteAllowed(st)) return Fail(ERROR_SHARING_VIOLATION);
+  if (!DeleteAllowed(st, host)) return Fail(ERROR_SHARING_VIOLATION);
   if (rmdir(host.c_str()) != 0) {
     int e = errno;
     if (e == ENOTEMPTY || e == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY);

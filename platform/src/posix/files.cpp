@@ -202,6 +202,12 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* /*security*/, D
     DestroyObject(f);
     return FailHandle(ERROR_SHARING_VIOLATION);
   }
+  // The handles of other processes, before anything of the file is changed.
+  if (!f->isFolder && !TakeShareMarks(fd, mode != O_WRONLY, read, write, del, f->share, made)) {
+    f->deleteOnClose = false;
+    CloseHandle(h);
+    return FailHandle(ERROR_SHARING_VIOLATION);
+  }
   if (existed && !f->isFolder && truncates && ftruncate(fd, 0) != 0) {
     DWORD e = ErrorFromErrno(errno);
     CloseHandle(h);
@@ -416,3 +422,94 @@ BOOL SetFileInformationByHandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID
 }
 
 }  // namespace win
+
+namespace win {
+
+BOOL LockFile(HANDLE h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  if (f->isFolder) return Fail(ERROR_ACCESS_DENIED);
+  DWORD e = LockRange(f->fd, f->canRead, (static_cast<std::uint64_t>(offsetHigh) << 32) | offsetLow,
+                      (static_cast<std::uint64_t>(lengthHigh) << 32) | lengthLow);
+  return e == ERROR_SUCCESS ? TRUE : Fail(e);
+}
+
+BOOL UnlockFile(HANDLE h, DWORD offsetLow, DWORD offsetHigh, DWORD lengthLow, DWORD lengthHigh) {
+  Ref<FileObject> f(AcquireObject(h, Kind::File));
+  if (!f) return FALSE;
+  if (f->isFolder) return Fail(ERROR_ACCESS_DENIED);
+  DWORD e = UnlockRange(f->fd, (static_cast<std::uint64_t>(offsetHigh) << 32) | offsetLow,
+                        (static_cast<std::uint64_t>(lengthHigh) << 32) | lengthLow);
+  return e == ERROR_SUCCESS ? TRUE : Fail(e);
+}
+
+}  // namespace win
+
+namespace platform {
+
+using posix::FileObject;
+
+win::HANDLE CreateUnnamedFile(const char* path, win::DWORD attributes, bool* named) {
+  if (named != nullptr) *named = false;
+  auto direct = [&] {
+    if (named != nullptr) *named = true;
+    return win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
+                            nullptr, win::CREATE_NEW, attributes, nullptr);
+  };
+  // Attributes that the name's file would carry from its making go the usual way.
+  if (attributes & (win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM |
+                    win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_TEMPORARY))
+    return direct();
+  std::string host;
+  if (win::DWORD e = posix::MapPath(path, host)) return posix::FailHandle(e);
+  const auto cut = host.rfind('/');
+  if (cut == std::string::npos || cut + 1 == host.size()) return direct();
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0) return posix::FailHandle(win::ERROR_FILE_EXISTS);
+  if (errno != ENOENT) return posix::FailHandle(posix::ErrorFromErrnoPath(errno, host));
+  const std::string folder = cut == 0 ? "/" : host.substr(0, cut);
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT || e == ENOTDIR) return posix::FailHandle(win::ERROR_PATH_NOT_FOUND);
+    // Kernels and file systems without unnamed files.
+    if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) return direct();
+    return posix::FailHandle(posix::ErrorFromErrno(e));
+  }
+  if (posix::FaultHits(posix::FaultKind::Open, nullptr)) {
+    close(fd);
+    return win::INVALID_HANDLE_VALUE;
+  }
+  auto* f = new FileObject();
+  f->fd = fd;
+  f->identityKnown = false;
+  f->canRead = f->canWrite = f->canWriteAttributes = true;
+  f->share = win::FILE_SHARE_READ;
+  f->hostPath = host;
+  f->unnamed = true;
+  posix::TakeShareMarks(fd, true, true, true, false, f->share, true);
+  win::HANDLE h = posix::RegisterObject(f);
+  if (h != nullptr) win::SetLastError(win::ERROR_SUCCESS);
+  return h != nullptr ? h : win::INVALID_HANDLE_VALUE;
+}
+
+win::BOOL NameUnnamedFile(win::HANDLE h) {
+  posix::Ref<FileObject> f(posix::AcquireObject(h, posix::Kind::File));
+  if (!f) return win::FALSE;
+  std::lock_guard<std::mutex> g(f->io);
+  if (!f->unnamed) return win::TRUE;
+  // The name is made as a new link: a file that took it meanwhile stays.
+  int r = linkat(f->fd, "", AT_FDCWD, f->hostPath.c_str(), AT_EMPTY_PATH);
+  if (r != 0 && errno != EEXIST) {
+    const std::string self = "/proc/self/fd/" + std::to_string(f->fd);
+    r = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, f->hostPath.c_str(), AT_SYMLINK_FOLLOW);
+  }
+  if (r != 0) {
+    const int e = errno;
+    return posix::Fail(e == EEXIST ? win::ERROR_FILE_EXISTS : posix::ErrorFromErrnoPath(e, f->hostPath));
+  }
+  f->unnamed = false;
+  return win::TRUE;
+}
+
+}  // namespace platform

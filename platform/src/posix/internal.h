@@ -48,6 +48,7 @@ struct FileObject : Object {
   std::mutex io;
   std::int64_t position = 0;
   std::int64_t sizeAtOpen = -1;  // of an existing file; -1: not looked at
+  bool unnamed = false;          // made without a name (CreateUnnamedFile); hostPath is to be its name
 };
 
 struct FindEntry {
@@ -223,6 +224,17 @@ DWORD AttributesOf(const std::string& hostPath, const struct stat& st);
 // Share check: may a new open with this access and share be added beside the live ones?
 // Needs the table lock.
 bool ShareAllowsLocked(dev_t dev, ino_t ino, bool read, bool write, bool del, DWORD share);
+
+// Share modes between processes (locks.cpp), through the open descriptor of a new handle:
+// false when a handle of another open conflicts with the access and share asked; fresh: the
+// file was just made exclusively, nothing can conflict. readable: the descriptor reads.
+bool TakeShareMarks(int fd, bool readable, bool read, bool write, bool del, DWORD share, bool fresh);
+// True when a handle of another open on the file refuses to share deletion.
+bool DeleteRefusedElsewhere(const std::string& hostPath);
+// LockFile and UnlockFile on a descriptor: 0 or the error (ERROR_LOCK_VIOLATION when a handle
+// of another open holds a lock in the range).
+DWORD LockRange(int fd, bool readable, std::uint64_t offset, std::uint64_t length);
+DWORD UnlockRange(int fd, std::uint64_t offset, std::uint64_t length);
 
 // Text conversion between Windows-1252 and UTF-8 ('?' for what has no mapping).
 std::string AnsiToUtf8(const std::string& ansi);

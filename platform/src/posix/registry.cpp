@@ -398,14 +398,18 @@ sqlite3* OpenDb(Store& st) {
   // Another process's write is waited for: the system's registry never fails for that, and on a
   // loaded machine a writer can hold the store for seconds.
   sqlite3_busy_timeout(db, 60000);
-  // A file that is no store is left as it is.
-  Stmt version(db, "PRAGMA user_version");
-  if (!version.Row()) {
-    st.failure = version.error() != 0 ? version.error() : ERROR_REGISTRY_CORRUPT;
-    sqlite3_close_v2(db);
-    return nullptr;
+  // A file that is no store is left as it is. The statement ends before the transaction: a
+  // read left open would keep the transaction from waiting for another process's writer.
+  std::int64_t found = 0;
+  {
+    Stmt version(db, "PRAGMA user_version");
+    if (!version.Row()) {
+      st.failure = version.error() != 0 ? version.error() : ERROR_REGISTRY_CORRUPT;
+      sqlite3_close_v2(db);
+      return nullptr;
+    }
+    found = version.Int(0);
   }
-  const std::int64_t found = version.Int(0);
   if (writable) {
     Transaction t(db);
     DWORD e = t.error();

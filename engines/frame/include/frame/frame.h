@@ -404,7 +404,10 @@ win::HANDLE CreateUniqueTempFile(const char* templatePath, char* out,
 // base\<number>, created exclusively as a folder: it exists afterwards (CreateDirectoryPath on
 // it answers TRUE; CreateDirectoryA would fail). False when it cannot be made.
 bool MakeUniqueTempFolderName(const char* base, char* out);
-// The same below the system's temporary folder; false when it does not fit size.
+// The same below the system's temporary folder; false when it does not fit size. The folder
+// is held as in use (by "<folder>.$WK" beside it, open until RemoveTempWorkFolder removes the
+// folder or the process ends); work folders left behind by a process that ended on the way are
+// removed first.
 bool MakeTempWorkFolderName(char* out, std::size_t size);
 bool AddFolderFilesToMaskList(const char* folder, const char* pattern, FileMaskList* list);
 bool ForceDeleteFile(const char* path);
@@ -420,6 +423,39 @@ int FolderChainPrefixes(const char* folder, char (*out)[kPathSize], int max);
 // True when both texts name the same file (after the full-path rule).
 bool SamePath(const char* a, const char* b);
 
+// The claim of a change on an archive: a handle on the archive that holds a lock, so that one
+// change of an archive runs at a time, in this process or another; claims of one archive in
+// this process are one (the export's and its FileReplacement's). Take: false, status 5, while
+// another change holds it, or when the archive is no longer the file InitArcFile opened (it
+// was changed meanwhile). A missing archive is not claimed (true). Held until Release.
+class ArchiveClaim {
+ public:
+  ArchiveClaim() = default;
+  ~ArchiveClaim() { Release(); }
+  ArchiveClaim(const ArchiveClaim&) = delete;
+  ArchiveClaim& operator=(const ArchiveClaim&) = delete;
+  bool Take(const char* path);
+  void Release();
+  // For a file about to take the claimed archive's place: a handle on it with the claim's lock
+  // (INVALID_HANDLE_VALUE when nothing is claimed). Carry(handle, true) after the move makes it
+  // the claim's, so that the claim never lapses; Carry(handle, false) drops it.
+  win::HANDLE LockSuccessor(const char* path);
+  void Carry(win::HANDLE successor, bool moved);
+  // Where no open file may be replaced: the claim lets go of the archive's handle for the move
+  // and takes the file at path (the archive again) afterwards. The claim stays taken in this
+  // process meanwhile.
+  void LetGoOfFile();
+  void TakeFileAgain(const char* path);
+
+ private:
+  int slot_ = -1;
+};
+// Notes the archive InitArcFile opened (its size and last write time) for the claims.
+void NoteOpenedArchive(const char* path);
+// Removes work files "<number>.$SC" (and "<number><extension>") beside path that no process
+// uses any more: those of changes that ended on the way.
+void RemoveStaleWorkFiles(const char* path, const char* extension);
+
 enum class ReplaceKind : std::uint8_t {
   File,        // an extracted file: its folders are made; an existing file is replaced
   Archive,     // a rewritten archive: a read-only one is refused; its attributes are kept
@@ -430,7 +466,10 @@ enum class ReplaceKind : std::uint8_t {
 // ("<number>.$SC") in the target's folder, the caller writes and checks it, and Commit puts
 // it in the target's place in one step (MoveFileExA replacing the target), so that the target
 // is always either the old file or the complete new one. An extracted file whose name is free
-// is created there exclusively instead (TempPath is then the target). Discard, the destructor
+// is made without a name where the system can (platform::CreateUnnamedFile) and takes its name
+// with Commit (or Close), never in place of a file that took it meanwhile (9963); TempPath is
+// then the target. A rewritten archive is claimed (ArchiveClaim) from Begin until Commit or
+// Discard is over, and work files left beside it by ended changes are removed. Discard, the destructor
 // and every failure remove the file written and leave the target as it was. Begin and Commit
 // set the status when they fail: 5; 9963 for an extracted file whose target is no file or the
 // open archive, or that cannot take the target's place; 101 when a rewritten archive's data
@@ -461,16 +500,21 @@ class FileReplacement {
   bool Commit();
   void Discard();
   // Lets go of the handle; the temporary file stays for Commit or Discard (for a writer that
-  // opens the temporary file by its name).
+  // opens the temporary file by its name: a file without a name takes it here).
   void Close();
 
  private:
   // The target made exclusively under its own name (the handle and direct_ set); false: not.
   bool MakeDirect();
+  // Gives an unnamed file its name; false when the name was taken meanwhile.
+  bool Name();
 
   ReplaceKind kind_ = ReplaceKind::File;
   bool targetExisted_ = false;  // when Begin looked
   bool direct_ = false;         // a new extracted file written under its own name
+  bool unnamed_ = false;        // ... that has no name yet
+  bool nameTaken_ = false;      // ... whose name was taken meanwhile
+  ArchiveClaim claim_;          // of a rewritten archive
   win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
   char target_[kPathSize] = {};
   char temp_[kPathSize] = {};
