@@ -53,7 +53,7 @@ CString KvxPropertySetName(LPCWSTR name, int length) {
 BOOL KvxListStreams(LPCSTR path, CStringArray& names) {
   const INT_PTR before = names.GetSize();
   HANDLE file = g_kvxStreamCalls.createFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FALSE;
   LPVOID context = nullptr;
   for (;;) {
