@@ -96,6 +96,14 @@ void TvoSetWipeProgress(DWORD_PTR user, TvoWipeProgressProc hook);
 DWORD TvoGetFileVersion(LPCSTR file, LPSTR text, DWORD* parts, int partsWanted);
 DWORD TvoGetFileVersionMsLs(LPCSTR file, DWORD* leastSignificant);
 BOOL TvoIsSameFileVersion(LPCSTR file, LPCSTR other);
+// Whether "SHELL32.DLL" or "COMCTL32.DLL" has at least the version 4.70, 4.71 or 5.0 (the most
+// significant half of its file version above 0x40045, 0x40046 or 0x4FFFF).
+BOOL TvoHasShell32_470();
+BOOL TvoHasShell32_471();
+BOOL TvoHasShell32_500();
+BOOL TvoHasComCtl32_470();
+BOOL TvoHasComCtl32_471();
+BOOL TvoHasComCtl32_500();
 
 // Registry values in one call.
 DWORD TvoRegReadDword(HKEY root, LPCSTR subkey, LPCSTR value, DWORD defaultValue);
@@ -103,6 +111,10 @@ BOOL TvoRegReadString(HKEY root, LPCSTR subkey, LPCSTR value, LPCSTR defaultText
                       DWORD bufferSize);
 BOOL TvoRegReadBinary(HKEY root, LPCSTR subkey, LPCSTR value, BYTE** data, DWORD* size);
 void TvoFreeBlock(void* block);
+// Writers: the key is created (KEY_WRITE, non-volatile) when missing; TRUE when the value was
+// written.
+BOOL TvoRegWriteBinary(HKEY root, LPCSTR subkey, LPCSTR value, const void* data, DWORD size);
+BOOL TvoRegWriteDword(HKEY root, LPCSTR subkey, LPCSTR value, DWORD data);
 
 // Shell.
 BOOL TvoGetSpecialFolderPath(HWND owner, int csidl, LPSTR buffer, DWORD bufferSize);
@@ -116,6 +128,10 @@ BOOL TvoStrRetToText(STRRET* strret, LPCITEMIDLIST item, LPSTR buffer, UINT buff
 BOOL TvoRunNewShortcutWizard(LPCSTR folder);
 void TvoForceForegroundWindow(HWND window);
 HRESULT TvoPropStgNameToFmtId(LPCWSTR name, int length, FMTID* id);
+// The storage name of a property set (character 5, then the name; at most 27 characters and
+// the terminator in a buffer of kTvoPropStgName): S_OK, or E_INVALIDARG without an id or buffer.
+constexpr int kTvoPropStgName = 32;
+HRESULT TvoFmtIdToPropStgName(const FMTID* id, LPWSTR name);
 BOOL TvoWriteUrlFile(LPCSTR file, LPCSTR address);
 BOOL TvoReadUrlFile(LPCSTR file, LPSTR buffer);
 

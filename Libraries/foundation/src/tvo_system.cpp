@@ -68,6 +68,21 @@ BOOL TvoIsSameFileVersion(LPCSTR file, LPCSTR other) {
   return ms1 == ms2 && ls1 == ls2;
 }
 
+namespace {
+
+BOOL VersionAbove(LPCSTR module, DWORD mostSignificant) {
+  return TvoGetFileVersion(module, nullptr, nullptr, 0) > mostSignificant;
+}
+
+}  // namespace
+
+BOOL TvoHasShell32_470() { return VersionAbove("SHELL32.DLL", 0x40045); }
+BOOL TvoHasShell32_471() { return VersionAbove("SHELL32.DLL", 0x40046); }
+BOOL TvoHasShell32_500() { return VersionAbove("SHELL32.DLL", 0x4FFFF); }
+BOOL TvoHasComCtl32_470() { return VersionAbove("COMCTL32.DLL", 0x40045); }
+BOOL TvoHasComCtl32_471() { return VersionAbove("COMCTL32.DLL", 0x40046); }
+BOOL TvoHasComCtl32_500() { return VersionAbove("COMCTL32.DLL", 0x4FFFF); }
+
 DWORD TvoRegReadDword(HKEY root, LPCSTR subkey, LPCSTR value, DWORD defaultValue) {
   if (!subkey) return defaultValue;
   HKEY key = nullptr;
@@ -128,6 +143,30 @@ BOOL TvoRegReadBinary(HKEY root, LPCSTR subkey, LPCSTR value, BYTE** data, DWORD
 }
 
 void TvoFreeBlock(void* block) { std::free(block); }
+
+namespace {
+
+BOOL RegWrite(HKEY root, LPCSTR subkey, LPCSTR value, DWORD type, const void* data, DWORD size) {
+  if (!subkey) return FALSE;
+  HKEY key = nullptr;
+  if (::RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return FALSE;
+  const LONG r = ::RegSetValueExA(key, value, 0, type, static_cast<const BYTE*>(data), size);
+  ::RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+BOOL TvoRegWriteBinary(HKEY root, LPCSTR subkey, LPCSTR value, const void* data, DWORD size) {
+  if (!data && size) return FALSE;
+  return RegWrite(root, subkey, value, REG_BINARY, data, size);
+}
+
+BOOL TvoRegWriteDword(HKEY root, LPCSTR subkey, LPCSTR value, DWORD data) {
+  return RegWrite(root, subkey, value, REG_DWORD, &data, sizeof data);
+}
 
 BOOL TvoGetSpecialFolderPath(HWND owner, int csidl, LPSTR buffer, DWORD bufferSize) {
   if (!buffer || bufferSize == 0 || IsBadWritePtr(buffer, bufferSize)) return FALSE;
@@ -331,6 +370,43 @@ HRESULT TvoPropStgNameToFmtId(LPCWSTR name, int length, FMTID* id) {
   }
   if (bytes[16] != 0) return E_INVALIDARG;  // bits beyond the 128th
   std::memcpy(id, bytes, sizeof *id);
+  return S_OK;
+}
+
+HRESULT TvoFmtIdToPropStgName(const FMTID* id, LPWSTR name) {
+  static const FMTID kSummary = {0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}};
+  static const FMTID kDocSummary = {0xD5CDD502, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
+  // The user-defined properties live in the second section of the document summary's stream.
+  static const FMTID kUserDefined = {0xD5CDD505, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
+  if (!id || !name) return E_INVALIDARG;
+  auto put = [&](const char* text) {
+    name[0] = 5;
+    int i = 0;
+    for (; text[i]; ++i) name[i + 1] = static_cast<WCHAR>(text[i]);
+    name[i + 1] = L'\0';
+  };
+  if (::IsEqualGUID(*id, kSummary)) {
+    put("SummaryInformation");
+    return S_OK;
+  }
+  if (::IsEqualGUID(*id, kDocSummary) || ::IsEqualGUID(*id, kUserDefined)) {
+    put("DocumentSummaryInformation");
+    return S_OK;
+  }
+  // 128 bits, 5 a character, low bits first.
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
+  BYTE bytes[17] = {};
+  std::memcpy(bytes, id, sizeof *id);
+  name[0] = 5;
+  for (int i = 0; i < 26; ++i) {
+    unsigned value = 0;
+    for (int b = 0; b < 5; ++b) {
+      const unsigned bit = static_cast<unsigned>(i * 5 + b);
+      if (bytes[bit / 8] & (1u << (bit % 8))) value |= 1u << b;
+    }
+    name[i + 1] = static_cast<WCHAR>(kAlphabet[value]);
+  }
+  name[27] = L'\0';
   return S_OK;
 }
 

@@ -2,6 +2,7 @@
 // numbers the host binds), calls through those ordinals, its German resources byte for byte,
 // and the choice of its ".loc" satellite by file version.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <filesystem>
@@ -148,6 +149,43 @@ TEST_F(LibraryCalls, PathTokenizerDateAndRegistryByOrdinal) {
   EXPECT_STREQ(static_cast<LPCSTR>(read), "Inhalt");
   EXPECT_TRUE((Bind<Member<BOOL, HKEY, LPCSTR>>(2410)(reg, HKEY_CURRENT_USER, key.c_str())));
   Bind<Member<void>>(2401)(reg);
+}
+
+TEST_F(LibraryCalls, ShellItemAndFolderMembersByOrdinal) {
+  ::OleInitialize(nullptr);
+  zktest::TempDir dir;
+  const std::string file = dir.str() + "\\note.txt";
+  std::ofstream(file) << "text";
+  // Room for either object (a handful of pointers each).
+  alignas(void*) unsigned char item[256], folderItem[256], folder[256];
+  auto construct = Bind<Member<void>>(3650);
+  auto destroy = Bind<Member<void>>(3651);
+  auto initFromPath = Bind<Member<BOOL, LPCSTR, HWND>>(3660);
+  auto isValid = Bind<Member<BOOL>>(3685);
+  auto hasAttributes = Bind<Member<ULONG, ULONG, BOOL>>(3686);
+  auto getDepth = Bind<Member<int>>(3687);
+
+  construct(item);
+  EXPECT_FALSE(isValid(item));
+  EXPECT_EQ(getDepth(item), 0);
+  EXPECT_EQ(hasAttributes(item, SFGAO_FILESYSTEM, FALSE), 0u);
+  ASSERT_TRUE(initFromPath(item, file.c_str(), nullptr));
+  EXPECT_TRUE(isValid(item));
+  EXPECT_EQ(hasAttributes(item, SFGAO_FILESYSTEM | SFGAO_FOLDER, TRUE), static_cast<ULONG>(SFGAO_FILESYSTEM));
+  construct(folderItem);
+  ASSERT_TRUE(initFromPath(folderItem, dir.str().c_str(), nullptr));
+  EXPECT_NE(hasAttributes(folderItem, SFGAO_FOLDER, FALSE), 0u);
+  EXPECT_GT(getDepth(folderItem), 0);
+  EXPECT_EQ(getDepth(item), getDepth(folderItem) + 1);
+  destroy(folderItem);
+  destroy(item);
+
+  Bind<Member<void>>(3700)(folder);
+  ASSERT_TRUE((Bind<Member<BOOL, LPCSTR, HWND>>(3704)(folder, dir.str().c_str(), nullptr)));
+  // No context menu has been shown: no verb.
+  CString verb = Bind<Member<CString>>(3712)(folder);
+  EXPECT_STREQ(static_cast<LPCSTR>(verb), "");
+  Bind<Member<void>>(3701)(folder);
 }
 
 TEST_F(LibraryCalls, GermanResourcesInWindows1252) {

@@ -249,6 +249,39 @@ TEST_F(RegistryTest, OneCallReaders) {
   EXPECT_EQ(size, 0u);
 }
 
+TEST_F(RegistryTest, OneCallWriters) {
+  const std::string deep = path_ + "\\neu\\tiefer";  // missing keys are created
+  ASSERT_TRUE(TvoRegWriteDword(HKEY_CURRENT_USER, deep.c_str(), "Zahl", 0x12345678));
+  ASSERT_TRUE(TvoRegWriteBinary(HKEY_CURRENT_USER, deep.c_str(), "Roh", "\x00\x01\xff", 3));
+  ASSERT_TRUE(TvoRegWriteBinary(HKEY_CURRENT_USER, deep.c_str(), "Leer", nullptr, 0));
+  ASSERT_TRUE(TvoRegWriteDword(HKEY_CURRENT_USER, deep.c_str(), "Zahl", 9));  // replaced
+  EXPECT_FALSE(TvoRegWriteDword(HKEY_CURRENT_USER, nullptr, "Zahl", 1));
+  EXPECT_FALSE(TvoRegWriteBinary(HKEY_CURRENT_USER, nullptr, "Roh", "x", 1));
+  EXPECT_FALSE(TvoRegWriteBinary(HKEY_CURRENT_USER, deep.c_str(), "Ohne", nullptr, 4));
+  struct Case {
+    const char* value;
+    DWORD type;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"Zahl", REG_DWORD, std::string("\x09\0\0\0", 4)},
+      {"Roh", REG_BINARY, std::string("\x00\x01\xff", 3)},
+      {"Leer", REG_BINARY, std::string()},
+  };
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, deep.c_str(), 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+  for (const Case& c : cases) {
+    BYTE data[16] = {};
+    DWORD type = 0, size = sizeof data;
+    ASSERT_EQ(::RegQueryValueExA(key, c.value, nullptr, &type, data, &size), ERROR_SUCCESS) << c.value;
+    EXPECT_EQ(type, c.type) << c.value;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), c.bytes) << c.value;
+  }
+  EXPECT_NE(::RegQueryValueExA(key, "Ohne", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  ::RegCloseKey(key);
+  EXPECT_EQ(TvoRegReadDword(HKEY_CURRENT_USER, deep.c_str(), "Zahl", 7), 9u);
+}
+
 TEST_F(RegistryTest, KeyClassEdgeCases) {
   {
     CKvxRegKey writer(HKEY_CURRENT_USER, TRUE);
@@ -540,6 +573,63 @@ TEST(Shell, UrlFilesAndStorageNames) {
   EXPECT_EQ(TvoPropStgNameToFmtId(tooMany, 27, &id), E_INVALIDARG);
   const WCHAR noMark[] = L"xSummaryInformation";
   EXPECT_EQ(TvoPropStgNameToFmtId(noMark, 19, &id), E_INVALIDARG);
+}
+
+// The forward mapping against the system's own (ole32), and back again.
+TEST(Shell, StorageNamesOfPropertySets) {
+  const FMTID ids[] = {
+      {0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}},
+      {0xD5CDD502, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}},
+      {0xD5CDD505, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}},
+      {0xD725EBB0, 0xC9B8, 0x11D1, {0x89, 0xBC, 0x00, 0x00, 0xF8, 0x04, 0xB0, 0x57}},
+      {0x6444048F, 0x4C8B, 0x11D1, {0x8B, 0x70, 0x08, 0x00, 0x36, 0xB1, 0x1A, 0x03}},
+      {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const FMTID& id : ids) {
+    WCHAR mine[kTvoPropStgName] = {}, system[CCH_MAX_PROPSTG_NAME + 1] = {};
+    ASSERT_EQ(TvoFmtIdToPropStgName(&id, mine), S_OK);
+    ASSERT_EQ(::FmtIdToPropStgName(&id, system), S_OK);
+    // Storage names do not depend on case (Wine's spells some letters in capitals).
+    EXPECT_EQ(::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, mine, -1, system, -1), CSTR_EQUAL)
+        << std::hex << id.Data1;
+    EXPECT_EQ(lstrlenW(mine), lstrlenW(system));
+    FMTID back;
+    ASSERT_EQ(TvoPropStgNameToFmtId(mine, lstrlenW(mine), &back), S_OK);
+    // The user-defined set shares the document summary's stream.
+    const bool userDefined = id.Data1 == 0xD5CDD505;
+    EXPECT_TRUE(::IsEqualGUID(back, userDefined ? ids[1] : id)) << std::hex << id.Data1;
+  }
+  WCHAR name[kTvoPropStgName];
+  EXPECT_EQ(TvoFmtIdToPropStgName(nullptr, name), E_INVALIDARG);
+  EXPECT_EQ(TvoFmtIdToPropStgName(&ids[0], nullptr), E_INVALIDARG);
+}
+
+// Each test against the version the system's own calls read from the module.
+TEST(Versions, ShellAndCommonControlsTests) {
+  auto versionOf = [](const char* module) -> DWORD {
+    DWORD handle = 0;
+    std::vector<BYTE> data(::GetFileVersionInfoSizeA(module, &handle));
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (data.empty() || !::GetFileVersionInfoA(module, handle, static_cast<DWORD>(data.size()), data.data()) ||
+        !::VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length))
+      return 0;
+    return info->dwFileVersionMS;
+  };
+  const DWORD shell = versionOf("SHELL32.DLL"), controls = versionOf("COMCTL32.DLL");
+  ASSERT_GT(shell, 0x50000u);
+  ASSERT_GT(controls, 0x50000u);
+  struct Case {
+    BOOL (*test)();
+    DWORD version, above;
+  };
+  const Case cases[] = {
+      {&TvoHasShell32_470, shell, 0x40045},    {&TvoHasShell32_471, shell, 0x40046},
+      {&TvoHasShell32_500, shell, 0x4FFFF},    {&TvoHasComCtl32_470, controls, 0x40045},
+      {&TvoHasComCtl32_471, controls, 0x40046}, {&TvoHasComCtl32_500, controls, 0x4FFFF},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.test(), c.version > c.above ? TRUE : FALSE) << std::hex << c.above;
 }
 
 TEST(Shell, FoldersLinksAndItemTexts) {

@@ -18,7 +18,7 @@ class CKvxShellFolder : public CObject {
   BOOL Clear();
 
   BOOL ShowContextMenu(HWND owner, int count, LPCITEMIDLIST* items, int x, int y);
-  CString GetLastVerb() const { return m_strLastVerb; }
+  CString GetLastVerb() const;
   BOOL InvokeVerb(HWND owner, int count, LPCITEMIDLIST* items, LPCSTR verb);
   HRESULT HasItems(DWORD flags, HWND owner);
   HRESULT EnumItems(ENUMPROC callback, LPARAM user, DWORD flags, HWND owner);

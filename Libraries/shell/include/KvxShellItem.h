@@ -65,18 +65,18 @@ class CKvxShellItem : public CObject {
   BOOL InitFromCsidl(int csidl, HWND owner);
   BOOL Copy(const CKvxShellItem& other);
   BOOL Clear();
-  BOOL IsValid() const { return m_pParentFolder != nullptr; }
+  BOOL IsValid() const;
 
   BOOL BindFolder(IShellFolder** folder) const;
   BOOL SetName(HWND owner, LPCSTR name);
   CString GetDisplayName(DWORD flags) const;
   ULONG GetAttributes(ULONG mask, BOOL validate) const;
-  ULONG HasAttributes(ULONG mask, BOOL validate) const { return GetAttributes(mask, validate) & mask; }
+  ULONG HasAttributes(ULONG mask, BOOL validate) const;
   int GetExeType(int* major, int* minor) const;
   int GetIconIndex(UINT flags) const;
   CString GetTypeName() const;
   CString GetPath() const;
-  int GetDepth() const { return m_absolute.GetItemCount(); }
+  int GetDepth() const;
   BOOL GetFindData(WIN32_FIND_DATAA* data) const;
   BOOL GetNetResource(void* buffer) const;  // 1056 bytes
   CString GetDetailsText(int column) const;

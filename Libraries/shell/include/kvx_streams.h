@@ -5,6 +5,24 @@
 #include "framework/framework.h"
 #include "kvx_fileoprecords.h"
 
+// The system calls behind the stream check and the security copy; by default the system's
+// own. A test may put a volume of its own in their place (one with named streams and
+// security descriptors) while no run is going.
+struct KvxStreamCalls {
+  BOOL(WINAPI* getVolumeInformation)(LPCSTR root, LPSTR name, DWORD nameSize, LPDWORD serial, LPDWORD maxLength,
+                                     LPDWORD flags, LPSTR system, DWORD systemSize);
+  HANDLE(WINAPI* createFile)(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD how,
+                             DWORD flags, HANDLE templateFile);
+  BOOL(WINAPI* backupRead)(HANDLE file, LPBYTE buffer, DWORD size, LPDWORD read, BOOL abort, BOOL security,
+                           LPVOID* context);
+  BOOL(WINAPI* backupSeek)(HANDLE file, DWORD low, DWORD high, LPDWORD seekedLow, LPDWORD seekedHigh, LPVOID* context);
+  BOOL(WINAPI* closeHandle)(HANDLE file);
+  BOOL(WINAPI* getFileSecurity)(LPCSTR path, SECURITY_INFORMATION parts, PSECURITY_DESCRIPTOR descriptor, DWORD size,
+                                LPDWORD needed);
+  BOOL(WINAPI* setFileSecurity)(LPCSTR path, SECURITY_INFORMATION parts, PSECURITY_DESCRIPTOR descriptor);
+};
+extern KvxStreamCalls g_kvxStreamCalls;
+
 // FILE_NAMED_STREAMS and the other flags of a path's volume (0 when unknown).
 DWORD KvxGetVolumeFlags(LPCSTR path);
 // 0 go on with the copy, 1 cancel the run, 2 skip this file. Reads the source volume's flags

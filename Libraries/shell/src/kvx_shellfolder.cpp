@@ -41,6 +41,8 @@ BOOL CKvxShellFolder::Clear() {
   return TRUE;
 }
 
+CString CKvxShellFolder::GetLastVerb() const { return m_strLastVerb; }
+
 BOOL CKvxShellFolder::Bind() {
   if (m_pFolder) m_pFolder->Release();
   m_pFolder = nullptr;

@@ -294,6 +294,10 @@ BOOL CKvxShellItem::Clear() {
   return TRUE;
 }
 
+BOOL CKvxShellItem::IsValid() const { return m_pParentFolder != nullptr; }
+
+int CKvxShellItem::GetDepth() const { return m_absolute.GetItemCount(); }
+
 BOOL CKvxShellItem::SplitAndBind(IShellFolder* parent) {
   m_absolute.Split(m_parent, m_relative);
   if (parent) {
@@ -411,6 +415,10 @@ ULONG CKvxShellItem::GetAttributes(ULONG mask, BOOL validate) const {
     if (!path.IsEmpty() && ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
   }
   return attributes;
+}
+
+ULONG CKvxShellItem::HasAttributes(ULONG mask, BOOL validate) const {
+  return GetAttributes(mask, validate) & mask;
 }
 
 int CKvxShellItem::GetExeType(int* major, int* minor) const {

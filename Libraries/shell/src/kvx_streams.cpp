@@ -29,12 +29,15 @@ const PropertySet kSets[] = {
 
 }  // namespace
 
+KvxStreamCalls g_kvxStreamCalls = {::GetVolumeInformationA, ::CreateFileA, ::BackupRead, ::BackupSeek,
+                                   ::CloseHandle, ::GetFileSecurityA, ::SetFileSecurityA};
+
 DWORD KvxGetVolumeFlags(LPCSTR path) {
   CKvxPath root(path ? path : "");
   root.StripToRoot();
   if (root.IsUNC()) root.AddBackslash();
   DWORD flags = 0;
-  if (!::GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return 0;
+  if (!g_kvxStreamCalls.getVolumeInformation(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return 0;
   return flags;
 }
 
@@ -49,20 +52,23 @@ CString KvxPropertySetName(LPCWSTR name, int length) {
 
 BOOL KvxListStreams(LPCSTR path, CStringArray& names) {
   const INT_PTR before = names.GetSize();
-  HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = g_kvxStreamCalls.createFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FALSE;
   LPVOID context = nullptr;
   for (;;) {
     BYTE header[20];
     DWORD got = 0;
-    if (!::BackupRead(file, header, sizeof header, &got, FALSE, FALSE, &context) || got < sizeof header) break;
+    if (!g_kvxStreamCalls.backupRead(file, header, sizeof header, &got, FALSE, FALSE, &context) ||
+        got < sizeof header)
+      break;
     WIN32_STREAM_ID id;
     std::memcpy(&id, header, sizeof header);
     if (id.dwStreamNameSize > 0) {
       WCHAR name[261] = {};
       if (id.dwStreamNameSize > 260 * sizeof(WCHAR)) break;
-      if (!::BackupRead(file, reinterpret_cast<BYTE*>(name), id.dwStreamNameSize, &got, FALSE, FALSE, &context) ||
+      if (!g_kvxStreamCalls.backupRead(file, reinterpret_cast<BYTE*>(name), id.dwStreamNameSize, &got, FALSE, FALSE,
+                                       &context) ||
           got < id.dwStreamNameSize)
         break;
       const int length = static_cast<int>(id.dwStreamNameSize / sizeof(WCHAR));
@@ -82,22 +88,25 @@ BOOL KvxListStreams(LPCSTR path, CStringArray& names) {
     }
     if (id.Size.QuadPart) {
       DWORD low = 0, high = 0;
-      if (!::BackupSeek(file, id.Size.LowPart, static_cast<DWORD>(id.Size.HighPart), &low, &high, &context)) break;
+      if (!g_kvxStreamCalls.backupSeek(file, id.Size.LowPart, static_cast<DWORD>(id.Size.HighPart), &low, &high,
+                                       &context))
+        break;
     }
   }
   DWORD ignored = 0;
-  ::BackupRead(file, nullptr, 0, &ignored, TRUE, FALSE, &context);
-  ::CloseHandle(file);
+  g_kvxStreamCalls.backupRead(file, nullptr, 0, &ignored, TRUE, FALSE, &context);
+  g_kvxStreamCalls.closeHandle(file);
   return names.GetSize() > before;
 }
 
 DWORD KvxCheckStreams(FileOpRun* run, LPCSTR path, CWnd* owner) {
   run->sourceVolumeFlags = KvxGetVolumeFlags(path);
   if (!(run->sourceVolumeFlags & FILE_NAMED_STREAMS) || (run->targetVolumeFlags & FILE_NAMED_STREAMS)) return 0;
-  if (run->answers & KVX_ANSWER_NOSTREAMSALL) return 2;
   if (run->answers & KVX_ANSWER_STREAMSALL) return 0;
+  // A file with nothing to lose is copied, also after "skip every file that would lose streams".
   CStringArray names;
   if (!KvxListStreams(path, names)) return 0;
+  if (run->answers & KVX_ANSWER_NOSTREAMSALL) return 2;
   CString text;
   for (INT_PTR i = 0; i < names.GetSize(); ++i) text += names[i] + "\r\n";
   const DWORD start = ::GetTickCount();
@@ -124,10 +133,10 @@ void KvxCopySecurity(LPCSTR source, LPCSTR target) {
   const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   std::vector<BYTE> buffer(255);
   DWORD needed = 0;
-  if (!::GetFileSecurityA(source, parts, buffer.data(), static_cast<DWORD>(buffer.size()), &needed)) {
+  if (!g_kvxStreamCalls.getFileSecurity(source, parts, buffer.data(), static_cast<DWORD>(buffer.size()), &needed)) {
     if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return;
     buffer.resize(needed);
-    if (!::GetFileSecurityA(source, parts, buffer.data(), needed, &needed)) return;
+    if (!g_kvxStreamCalls.getFileSecurity(source, parts, buffer.data(), needed, &needed)) return;
   }
-  ::SetFileSecurityA(target, parts, buffer.data());
+  g_kvxStreamCalls.setFileSecurity(target, parts, buffer.data());
 }

@@ -1,21 +1,27 @@
 // Copies, moves and deletes through the file-operation manager under a real Win32 (Wine), on
 // real files in the test's own temporary folder, with the questions answered as a person
 // would: trees, replace questions, read-only files, cancel in the middle, wiping shown through
-// a hard link, a drive too small, and the change notifications a main window receives.
+// a hard link, a drive too small, the change notifications a main window receives, and the
+// stream-loss question and the security copy on a volume of the test's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "KvxSysInfo.h"
 #include "framework/framework.h"
+// after the system headers the framework brings
+#include <sddl.h>
 #include "kvx_filefilter.h"
 #include "kvx_fileop.h"
 #include "kvx_fileop_ids.h"
+#include "kvx_streams.h"
 #include "ui_harness.h"
 #include "zk_test.h"
 
@@ -664,6 +670,262 @@ TEST_F(FileOps, TotalBarCountsEveryCopiedByte) {
   EXPECT_TRUE(Copy({src_ / "1-voll.bin", src_ / "2-konflikt.bin"}));
   EXPECT_TRUE(robot.Done()) << robot.Report();
   EXPECT_EQ(total, 75);  // 3000 of 4000 bytes when the second file's question comes
+}
+
+}  // namespace
+
+namespace {
+
+// A volume Wine lacks, in place of the system's stream and security calls: the drive C: has
+// named streams, the drive Z: has them when asked; files may carry named streams (their
+// backup stream is served here) and security descriptors (kept as SDDL texts). The files'
+// data stay the real ones on disk.
+class FakeVolume {
+ public:
+  FakeVolume() : saved_(g_kvxStreamCalls) {
+    current_ = this;
+    g_kvxStreamCalls = {&Volume, &Open, &Read, &Seek, &Close, &GetSecurity, &SetSecurity};
+  }
+  ~FakeVolume() {
+    g_kvxStreamCalls = saved_;
+    current_ = nullptr;
+  }
+  FakeVolume(const FakeVolume&) = delete;
+  FakeVolume& operator=(const FakeVolume&) = delete;
+
+  bool zHasStreams = false;
+  // Named streams of a file: their names as the backup stream gives them (":name:$DATA").
+  void AddStreams(const std::string& path, const std::vector<std::wstring>& names) {
+    std::string bytes = Header(BACKUP_DATA, 4, 0) + "data";
+    for (const std::wstring& name : names) {
+      bytes += Header(BACKUP_ALTERNATE_DATA, 5, static_cast<DWORD>(name.size() * sizeof(WCHAR)));
+      bytes.append(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(WCHAR));
+      bytes += "extra";
+    }
+    streams_[Key(path)] = bytes;
+  }
+  std::map<std::string, std::string> security;  // lower-case path → SDDL
+  int securityWrites = 0;
+
+  static std::string Key(std::string path) {
+    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
+    return path;
+  }
+
+ private:
+  struct File {
+    std::string bytes;
+    std::size_t at = 0;
+  };
+  static std::string Header(DWORD id, ULONGLONG size, DWORD nameSize) {
+    WIN32_STREAM_ID header = {};
+    header.dwStreamId = id;
+    header.Size.QuadPart = static_cast<LONGLONG>(size);
+    header.dwStreamNameSize = nameSize;
+    return std::string(reinterpret_cast<const char*>(&header), 20);
+  }
+  static BOOL WINAPI Volume(LPCSTR root, LPSTR, DWORD, LPDWORD, LPDWORD, LPDWORD flags, LPSTR, DWORD) {
+    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+    *flags = FILE_CASE_PRESERVED_NAMES |
+             ((drive == 'C' || (drive == 'Z' && current_->zHasStreams)) ? FILE_NAMED_STREAMS : 0);
+    return TRUE;
+  }
+  // Every file opens: one without named streams has its data stream alone.
+  static HANDLE WINAPI Open(LPCSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+    auto* file = new File;
+    const auto found = current_->streams_.find(Key(path));
+    file->bytes = found != current_->streams_.end() ? found->second : Header(BACKUP_DATA, 4, 0) + "data";
+    return reinterpret_cast<HANDLE>(file);
+  }
+  static BOOL WINAPI Read(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read, BOOL abort, BOOL, LPVOID*) {
+    auto* file = reinterpret_cast<File*>(handle);
+    *read = 0;
+    if (abort) return TRUE;
+    const std::size_t n = std::min<std::size_t>(size, file->bytes.size() - file->at);
+    std::memcpy(buffer, file->bytes.data() + file->at, n);
+    file->at += n;
+    *read = static_cast<DWORD>(n);
+    return TRUE;
+  }
+  static BOOL WINAPI Seek(HANDLE handle, DWORD low, DWORD high, LPDWORD seekedLow, LPDWORD seekedHigh, LPVOID*) {
+    auto* file = reinterpret_cast<File*>(handle);
+    const ULONGLONG want = (static_cast<ULONGLONG>(high) << 32) | low;
+    if (want > file->bytes.size() - file->at) return FALSE;
+    file->at += static_cast<std::size_t>(want);
+    *seekedLow = low;
+    *seekedHigh = high;
+    return TRUE;
+  }
+  static BOOL WINAPI Close(HANDLE handle) {
+    delete reinterpret_cast<File*>(handle);
+    return TRUE;
+  }
+  static BOOL WINAPI GetSecurity(LPCSTR path, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR descriptor, DWORD size,
+                                 LPDWORD needed) {
+    const auto found = current_->security.find(Key(path));
+    if (found == current_->security.end()) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    PSECURITY_DESCRIPTOR made = nullptr;
+    ULONG length = 0;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(found->second.c_str(), SDDL_REVISION_1, &made, &length))
+      return FALSE;
+    *needed = length;
+    const bool fits = size >= length;
+    if (fits) std::memcpy(descriptor, made, length);
+    ::LocalFree(made);
+    if (!fits) ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return fits;
+  }
+  static BOOL WINAPI SetSecurity(LPCSTR path, SECURITY_INFORMATION parts, PSECURITY_DESCRIPTOR descriptor) {
+    LPSTR text = nullptr;
+    if (!::ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1, parts, &text, nullptr))
+      return FALSE;
+    current_->security[Key(path)] = text;
+    ++current_->securityWrites;
+    ::LocalFree(text);
+    return TRUE;
+  }
+
+  static inline FakeVolume* current_ = nullptr;
+  KvxStreamCalls saved_;
+  std::map<std::string, std::string> streams_;
+};
+
+// Answers the stream-loss question by the button and keeps the listed names.
+zkui::Step AnswerStreams(int button, std::vector<std::string>* listed) {
+  return [=](HWND w) {
+    if (::GetPropA(w, "fileop.answered") || !zkui::Robot::Find(w, IDC_KVX_FOP_STREAMS)) return false;
+    HWND target = zkui::Robot::Find(w, button);
+    if (!target) return false;
+    listed->push_back(zkui::Robot::Text(w) + "|" + zkui::Robot::ItemText(w, IDC_KVX_FOP_STREAMS));
+    ::SetPropA(w, "fileop.answered", reinterpret_cast<HANDLE>(1));
+    ::PostMessageA(target, BM_CLICK, 0, 0);
+    return true;
+  };
+}
+
+class StreamsAndSecurity : public FileOps {
+ protected:
+  // A copy from the temporary folder's drive C: to the same target folder through Z:.
+  BOOL CopyToZ(const std::vector<fs::path>& paths, DWORD options = 0) {
+    // Wine names the drive C: of the prefix by its link "dosdevices\c:", whose colon no folder
+    // name may hold: the folder it leads to is used instead.
+    target_ = ThroughDriveZ(dst_);
+    const std::string link = "\\dosdevices\\c:\\";
+    if (const auto at = target_.find(link); at != std::string::npos) target_.replace(at, link.size(), "\\drive_c\\");
+    EXPECT_FALSE(target_.empty());
+    main_.paths.clear();
+    CKvxFileOperation::CopyMove(List(paths), (target_ + "\\*.*").c_str(), Win(src_).c_str(), FALSE, options, nullptr,
+                                FALSE);
+    zkui::PumpFor(100);
+    return !main_.paths.empty();
+  }
+  std::string target_;
+};
+
+TEST_F(StreamsAndSecurity, StreamLossQuestionAndEachAnswerOnDisk) {
+  const std::vector<std::wstring> twoStreams = {L":\x05SummaryInformation:$DATA", L":Notiz:$DATA"};
+  struct Case {
+    const char* name;
+    std::string withStreams;     // per source file: s named streams, p plain
+    bool zHasStreams;            // the target volume keeps them
+    std::vector<int> answers;    // one a question
+    std::string expected;        // per file: c copied, - not
+    BOOL result;
+  };
+  // After "Nein, alle" a file without named streams is still copied.
+  const Case cases[] = {
+      {"Ja", "s", false, {IDYES}, "c", TRUE},
+      {"Nein", "s", false, {IDNO}, "-", FALSE},
+      {"Abbrechen", "ss", false, {IDCANCEL}, "--", FALSE},
+      {"Ja, alle", "spss", false, {IDC_KVX_FOP_YESALL}, "cccc", TRUE},
+      {"Nein, alle", "spss", false, {IDC_KVX_FOP_NOALL}, "-c--", FALSE},
+      {"Nein, dann Ja", "ss", false, {IDNO, IDYES}, "-c", TRUE},  // the run's last file went
+      {"nur Daten", "pp", false, {}, "cc", TRUE},
+      {"Ziel mit Datenstr\xf6men", "ss", true, {}, "cc", TRUE},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(src_);
+    fs::remove_all(dst_);
+    fs::create_directories(dst_);
+    FakeVolume volume;
+    volume.zHasStreams = c.zHasStreams;
+    std::vector<fs::path> paths;
+    for (std::size_t i = 0; i < c.withStreams.size(); ++i) {
+      const fs::path p = src_ / ("datei" + std::to_string(i) + ".txt");
+      Put(p, "Inhalt " + std::to_string(i));
+      if (c.withStreams[i] == 's') volume.AddStreams(Win(p), twoStreams);
+      paths.push_back(p);
+    }
+    std::vector<std::string> listed;
+    zkui::Robot robot;
+    for (int button : c.answers) robot.Then(AnswerStreams(button, &listed));
+    robot.Start();
+    EXPECT_EQ(CopyToZ(paths), c.result) << c.name;
+    EXPECT_TRUE(robot.Done()) << c.name << ": " << robot.Report();
+    ASSERT_EQ(listed.size(), c.answers.size()) << c.name;
+    for (const std::string& l : listed)
+      EXPECT_EQ(l, "Datenstromverlust best\xe4tigen|Zusammenfassung\r\nNotiz\r\n") << c.name;
+    std::string got;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::string content = "Inhalt " + std::to_string(i);
+      EXPECT_EQ(Content(paths[i]), content) << c.name;  // the sources stay
+      const fs::path copy = dst_ / paths[i].filename();
+      got += fs::exists(copy) ? 'c' : '-';
+      if (fs::exists(copy)) {
+        EXPECT_EQ(Content(copy), content) << c.name;
+      }
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+    EXPECT_EQ(zktest::FilesBelow(dst_).size(), static_cast<std::size_t>(std::count(got.begin(), got.end(), 'c')))
+        << c.name;
+    ExpectNoTemporaryFiles();
+  }
+}
+
+TEST_F(StreamsAndSecurity, CopiesAndNewFoldersTakeTheSourcesSecurity) {
+  // Owner, group and an access list; the long one does not fit the first 255-byte buffer.
+  const std::string small = "O:BAG:SYD:(A;;FA;;;SY)(A;;FA;;;BA)";
+  std::string large = "O:S-1-5-21-1-2-3-1000G:SYD:";
+  for (int i = 1; i <= 9; ++i) large += "(A;;FA;;;S-1-5-21-1-2-3-100" + std::to_string(i) + ")";
+  struct Case {
+    const char* name;
+    DWORD options;
+    bool sourceReadable;  // the source's descriptor can be read
+  };
+  const Case cases[] = {
+      {"mit Sicherheit", KVX_FOP_COPYSECURITY, true},
+      {"ohne Sicherheit", 0, true},
+      {"Quelle nicht lesbar", KVX_FOP_COPYSECURITY, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(src_);
+    fs::remove_all(dst_);
+    fs::create_directories(dst_);
+    Put(src_ / "klein.txt", "k");
+    Put(src_ / "ordner" / "gross.txt", "g");
+    FakeVolume volume;
+    volume.zHasStreams = true;
+    if (c.sourceReadable) {
+      volume.security[FakeVolume::Key(Win(src_ / "klein.txt"))] = small;
+      volume.security[FakeVolume::Key(Win(src_ / "ordner"))] = small;
+      volume.security[FakeVolume::Key(Win(src_ / "ordner" / "gross.txt"))] = large;
+    }
+    EXPECT_TRUE(CopyToZ({src_ / "klein.txt", src_ / "ordner"}, c.options)) << c.name;
+    EXPECT_EQ(Content(dst_ / "klein.txt"), "k") << c.name;
+    EXPECT_EQ(Content(dst_ / "ordner" / "gross.txt"), "g") << c.name;
+    const bool copied = c.options && c.sourceReadable;
+    EXPECT_EQ(volume.securityWrites, copied ? 3 : 0) << c.name;
+    auto of = [&](const std::string& path) {
+      const auto found = volume.security.find(FakeVolume::Key(path));
+      return found == volume.security.end() ? std::string("(keine)") : found->second;
+    };
+    EXPECT_EQ(of(target_ + "\\klein.txt"), copied ? small : "(keine)") << c.name;
+    EXPECT_EQ(of(target_ + "\\ordner"), copied ? small : "(keine)") << c.name;
+    EXPECT_EQ(of(target_ + "\\ordner\\gross.txt"), copied ? large : "(keine)") << c.name;
+  }
 }
 
 }  // namespace

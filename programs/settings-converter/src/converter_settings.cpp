@@ -78,7 +78,12 @@ void ConverterSettings::LoadCommon() {
   Read(common, sources, std::size(sources));
 }
 
-void ConverterSettings::LoadView() {
+ConverterConditions ConverterConditions::OfSystem() {
+  return {CKvxSysInfo::IsTahomaInstalled(), g_kvxSysInfo.HasUIEffect(kKvxEffectNetwork),
+          g_kvxSysInfo.m_shDocVwVersion, g_kvxSysInfo.m_comCtlVersion};
+}
+
+void ConverterSettings::LoadView(const ConverterConditions& conditions) {
   view.Set(32, 1);
   view.Set(36, 0xFFFFFFFFu);
   const std::uint32_t window = ::GetSysColor(COLOR_WINDOW);
@@ -122,10 +127,10 @@ void ConverterSettings::LoadView() {
       {308, kColors, "ClrCompressed", 0xFF0000},
   };
   Read(view, sources, std::size(sources));
-  if (!CKvxSysInfo::IsTahomaInstalled()) view.Set(16, 0);
-  if (!g_kvxSysInfo.HasUIEffect(kKvxEffectNetwork)) view.Set(72, 0);
-  if (g_kvxSysInfo.m_shDocVwVersion < kVersion470) view.Set(76, 0);
-  if (g_kvxSysInfo.m_comCtlVersion < kVersion470)
+  if (!conditions.tahoma) view.Set(16, 0);
+  if (!conditions.network) view.Set(72, 0);
+  if (conditions.shDocVwVersion < kVersion470) view.Set(76, 0);
+  if (conditions.comCtlVersion < kVersion470)
     for (int offset : {108, 112, 116, 120, 124}) view.Set(offset, 0);
 }
 

@@ -26,13 +26,25 @@ struct FolderMenuEntry {
   CString folder;
 };
 
+// What the machine offers, which switches some view settings off: the Tahoma font, the
+// network in the shell, and the versions (most significant halves) of the web browser control
+// and of the common controls.
+struct ConverterConditions {
+  BOOL tahoma;
+  BOOL network;
+  DWORD shDocVwVersion;
+  DWORD comCtlVersion;
+  static ConverterConditions OfSystem();  // from the class library's system information
+};
+
 class ConverterSettings {
  public:
   ConverterSettings();
 
   // From the application's current profile.
   void LoadCommon();
-  void LoadView();
+  void LoadView() { LoadView(ConverterConditions::OfSystem()); }
+  void LoadView(const ConverterConditions& conditions);
   void LoadPrograms();
   void LoadNCMode();  // after LoadView: the select mode changes three words of the view
   void LoadFolderMenu();
