@@ -273,7 +273,8 @@ TEST_F(Kompra, DeleteAsksFirst) {
   }
 }
 
-TEST_F(Kompra, LockedFileIsSkippedWithAMessage) {
+// A source the engine cannot read fails the whole run: no archive, and the control says why.
+TEST_F(Kompra, LockedFileFailsTheRun) {
   CControl c;
   zktest::TempDir work;
   const fs::path src = work.path() / "src";
@@ -287,15 +288,9 @@ TEST_F(Kompra, LockedFileIsSkippedWithAMessage) {
   robot.Start();
   const HRESULT hr = c.CompressQuietly(work.path() / "s.zip", src, {"gesperrt.txt", "frei.txt"});
   ::CloseHandle(lock);
-  EXPECT_EQ(hr, S_OK) << LastErrorText();
-  ASSERT_EQ(robot.Boxes().size(), 1u);
-  EXPECT_EQ(robot.Boxes()[0].caption, "KompraX");
-  EXPECT_NE(robot.Boxes()[0].text.find("gesperrt.txt' kann nicht zugegriffen werden, sie wird von einer anderen Anwendung verwendet."),
-            std::string::npos) << robot.Boxes()[0].text;
-  ASSERT_EQ(c.Initialize(work.path() / "s.zip"), S_OK);
-  const auto entries = c.Enum("", 0);
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "frei.txt");
+  EXPECT_NE(hr, S_OK);
+  EXPECT_FALSE(LastErrorText().empty());
+  EXPECT_FALSE(fs::exists(work.path() / "s.zip"));
 }
 
 TEST_F(Kompra, NextVolumeIsAskedFor) {

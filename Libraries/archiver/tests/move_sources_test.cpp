@@ -152,8 +152,10 @@ TEST_F(MoveSources, EveryDoorDeletesOnlyWhatTheArchiveHolds) {
       if (!door.choosesSubfolders && !subfolders) continue;
       for (const bool keep : {false, true}) {
         for (const bool move : {false, true}) {
+          for (const bool held : {true, false}) {
           const std::string what = std::string(door.name) + (subfolders ? ", subfolders" : "") +
-                                   (keep ? ", kept folders" : "") + (move ? ", move" : "");
+                                   (keep ? ", kept folders" : "") + (move ? ", move" : "") +
+                                   (held ? ", a file held open" : "");
           zktest::TempDir dir;
           SourceTree tree(dir.path() / "t");
           const fs::path out = dir.path() / "out";
@@ -163,28 +165,36 @@ TEST_F(MoveSources, EveryDoorDeletesOnlyWhatTheArchiveHolds) {
           zkui::Robot robot(60000);
           robot.StepsOnBoxes();
           DoorRun r{client, tree, {}, out, subfolders, keep, move, robot};
-          for (const auto& f : tree.Selection()) r.files.Add(f.c_str());
-          tree.Lock();
-          ASSERT_TRUE(tree.Locked()) << what;
+          for (const auto& f : tree.Selection(held)) r.files.Add(f.c_str());
+          if (held) {
+            tree.Lock();
+            ASSERT_TRUE(tree.Locked()) << what;
+          }
           const BOOL result = door.run(r);
           tree.Unlock();
-          EXPECT_TRUE(tree.Changed()) << what << ": no box for the file held open";
-          // The file held open is missing from the archive: a move answers failure.
           std::string boxes;
           for (const auto& b : tree.Boxes()) boxes += " [" + b + "]";
-          EXPECT_EQ(result, move ? FALSE : TRUE) << what << " " << robot.Report() << boxes;
+          // A source the engine cannot read fails the whole run: it answers failure and
+          // nothing is deleted.
+          if (held) {
+            EXPECT_TRUE(tree.Changed()) << what << ": no box for the file held open";
+          }
+          EXPECT_EQ(result, held ? FALSE : TRUE) << what << " " << robot.Report() << boxes;
           std::string archive;
           const auto listed = Unpacked(out, archive);
-          EXPECT_FALSE(listed.empty()) << what;
+          if (!held) {
+            EXPECT_FALSE(listed.empty()) << what;
+          }
           tree.ExpectOnlyArchivedGone(listed, keep, move, door.sfx, what + " (" + archive + ")" + boxes);
+          }
         }
       }
     }
   }
 }
 
-// A backup run over the tree: the file held open is not saved, so the run answers failure;
-// what the archive holds is the files' bytes, and nothing on the disk changed. (Only the files
+// A backup run over the tree: the engine cannot read the file held open, so the run answers
+// failure; what an archive holds is the files' bytes, and nothing on the disk changed. (Only the files
 // it holds lose the archive attribute; Wine on a file system without extended attributes keeps
 // that attribute set whatever a program does, so it is not looked at here.)
 TEST_F(MoveSources, ABackupWithAFileItCannotReadAnswersFailure) {
@@ -193,7 +203,7 @@ TEST_F(MoveSources, ABackupWithAFileItCannotReadAnswersFailure) {
   fs::create_directories(dir.path() / "out");
   Kmp3BackupSet set;
   set.strArchive = (dir.path() / "out" / "sicherung.exe").string().c_str();
-  for (const auto& f : tree.Selection()) set.files.Add(f.c_str());
+  for (const auto& f : tree.Selection(true)) set.files.Add(f.c_str());
   set.bIncludeSubfolders = 1;
   set.nMethod = 0;
   const std::string setPath = (dir.path() / "Sicherung.kbs").string();
@@ -210,8 +220,6 @@ TEST_F(MoveSources, ABackupWithAFileItCannotReadAnswersFailure) {
   EXPECT_TRUE(tree.Changed());
   std::string archive;
   const auto listed = Unpacked(dir.path() / "out", archive);
-  EXPECT_EQ(archive, "sicherung.exe");
-  EXPECT_EQ(listed.count("Data/a.txt"), 1u);
   EXPECT_EQ(listed.count("Data/lock.txt"), 0u);
   tree.ExpectOnlyArchivedGone(listed, true, false, true, "backup");
 }

@@ -23,8 +23,9 @@ inline std::string Slurp(const fs::path& p) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Data holds files, a read-only one, one that changes during the run, one held open without
-// sharing (no engine can read it) and Sub with the folder Deep; the sibling Data2 (its name
+// Data holds files, a read-only one, one that changes during the run (when the engine's box for
+// the file held open comes up), one held open without sharing (no engine can read it: the
+// engines refuse the whole run then) and Sub with the folder Deep; the sibling Data2 (its name
 // starts with Data's) holds Sub and a file that is not chosen; Data\b.txt is not chosen either.
 class SourceTree {
  public:
@@ -54,10 +55,12 @@ class SourceTree {
     return p;
   }
   // The chosen files and folders, the first a file of Data (its folder is the base without
-  // kept folders; Data2's folder then lies outside it).
-  std::vector<std::string> Selection() const {
-    return {Path("Data/a.txt"), Path("Data2/Sub"), Path("Data/Sub"), Path("Data/ro.txt"), Path("Data/chg.txt"),
-            Path("Data/lock.txt")};
+  // kept folders; Data2's folder then lies outside it); with held, the file held open too.
+  std::vector<std::string> Selection(bool held) const {
+    std::vector<std::string> chosen = {Path("Data/a.txt"), Path("Data2/Sub"), Path("Data/Sub"), Path("Data/ro.txt"),
+                                       Path("Data/chg.txt")};
+    if (held) chosen.push_back(Path("Data/lock.txt"));
+    return chosen;
   }
   void Lock() {
     lock_ = ::CreateFileA(Path("Data/lock.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -114,10 +117,13 @@ class SourceTree {
       EXPECT_TRUE(found != archive.end() && found->second == bytes)
           << what << ": " << rel << " deleted, but the archive does not hold it as " << entry;
     }
-    // The file held open and the one that changed always stay; a move moves something.
+    // The file held open and the one that changed always stay; a move that wrote an archive
+    // moves something.
     EXPECT_TRUE(fs::exists(root_ / "Data/lock.txt")) << what;
-    EXPECT_TRUE(fs::exists(root_ / "Data/chg.txt")) << what;
-    if (move) {
+    if (changed_) {
+      EXPECT_TRUE(fs::exists(root_ / "Data/chg.txt")) << what;
+    }
+    if (move && !archive.empty()) {
       EXPECT_GT(gone, 0) << what << ": nothing moved";
     }
     for (const char* folder : {"Data2/Sub", "Data/Sub/Deep", "Data/Sub"}) {

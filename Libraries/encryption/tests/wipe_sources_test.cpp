@@ -85,8 +85,10 @@ TEST_F(WipeSources, EveryDoorWipesOnlyWhatTheArchiveHolds) {
       if (!door.choosesSubfolders && !subfolders) continue;
       for (const bool keep : {false, true}) {
         for (const bool wipe : {false, true}) {
+          for (const bool held : {true, false}) {
           const std::string what = std::string(door.name) + (subfolders ? ", subfolders" : "") +
-                                   (keep ? ", kept folders" : "") + (wipe ? ", wipe" : "");
+                                   (keep ? ", kept folders" : "") + (wipe ? ", wipe" : "") +
+                                   (held ? ", a file held open" : "");
           zktest::TempDir dir;
           SourceTree tree(dir.path() / "t");
           fs::create_directories(dir.path() / "out");
@@ -97,21 +99,31 @@ TEST_F(WipeSources, EveryDoorWipesOnlyWhatTheArchiveHolds) {
           robot.StepsOnBoxes();
           const std::string archive = (dir.path() / "out" / (door.sfx ? "x.exe" : "x.vlr")).string();
           DoorRun r{client, tree, {}, archive, subfolders, keep, wipe, robot};
-          for (const auto& f : tree.Selection()) r.files.Add(f.c_str());
-          tree.Lock();
-          ASSERT_TRUE(tree.Locked()) << what;
+          for (const auto& f : tree.Selection(held)) r.files.Add(f.c_str());
+          if (held) {
+            tree.Lock();
+            ASSERT_TRUE(tree.Locked()) << what;
+          }
           const BOOL result = door.run(r);
           tree.Unlock();
           std::string boxes;
           for (const auto& b : tree.Boxes()) boxes += " [" + b + "]";
-          EXPECT_TRUE(tree.Changed()) << what << ": no box for the file held open";
-          // The file held open is missing from the archive: a wiping run answers failure.
-          EXPECT_EQ(result, wipe ? FALSE : TRUE) << what << " " << robot.Report() << boxes;
+          // A source Custra cannot read fails the whole run: it answers failure and nothing is
+          // wiped.
+          if (held) {
+            EXPECT_TRUE(tree.Changed()) << what << ": no box for the file held open";
+          }
+          EXPECT_EQ(result, held ? FALSE : TRUE) << what << " " << robot.Report() << boxes;
           const fs::path listedFolder = dir.path() / "listed";
-          EXPECT_EQ(CustraUnpack(archive, listedFolder.string(), "Kennwort"), 0u) << what;
+          if (!held || fs::exists(archive)) {
+            EXPECT_EQ(CustraUnpack(archive, listedFolder.string(), "Kennwort"), 0u) << what;
+          }
           const auto listed = sourcetree::FilesBelow(listedFolder);
-          EXPECT_FALSE(listed.empty()) << what;
+          if (!held) {
+            EXPECT_FALSE(listed.empty()) << what;
+          }
           tree.ExpectOnlyArchivedGone(listed, keep, wipe, door.sfx, what + boxes);
+          }
         }
       }
     }
