@@ -497,6 +497,23 @@ TEST_F(Kompra, DeletesAndTestsEntries) {
   EXPECT_EQ(RunPeer("unzip -tq del.zip", work.path(), &log), 0) << log;
 }
 
+// A script passes the handle's variable by reference; compress, extract and delete all take it.
+TEST_F(Kompra, ScriptCompressesExtractsAndDeletes) {
+  zktest::TempDir work;
+  const fs::path src = work.path() / "src";
+  MakeTree(src);
+  const fs::path archive = work.path() / "script.zip";
+  const int rc = RunScript(std::string(KMP_TEST_SCRIPTS) + "/kompra.vbs",
+                           "\"" + work.path().string() + "\" script.zip", work.path() / "script.log");
+  ASSERT_EQ(rc, 0) << Slurp(work.path() / "script.log");
+  ExpectSameTree(src, work.path() / "out");
+  // What is left: the file outside the deleted folder, its bytes unchanged.
+  std::string log;
+  ASSERT_EQ(RunPeer("unzip -q script.zip -d peer", work.path(), &log), 0) << log;
+  EXPECT_EQ(zktest::FilesBelow(work.path() / "peer"), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(zktest::ReadFile(work.path() / "peer" / "notes.txt"), zktest::ReadFile(src / "notes.txt"));
+}
+
 TEST_F(Kompra, ExtractArchivStopsAtTheFirstFailure) {
   zktest::TempDir work;
   const fs::path src = work.path() / "src";

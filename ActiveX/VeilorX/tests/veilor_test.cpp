@@ -277,6 +277,24 @@ TEST_F(Veilor, EncryptListDecryptDelete) {
   EXPECT_EQ(c.Enum("", 0).size(), 1u);
 }
 
+// A script passes the handle's variable by reference: encrypting and decrypting take it.
+TEST_F(Veilor, ScriptEncryptsAndDecryptsInEveryCipher) {
+  Sources s;
+  const int rc = RunScript(std::string(VLR_TEST_SCRIPTS) + "/veilor.vbs", "\"" + s.work.path().string() + "\"",
+                           s.work.path() / "script.log");
+  ASSERT_EQ(rc, 0) << Slurp(s.work.path() / "script.log");
+  for (const char* out : {"out0", "out1", "out2"}) {
+    SCOPED_TRACE(out);
+    EXPECT_EQ(zktest::FilesBelow(s.work.path() / out), (std::vector<std::string>{"brief.txt", "daten/leer.dat",
+                                                                                 "daten/tabelle.bin"}));
+    s.ExpectSame(s.work.path() / out);
+  }
+  // Each container was made with its own cipher.
+  std::set<std::vector<unsigned char>> containers;
+  for (const char* c : {"safe0.vlr", "safe1.vlr", "safe2.vlr"}) containers.insert(zktest::ReadFile(s.work.path() / c));
+  EXPECT_EQ(containers.size(), 3u);
+}
+
 TEST_F(Veilor, FileFormatDecidesWhetherTheNameCounts) {
   Sources s;
   CControl c;
