@@ -191,10 +191,14 @@ UINT CVeilorArchiv::RunVeilorOperation(int op, LONG collection) {
     if (!relative.empty()) loader->m_relativePath = relative;
   }
 
+  // Custra packs named files only: folders and masks become the files they name.
+  std::vector<CtlFileName> files;
+  const bool packing = op == kVlrEncrypt || op == kVlrSfx;
+  if (packing && !CtlExpandSourceNames(source, names->Names(), files, nullptr)) return vlr::kCodeNothingFound;
   FileMaskList masks;
   loader->InitFileMaskList(&masks);
   std::uint64_t total = 0;
-  for (const CtlFileName& node : names->Names()) {
+  for (const CtlFileName& node : packing ? files : names->Names()) {
     char mask[kTvoMaxPath] = {};
     lstrcpynA(mask, node.name.c_str(), sizeof mask);
     if (node.directory) {

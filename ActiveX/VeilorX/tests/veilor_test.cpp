@@ -295,6 +295,38 @@ TEST_F(Veilor, ScriptEncryptsAndDecryptsInEveryCipher) {
   EXPECT_EQ(containers.size(), 3u);
 }
 
+// A folder node or a mask to encrypt stands for the files below the source folder that it
+// names; one that names nothing fails the encryption and writes no container.
+TEST_F(Veilor, EncryptTakesFoldersAndMasksAsTheirFiles) {
+  Sources s;
+  const fs::path container = s.work.path() / "mixed.vlr";
+  {
+    CControl c;
+    ASSERT_EQ(c.Set(L"Password1", Var(std::wstring(L"Kennwort"))), S_OK);
+    ASSERT_EQ(c.Set(L"ArchivName", Var(container.wstring())), S_OK);
+    ASSERT_EQ(c.Set(L"SourceFolder", Var(s.src.wstring())), S_OK);
+    ASSERT_EQ(c.vtable->Encrypt(c.Names({{"*.txt", false}, {"daten", true}})), S_OK) << LastErrorText();
+    ASSERT_EQ(c.Initialize(container), S_OK) << LastErrorText();
+    zktest::TempDir out;
+    ASSERT_EQ(c.Set(L"Password1", Var(std::wstring(L"Kennwort"))), S_OK);
+    ASSERT_EQ(c.Decrypt(out.path()), S_OK) << LastErrorText();
+    EXPECT_EQ(zktest::FilesBelow(out.path()), (std::vector<std::string>{"brief.txt", "daten/leer.dat",
+                                                                         "daten/tabelle.bin"}));
+    s.ExpectSame(out.path());
+  }
+  const fs::path none = s.work.path() / "none.vlr";
+  for (const auto& [name, directory] : std::vector<std::pair<std::string, bool>>{{"fehlt", true}, {"*.xyz", false}}) {
+    SCOPED_TRACE(name);
+    CControl c;
+    ASSERT_EQ(c.Set(L"Password1", Var(std::wstring(L"Kennwort"))), S_OK);
+    ASSERT_EQ(c.Set(L"ArchivName", Var(none.wstring())), S_OK);
+    ASSERT_EQ(c.Set(L"SourceFolder", Var(s.src.wstring())), S_OK);
+    EXPECT_EQ(c.vtable->Encrypt(c.Names({{"brief.txt", false}, {name, directory}})), static_cast<HRESULT>(0x800403EC));
+    EXPECT_EQ(LastErrorText(), "Eine Datei konnte nicht gefunden werden.");
+    EXPECT_FALSE(fs::exists(none));
+  }
+}
+
 TEST_F(Veilor, FileFormatDecidesWhetherTheNameCounts) {
   Sources s;
   CControl c;
