@@ -198,6 +198,8 @@ TEST_F(Veilor, NamesAndStateThatAreRefused) {
   zktest::TempDir dir;
   zktest::WriteFile(dir.path() / "x.zip", zktest::RandomBytes(100, 1));
   zktest::WriteFile(dir.path() / "plain.exe", zktest::RandomBytes(100, 2));
+  zktest::WriteFile(dir.path() / "kaputt.vlr", zktest::RandomBytes(100, 3));
+  const std::string broken = "Die Datei '" + (dir.path() / "kaputt.vlr").string() + "' ist keine Veilor-Datei.";
   const struct {
     std::wstring name;
     HRESULT hr;
@@ -212,6 +214,7 @@ TEST_F(Veilor, NamesAndStateThatAreRefused) {
        "Dieses Verschl\xfcsselungsformat wird nicht unterst\xfctzt."},
       {(dir.path() / "fehlt.vlr").wstring(), static_cast<HRESULT>(0x800403EC),
        "Eine Datei konnte nicht gefunden werden."},
+      {(dir.path() / "kaputt.vlr").wstring(), static_cast<HRESULT>(0x8004048E), broken.c_str()},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(c.Initialize(r.name), r.hr) << fs::path(r.name).string();
