@@ -750,6 +750,8 @@ void CHostWnd::OnStars() {
   CRect client;
   stars.GetClientRect(&client);
   view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, client, &stars, 1);
+  // Opened from the menu, it comes in front of the main window.
+  stars.SetForegroundWindow();
 }
 
 void CHostWnd::OnAbout() {
