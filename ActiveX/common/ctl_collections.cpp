@@ -1,6 +1,7 @@
 #include "ctl_collections.h"
 
 #include <cstring>
+#include <set>
 
 HRESULT CCtlFileNames::Add(BSTR name, long directory) {
   std::string text = CtlAnsi(name);
@@ -57,13 +58,26 @@ bool CtlExpandSourceNames(const std::string& sourceFolder, const std::vector<Ctl
       folder = cut == std::string::npos ? std::string() : node.name.substr(0, cut);
       mask = last;
     }
-    const std::size_t before = files.size();
-    AddMatchingFiles(sourceFolder, folder, mask, files);
-    if (files.size() == before) {
+    std::vector<CtlFileName> found;
+    AddMatchingFiles(sourceFolder, folder, mask, found);
+    // A folder that is there may hold no file; a missing one, or a mask that finds nothing, fails.
+    const DWORD attributes = ::GetFileAttributesA(JoinPath(sourceFolder, folder).c_str());
+    const bool folderThere = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (found.empty() && !(node.directory && folderThere)) {
       if (missing) *missing = node.name;
       return false;
     }
+    files.insert(files.end(), found.begin(), found.end());
   }
+  // A file named on its own and again through its folder or a mask goes in once.
+  std::vector<CtlFileName> unique;
+  std::set<std::string> seen;
+  for (const CtlFileName& f : files) {
+    std::string key = f.name;
+    if (!key.empty()) ::CharLowerBuffA(key.data(), static_cast<DWORD>(key.size()));
+    if (seen.insert(key).second) unique.push_back(f);
+  }
+  files = std::move(unique);
   return true;
 }
 

@@ -586,12 +586,17 @@ TEST_F(Kompra, CompressTakesFoldersAndMasksAsTheirFiles) {
     names.Add("sub\\deeper", true);
     names.Add("*.txt");
     names.Add("sub\\*.bin");
+    names.Add("notes.txt");  // named twice: goes in once
+    fs::create_directories(src / "leer");
+    names.Add("leer", true);  // a folder without files adds nothing and is no failure
     ASSERT_EQ(c.vtable->Compress(names.handle), S_OK) << LastErrorText();
   }
   std::string log;
   ASSERT_EQ(RunPeer("unzip -q mixed.zip -d peer", work.path(), &log), 0) << log;
   EXPECT_EQ(zktest::FilesBelow(work.path() / "peer"), (std::vector<std::string>{"notes.txt", "sub/data.bin",
                                                                                  "sub/deeper/small.dat"}));
+  ASSERT_EQ(RunPeer("unzip -Z1 mixed.zip | grep -c notes.txt", work.path(), &log), 0) << log;
+  EXPECT_EQ(log, "1\n");
   for (const std::string& f : TreeNames())
     EXPECT_EQ(zktest::ReadFile(work.path() / "peer" / f), zktest::ReadFile(src / f)) << f;
 
