@@ -26,6 +26,15 @@ class CCtlFileNames {
   std::vector<CtlFileName> m_names;
 };
 
+// The names a packing operation hands its engine: a file node as it is; a directory node, or a
+// name with a wildcard in its last part, as the files below the source folder that it names,
+// in that folder and every folder below (a directory node takes all of them). Names keep the
+// node's form (relative to the source folder, or whole paths without one); a file named more
+// than once goes in once. Answers false, with that node's name in missing, for a directory
+// node whose folder is not there or a mask that finds no file.
+bool CtlExpandSourceNames(const std::string& sourceFolder, const std::vector<CtlFileName>& nodes,
+                          std::vector<CtlFileName>& files, std::string* missing);
+
 // The 32-bit handles of the live collections of one module: a collection takes one when it
 // is made and gives it back when it goes; a method looks its argument up and holds a
 // reference to the collection while it works. A wrong or stale handle finds nothing.

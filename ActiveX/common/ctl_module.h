@@ -70,6 +70,14 @@ HRESULT CtlSet(T& field, U value) {
   field = static_cast<T>(value);
   return S_OK;
 }
+// A put of an enumeration or a number with a range: a value outside low to high is refused.
+template <class T, class U>
+HRESULT CtlSetInRange(T& field, U value, long low, long high) {
+  const long n = static_cast<long>(value);
+  if (n < low || n > high) return E_INVALIDARG;
+  field = static_cast<T>(value);
+  return S_OK;
+}
 inline HRESULT CtlSetText(std::string& field, BSTR value) {
   field = CtlAnsi(value);
   return S_OK;

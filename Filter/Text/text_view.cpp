@@ -415,6 +415,12 @@ class CTextFileView : public CWnd {
     if (!success) {
       const CString extension = CKvxPathExtension(record.path);
       m_converted = extension.CompareNoCase("rtf") == 0;
+      if (!m_converted) {
+        // The font before the text: the text takes it as it streams in, instead of every
+        // character being formatted again afterwards (slow for a large text).
+        SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ApplyFont();
+      }
       StreamSource source;
       source.file =
           ::CreateFileA(record.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -424,7 +430,6 @@ class CTextFileView : public CWnd {
         ::CloseHandle(source.file);
       }
     }
-    if (!m_converted) ApplyFont();
   }
 
   void ApplyFont() {

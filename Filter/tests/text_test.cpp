@@ -103,6 +103,17 @@ TEST_F(TextTest, PlainTextInARichEditWithTheFont) {
   EXPECT_EQ(format.yHeight, 200);
   EXPECT_EQ(format.crTextColor, kText);
   EXPECT_EQ(format.dwEffects & (CFE_BOLD | CFE_ITALIC), 0u);
+  // The text itself carries it, from its first to its last character.
+  ::SendMessageA(View(), EM_SETSEL, 0, -1);
+  CHARFORMAT2A all = {};
+  all.cbSize = sizeof all;
+  ::SendMessageA(View(), EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&all));
+  EXPECT_TRUE(all.dwMask & CFM_FACE);
+  EXPECT_STREQ(all.szFaceName, "Courier New");
+  EXPECT_TRUE(all.dwMask & CFM_SIZE);
+  EXPECT_EQ(all.yHeight, 200);
+  EXPECT_EQ(all.crTextColor, kText);
+  ::SendMessageA(View(), EM_SETSEL, 0, 0);
   ExpectFontButtons(true);
   EXPECT_TRUE(Checked(15403));   // word wrap by default
   EXPECT_TRUE(Checked(15405));   // ANSI

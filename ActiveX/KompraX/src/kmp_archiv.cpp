@@ -8,6 +8,9 @@
 
 namespace {
 
+// "Eine Datei konnte nicht gefunden werden.": a folder or mask to pack that names no file.
+constexpr UINT kKmpCodeNothingFound = 1004;
+
 // Every queued message handled (the listing of a large archive keeps the caller's windows
 // alive).
 void PumpMessages() {
@@ -200,10 +203,10 @@ STDMETHODIMP CKompraArchiv::InitFileNameCollection(LONG* handle, VARIANT* collec
 
 // Worker operations.
 
-void CKompraArchiv::BuildMasks(CKmpEngineLoader& loader, const CCtlFileNames& names, FileMaskList& masks,
+void CKompraArchiv::BuildMasks(CKmpEngineLoader& loader, const std::vector<CtlFileName>& names, FileMaskList& masks,
                                const std::string* sourceFolder, std::uint64_t& total) {
   loader.InitFileMaskList(&masks);
-  for (const CtlFileName& node : names.Names()) {
+  for (const CtlFileName& node : names) {
     if (node.directory) {
       char mask[kTvoMaxPath] = {};
       lstrcpynA(mask, node.name.c_str(), sizeof mask);
@@ -257,8 +260,15 @@ UINT CKompraArchiv::RunArchiveOperation(int op, LONG collection) {
   std::uint64_t total = 0;
   const bool withMasks = names.operator bool();
   if (withMasks) {
-    const bool sized = op == kKmpCompress || op == kKmpSfx;
-    BuildMasks(*loader, *names, masks, sized ? &o.sourceFolder : nullptr, total);
+    const bool packing = op == kKmpCompress || op == kKmpSfx;
+    if (packing) {
+      // The engines pack named files only: folders and masks become the files they name.
+      std::vector<CtlFileName> files;
+      if (!CtlExpandSourceNames(o.sourceFolder, names->Names(), files, nullptr)) return kKmpCodeNothingFound;
+      BuildMasks(*loader, files, masks, &o.sourceFolder, total);
+    } else {
+      BuildMasks(*loader, names->Names(), masks, nullptr, total);
+    }
   } else {
     loader->InitFileMaskList(&masks);
   }
@@ -441,7 +451,7 @@ STDMETHODIMP CKompraArchiv::SetFileComment(LONG collection, BSTR comment) {
     if (!loader.Has({"InitArcFile", "DoneArcFile", "SetFileCommentsArc"})) return kmp::kCodeNotSupported;
     FileMaskList masks = {};
     std::uint64_t unused = 0;
-    BuildMasks(loader, *names, masks, nullptr, unused);
+    BuildMasks(loader, names->Names(), masks, nullptr, unused);
     UINT code = 0;
     const ArchiveStatus opened = loader.InitArcFile(loader.m_archive.c_str());
     if (opened != 0) {

@@ -59,7 +59,7 @@ class CKompraArchiv : public CFwComObjectRoot,
   UINT Synchronous(bool detect, const std::function<UINT(CKmpEngineLoader&)>& work);
   // The names of a collection as engine masks; folders with "*.*". With a source folder the
   // sizes of the files are added to the total.
-  void BuildMasks(CKmpEngineLoader& loader, const CCtlFileNames& names, FileMaskList& masks,
+  void BuildMasks(CKmpEngineLoader& loader, const std::vector<CtlFileName>& names, FileMaskList& masks,
                   const std::string* sourceFolder, std::uint64_t& total);
   void ResetAfterFailure();
   bool Initialized() const { return m_initialized; }

@@ -146,9 +146,19 @@ void CKmpEngineLoader::ReadSettings() {
 
 void CKmpEngineLoader::WriteSettings(const kmp::CompressionSettings& settings) {
   ArcerDesc desc = {};
-  if (auto fn = Export<GetArcerDescFn>("GetArcerDesc")) fn(&desc);
+  // A variant is written from its version's descriptor, whose word 6 names the version to
+  // the engine's writer; the version's own record gets the settings too.
+  const int version = kmp::WriteVersionOf(m_format);
+  auto verDesc = Export<GetArcerVerDescFn>("GetArcerVerDesc");
+  const bool variant = version != 0 && verDesc && verDesc(version, &desc) == 0;
+  if (!variant) {
+    desc = {};
+    if (auto fn = Export<GetArcerDescFn>("GetArcerDesc")) fn(&desc);
+  }
   kmp::SettingsIntoDesc(settings, desc);
   if (auto fn = Export<SetArcerStatsFn>("SetArcerStats")) fn(&desc);
+  if (variant)
+    if (auto fn = Export<SetArcerVerStatsFn>("SetArcerVerStats")) fn(version, &desc);
 }
 
 UINT CKmpEngineLoader::ListArchive(CCtlListing& listing, const CCtlModule& module, void (*pump)()) {

@@ -83,6 +83,7 @@ STDMETHODIMP CKompraArchivOptions::get_ArchivFormat(KMP3_FILEFORMAT* out) {
 }
 
 STDMETHODIMP CKompraArchivOptions::put_ArchivFormat(KMP3_FILEFORMAT value) {
+  if (value < kmpFileFormat_Unknown || value > kmp::kFormatCount - 2) return E_INVALIDARG;
   v.format2 = value == kmpFileFormat_Unknown ? kmp::kFormatUnknown : static_cast<int>(value) + 1;
   return S_OK;
 }

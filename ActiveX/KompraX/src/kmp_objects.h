@@ -80,9 +80,9 @@ class CKompraArchivOptions : public CFwComObjectRoot,
   STDMETHODIMP get_ArchivFormat(KMP3_FILEFORMAT* x) override;
   STDMETHODIMP put_ArchivFormat(KMP3_FILEFORMAT x) override;
   STDMETHODIMP get_CompressionRate(KMP3_COMPRATE* x) override { return CtlGet(x, v.compressionRate); }
-  STDMETHODIMP put_CompressionRate(KMP3_COMPRATE x) override { return CtlSet(v.compressionRate, x); }
+  STDMETHODIMP put_CompressionRate(KMP3_COMPRATE x) override { return CtlSetInRange(v.compressionRate, x, 0, 3); }
   STDMETHODIMP get_MemBlockSize(KMP3_MEMBLOCKSIZE* x) override { return CtlGet(x, v.memBlockSize); }
-  STDMETHODIMP put_MemBlockSize(KMP3_MEMBLOCKSIZE x) override { return CtlSet(v.memBlockSize, x); }
+  STDMETHODIMP put_MemBlockSize(KMP3_MEMBLOCKSIZE x) override { return CtlSetInRange(v.memBlockSize, x, -1, 8); }
   STDMETHODIMP get_MultimediaCompression(LONG* x) override { return CtlGet(x, v.multimedia); }
   STDMETHODIMP put_MultimediaCompression(LONG x) override { return CtlSet(v.multimedia, x); }
   STDMETHODIMP get_SolidArchiving(LONG* x) override { return CtlGet(x, v.solid); }
@@ -90,9 +90,11 @@ class CKompraArchivOptions : public CFwComObjectRoot,
   STDMETHODIMP get_Password(BSTR* x) override { return CtlPutBstr(x, v.password); }
   STDMETHODIMP put_Password(BSTR x) override { return CtlSetText(v.password, x); }
   STDMETHODIMP get_RecoveryData(KMP3_RECOVERYDATA* x) override { return CtlGet(x, v.recoveryData); }
-  STDMETHODIMP put_RecoveryData(KMP3_RECOVERYDATA x) override { return CtlSet(v.recoveryData, x); }
+  STDMETHODIMP put_RecoveryData(KMP3_RECOVERYDATA x) override { return CtlSetInRange(v.recoveryData, x, 0, 5); }
   STDMETHODIMP get_ArchivFormat2(KMP3_FILEFORMAT2* x) override { return CtlGet(x, v.format2); }
-  STDMETHODIMP put_ArchivFormat2(KMP3_FILEFORMAT2 x) override { return CtlSet(v.format2, x); }
+  STDMETHODIMP put_ArchivFormat2(KMP3_FILEFORMAT2 x) override {
+    return CtlSetInRange(v.format2, x, kmp::kFormatUnknown, kmp::kFormatCount - 1);
+  }
 
   KmpOptions v;
 };
@@ -113,7 +115,12 @@ class CKompraArchivSfx : public CCtlArchivSfx<IKompraArchivSfx3, &IID_IKompraArc
   STDMETHODIMP get_VolumeSize(KMP3_SFX_VOLUMESIZE* v) override;
   STDMETHODIMP put_VolumeSize(KMP3_SFX_VOLUMESIZE v) override;
   STDMETHODIMP get_VolumeSize2(KMP3_SFX_VOLUMESIZE2* v) override { return CtlGet(v, settings.volumeCode); }
-  STDMETHODIMP put_VolumeSize2(KMP3_SFX_VOLUMESIZE2 v) override { return CtlSet(settings.volumeCode, v); }
+  STDMETHODIMP put_VolumeSize2(KMP3_SFX_VOLUMESIZE2 v) override { return CtlSetInRange(settings.volumeCode, v, 0, 13); }
+  // Values outside the enumerations are refused.
+  STDMETHODIMP put_Type(KMP3_SFX_TYPE v) override { return CtlSetInRange(settings.type, v, 0, 2); }
+  STDMETHODIMP put_System(KMP3_SFX_OS v) override { return CtlSetInRange(settings.system, v, 0, 3); }
+  STDMETHODIMP put_Language(KMP3_SFX_LANGUAGE v) override { return CtlSetInRange(settings.language, v, 0, 1); }
+  STDMETHODIMP put_HintBtn(KMP3_SFX_HINTBTN v) override { return CtlSetInRange(settings.hintBtn, v, 0, 2); }
 };
 
 // The user-interface switches; the user pointer of every engine callback.

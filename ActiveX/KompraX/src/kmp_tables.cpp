@@ -48,6 +48,14 @@ const char* EngineFileOf(int format) {
   return format >= 0 && format < kFormatCount ? kEngineFiles[format] : nullptr;
 }
 
+int WriteVersionOf(int format) {
+  switch (format) {
+    case 5: return 15;  // RAR 1.5 beside RAR 2.0
+    case 6: return 10;  // CAB MSZIP beside CAB LZX
+    default: return 0;
+  }
+}
+
 UINT MapStatus(ArchiveStatus status) {
   for (const StatusRow& row : kStatusTable)
     if (row.status == status) return row.code;

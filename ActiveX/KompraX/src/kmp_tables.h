@@ -15,6 +15,9 @@ constexpr int kFormatUnknown = -1;
 constexpr int kFormatCount = 17;
 // The engine file of a format code, null outside 0 to 16.
 const char* EngineFileOf(int format);
+// The engine's format version that writes the code's variant (RAR 1.5: 15, CAB MSZIP: 10);
+// 0 where the engine's default version is meant.
+int WriteVersionOf(int format);
 
 struct ExtensionRow {
   const char* extension;  // with its dot

@@ -2,6 +2,8 @@
 // ProgID, driven by name through IDispatch and through its vtable, listing, extracting and
 // writing real archives through the real engines; archives it wrote are read by peer tools of
 // the Linux side.
+#include <cstring>
+
 #include "kompra_test_util.h"
 
 namespace {
@@ -126,6 +128,32 @@ TEST_F(Kompra, VolumeSizesShareOneCode) {
     ASSERT_EQ(Put(s, r.put, Var(r.value)), S_OK);
     EXPECT_EQ(Get(s, L"VolumeSize").Long(), r.volumeSize) << r.value;
     EXPECT_EQ(Get(s, L"VolumeSize2").Long(), r.volumeSize2) << r.value;
+  }
+}
+
+TEST_F(Kompra, SettingsOutsideTheirRangesAreRefused) {
+  CControl c;
+  IDispatch* o = c.Options();
+  IDispatch* s = c.Sfx();
+  struct Row {
+    IDispatch* object;
+    LPCWSTR name;
+    long low, high;  // the first and last value taken
+  };
+  const Row rows[] = {
+      {o, L"ArchivFormat2", -1, 16}, {o, L"ArchivFormat", -1, 15}, {o, L"CompressionRate", 0, 3},
+      {o, L"MemBlockSize", -1, 8},   {o, L"RecoveryData", 0, 5},   {s, L"Type", 0, 2},
+      {s, L"System", 0, 3},          {s, L"Language", 0, 1},       {s, L"HintBtn", 0, 2},
+      {s, L"VolumeSize2", 0, 13},
+  };
+  for (const Row& r : rows) {
+    const std::string name = fs::path(r.name).string();
+    for (long good : {r.low, r.high}) EXPECT_EQ(Put(r.object, r.name, Var(good)), S_OK) << name << " " << good;
+    for (long bad : {r.low - 1, r.high + 1, -7L, 99L, 9999L}) {
+      if (bad >= r.low && bad <= r.high) continue;
+      EXPECT_EQ(Put(r.object, r.name, Var(bad)), E_INVALIDARG) << name << " " << bad;
+      EXPECT_EQ(Get(r.object, r.name).Long(), r.high) << name << " keeps its value";
+    }
   }
 }
 
@@ -475,6 +503,116 @@ TEST_F(Kompra, WritesArchivesThatItAndPeerToolsRead) {
   }
 }
 
+// The compression types of a cabinet's folder records.
+std::vector<unsigned> CabFolderTypes(const fs::path& cabinet) {
+  const std::vector<unsigned char> b = zktest::ReadFile(cabinet);
+  auto word = [&](std::size_t at) { return at + 2 <= b.size() ? unsigned(b[at] | b[at + 1] << 8) : 0u; };
+  std::vector<unsigned> types;
+  if (b.size() < 36 || std::memcmp(b.data(), "MSCF", 4) != 0) return types;
+  const unsigned folders = word(26), flags = word(30);
+  std::size_t at = 36, folderReserve = 0;
+  if (flags & 4) {
+    folderReserve = at + 2 < b.size() ? b[at + 2] : 0;
+    at += 4 + word(at);
+  }
+  // The names of the previous and the next cabinet with their disks.
+  for (unsigned flag : {1u, 2u}) {
+    if (!(flags & flag)) continue;
+    for (int text = 0; text < 2; ++text) {
+      while (at < b.size() && b[at]) ++at;
+      ++at;
+    }
+  }
+  for (unsigned f = 0; f < folders && at + 8 <= b.size(); ++f, at += 8 + folderReserve) types.push_back(word(at + 6));
+  return types;
+}
+
+// The variants of a format that share its engine: RAR 1.5 beside 2.0, MSZIP beside LZX.
+TEST_F(Kompra, WritesTheVariantTheFormatCodeNames) {
+  const struct {
+    const char* archive;
+    long format2;
+    long readBack;   // the format the control reads from the archive
+    unsigned method; // of every cabinet folder (0: no cabinet)
+    const char* peer;
+  } rows[] = {
+      {"alt.rar", 5, 5, 0, "unar -q -D -o peer alt.rar"},
+      {"neu.rar", 4, 4, 0, "unar -q -D -o peer neu.rar"},
+      {"mszip.cab", 6, 7, 1, "cabextract -q -d peer mszip.cab"},
+      {"lzx.cab", 7, 7, 3, "cabextract -q -d peer lzx.cab"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.archive);
+    zktest::TempDir work;
+    const fs::path src = work.path() / "src";
+    MakeTree(src);
+    CControl c;
+    ASSERT_EQ(Put(c.Options(), L"ArchivName", Var((work.path() / r.archive).wstring())), S_OK);
+    ASSERT_EQ(Put(c.Options(), L"SourceFolder", Var(src.wstring())), S_OK);
+    ASSERT_EQ(Put(c.Options(), L"ArchivFormat2", Var(r.format2)), S_OK);
+    ASSERT_EQ(Put(c.UI(), L"UIProgressDlg", Var(0L)), S_OK);
+    {
+      CNames names(c);
+      for (const std::string& n : TreeNames()) names.Add(n);
+      ASSERT_EQ(c.vtable->Compress(names.handle), S_OK) << LastErrorText();
+    }
+    ASSERT_EQ(c.Initialize(work.path() / r.archive), S_OK) << LastErrorText();
+    EXPECT_EQ(Get(c.Options(), L"ArchivFormat2").Long(), r.readBack);
+    if (r.method) {
+      const std::vector<unsigned> types = CabFolderTypes(work.path() / r.archive);
+      ASSERT_FALSE(types.empty());
+      for (unsigned t : types) EXPECT_EQ(t & 0xF, r.method) << std::hex << t;
+    }
+    std::string log;
+    ASSERT_EQ(RunPeer(r.peer, work.path(), &log), 0) << log;
+    ExpectSameTree(src, work.path() / "peer");
+  }
+}
+
+// A folder node or a mask to compress stands for the files below the source folder that it
+// names; one that names nothing fails the compress and writes no archive.
+TEST_F(Kompra, CompressTakesFoldersAndMasksAsTheirFiles) {
+  zktest::TempDir work;
+  const fs::path src = work.path() / "src";
+  MakeTree(src);
+  zktest::WriteFile(src / "sub" / "extra.log", zktest::RandomBytes(10, 3));  // no mask names it
+  CControl c;
+  ASSERT_EQ(Put(c.Options(), L"ArchivName", Var((work.path() / "mixed.zip").wstring())), S_OK);
+  ASSERT_EQ(Put(c.Options(), L"SourceFolder", Var(src.wstring())), S_OK);
+  ASSERT_EQ(Put(c.Options(), L"ArchivFormat2", Var(1L)), S_OK);
+  ASSERT_EQ(Put(c.UI(), L"UIProgressDlg", Var(0L)), S_OK);
+  {
+    CNames names(c);
+    names.Add("sub\\deeper", true);
+    names.Add("*.txt");
+    names.Add("sub\\*.bin");
+    names.Add("notes.txt");  // named twice: goes in once
+    fs::create_directories(src / "leer");
+    names.Add("leer", true);  // a folder without files adds nothing and is no failure
+    ASSERT_EQ(c.vtable->Compress(names.handle), S_OK) << LastErrorText();
+  }
+  std::string log;
+  ASSERT_EQ(RunPeer("unzip -q mixed.zip -d peer", work.path(), &log), 0) << log;
+  EXPECT_EQ(zktest::FilesBelow(work.path() / "peer"), (std::vector<std::string>{"notes.txt", "sub/data.bin",
+                                                                                 "sub/deeper/small.dat"}));
+  ASSERT_EQ(RunPeer("unzip -Z1 mixed.zip | grep -c notes.txt", work.path(), &log), 0) << log;
+  EXPECT_EQ(log, "1\n");
+  for (const std::string& f : TreeNames())
+    EXPECT_EQ(zktest::ReadFile(work.path() / "peer" / f), zktest::ReadFile(src / f)) << f;
+
+  const fs::path archive = work.path() / "none.zip";
+  ASSERT_EQ(Put(c.Options(), L"ArchivName", Var(archive.wstring())), S_OK);
+  for (const auto& [name, directory] : std::vector<std::pair<std::string, bool>>{{"fehlt", true}, {"*.xyz", false}}) {
+    SCOPED_TRACE(name);
+    CNames names(c);
+    names.Add("notes.txt");
+    names.Add(name, directory);
+    EXPECT_EQ(c.vtable->Compress(names.handle), static_cast<HRESULT>(0x800403EC));
+    EXPECT_EQ(LastErrorText(), "Eine Datei konnte nicht gefunden werden.");
+    EXPECT_FALSE(fs::exists(archive));
+  }
+}
+
 TEST_F(Kompra, DeletesAndTestsEntries) {
   zktest::TempDir work;
   const fs::path src = work.path() / "src";
@@ -495,6 +633,23 @@ TEST_F(Kompra, DeletesAndTestsEntries) {
   EXPECT_EQ(Call(c.dispatch, L"Test", {}), S_OK) << LastErrorText();
   std::string log;
   EXPECT_EQ(RunPeer("unzip -tq del.zip", work.path(), &log), 0) << log;
+}
+
+// A script passes the handle's variable by reference; compress, extract and delete all take it.
+TEST_F(Kompra, ScriptCompressesExtractsAndDeletes) {
+  zktest::TempDir work;
+  const fs::path src = work.path() / "src";
+  MakeTree(src);
+  const fs::path archive = work.path() / "script.zip";
+  const int rc = RunScript(std::string(KMP_TEST_SCRIPTS) + "/kompra.vbs",
+                           "\"" + work.path().string() + "\" script.zip", work.path() / "script.log");
+  ASSERT_EQ(rc, 0) << Slurp(work.path() / "script.log");
+  ExpectSameTree(src, work.path() / "out");
+  // What is left: the file outside the deleted folder, its bytes unchanged.
+  std::string log;
+  ASSERT_EQ(RunPeer("unzip -q script.zip -d peer", work.path(), &log), 0) << log;
+  EXPECT_EQ(zktest::FilesBelow(work.path() / "peer"), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(zktest::ReadFile(work.path() / "peer" / "notes.txt"), zktest::ReadFile(src / "notes.txt"));
 }
 
 TEST_F(Kompra, ExtractArchivStopsAtTheFirstFailure) {

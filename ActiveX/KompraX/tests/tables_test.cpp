@@ -14,6 +14,9 @@ TEST(KmpTables, EngineFilesAndStatusCodes) {
   EXPECT_STREQ(kmp::EngineFileOf(16), "ZKZkx32.dll");
   EXPECT_EQ(kmp::EngineFileOf(-1), nullptr);
   EXPECT_EQ(kmp::EngineFileOf(17), nullptr);
+  // The variants that share an engine with the default version.
+  for (int format = -1; format <= 17; ++format)
+    EXPECT_EQ(kmp::WriteVersionOf(format), format == 5 ? 15 : format == 6 ? 10 : 0) << format;
 
   const struct {
     ArchiveStatus status;

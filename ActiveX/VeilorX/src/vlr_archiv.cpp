@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "TvoUtil.h"
+#include "ctl_format.h"
 #include "ctl_sfx.h"
 
 namespace {
@@ -49,7 +50,15 @@ void* CVeilorArchiv::GetInterface(REFIID iid) {
   return ControlInterface(iid);
 }
 
-HRESULT CVeilorArchiv::Result(UINT code) const { return code == 0 ? S_OK : VlrModule().Fail(vlr::StringOf(code)); }
+HRESULT CVeilorArchiv::Result(UINT code) const { return Result(code, m_archivName); }
+
+// The texts of the codes from 161 on name the file.
+HRESULT CVeilorArchiv::Result(UINT code, const std::string& file) const {
+  if (code == 0) return S_OK;
+  const UINT id = vlr::StringOf(code);
+  if (code < vlr::kCodeCarrierTooSmall || code > vlr::kCodeNoContainer) return VlrModule().Fail(id);
+  return VlrModule().Fail(id, CtlFormatPrintf(VlrModule().String(id), {file, file, file}));
+}
 
 void CVeilorArchiv::FreeListing() {
   m_listing.Clear();
@@ -99,7 +108,7 @@ STDMETHODIMP CVeilorArchiv::Initialize(BSTR fileName) {
   }
   if (code != 0) {
     FreeListing();
-    return Result(code);
+    return Result(code, name);
   }
   m_createFolders = loader->OptionsAreOn(arOptKeepPaths) ? 1 : 0;
   m_passwordHeader = m_ui.m_headPassword;
@@ -191,10 +200,14 @@ UINT CVeilorArchiv::RunVeilorOperation(int op, LONG collection) {
     if (!relative.empty()) loader->m_relativePath = relative;
   }
 
+  // Custra packs named files only: folders and masks become the files they name.
+  std::vector<CtlFileName> files;
+  const bool packing = op == kVlrEncrypt || op == kVlrSfx;
+  if (packing && !CtlExpandSourceNames(source, names->Names(), files, nullptr)) return vlr::kCodeNothingFound;
   FileMaskList masks;
   loader->InitFileMaskList(&masks);
   std::uint64_t total = 0;
-  for (const CtlFileName& node : names->Names()) {
+  for (const CtlFileName& node : packing ? files : names->Names()) {
     char mask[kTvoMaxPath] = {};
     lstrcpynA(mask, node.name.c_str(), sizeof mask);
     if (node.directory) {

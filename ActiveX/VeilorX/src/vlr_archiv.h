@@ -86,6 +86,7 @@ class CVeilorArchiv : public CFwComObjectRoot,
     return S_OK;
   }
   HRESULT Result(UINT code) const;
+  HRESULT Result(UINT code, const std::string& file) const;
   UINT RunVeilorOperation(int op, LONG collection);
   void FreeListing();
 

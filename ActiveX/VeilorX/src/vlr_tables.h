@@ -13,6 +13,7 @@ namespace vlr {
 constexpr UINT kCodeUnknown = 1;
 constexpr UINT kCodeNoMemory = 2;  // also a FileFormat other than 0 and -1
 constexpr UINT kCodeNotOffered = 3;
+constexpr UINT kCodeNothingFound = 4;  // a file not found; also a folder or mask to encrypt that finds none
 constexpr UINT kCodeCancelled = 9;
 constexpr UINT kCodeBadName = 101;
 constexpr UINT kCodeNoExtension = 102;

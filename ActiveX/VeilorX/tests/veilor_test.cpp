@@ -198,6 +198,8 @@ TEST_F(Veilor, NamesAndStateThatAreRefused) {
   zktest::TempDir dir;
   zktest::WriteFile(dir.path() / "x.zip", zktest::RandomBytes(100, 1));
   zktest::WriteFile(dir.path() / "plain.exe", zktest::RandomBytes(100, 2));
+  zktest::WriteFile(dir.path() / "kaputt.vlr", zktest::RandomBytes(100, 3));
+  const std::string broken = "Die Datei '" + (dir.path() / "kaputt.vlr").string() + "' ist keine Veilor-Datei.";
   const struct {
     std::wstring name;
     HRESULT hr;
@@ -212,6 +214,7 @@ TEST_F(Veilor, NamesAndStateThatAreRefused) {
        "Dieses Verschl\xfcsselungsformat wird nicht unterst\xfctzt."},
       {(dir.path() / "fehlt.vlr").wstring(), static_cast<HRESULT>(0x800403EC),
        "Eine Datei konnte nicht gefunden werden."},
+      {(dir.path() / "kaputt.vlr").wstring(), static_cast<HRESULT>(0x8004048E), broken.c_str()},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(c.Initialize(r.name), r.hr) << fs::path(r.name).string();
@@ -275,6 +278,56 @@ TEST_F(Veilor, EncryptListDecryptDelete) {
   ASSERT_EQ(c.vtable->Delete(c.Names({{"brief.txt", false}})), S_OK) << LastErrorText();
   ASSERT_EQ(c.Initialize(container), S_OK);
   EXPECT_EQ(c.Enum("", 0).size(), 1u);
+}
+
+// A script passes the handle's variable by reference: encrypting and decrypting take it.
+TEST_F(Veilor, ScriptEncryptsAndDecryptsInEveryCipher) {
+  Sources s;
+  const int rc = RunScript(std::string(VLR_TEST_SCRIPTS) + "/veilor.vbs", "\"" + s.work.path().string() + "\"",
+                           s.work.path() / "script.log");
+  ASSERT_EQ(rc, 0) << Slurp(s.work.path() / "script.log");
+  for (const char* out : {"out0", "out1", "out2"}) {
+    SCOPED_TRACE(out);
+    EXPECT_EQ(zktest::FilesBelow(s.work.path() / out), (std::vector<std::string>{"brief.txt", "daten/leer.dat",
+                                                                                 "daten/tabelle.bin"}));
+    s.ExpectSame(s.work.path() / out);
+  }
+  // Each container was made with its own cipher.
+  std::set<std::vector<unsigned char>> containers;
+  for (const char* c : {"safe0.vlr", "safe1.vlr", "safe2.vlr"}) containers.insert(zktest::ReadFile(s.work.path() / c));
+  EXPECT_EQ(containers.size(), 3u);
+}
+
+// A folder node or a mask to encrypt stands for the files below the source folder that it
+// names; one that names nothing fails the encryption and writes no container.
+TEST_F(Veilor, EncryptTakesFoldersAndMasksAsTheirFiles) {
+  Sources s;
+  const fs::path container = s.work.path() / "mixed.vlr";
+  {
+    CControl c;
+    ASSERT_EQ(c.Set(L"Password1", Var(std::wstring(L"Kennwort"))), S_OK);
+    ASSERT_EQ(c.Set(L"ArchivName", Var(container.wstring())), S_OK);
+    ASSERT_EQ(c.Set(L"SourceFolder", Var(s.src.wstring())), S_OK);
+    ASSERT_EQ(c.vtable->Encrypt(c.Names({{"*.txt", false}, {"daten", true}})), S_OK) << LastErrorText();
+    ASSERT_EQ(c.Initialize(container), S_OK) << LastErrorText();
+    zktest::TempDir out;
+    ASSERT_EQ(c.Set(L"Password1", Var(std::wstring(L"Kennwort"))), S_OK);
+    ASSERT_EQ(c.Decrypt(out.path()), S_OK) << LastErrorText();
+    EXPECT_EQ(zktest::FilesBelow(out.path()), (std::vector<std::string>{"brief.txt", "daten/leer.dat",
+                                                                         "daten/tabelle.bin"}));
+    s.ExpectSame(out.path());
+  }
+  const fs::path none = s.work.path() / "none.vlr";
+  for (const auto& [name, directory] : std::vector<std::pair<std::string, bool>>{{"fehlt", true}, {"*.xyz", false}}) {
+    SCOPED_TRACE(name);
+    CControl c;
+    ASSERT_EQ(c.Set(L"Password1", Var(std::wstring(L"Kennwort"))), S_OK);
+    ASSERT_EQ(c.Set(L"ArchivName", Var(none.wstring())), S_OK);
+    ASSERT_EQ(c.Set(L"SourceFolder", Var(s.src.wstring())), S_OK);
+    EXPECT_EQ(c.vtable->Encrypt(c.Names({{"brief.txt", false}, {name, directory}})), static_cast<HRESULT>(0x800403EC));
+    EXPECT_EQ(LastErrorText(), "Eine Datei konnte nicht gefunden werden.");
+    EXPECT_FALSE(fs::exists(none));
+  }
 }
 
 TEST_F(Veilor, FileFormatDecidesWhetherTheNameCounts) {

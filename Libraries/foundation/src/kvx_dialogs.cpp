@@ -124,6 +124,7 @@ void CKvxCreateFolderDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CKvxCreateFolderDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  CenterWindow();  // over its owner (the template centres it on the screen)
   TvoSetDlgItemCompactPath(m_hWnd, IDC_KVX_CURRENT_FOLDER, m_strCurrentFolder);
   return TRUE;
 }

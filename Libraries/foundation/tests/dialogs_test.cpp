@@ -185,6 +185,28 @@ TEST(CreateFolderDialog, NameOfAt255CharactersAndTheFolderShortened) {
   EXPECT_EQ(dlg.m_strName.GetLength(), 255);
 }
 
+// Opened over a window away from the screen's middle, the dialog stands over that window.
+TEST(CreateFolderDialog, StandsOverItsOwner) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "Besitzer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 30, 560, 420, nullptr,
+                             nullptr));
+  CKvxCreateFolderDlg dlg(&owner);
+  dlg.m_strCurrentFolder = "C:\\Ziel";
+  RECT placed = {};
+  zkui::Robot robot;
+  robot.WaitFor(IDC_KVX_NEW_FOLDER_NAME).Then([&](HWND w) {
+    ::GetWindowRect(w, &placed);
+    return true;
+  });
+  robot.Click(IDCANCEL).Start();
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL) << robot.Report();
+  RECT around = {};
+  ::GetWindowRect(owner.m_hWnd, &around);
+  EXPECT_NEAR((placed.left + placed.right) / 2, (around.left + around.right) / 2, 1);
+  EXPECT_NEAR((placed.top + placed.bottom) / 2, (around.top + around.bottom) / 2, 1);
+  owner.DestroyWindow();
+}
+
 // A dialog with a browse edit and a history combo box; it records the browse notifications.
 class CFieldsDlg : public CDialog {
  public:

@@ -750,6 +750,8 @@ void CHostWnd::OnStars() {
   CRect client;
   stars.GetClientRect(&client);
   view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, client, &stars, 1);
+  // Opened from the menu, it comes in front of the main window.
+  stars.SetForegroundWindow();
 }
 
 void CHostWnd::OnAbout() {
@@ -787,7 +789,7 @@ class CHostApp : public CWinApp {
   KvxBinding kvx;
   CHostWnd wnd;
   bool check = false;
-  int checkResult = 0;
+  int checkResult = 1;  // a check or listing that did not get to run failed
 
   BOOL InitInstance() override {
     const CString commandLine = m_lpCmdLine ? m_lpCmdLine : "";
@@ -806,8 +808,10 @@ class CHostApp : public CWinApp {
     CMenu menu;
     menu.LoadMenu(IDR_KVXHOST_MENU);
     if (!wnd.CreateEx(0, nullptr, Loaded(IDS_KVXHOST_TITLE), WS_OVERLAPPEDWINDOW, 40, 40, 640, 340, nullptr,
-                      menu.Detach()))
+                      menu.Detach())) {
+      if (check) Report("kvxhost: the main window could not be made (no display?)\n");
       return FALSE;
+    }
     m_pMainWnd = &wnd;
     if (bound) wnd.MakeLibraryWindows();
     wnd.Refresh();

@@ -8,6 +8,7 @@
 
 #include "ftp_peer.h"
 #include "zk_test.h"
+#include "zk_win_boxes.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -95,6 +96,26 @@ TEST(KvxHost, FtpDoorListsAFolderOfTheServer) {
     for (const std::string& line : c.shown) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     for (const std::string& line : c.notShown)
       EXPECT_EQ(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+}
+
+// A server that refuses the login and a port where nothing listens any more: the listing
+// fails and so does the program, after the boxes that say why.
+TEST(KvxHost, FtpDoorFailsWhereTheServerRefuses) {
+  ASSERT_TRUE(ctltest::Register(zktest::EnginesDir() / "Portix20.dll"));
+  zktest::TempDir dir, gone;
+  ftptest::CFtpServer refusing(dir.path(), true);
+  int closedPort = 0;
+  {
+    ftptest::CFtpServer stopped(gone.path());
+    closedPort = stopped.Port();
+  }
+  const std::string exe = "\"" + (zktest::EnginesDir() / "kvxhost.exe").string() + "\" /ftplist=ftp://127.0.0.1:";
+  for (int port : {refusing.Port(), closedPort}) {
+    SCOPED_TRACE(port);
+    ASSERT_GT(port, 0);
+    const zktest::BoxedRun run = zktest::RunPressingBoxes(exe + std::to_string(port) + "/pub");
+    EXPECT_EQ(run.code, 1u) << run.box;
   }
 }
 

@@ -176,6 +176,126 @@ HRESULT FwLoadTypeInfo(HINSTANCE module, REFGUID guid, ITypeInfo** info) {
   return hr;
 }
 
+namespace {
+
+bool IsSimpleType(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
+    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BOOL: case VT_BSTR:
+    case VT_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The simple type a parameter points to (an enumeration is a long), or VT_EMPTY.
+VARTYPE PointedSimpleType(ITypeInfo* info, const TYPEDESC& desc) {
+  if (desc.vt != VT_PTR || !desc.lptdesc) return VT_EMPTY;
+  const TYPEDESC& pointed = *desc.lptdesc;
+  if (IsSimpleType(pointed.vt)) return pointed.vt;
+  if (pointed.vt != VT_USERDEFINED) return VT_EMPTY;
+  ITypeInfo* ref = nullptr;
+  if (FAILED(info->GetRefTypeInfo(pointed.hreftype, &ref))) return VT_EMPTY;
+  VARTYPE type = VT_EMPTY;
+  TYPEATTR* attr = nullptr;
+  if (SUCCEEDED(ref->GetTypeAttr(&attr))) {
+    if (attr->typekind == TKIND_ENUM) type = VT_I4;
+    if (attr->typekind == TKIND_ALIAS && IsSimpleType(attr->tdescAlias.vt)) type = attr->tdescAlias.vt;
+    ref->ReleaseTypeAttr(attr);
+  }
+  ref->Release();
+  return type;
+}
+
+// The function description of the member for the kind of call, or null.
+FUNCDESC* FindFuncDesc(ITypeInfo* info, DISPID id, WORD flags) {
+  TYPEATTR* attr = nullptr;
+  if (FAILED(info->GetTypeAttr(&attr))) return nullptr;
+  const UINT count = attr->cFuncs;
+  info->ReleaseTypeAttr(attr);
+  for (UINT i = 0; i < count; ++i) {
+    FUNCDESC* desc = nullptr;
+    if (FAILED(info->GetFuncDesc(i, &desc))) continue;
+    if (desc->memid == id && (desc->invkind & flags)) return desc;
+    info->ReleaseFuncDesc(desc);
+  }
+  return nullptr;
+}
+
+// One argument given in place of a pointer to a simple type: the value the call points at
+// and the variant by reference that gets it afterwards (null for a value).
+struct StandIn {
+  UINT arg;
+  VARIANT value;
+  VARIANT* target;
+};
+
+}  // namespace
+
+HRESULT FwInvokeTypeInfo(ITypeInfo* info, void* object, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* exception, UINT* argError) {
+  if (!info) return E_UNEXPECTED;
+  if (!params || params->cArgs == 0 || !params->rgvarg)
+    return info->Invoke(object, id, flags, params, result, exception, argError);
+  FUNCDESC* desc = FindFuncDesc(info, id, flags);
+  if (!desc) return info->Invoke(object, id, flags, params, result, exception, argError);
+
+  std::vector<StandIn> standIns;
+  HRESULT hr = S_OK;
+  for (UINT k = 0; k < params->cArgs && SUCCEEDED(hr); ++k) {
+    // Named arguments come first; the positional ones follow in reverse order.
+    LONG index = k < params->cNamedArgs ? params->rgdispidNamedArgs[k] : static_cast<LONG>(params->cArgs - 1 - k);
+    if (index < 0 || index >= desc->cParams) continue;
+    const ELEMDESC& param = desc->lprgelemdescParam[index];
+    const USHORT paramFlags = param.paramdesc.wParamFlags;
+    if (paramFlags & PARAMFLAG_FRETVAL) continue;
+    const VARTYPE type = PointedSimpleType(info, param.tdesc);
+    if (type == VT_EMPTY) continue;
+    VARIANT& arg = params->rgvarg[k];
+    const bool byVariant = arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal;
+    if (!byVariant && (arg.vt & VT_BYREF)) continue;  // a typed reference goes through as it is
+    StandIn s = {k, {}, byVariant ? arg.pvarVal : nullptr};
+    ::VariantInit(&s.value);
+    VARIANT& given = byVariant ? *arg.pvarVal : arg;
+    if ((paramFlags & PARAMFLAG_FIN) && given.vt != VT_EMPTY) {
+      hr = ::VariantChangeType(&s.value, &given, 0, type);
+      if (FAILED(hr)) {
+        if (argError) *argError = k;
+        hr = DISP_E_TYPEMISMATCH;
+        break;
+      }
+    } else {
+      s.value.vt = type;
+    }
+    standIns.push_back(s);
+  }
+  info->ReleaseFuncDesc(desc);
+  if (FAILED(hr)) {
+    for (StandIn& s : standIns) ::VariantClear(&s.value);
+    return hr;
+  }
+  if (standIns.empty()) return info->Invoke(object, id, flags, params, result, exception, argError);
+
+  std::vector<VARIANT> args(params->rgvarg, params->rgvarg + params->cArgs);
+  for (StandIn& s : standIns) {
+    args[s.arg].vt = static_cast<VARTYPE>(VT_BYREF | s.value.vt);
+    args[s.arg].byref = &s.value.lVal;  // the value's storage starts where its union does
+  }
+  DISPPARAMS call = *params;
+  call.rgvarg = args.data();
+  hr = info->Invoke(object, id, flags, &call, result, exception, argError);
+  for (StandIn& s : standIns) {
+    if (SUCCEEDED(hr) && s.target) {
+      ::VariantClear(s.target);
+      *s.target = s.value;  // the target owns the value now
+    } else {
+      ::VariantClear(&s.value);
+    }
+  }
+  return hr;
+}
+
 // Connection points.
 
 namespace {

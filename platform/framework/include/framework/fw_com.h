@@ -45,6 +45,12 @@ FW_API HRESULT FwRunRegistrationText(HINSTANCE module, LPCSTR script, BOOL regis
 FW_API HRESULT FwRegisterTypeLib(HINSTANCE module);
 FW_API HRESULT FwUnregisterTypeLib(HINSTANCE module);
 FW_API HRESULT FwLoadTypeInfo(HINSTANCE module, REFGUID guid, ITypeInfo** info);
+// ITypeInfo::Invoke for script clients too: where a parameter is a pointer to a simple type
+// ([out] long* and the like) and the argument is a variant by reference (VT_BYREF|VT_VARIANT)
+// or a value, the call gets a pointer to a value of the parameter's type; after a successful
+// call a referenced variant holds that value.
+FW_API HRESULT FwInvokeTypeInfo(ITypeInfo* info, void* object, DISPID id, WORD flags, DISPPARAMS* params,
+                                VARIANT* result, EXCEPINFO* exception, UINT* argError);
 
 // The reference count and interface table of a COM object. The object's class declares its
 // interfaces with GetInterface and puts FW_COM_UNKNOWN() in its body.
@@ -116,7 +122,8 @@ class CFwDispatchImpl : public Interface {
                       EXCEPINFO* exception, UINT* argError) override {
     const HRESULT hr = TypeInfo();
     if (FAILED(hr)) return hr;
-    return m_pTypeInfo->Invoke(static_cast<Interface*>(this), id, flags, params, result, exception, argError);
+    return FwInvokeTypeInfo(m_pTypeInfo, static_cast<Interface*>(this), id, flags, params, result, exception,
+                            argError);
   }
 
  private:
