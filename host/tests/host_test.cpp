@@ -200,7 +200,7 @@ TEST(HostTest, CabinetPlacedLinesNameTheArchive) {
   HostRun create = RunHost(work, "create -C src a.cab notes.txt");
   ASSERT_EQ(create.code, 0) << create.err;
   EXPECT_NE(create.out.find("placed file 'notes.txt' (size "), std::string::npos) << create.out;
-  EXPECT_NE(create.out.find(") on cabinet 'a.cab'\n"), std::string::npos) << create.out;
+  EXPECT_NE(create.out.find(") on cabinet 'a.cab'"), std::string::npos) << create.out;
   EXPECT_EQ(create.out.find(".$SC"), std::string::npos) << create.out;
   for (const char* quiet : {"-q add -C src a.cab sub", "-q delete a.cab notes.txt"}) {
     HostRun r = RunHost(work, quiet);

@@ -317,11 +317,12 @@ bool RemoveTempWorkFolder(const char* folder, const char* pattern) {
   std::string withSep = f + '\\';
   if (!DeleteFolderFiles(withSep, pattern)) ok = false;
   if (f.size() > 3 && !win::RemoveDirectoryA(f.c_str())) ok = false;
-  // The folder's holder goes with it.
-  for (std::size_t i = 0; ok && i < g_holders.size(); ++i)
+  // The folder is no longer in use: its holder is let go, and goes with it. A folder that could
+  // not be removed keeps its holder file, closed, so that a later change removes both.
+  for (std::size_t i = 0; i < g_holders.size(); ++i)
     if (g_holders[i].folder == f) {
       win::CloseHandle(g_holders[i].handle);
-      win::DeleteFileA((f + kHolderExtension).c_str());
+      if (ok) win::DeleteFileA((f + kHolderExtension).c_str());
       g_holders.erase(g_holders.begin() + static_cast<std::ptrdiff_t>(i));
       break;
     }
