@@ -29,7 +29,11 @@ PARALLEL=${FUZZ_PARALLEL:-$(( JOBS > 1 ? JOBS / 2 : 1 ))}
 FIXTURES=${ZK_FIXTURES:-$(pwd)/../shared/fixtures}
 FINDINGS=${ZK_FINDINGS:-$(pwd)/../shared/findings}
 export LC_ALL=C
+# The source and build folders' names are kept out of the programs, so that a clone anywhere
+# builds the same targets (their addresses, and with them some targets' coverage, stay put).
+prefix_map="-ffile-prefix-map=$(pwd)=. -ffile-prefix-map=$(realpath -m "$BUILD")=build"
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS=$prefix_map" "-DCMAKE_CXX_FLAGS=$prefix_map" \
   -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF >/dev/null
 # Only the fuzz targets and what they link: the engines' shared libraries are not needed here.
 cmake --build "$BUILD" -j "$JOBS" --target fuzz/all
