@@ -373,9 +373,17 @@ TEST_F(CabWriterCore, EveryCabinetStaysWithinItsMaximum) {
     fs::create_directories(out_);
     ASSERT_TRUE(WriteSet(files, params(0), c.type, c.oneFolderEach));
     const auto whole = static_cast<std::uint32_t>(fs::file_size(out_ / "set1.cab"));
+    // Small maximums make sets of dozens of cabinets; under Wine every file call of their
+    // writing and reading goes through the server, so the Windows builds take every ninth size
+    // (the writer's logic is the same; Linux takes them all).
+#ifdef _WIN32
+    const std::uint32_t step = 9;
+#else
+    const std::uint32_t step = 1;
+#endif
     std::vector<std::uint32_t> sizes;
-    for (std::uint32_t max = 36; max < 360; ++max) sizes.push_back(max);
-    for (std::uint32_t max = 360; max < whole - 40; max += 13) sizes.push_back(max);
+    for (std::uint32_t max = 36; max < 360; max += step) sizes.push_back(max);
+    for (std::uint32_t max = 360; max < whole - 40; max += 13 * step) sizes.push_back(max);
     for (std::uint32_t max = whole - 40; max <= whole + 2; ++max) sizes.push_back(max);
     std::uint32_t smallestWritten = 0;
     for (std::uint32_t max : sizes) {
