@@ -1,3 +1,26 @@
+// ACE 1.x decoder (method 1: LZ77 + Huffman; method 0: stored) and packed comments.
+//
+// Bits: 32-bit little-endian words, each read from its most significant bit down; BitReader
+// keeps a buffer of 1,024 words (refilled keeping the last two, so a peek of 32 bits always
+// has them) and counts the bits consumed against the entry's packed size: past it the stream
+// is exhausted (Overrun), zero words stand behind a short read.
+//
+// Blocks: a block opens with two code tables, main (up to 283 symbols) and length (up to
+// 256), then 15 bits of symbol count. A table: 9 bits highest symbol, 4 bits width base,
+// 4 bits modulus, modulus + 1 three-bit widths of a 7-bit pre-table; the pre-table gives, per
+// symbol, a difference added modulo the modulus to the last width (the symbol equal to the
+// modulus: a run of 4 + 4 bits zero widths); non-zero widths get the base added. Lookups are
+// flat tables of 2^11 (2^7 for the pre-table); widths past 11 are unusable.
+//
+// Main symbols: 0-255 a literal; 256-259 the 0th to 3rd most recent distance (moved to the
+// front), length base 2 for the first two, 3 for the others; 260 + n a new distance of n bits
+// (n < 2: the distance is n), length base 2, 3 from distance 256, 4 from 8,192; then a length
+// symbol adds to the base. Distances are one less than the real distance back.
+//
+// State across the entries of a solid archive: the 1 MiB window and its position, reset by
+// the first entry or a non-solid one; per entry: the four recent distances, the tables, the
+// symbol count and the CRC. Output goes out in chunks of at most 2,048 - 259 bytes, so a match
+// never crosses a chunk's buffer; a damaged stream delivers no more than the entry's size.
 #include "ace_codec.h"
 #include "zk_crc32.h"
 

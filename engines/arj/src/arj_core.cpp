@@ -1,3 +1,28 @@
+// ARJ archive core: finding and reading headers, and the decoders of methods 1-3 (LZ77 +
+// Huffman, one format) and 4 (LZ77 with Elias-gamma-like codes).
+//
+// Headers: marker 0x60 0xEA, a 16-bit basic size (0 = end of archive, at most 2,600), the
+// basic header, its CRC-32, then extended headers (16-bit size, data, CRC) up to a size of 0.
+// A header counts only where its CRC holds, so a scan for one never takes data for a header.
+//
+// Bits: read most significant bit first from the packed bytes; behind the packed data only
+// zero bits, counted, so a stream that needs them shows as cut short (Overrun).
+//
+// Methods 1-3: blocks of a 16-bit symbol count (0 = 65,536), then three canonical codes:
+// code lengths (19 symbols, 5-bit count, 3-bit lengths with 7 extended by a run of 1 bits,
+// after the third a 2-bit run of zeros), literals/lengths (510 symbols, 9-bit count; code
+// length symbols 0-2 are runs of zeros of 1, 3 + 4 bits, 20 + 9 bits) and positions (17, 5-bit
+// count). A count of 0 names a single symbol that takes no bits. Literal symbols 0-255 are
+// bytes, 256 + n a match of n + 3 bytes; position symbol p gives a distance of 2^(p-1) + p-1
+// bits (0 for p = 0), one less than the real distance back. Codes are decoded bit by bit
+// against the per-length counts (at most 16 bits); an incomplete code is a bad table.
+//
+// Method 4: a length of up to seven 1 bits, a 0 unless seven, then as many value bits, plus
+// the 2^k - 1 the 1 bits stand for (0 = a literal of 8 bits; else a match of it + 2 bytes),
+// then a distance: up to four 1 bits and 9 to 13 value bits the same way.
+//
+// State: one entry at a time (no solid archives); the window of kWindowSize bytes is written
+// out whenever it fills and at the end; a match never writes past the entry's size.
 #include "arj_core.h"
 
 #include <cstring>

@@ -1,4 +1,23 @@
-// Quantum: LZ77 with an adaptive arithmetic coder over nine frequency models.
+// Quantum decoder: LZ77 over a window of 2^10 to 2^21 bytes, every symbol coded by a 16-bit
+// arithmetic coder with adaptive frequency models.
+//
+// Stream: each data block restarts the coder: 16 bits of code value read MSB first, low = 0,
+// high = 0xFFFF; then symbols until the block's output length is reached. A selector symbol
+// (model of 7) says what follows:
+//   0-3  a literal from literal model [sel] (64 symbols each), byte = symbol + 64 * sel;
+//   4    a match of 3 bytes, position slot from pos4k (offsets below 4 KiB);
+//   5    a match of 4 bytes, position slot from pos256k (below 256 KiB);
+//   6    a length slot (model of 27, base + extra bits, + 5), position slot from posAll.
+// A position slot gives posBase[slot] + posExtra[slot] plain bits, + 1 = distance back.
+// Plain bits come from the same bit reader as the coder's, MSB first.
+//
+// State kept across the blocks of a folder: the window and its position, and the models
+// (QuantumReset at a folder's start). Per block: the coder's low/high/code and the bit reader.
+// A model adds 8 to the cumulative counts below the coded symbol; past 3,800 it rescales
+// (halves the counts, every 50th time re-sorting symbols by frequency).
+//
+// Bounds: reads past the block's input count as exhausted (data error), a match longer than
+// the output still wanted is a data error, every window access is masked.
 #include <cstring>
 
 #include "cab_codecs.h"

@@ -1,4 +1,29 @@
-// LHA codecs.
+// LHA codecs: the decoders of -lh0-, -lh1- and -lh4- to -lh6- (DecodeLhStatic: the same
+// format with other windows), and the -lh5- encoder (EncodeLhStatic: wider position codes).
+//
+// Bits: most significant first; the decoders read through an 8,000-byte buffer of at most the
+// packed size, zeros behind it counted as padding, so taking bits past the data shows
+// (Overrun) and the entry ends with a bad-table status, never reading outside its data.
+//
+// -lh4- to -lh6- (static Huffman, one format): blocks of a 16-bit symbol count, then three
+// canonical codes sent as lengths: the length code (19 symbols, count in 5 bits, lengths in
+// 3 bits with 7 extended by 1 bits, a 2-bit run of zeros after the third), the literal/length
+// code (510 symbols, 9-bit count, runs of zeros by length symbols 0-2) and the position code
+// (np symbols, count in pbit bits: 14/4 for 8 KiB windows, 16/5 for 32 KiB, more for wider).
+// A count of 0 names one symbol used throughout. Lookups: a 12-bit (8-bit for positions) table,
+// longer codes through a small tree. Symbols 0-255 are bytes, 256 + n a match of n + 3 bytes
+// whose position symbol p gives 2^(p-1) + p-1 bits (p < 2: p), one less than the distance.
+//
+// -lh1-: adaptive Huffman over 314 symbols (256 bytes, lengths 3-60), the tree rebuilt when
+// the root's frequency reaches 0x8000; positions: 6 low bits plain, the upper part by a fixed
+// code of 3 to 8 bits; a 4 KiB window.
+//
+// Encoder: hash chains over a 2 x 8 KiB text buffer, match search bounded by the rate's
+// limits, symbols buffered (40,960 bytes) into blocks, each block's codes built from its
+// frequencies and sent as above.
+//
+// State: one entry at a time; the window is written out whenever it fills and at the end, the
+// CRC-16 (0xA001) runs over every byte written; a match never writes past the entry's size.
 #include "lha_codec.h"
 
 #include <algorithm>

@@ -1,3 +1,34 @@
+// RAR 1.5 and 2.0 decoders over one 1 MiB window.
+//
+// Bits: most significant first from an input buffer refilled behind the read position (the
+// kRefill* marks leave room for the longest step: a table, a length run, a symbol); bits
+// taken past the packed data show as Overrun, and the entry is damaged.
+//
+// RAR 2.0: a table read opens the data and may come again at main symbol 269 (audio symbol
+// 256). Its first two bits: audio mode, and keep the old lengths (else they are cleared); in
+// audio mode two bits more give 1 to 4 channels. Then 19 four-bit lengths of the length code,
+// then the lengths of main (298), distance (48) and length (28) codes, or of 257 symbols per
+// audio channel: symbols 0-15 add to the old length modulo 16, 16 repeats the last length
+// 3 + 2 bits times, 17 and 18 write 3 + 3 bits or 11 + 7 bits zeros. Main symbols: 0-255
+// literals; 256 repeats the last match; 257-260 take the 1st to 4th last distance and a length
+// symbol; 261-268 a short match of 2 bytes; 270 and up a length slot and a distance symbol.
+// Lengths grow by one from distance 257 (old distances only), 8,193 and 262,145. Audio: each
+// symbol is a delta that the channel's adaptive predictor turns into the next byte, channels
+// taking turns.
+//
+// RAR 1.5: no tables; adaptive rankings. A flag byte, itself ranked (flagRank_), says per
+// bit pair whether a literal, a long match or a short match comes next; whether 1 means
+// literal or match follows the running weights of each. Literals and distances are read
+// through one of the fixed number tables (kHf0-kHf4) chosen by the running average of their
+// places, and their rankings move the used entry towards the front (rescaled when a counter
+// wraps). Runs of literals, repeated short matches and the 3-byte distance limit follow the
+// averages kept in the state.
+//
+// State: across the entries of a solid archive the window and everything above (distances,
+// last lengths, old table lengths, audio predictors, the 1.5 averages and rankings) go on;
+// a non-solid entry resets them. The window is written out through the sink when it nears a
+// wrap and at the end; a match reaching behind what this start wrote is damage unless the
+// window is a zeroed one (SetZeroedWindow).
 #include "rar_unpack.h"
 #include "rar15_tables.h"
 #include "rar20_tables.h"
