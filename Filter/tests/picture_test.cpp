@@ -52,8 +52,8 @@ std::string BlocksMismatch(const zkui::Picture& p, int tolerance) {
                               std::abs(GetBValue(want) - GetBValue(got))});
       if (d > tolerance || (want == kBack && got != kBack)) {
         char text[96];
-        std::snprintf(text, sizeof text, "(%d, %d): %06lX, not %06lX", x, y, static_cast<unsigned long>(got),
-                      static_cast<unsigned long>(want));
+        std::snprintf(text, sizeof text, "(%d, %d): RGB %d %d %d, not %d %d %d", x, y, GetRValue(got), GetGValue(got),
+                      GetBValue(got), GetRValue(want), GetGValue(want), GetBValue(want));
         return text;
       }
     }
@@ -74,6 +74,7 @@ class PictureTest : public ::testing::Test {
                   "convert-im6.q16 bloecke.ppm -sample 1600% bloecke.gif && "
                   "convert-im6.q16 bloecke.ppm -sample 1600% -quality 95 -sampling-factor 1x1 bloecke.jpg && "
                   "convert-im6.q16 bloecke.ppm -sample 1600% -depth 8 -compress none bloecke.tif && "
+                  "convert-im6.q16 bloecke.ppm -sample 1600% bloecke.ico && "
                   "convert-im6.q16 -size 40x30 xc:red xc:blue +append -type truecolor BMP3:zwei.bmp && "
                   "convert-im6.q16 zwei.bmp -depth 8 -compress lzw lzw.tif && "
                   "convert-im6.q16 zwei.bmp -depth 8 -compress lzw -endian MSB lzw-mm.tif && "
@@ -85,8 +86,8 @@ class PictureTest : public ::testing::Test {
   static void TearDownTestSuite() { delete folder_; }
   void SetUp() override {
     DeleteSettings("Imagra");
-    for (const char* name : {"bloecke.bmp", "bloecke.png", "bloecke.gif", "bloecke.jpg", "bloecke.tif", "zwei.bmp",
-                             "lzw.tif", "lzw-mm.tif", "hoch.bmp"})
+    for (const char* name : {"bloecke.bmp", "bloecke.png", "bloecke.gif", "bloecke.jpg", "bloecke.tif", "bloecke.ico",
+                             "zwei.bmp", "lzw.tif", "lzw-mm.tif", "hoch.bmp"})
       std::filesystem::copy_file(folder_->path() / name, dir_.path() / name);
   }
   void TearDown() override {
@@ -183,7 +184,8 @@ TEST_F(PictureTest, PicturesShownWithTheirPixels) {
   struct Case {
     const char* name;
     int tolerance;
-  } cases[] = {{"bloecke.bmp", 0}, {"bloecke.png", 0}, {"bloecke.gif", 0}, {"bloecke.jpg", 8}, {"bloecke.tif", 0}};
+  } cases[] = {{"bloecke.bmp", 0}, {"bloecke.png", 0}, {"bloecke.gif", 0}, {"bloecke.jpg", 8},
+               {"bloecke.tif", 0}, {"bloecke.ico", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(Show(c.name), nullptr);

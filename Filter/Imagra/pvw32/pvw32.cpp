@@ -85,7 +85,7 @@ std::wstring Wide(LPCSTR text) {
 
 LONG Open(Image& img, LPCSTR path, DWORD& type) {
   const HRESULT started = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  img.comStarted = SUCCEEDED(started);  // a thread of the other model already has COM
+  img.comStarted = SUCCEEDED(started);  // else COM runs here in the other model: nothing to undo
   HRESULT hr = ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                   reinterpret_cast<void**>(&img.factory));
   if (FAILED(hr)) return hr == E_OUTOFMEMORY ? kNoMemory : kNoImaging;
