@@ -666,7 +666,7 @@ extern "C" __declspec(dllexport) HWND FileView_DisplayFile(FileViewRequest* requ
     return CreatePictureFrame(request, nullptr, nullptr, nullptr);
   }
   const DWORD type = info[kPvw32TypeWord];
-  if (type == kPvw32TypeGif || (type == kPvw32TypeTiff && IsLzwTiff(record.path))) {
+  if (type == kPvw32TypeLzw || (type == kPvw32TypeTiff && IsLzwTiff(record.path))) {
     pv.close(image);
     record.message = VwLoadString(IDS_LZW);
     return CreatePictureFrame(request, nullptr, nullptr, nullptr);

@@ -1,5 +1,5 @@
-// What the picture viewer calls of the image-reading library PVW32.DLL (outside the system),
-// and the blocks it exchanges with it.
+// What the picture viewer calls of the image-reading library PVW32.DLL, and the blocks it
+// exchanges with it.
 #pragma once
 #include <windows.h>
 
@@ -24,10 +24,11 @@ static_assert(sizeof(Pvw32Handles) == 60 && offsetof(Pvw32Handles, mask) == 4 &&
 #endif
 
 // The information block: 160 bytes; words 1 and 2 are set to 0x80000000 before opening, word
-// 6 (offset 24) holds the picture's type code after it.
+// 6 (offset 24) holds the picture's type code after it: 3 an LZW picture (refused), 8 a TIFF
+// (refused when its first directory says LZW).
 constexpr int kPvw32InfoSize = 160;
 constexpr int kPvw32TypeWord = 6;
-enum : DWORD { kPvw32TypeGif = 3, kPvw32TypeTiff = 8 };
+enum : DWORD { kPvw32TypeLzw = 3, kPvw32TypeTiff = 8 };
 
 using Pvw32Progress = LONG(WINAPI*)(LONG percent, LPARAM user);
 using PVGetErrorTextFn = LPCSTR(WINAPI*)(LONG code);

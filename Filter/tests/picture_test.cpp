@@ -1,11 +1,14 @@
-// The picture viewer with a stand-in image-reading library beside it: pictures made by
-// ImageMagick shown, zoomed (also to a dragged rectangle), scrolled, turned, mirrored and
-// copied; LZW pictures and unreadable files refused inside the frame; a missing library
-// refused in the request; the stored settings.
+// The picture viewer with the build's image-reading library beside it: pictures made by
+// ImageMagick shown with their pixels, zoomed (also to a dragged rectangle), scrolled, turned,
+// mirrored and copied; LZW pictures and unreadable files refused inside the frame; a missing
+// library refused in the request; the stored settings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <tuple>
 
 #include "ctl_test_util.h"
@@ -19,25 +22,62 @@ constexpr COLORREF kBack = RGB(255, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-std::filesystem::path TestFolder() {
-  char path[MAX_PATH] = {};
-  ::GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::filesystem::path(path).parent_path();
+// The blocks picture: 4 x 3 blocks of 16 x 16 pixels (whole coding blocks of a JPEG), each of
+// one colour.
+constexpr int kBlock = 16;
+constexpr COLORREF kBlocks[3][4] = {
+    {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)},
+    {RGB(0, 0, 0), RGB(51, 102, 153), RGB(200, 150, 50), RGB(128, 0, 128)},
+    {RGB(0, 128, 128), RGB(250, 200, 220), RGB(90, 90, 90), RGB(20, 220, 120)}};
+
+// The blocks as a text picture (PPM) for ImageMagick.
+std::string BlocksPpm() {
+  std::string text = "P3 4 3 255";
+  for (const auto& row : kBlocks)
+    for (COLORREF c : row)
+      text += " " + std::to_string(GetRValue(c)) + " " + std::to_string(GetGValue(c)) + " " +
+              std::to_string(GetBValue(c));
+  return text;
+}
+
+// The first pixel of the shot that is not the blocks picture's (within the tolerance per
+// colour channel) or, right and below it, the background; empty when all are.
+std::string BlocksMismatch(const zkui::Picture& p, int tolerance) {
+  const int width = 4 * kBlock, height = 3 * kBlock;
+  for (int y = 0; y < height + 4; ++y)
+    for (int x = 0; x < width + 4; ++x) {
+      const COLORREF want = x < width && y < height ? kBlocks[y / kBlock][x / kBlock] : kBack;
+      const COLORREF got = p.Pixel(x, y);
+      const int d = std::max({std::abs(GetRValue(want) - GetRValue(got)), std::abs(GetGValue(want) - GetGValue(got)),
+                              std::abs(GetBValue(want) - GetBValue(got))});
+      if (d > tolerance || (want == kBack && got != kBack)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d, %d): RGB %d %d %d, not %d %d %d", x, y, GetRValue(got), GetGValue(got),
+                      GetBValue(got), GetRValue(want), GetGValue(want), GetBValue(want));
+        return text;
+      }
+    }
+  return std::string();
 }
 
 class PictureTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // 80 x 30: red on the left, blue on the right, in the forms the tests need; and 100 x 400,
-    // red above blue, taller than the view.
+    // The blocks picture in every format shown; 80 x 30, red on the left, blue on the right,
+    // in the forms the other tests need; and 100 x 400, red above blue, taller than the view.
     folder_ = new zktest::TempDir;
     std::string log;
     ASSERT_EQ(ctltest::RunPeer(
+                  "printf '" + BlocksPpm() + "\\n' >bloecke.ppm && "
+                  "convert-im6.q16 bloecke.ppm -sample 1600% -type truecolor BMP3:bloecke.bmp && "
+                  "convert-im6.q16 bloecke.ppm -sample 1600% bloecke.png && "
+                  "convert-im6.q16 bloecke.ppm -sample 1600% bloecke.gif && "
+                  "convert-im6.q16 bloecke.ppm -sample 1600% -quality 95 -sampling-factor 1x1 bloecke.jpg && "
+                  "convert-im6.q16 bloecke.ppm -sample 1600% -depth 8 -compress none bloecke.tif && "
+                  "convert-im6.q16 bloecke.ppm -sample 1600% bloecke.ico && "
                   "convert-im6.q16 -size 40x30 xc:red xc:blue +append -type truecolor BMP3:zwei.bmp && "
-                  "convert-im6.q16 zwei.bmp -depth 8 -type truecolor -compress none zwei.tif && "
                   "convert-im6.q16 zwei.bmp -depth 8 -compress lzw lzw.tif && "
                   "convert-im6.q16 zwei.bmp -depth 8 -compress lzw -endian MSB lzw-mm.tif && "
-                  "convert-im6.q16 zwei.bmp zwei.gif && "
                   "convert-im6.q16 -size 100x200 xc:red xc:blue -append -type truecolor BMP3:hoch.bmp",
                   folder_->path(), &log),
               0)
@@ -46,7 +86,8 @@ class PictureTest : public ::testing::Test {
   static void TearDownTestSuite() { delete folder_; }
   void SetUp() override {
     DeleteSettings("Imagra");
-    for (const char* name : {"zwei.bmp", "zwei.tif", "lzw.tif", "lzw-mm.tif", "zwei.gif", "hoch.bmp"})
+    for (const char* name : {"bloecke.bmp", "bloecke.png", "bloecke.gif", "bloecke.jpg", "bloecke.tif", "bloecke.ico",
+                             "zwei.bmp", "lzw.tif", "lzw-mm.tif", "hoch.bmp"})
       std::filesystem::copy_file(folder_->path() / name, dir_.path() / name);
   }
   void TearDown() override {
@@ -56,7 +97,7 @@ class PictureTest : public ::testing::Test {
   }
   void Load(bool withLibrary = true) {
     if (withLibrary)
-      std::filesystem::copy_file(TestFolder() / "PVW32.DLL", dir_.path() / "PVW32.DLL",
+      std::filesystem::copy_file(zktest::EnginesDir() / "PVW32.DLL", dir_.path() / "PVW32.DLL",
                                  std::filesystem::copy_options::overwrite_existing);
     plugin_ = std::make_unique<Plugin>(dir_, "vwPicture");
     ASSERT_TRUE(plugin_->Loaded());
@@ -91,6 +132,41 @@ class PictureTest : public ::testing::Test {
     const zkui::Picture p = zkui::Picture::OfClient(frame_);
     return Differing(p, kBack, RECT{20, 43, p.Width() - 20, 80}) > 0;
   }
+  // Whether the frame paints this text and nothing else where it shows its message (in bold
+  // GUI font, black on the background, below the tool bar).
+  bool FramePaints(const std::string& text) const {
+    const zkui::Picture p = zkui::Picture::OfClient(frame_);
+    const RECT area{20, 43, p.Width() - 20, p.Height() - 20};
+    const zkui::Picture want = zkui::Picture::Draw(p.Width(), p.Height(), [&](HDC dc) {
+      const RECT all{0, 0, p.Width(), p.Height()};
+      HBRUSH brush = ::CreateSolidBrush(kBack);
+      ::FillRect(dc, &all, brush);
+      ::DeleteObject(brush);
+      LOGFONTA lf = {};
+      ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+      lf.lfWeight = FW_BOLD;
+      HFONT font = ::CreateFontIndirectA(&lf);
+      HGDIOBJ old = ::SelectObject(dc, font);
+      ::SetBkMode(dc, TRANSPARENT);
+      ::SetTextColor(dc, RGB(0, 0, 0));
+      RECT r = area;
+      ::DrawTextA(dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_NOPREFIX);
+      ::SelectObject(dc, old);
+      ::DeleteObject(font);
+    });
+    int inked = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) {
+        if (p.Pixel(x, y) != want.Pixel(x, y)) return false;
+        if (want.Pixel(x, y) != kBack) ++inked;
+      }
+    return inked > 0;
+  }
+  void ExpectPictureButtonsDisabled() const {
+    for (int id : {57634, 15401, 15402, 15403, 15404, 15405, 15406, 15407, 15408})
+      EXPECT_FALSE(::SendMessageA(Bar(), TB_ISBUTTONENABLED, id, 0)) << id;
+    EXPECT_TRUE(::SendMessageA(Bar(), TB_ISBUTTONENABLED, 15410, 0));
+  }
 
   static inline zktest::TempDir* folder_ = nullptr;
   zktest::TempDir dir_;
@@ -103,37 +179,56 @@ class PictureTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PictureTest, PicturesShownAndLzwRefused) {
+TEST_F(PictureTest, PicturesShownWithTheirPixels) {
   Load();
   struct Case {
     const char* name;
-    bool shown;
-  } cases[] = {{"zwei.bmp", true}, {"zwei.tif", true}, {"lzw.tif", false}, {"lzw-mm.tif", false}, {"zwei.gif", false}};
+    int tolerance;
+  } cases[] = {{"bloecke.bmp", 0}, {"bloecke.png", 0}, {"bloecke.gif", 0}, {"bloecke.jpg", 8},
+               {"bloecke.tif", 0}, {"bloecke.ico", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(Show(c.name), nullptr);
-    EXPECT_EQ(::IsWindowVisible(View()) != FALSE, c.shown);
-    if (c.shown) {
-      const zkui::Picture p = Shot();
-      EXPECT_EQ(p.Pixel(5, 5), kRed);
-      EXPECT_EQ(p.Pixel(75, 25), kBlue);
-      EXPECT_EQ(p.Pixel(100, 100), kBack);
-      EXPECT_TRUE(::SendMessageA(Bar(), TB_ISBUTTONENABLED, 57634, 0));
-    } else {
-      EXPECT_TRUE(FramePaintsText());
-      for (int id : {57634, 15401, 15402, 15403, 15404, 15405, 15406, 15407, 15408})
-        EXPECT_FALSE(::SendMessageA(Bar(), TB_ISBUTTONENABLED, id, 0)) << id;
-      EXPECT_TRUE(::SendMessageA(Bar(), TB_ISBUTTONENABLED, 15410, 0));
-    }
+    EXPECT_TRUE(::IsWindowVisible(View()));
+    EXPECT_EQ(BlocksMismatch(Shot(), c.tolerance), "");
+    for (int id : {57634, 15401, 15405, 15408}) EXPECT_TRUE(::SendMessageA(Bar(), TB_ISBUTTONENABLED, id, 0)) << id;
   }
 }
 
-TEST_F(PictureTest, UnreadableFileShowsTheLibrarysTextAndTheHostsMessageIsNotTaken) {
+TEST_F(PictureTest, LzwPicturesRefusedWithTheirMessage) {
   Load();
+  for (const char* name : {"lzw.tif", "lzw-mm.tif"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(Show(name), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(View()));
+    EXPECT_TRUE(FramePaints("Das LZW-Format wird nicht unterst\xFCtzt."));
+    ExpectPictureButtonsDisabled();
+  }
+}
+
+TEST_F(PictureTest, UnreadableFilesShowTheLibrarysTextAndTheHostsMessageIsNotTaken) {
+  Load();
+  // Not a picture; a PNG cut inside its pixels (the system takes it for no picture); a BMP
+  // cut in half (its header read, its pixels not).
   WriteFile(dir_.path() / "kaputt.png", "kein Bild");
-  ASSERT_NE(Show("kaputt.png"), nullptr);
-  EXPECT_FALSE(::IsWindowVisible(View()));
-  EXPECT_TRUE(FramePaintsText());
+  const std::string png = ctltest::Slurp(dir_.path() / "bloecke.png");
+  const size_t pixels = png.find("IDAT");
+  ASSERT_NE(pixels, std::string::npos);
+  WriteFile(dir_.path() / "halb.png", png.substr(0, pixels + 24));
+  const std::string bmp = ctltest::Slurp(dir_.path() / "bloecke.bmp");
+  WriteFile(dir_.path() / "halb.bmp", bmp.substr(0, bmp.size() / 2));
+  const char* unknown = "Das Bildformat ist unbekannt oder die Datei besch\xE4" "digt.";
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {{"kaputt.png", unknown}, {"halb.png", unknown}, {"halb.bmp", "Das Bild kann nicht gelesen werden."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(Show(c.name), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(View()));
+    EXPECT_TRUE(FramePaints(c.text));
+    ExpectPictureButtonsDisabled();
+  }
   // A message of the host does not replace the picture.
   ASSERT_NE(Show("zwei.bmp", FV_COLORS, "Nachricht"), nullptr);
   EXPECT_TRUE(::IsWindowVisible(View()));
@@ -151,7 +246,8 @@ TEST_F(PictureTest, MissingLibraryIsRefusedInTheRequest) {
 TEST_F(PictureTest, DecodingReportsProgressToTheProgressWindow) {
   Load();
   ASSERT_NE(Show("zwei.bmp", FV_COLORS | FV_PROGRESSWND), nullptr);
-  EXPECT_EQ(progress_.progress, (std::vector<int>{0, 50, 100}));
+  // 30 rows in bands of 3.
+  EXPECT_EQ(progress_.progress, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
   progress_.progress.clear();
   ASSERT_NE(Show("zwei.bmp", FV_COLORS), nullptr);  // no progress window given
   EXPECT_TRUE(progress_.progress.empty());
