@@ -11,20 +11,13 @@
 
 #include "custra_lib.h"
 #include "platform/control.h"
+#include "zk_fault_sweep.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace custratest;
 using Bytes = std::vector<unsigned char>;
-
-const std::pair<platform::Fault, const char*> kFaults[] = {
-    {platform::Fault::Open, "open"},     {platform::Fault::Read, "read"},
-    {platform::Fault::Write, "write"},   {platform::Fault::ShortWrite, "short write"},
-    {platform::Fault::Rename, "rename"}, {platform::Fault::Delete, "delete"}};
-
-// No operation on these small containers reaches this many calls of one kind.
-constexpr int kMaxCalls = 400;
 
 Bytes Text(std::size_t n, unsigned seed) {
   static const char* words[] = {"fault ", "sweep ", "container\r\n", "Eintrag ", "bytes "};
@@ -156,25 +149,18 @@ TEST_P(CustraSweep, EveryChangeKeepsTheContainerOrHoldsEveryEntry) {
     zktest::WriteFile(box(), image_);
     ASSERT_EQ(change.run(), 0);
     ExpectHolds(change.after);
-    for (const auto& [fault, faultName] : kFaults) {
-      for (int k = 1; k <= kMaxCalls; ++k) {
-        SCOPED_TRACE(testing::Message() << faultName << " " << k);
-        zktest::WriteFile(box(), image_);
-        platform::ArmFault(fault, k);
-        ArchiveStatus st = change.run();
-        bool reached = !platform::FaultArmed(fault);
-        platform::ClearFaults();
-        if (!reached) break;
-        ExpectNoTemporaryFiles(fault);
-        EXPECT_EQ(zktest::FilesBelow(work()), std::vector<std::string>{"box.vlr"}) << "status " << st;
-        if (st != 0) {
-          EXPECT_TRUE(zktest::ReadFile(box()) == image_) << "status " << st;
-          continue;
-        }
-        ExpectHolds(change.after);
-      }
-      EXPECT_FALSE(platform::FaultArmed(fault));
-    }
+    zktest::SweepFaults([&] { zktest::WriteFile(box(), image_); }, change.run,
+                        [&](platform::Fault fault, ArchiveStatus st, bool reached) {
+                          if (!reached) return;
+                          ExpectNoTemporaryFiles(fault);
+                          EXPECT_EQ(zktest::FilesBelow(work()), std::vector<std::string>{"box.vlr"})
+                              << "status " << st;
+                          if (st != 0) {
+                            EXPECT_TRUE(zktest::ReadFile(box()) == image_) << "status " << st;
+                            return;
+                          }
+                          ExpectHolds(change.after);
+                        });
   }
 }
 
@@ -182,38 +168,35 @@ TEST_P(CustraSweep, ExtractionWritesEveryEntryWholeOrFails) {
   const fs::path out = dir_.path() / "out";
   const Bytes old = {'o', 'l', 'd'};
   for (bool replacing : {true, false}) {
-    for (const auto& [fault, faultName] : kFaults) {
-      for (int k = 1; k <= kMaxCalls; ++k) {
-        SCOPED_TRACE(testing::Message() << faultName << " " << k << (replacing ? " replacing" : " new"));
-        fs::remove_all(out);
-        fs::create_directories(out);
-        if (replacing)
-          for (const auto& [name, bytes] : base_) zktest::WriteFile(out / name, old);
-        platform::ArmFault(fault, k);
-        ArchiveStatus st = ExtractContainer(box(), out, s_);
-        bool reached = !platform::FaultArmed(fault);
-        platform::ClearFaults();
-        ExpectNoTemporaryFiles(fault);
-        std::vector<std::string> files = zktest::FilesBelow(out);
-        if (st == 0) {
-          EXPECT_EQ(files.size(), base_.size());
-          for (const auto& [name, bytes] : base_) EXPECT_TRUE(zktest::ReadFile(out / name) == bytes) << name;
-        } else {
-          for (const auto& f : files) {
-            ASSERT_TRUE(base_.count(f)) << f << " status " << st;
-            Bytes now = zktest::ReadFile(out / f);
-            EXPECT_TRUE((replacing && now == old) || now == base_[f]) << f << " status " << st;
+    SCOPED_TRACE(replacing ? "replacing" : "new");
+    zktest::SweepFaults(
+        [&] {
+          fs::remove_all(out);
+          fs::create_directories(out);
+          if (replacing)
+            for (const auto& [name, bytes] : base_) zktest::WriteFile(out / name, old);
+        },
+        [&] { return ExtractContainer(box(), out, s_); },
+        [&](platform::Fault fault, ArchiveStatus st, bool reached) {
+          ExpectNoTemporaryFiles(fault);
+          std::vector<std::string> files = zktest::FilesBelow(out);
+          if (st == 0) {
+            EXPECT_EQ(files.size(), base_.size());
+            for (const auto& [name, bytes] : base_) EXPECT_TRUE(zktest::ReadFile(out / name) == bytes) << name;
+          } else {
+            for (const auto& f : files) {
+              ASSERT_TRUE(base_.count(f)) << f << " status " << st;
+              Bytes now = zktest::ReadFile(out / f);
+              EXPECT_TRUE((replacing && now == old) || now == base_[f]) << f << " status " << st;
+            }
+            if (replacing) {
+              EXPECT_EQ(files.size(), base_.size()) << "status " << st;
+            }
           }
-          if (replacing) {
-            EXPECT_EQ(files.size(), base_.size()) << "status " << st;
+          if (!reached) {
+            EXPECT_EQ(st, 0);
           }
-        }
-        if (!reached) {
-          EXPECT_EQ(st, 0);
-          break;
-        }
-      }
-    }
+        });
   }
 }
 

@@ -14,6 +14,7 @@
 #include "frame/engine_api.h"
 #include "platform/control.h"
 #include "zk_engine_ops.h"
+#include "zk_fault_sweep.h"
 #include "zk_test.h"
 
 namespace fs = std::filesystem;
@@ -55,14 +56,6 @@ const EngineRow kEngines[] = {
     {"ZKGZip32.dll", ".gz", kCreate | kDelete, true},
     {"ZKUUX32.dll", ".uue", kCreate, true},
 };
-
-const std::pair<platform::Fault, const char*> kFaults[] = {
-    {platform::Fault::Open, "open"},     {platform::Fault::Read, "read"},
-    {platform::Fault::Write, "write"},   {platform::Fault::ShortWrite, "short write"},
-    {platform::Fault::Rename, "rename"}, {platform::Fault::Delete, "delete"}};
-
-// No operation of these small archives reaches this many calls of one kind.
-constexpr int kMaxCalls = 400;
 
 Bytes TextBytes(std::size_t n, unsigned seed) {
   Bytes b;
@@ -187,37 +180,33 @@ TEST_P(Sweep, EveryWritingOperationLeavesTheArchiveWholeUnderEveryFault) {
     const std::vector<std::string> before = Contents(work_);
     // The operation works without faults.
     ASSERT_EQ(RunOp(op), 0);
-    for (const auto& [fault, faultName] : kFaults) {
-      for (int k = 1; k <= kMaxCalls; ++k) {
-        SCOPED_TRACE(testing::Message() << faultName << " " << k);
-        fs::remove_all(work_);
-        fs::create_directories(work_);
-        if (existed) zktest::WriteFile(archive_, image);
-        platform::ArmFault(fault, k);
-        ArchiveStatus st = RunOp(op);
-        bool reached = !platform::FaultArmed(fault);
-        platform::ClearFaults();
-        if (!reached) break;
-        ExpectNoTemporaryFiles(fault);
-        std::vector<std::string> now = Contents(work_);
-        if (st != 0) {
-          // Failed: the archive as it was, nothing beside it.
-          EXPECT_EQ(now, before);
-          if (existed) {
-            EXPECT_TRUE(fs::exists(archive_) && zktest::ReadFile(archive_) == image);
+    zktest::SweepFaults(
+        [&] {
+          fs::remove_all(work_);
+          fs::create_directories(work_);
+          if (existed) zktest::WriteFile(archive_, image);
+        },
+        [&] { return RunOp(op); },
+        [&](platform::Fault fault, ArchiveStatus st, bool reached) {
+          if (!reached) return;
+          ExpectNoTemporaryFiles(fault);
+          std::vector<std::string> now = Contents(work_);
+          if (st != 0) {
+            // Failed: the archive as it was, nothing beside it.
+            EXPECT_EQ(now, before);
+            if (existed) {
+              EXPECT_TRUE(fs::exists(archive_) && zktest::ReadFile(archive_) == image);
+            }
+            return;
           }
-          continue;
-        }
-        // The fault did no harm: the result is sound, and nothing was left beside it.
-        for (const auto& n : now) {
-          EXPECT_NE(fs::path(n).extension(), ".$SC") << n;
-        }
-        if (fs::exists(archive_)) {
-          EXPECT_TRUE(Lists());
-        }
-      }
-      EXPECT_FALSE(platform::FaultArmed(fault));
-    }
+          // The fault did no harm: the result is sound, and nothing was left beside it.
+          for (const auto& n : now) {
+            EXPECT_NE(fs::path(n).extension(), ".$SC") << n;
+          }
+          if (fs::exists(archive_)) {
+            EXPECT_TRUE(Lists());
+          }
+        });
   }
 }
 
@@ -232,32 +221,30 @@ TEST_P(Sweep, ExtractionLeavesTheOldFileOrTheWholeNewOne) {
   auto extract = [&] { return zktest::Extract(E(), archive_, o); };
   // An old file to replace, and none: then no part of the new one may stay under its name.
   for (bool replacing : {true, false}) {
-    for (const auto& [fault, faultName] : kFaults) {
-      for (int k = 1; k <= kMaxCalls; ++k) {
-        SCOPED_TRACE(testing::Message() << faultName << " " << k << (replacing ? " replacing" : " new"));
-        fs::remove_all(out);
-        fs::create_directories(out);
-        if (replacing) zktest::WriteFile(out / "a.txt", old);
-        platform::ArmFault(fault, k);
-        ArchiveStatus st = extract();
-        bool reached = !platform::FaultArmed(fault);
-        platform::ClearFaults();
-        if (!reached) {
-          EXPECT_EQ(st, 0);
-          EXPECT_TRUE(zktest::ReadFile(out / "a.txt") == fresh);
-          break;
-        }
-        // A failure after the file came out whole (reading on behind it) may leave the new one.
-        if (!replacing && !fs::exists(out / "a.txt")) {
-          EXPECT_NE(st, 0);
-          EXPECT_TRUE(Contents(out).empty());
-          continue;
-        }
-        Bytes now = zktest::ReadFile(out / "a.txt");
-        EXPECT_TRUE((replacing && now == old) || now == fresh) << "status " << st;
-        EXPECT_EQ(Contents(out), std::vector<std::string>{"a.txt"});
-      }
-    }
+    SCOPED_TRACE(replacing ? "replacing" : "new");
+    zktest::SweepFaults(
+        [&] {
+          fs::remove_all(out);
+          fs::create_directories(out);
+          if (replacing) zktest::WriteFile(out / "a.txt", old);
+        },
+        extract,
+        [&](platform::Fault, ArchiveStatus st, bool reached) {
+          if (!reached) {
+            EXPECT_EQ(st, 0);
+            EXPECT_TRUE(zktest::ReadFile(out / "a.txt") == fresh);
+            return;
+          }
+          // A failure after the file came out whole (reading on behind it) may leave the new one.
+          if (!replacing && !fs::exists(out / "a.txt")) {
+            EXPECT_NE(st, 0);
+            EXPECT_TRUE(Contents(out).empty());
+            return;
+          }
+          Bytes now = zktest::ReadFile(out / "a.txt");
+          EXPECT_TRUE((replacing && now == old) || now == fresh) << "status " << st;
+          EXPECT_EQ(Contents(out), std::vector<std::string>{"a.txt"});
+        });
   }
 }
 
@@ -269,23 +256,19 @@ TEST_P(Sweep, ExtractionOfEveryEntryLosesNothingWithStatusZero) {
   const fs::path out = tmp_.path() / "out";
   zktest::ExtractOptions o;
   o.out = out;
-  for (const auto& [fault, faultName] : kFaults) {
-    for (int k = 1; k <= kMaxCalls; ++k) {
-      SCOPED_TRACE(testing::Message() << faultName << " " << k);
-      fs::remove_all(out);
-      fs::create_directories(out);
-      platform::ArmFault(fault, k);
-      ArchiveStatus st = zktest::Extract(E(), archive_, o);
-      bool reached = !platform::FaultArmed(fault);
-      platform::ClearFaults();
-      if (!reached) break;
-      if (st != 0) continue;
-      for (const auto& n : names) {
-        EXPECT_TRUE(fs::exists(out / n) && zktest::ReadFile(out / n) == zktest::ReadFile(src_ / n))
-            << n;
-      }
-    }
-  }
+  zktest::SweepFaults(
+      [&] {
+        fs::remove_all(out);
+        fs::create_directories(out);
+      },
+      [&] { return zktest::Extract(E(), archive_, o); },
+      [&](platform::Fault, ArchiveStatus st, bool reached) {
+        if (!reached || st != 0) return;
+        for (const auto& n : names) {
+          EXPECT_TRUE(fs::exists(out / n) && zktest::ReadFile(out / n) == zktest::ReadFile(src_ / n))
+              << n;
+        }
+      });
 }
 
 TEST_P(Sweep, ReadOnlyArchiveIsNotChanged) {
