@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "test_util.h"
+#include "zk_in_child.h"
 
 namespace {
 
@@ -184,43 +185,15 @@ constexpr ShareCase kShareCases[] = {
     {R, SR, 0, 0, true},
 };
 
-// A handle held by another process: a child opens the file, says whether it could, and keeps
-// the handle until the object goes.
-class PeerHandle {
- public:
-  PeerHandle(const char* path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING,
-             bool lock = false) {
-    int up[2], down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      close(down[1]);  // the parent's close of its end is the sign to go
-      HANDLE h = CreateFileA(path, access, share, nullptr, disposition, 0, nullptr);
-      char c = h != INVALID_HANDLE_VALUE && (!lock || LockFile(h, 0, 0x10000, 1, 0)) ? '1' : '0';
-      if (write(up[1], &c, 1) == 1 && read(down[0], &c, 1) >= 0) _exit(0);
-      _exit(1);
-    }
-    close(up[1]);
-    close(down[0]);
-    char c = 0;
-    opened_ = read(up[0], &c, 1) == 1 && c == '1';
-    close(up[0]);
-    down_ = down[1];
-  }
-  ~PeerHandle() {
-    if (down_ >= 0) close(down_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  PeerHandle(const PeerHandle&) = delete;
-  PeerHandle& operator=(const PeerHandle&) = delete;
-  bool opened() const { return opened_; }
-
- private:
-  pid_t pid_ = -1;
-  int down_ = -1;
-  bool opened_ = false;
-};
+// A handle held by another process: a child opens the file, says whether it could (and took
+// the lock, when asked), and keeps the handle until the object goes.
+zktest::InChild PeerHandle(const char* path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING,
+                           bool lock = false) {
+  return zktest::InChild([=] {
+    HANDLE h = CreateFileA(path, access, share, nullptr, disposition, 0, nullptr);
+    return h != INVALID_HANDLE_VALUE && (!lock || LockFile(h, 0, 0x10000, 1, 0));
+  });
+}
 
 TEST_F(FilesTest, ShareModesAreEnforced) {
   ptest::PutFile(Host("s"), "data");
@@ -278,8 +251,8 @@ TEST_F(FilesTest, ShareModesHoldBetweenProcesses) {
   for (const auto& k : kShareCases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.access1 << "/" << k.share1 << " then "
                                     << k.access2 << "/" << k.share2);
-    PeerHandle peer("C:\\s", k.access1, k.share1);
-    ASSERT_TRUE(peer.opened());
+    auto peer = PeerHandle("C:\\s", k.access1, k.share1);
+    ASSERT_TRUE(peer.answer());
     HANDLE b = Open("C:\\s", k.access2, k.share2, k.access2 & W ? TRUNCATE_EXISTING : OPEN_EXISTING);
     EXPECT_EQ(b != INVALID_HANDLE_VALUE, k.second);
     if (b == INVALID_HANDLE_VALUE) {
@@ -292,8 +265,8 @@ TEST_F(FilesTest, ShareModesHoldBetweenProcesses) {
   }
   ptest::PutFile(Host("other"), "other");
   {
-    PeerHandle reader("C:\\s", R, SR);
-    ASSERT_TRUE(reader.opened());
+    auto reader = PeerHandle("C:\\s", R, SR);
+    ASSERT_TRUE(reader.answer());
     EXPECT_FALSE(DeleteFileA("C:\\s"));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(MoveFileA("C:\\s", "C:\\s2"));
@@ -304,15 +277,15 @@ TEST_F(FilesTest, ShareModesHoldBetweenProcesses) {
     EXPECT_EQ(ptest::GetFile(Host("other")), "other");
   }
   {
-    PeerHandle sharing("C:\\s", R, SR | SD);
-    ASSERT_TRUE(sharing.opened());
+    auto sharing = PeerHandle("C:\\s", R, SR | SD);
+    ASSERT_TRUE(sharing.answer());
     EXPECT_TRUE(MoveFileExA("C:\\other", "C:\\s", MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(ptest::GetFile(Host("s")), "other");
   }
   // A file the other process made, still open there without sharing.
   {
-    PeerHandle made("C:\\made", W, 0, CREATE_NEW);
-    ASSERT_TRUE(made.opened());
+    auto made = PeerHandle("C:\\made", W, 0, CREATE_NEW);
+    ASSERT_TRUE(made.answer());
     EXPECT_EQ(Open("C:\\made", R, SR | SW | SD, OPEN_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(DeleteFileA("C:\\made"));
@@ -333,14 +306,14 @@ TEST_F(FilesTest, LockedRangesExcludeOtherHandles) {
   EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
   EXPECT_TRUE(LockFile(b, 1, 0x10000, 1, 0));  // another range
   {
-    PeerHandle peer("C:\\l", R, SR | SW | SD, OPEN_EXISTING, true);
-    EXPECT_FALSE(peer.opened());
+    auto peer = PeerHandle("C:\\l", R, SR | SW | SD, OPEN_EXISTING, true);
+    EXPECT_FALSE(peer.answer());
   }
   ASSERT_TRUE(UnlockFile(a, 0, 0x10000, 1, 0));
   CloseHandle(b);
   {
-    PeerHandle peer("C:\\l", R, SR | SW | SD, OPEN_EXISTING, true);
-    EXPECT_TRUE(peer.opened());
+    auto peer = PeerHandle("C:\\l", R, SR | SW | SD, OPEN_EXISTING, true);
+    EXPECT_TRUE(peer.answer());
     EXPECT_FALSE(LockFile(a, 0, 0x10000, 1, 0));
   }
   EXPECT_TRUE(LockFile(a, 0, 0x10000, 1, 0));
