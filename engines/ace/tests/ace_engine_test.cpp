@@ -29,48 +29,13 @@ using Engine = zktest::EngineLib;
 
 Engine& Ace() { return zktest::SharedEngine("ZKAce32.dll"); }
 
+using acetest::Expected;
+using acetest::Manifest;
+
 #define REQUIRE_ENGINE()                                        \
   ASSERT_NE(Ace().lib, nullptr) << "ZKAce32 not loaded";  \
   ASSERT_EQ(Ace().bound, 45)
 
-struct Expected {
-  std::string name;  // with '\'
-  bool dir = false;
-  std::uint32_t size = 0;
-  std::uint32_t crc = 0;
-};
-
-std::map<std::string, std::vector<Expected>> Manifest() {
-  std::map<std::string, std::vector<Expected>> out;
-  std::ifstream in(zktest::FixturesDir() / "ace" / "MANIFEST.md");
-  std::string line, current;
-  while (std::getline(in, line)) {
-    if (line.rfind("### `", 0) == 0) {
-      current = line.substr(5, line.find('`', 5) - 5);
-      continue;
-    }
-    if (current.empty() || line.rfind("| ", 0) != 0 || line.rfind("| Entry", 0) == 0) continue;
-    std::vector<std::string> cells;
-    std::stringstream ss(line.substr(1));
-    std::string cell;
-    while (std::getline(ss, cell, '|')) {
-      std::size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
-      cells.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
-    }
-    if (cells.size() < 4) continue;
-    Expected e;
-    e.name = cells[0];
-    for (char& c : e.name)
-      if (c == '/') c = '\\';
-    e.dir = cells[1] == "dir";
-    if (!e.dir) {
-      e.size = static_cast<std::uint32_t>(std::stoul(cells[2]));
-      e.crc = static_cast<std::uint32_t>(std::stoul(cells[3], nullptr, 16));
-    }
-    out[current].push_back(e);
-  }
-  return out;
-}
 
 using zktest::Listing;
 

@@ -52,4 +52,14 @@ struct Walked {
 std::vector<Walked> WalkAll(const Bytes& archive, std::uint16_t& status,
                             std::uint32_t maxOut = 0xFFFFFFFFu);
 
+// An entry of the samples' manifest (MANIFEST.md beside the ACE fixtures).
+struct Expected {
+  std::string name;  // with '\'
+  bool dir = false;
+  std::uint32_t size = 0;
+  std::uint32_t crc = 0;
+};
+// The manifest's entry tables, by sample name.
+std::map<std::string, std::vector<Expected>> Manifest();
+
 }  // namespace acetest
