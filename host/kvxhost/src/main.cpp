@@ -331,11 +331,12 @@ class CHostWnd : public CWnd {
   void OnPrint();
   void OnStars();
   void OnAbout();
-  // A quick-view pane in a window of its own, showing the path.
+  // A quick-view pane in a window of its own, showing the path; high enough for the 13 rows
+  // of an archive's properties with a few lines of its comment.
   void ShowQuickView(const CString& path) {
     if (!quickViewMade) {
-      quickPane.CreateEx(WS_EX_CLIENTEDGE, nullptr, "Schnellansicht", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 420,
-                         300, nullptr, nullptr);
+      quickPane.CreateEx(WS_EX_CLIENTEDGE, nullptr, "Schnellansicht", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 460,
+                         420, nullptr, nullptr);
       kvx->quickViewConstruct(quickView.get());
       kvx->subclassHookWindow(quickView.get(), quickPane.m_hWnd);
       kvx->quickViewCreate(quickView.get(), &quickPane, TRUE);
