@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -221,6 +222,18 @@ TEST(KvxHost, QuickViewFindsEveryPlugInWhereTheBuildLaysThemOut) {
     EXPECT_EQ(ReadAll(viewer / entry.path().filename()), ReadAll(entry.path()));
   }
   EXPECT_EQ(plugIns, static_cast<int>(cases.size()));
+  // The plug-ins' viewer menu offers each of them once.
+  const std::string ini = (viewer / "Filter.ini").string();
+  char keys[2048] = {};
+  ::GetPrivateProfileStringA("Viewer", nullptr, "", keys, sizeof keys, ini.c_str());
+  std::map<std::string, int> offered;
+  for (const char* key = keys; *key; key += std::strlen(key) + 1) {
+    char value[MAX_PATH] = {};
+    ::GetPrivateProfileStringA("Viewer", key, "", value, sizeof value, ini.c_str());
+    ++offered[Lower(value)];
+  }
+  EXPECT_EQ(offered.size(), cases.size());
+  for (const auto& [plugIn, c] : cases) EXPECT_EQ(offered[plugIn], 1) << plugIn;
 
   const zktest::CommonFilesDir installed(common);
   const std::string exe = "\"" + (engines / "kvxhost.exe").string() + "\" /quickcheck=";
