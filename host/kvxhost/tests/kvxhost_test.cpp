@@ -202,22 +202,24 @@ TEST(KvxHost, QuickViewFindsEveryPlugInWhereTheBuildLaysThemOut) {
   const std::map<std::string, std::pair<std::string, std::string>> cases = {
       {"vwtext.dll", {"brief.txt", ""}},
       {"vwdump.dll", {"daten.xyz", ""}},
-      // Without its image library beside it the picture viewer refuses with its text.
+      // Without its image library in the build the picture viewer refuses with its text.
       {"vwpicture.dll",
-       {"bild.bmp", std::filesystem::exists(viewer / "PVW32.DLL") ? "" : "Fehler beim Laden von PVW32.dll."}},
+       {"bild.bmp", std::filesystem::exists(engines / "PVW32.DLL") ? "" : "Fehler beim Laden von PVW32.dll."}},
       {"vwmetafile.dll", {"zeichnung.emf", ""}},
       {"vwarchive.dll", {"archiv.zip", ""}},
       {"vwhtml.dll", {"seite.htm", ""}},
       {"vwmedia.dll", {"klang.wav", ""}},
   };
-  // Every plug-in of the build is in the viewer folder as built, and has its case.
+  // Every plug-in of the build and the picture viewer's image library are in the viewer folder
+  // as built; each plug-in has its case.
   int plugIns = 0;
   for (const auto& entry : std::filesystem::directory_iterator(engines)) {
     const std::string name = Lower(entry.path().filename().string());
-    if (name.rfind("vw", 0) != 0 || entry.path().extension() != ".dll") continue;
-    ++plugIns;
+    const bool plugIn = name.rfind("vw", 0) == 0 && Lower(entry.path().extension().string()) == ".dll";
+    if (!plugIn && name != "pvw32.dll") continue;
+    plugIns += plugIn;
     SCOPED_TRACE(name);
-    EXPECT_EQ(cases.count(name), 1u);
+    EXPECT_EQ(cases.count(name), plugIn ? 1u : 0u);
     ASSERT_TRUE(std::filesystem::exists(viewer / entry.path().filename()));
     EXPECT_EQ(ReadAll(viewer / entry.path().filename()), ReadAll(entry.path()));
   }
