@@ -30,6 +30,15 @@ fi
 [ -d "$WINEPREFIX/locale" ] && export LOCPATH=$WINEPREFIX/locale
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 export WINEPATH=$(winpath "$build/engines")
+# The system's Common Files folder is the build's own layout, where the quick view finds the
+# viewer plug-ins (both views of the registry: 32-bit programs read their own).
+if [ -d "$build/Program Files/Common Files" ]; then
+  for view in 32 64; do
+    "$wine" reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion' /v CommonFilesDir \
+      /d "$(winpath "$build/Program Files/Common Files")" /f /reg:$view >/dev/null 2>&1
+  done
+  wineserver -w  # its processes started without the display
+fi
 [ "${ZK_SCREENSHOT_32:-0}" = 1 ] && wine=/usr/lib/wine/wine
 
 # A display of its own: Xvfb picks a free number and tells it through a descriptor.

@@ -111,6 +111,42 @@ TEST(ProgressStatusBar, PercentageInvertsItsShareAndShowsTheNumber) {
   EXPECT_EQ(p.Count(::GetSysColor(COLOR_BTNTEXT), RECT{in.right - w / 4, in.top, in.right, in.bottom}), 0);
 }
 
+// Pixels of a rectangle lighter (or darker) than the middle grey.
+int CountShade(const zkui::Picture& p, RECT area, bool light) {
+  int n = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const COLORREF c = p.Pixel(x, y);
+      const int level = (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+      n += light ? level > 128 : level < 128;
+    }
+  return n;
+}
+
+// The number where the bar covers it is inverted with the bar: light on the dark share, dark
+// on the light pane beyond it.
+TEST(ProgressStatusBar, NumberIsInvertedWhereTheBarCoversIt) {
+  struct Case {
+    int percent;
+    bool textBeyond;  // part of the number lies beyond the covered share
+  };
+  for (const Case& c : {Case{50, true}, Case{90, false}}) {
+    SCOPED_TRACE(c.percent);
+    Frame f;
+    f.bar.SetProgress(c.percent);
+    const RECT in = f.Inner();
+    const zkui::Picture p = f.Drawn();
+    const int w = in.right - in.left, done = in.left + w * c.percent / 100;
+    ASSERT_LT(CountShade(p, RECT{in.left, in.top, in.left + 1, in.bottom}, true), 1);  // the bar is dark
+    const RECT covered = {in.left + w / 3, in.top, done, in.bottom};
+    const RECT beyond = {done, in.top, in.right - w / 3, in.bottom};
+    EXPECT_GT(CountShade(p, covered, true), 5);
+    if (c.textBeyond) {
+      EXPECT_GT(CountShade(p, beyond, false), 5);
+    }
+  }
+}
+
 TEST(ProgressStatusBar, MarqueeBlockSweepsRightThenBack) {
   Frame f;
   const RECT in = f.Inner();

@@ -9,6 +9,7 @@
 
 #include "PortixClient.h"
 #include "ftp_peer.h"
+#include "zk_win_common_files.h"
 
 namespace ftpclienttest {
 
@@ -79,36 +80,6 @@ inline CFtpSite Site(int port, const char* password) {
 }
 
 // The system's Common Files folder pointed at a folder of the test for its lifetime.
-class CCommonFilesDir {
- public:
-  explicit CCommonFilesDir(const fs::path& folder) {
-    ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &m_key, nullptr);
-    char old[MAX_PATH] = {};
-    DWORD size = sizeof old - 1, type = 0;
-    m_had = ::RegQueryValueExA(m_key, "CommonFilesDir", nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
-            ERROR_SUCCESS;
-    m_old = old;
-    Set(folder.string());
-  }
-  ~CCommonFilesDir() {
-    if (m_had)
-      Set(m_old);
-    else
-      ::RegDeleteValueA(m_key, "CommonFilesDir");
-    ::RegCloseKey(m_key);
-  }
-  CCommonFilesDir(const CCommonFilesDir&) = delete;
-  CCommonFilesDir& operator=(const CCommonFilesDir&) = delete;
-
- private:
-  static constexpr const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion";
-  void Set(const std::string& value) {
-    ::RegSetValueExA(m_key, "CommonFilesDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>(value.size() + 1));
-  }
-  HKEY m_key = nullptr;
-  bool m_had = false;
-  std::string m_old;
-};
+using CCommonFilesDir = zktest::CommonFilesDir;
 
 }  // namespace ftpclienttest

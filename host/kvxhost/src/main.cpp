@@ -9,7 +9,7 @@
 //           [/log] [/progress] [/marquee] [/popup] [/shaded] [/msgbox=N] [/msgdialog] [/help]
 //           [/kmp3settings] [/kmp3props] [/kmp3propsmany]
 //           [/check] [/copy=SOURCE|FOLDER] [/move=SOURCE|FOLDER] [/delete=PATH] [/wipe=PATH]
-//           [/ftplist=ftp://HOST[:PORT]/FOLDER]
+//           [/ftplist=ftp://HOST[:PORT]/FOLDER] [/quickview=PATH] [/quickcheck=PATH]
 //   /dialog    opens the test dialog at once; /open to /about one entry of the menu "Bibliothek"
 //   /cool      switches the cool look on
 //   /log       shows the history window with a few lines
@@ -24,6 +24,9 @@
 //              library's windows and reports on stdout
 //   /ftplist   logs in to the server anonymously through the library's FTP client, lists the
 //              folder on stdout, logs out and ends (exit code 0 when the folder was listed)
+//   /quickview shows the file or folder in the library's quick-view pane, in a window of its own
+//   /quickcheck   shows the file in the quick-view pane, tells on stdout which plug-in shows it
+//              (its file) or the pane's text, and ends (exit code 0 when a plug-in shows it)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -328,17 +331,35 @@ class CHostWnd : public CWnd {
   void OnPrint();
   void OnStars();
   void OnAbout();
-  // A quick-view pane in a window of its own, showing the path.
+  // A quick-view pane in a window of its own, showing the path; high enough for the 13 rows
+  // of an archive's properties with a few lines of its comment.
   void ShowQuickView(const CString& path) {
     if (!quickViewMade) {
-      quickPane.CreateEx(WS_EX_CLIENTEDGE, nullptr, "Schnellansicht", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 420,
-                         300, nullptr, nullptr);
+      quickPane.CreateEx(WS_EX_CLIENTEDGE, nullptr, "Schnellansicht", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 460,
+                         420, nullptr, nullptr);
       kvx->quickViewConstruct(quickView.get());
       kvx->subclassHookWindow(quickView.get(), quickPane.m_hWnd);
       kvx->quickViewCreate(quickView.get(), &quickPane, TRUE);
       quickViewMade = true;
     }
     kvx->quickViewShowPath(quickView.get(), path, FALSE, FALSE);
+  }
+  // The file in the pane, and on stdout what shows it; true when a plug-in's window does.
+  bool QuickCheck(const CString& path) {
+    ShowQuickView(path);
+    const CKvxQuickView* pane = quickView.get();
+    char plugIn[MAX_PATH] = {};
+    if (pane->m_hPlugin) ::GetModuleFileNameA(pane->m_hPlugin, plugIn, MAX_PATH);
+    const bool shown = pane->m_hViewer && ::IsWindow(pane->m_hViewer);
+    std::string line = "kvxhost: quick view of " + std::string(static_cast<LPCSTR>(path));
+    if (shown)
+      line += ": shown by " + std::string(plugIn);
+    else
+      line += ": not shown: " + std::string(static_cast<LPCSTR>(pane->m_paneText)) +
+              (*plugIn ? " (" + std::string(plugIn) + " loaded)" : std::string());
+    Report(line + "\n");
+    CloseQuickView();
+    return shown;
   }
   void CloseQuickView() {
     if (!quickViewMade) return;
@@ -793,9 +814,10 @@ class CHostApp : public CWinApp {
 
   BOOL InitInstance() override {
     const CString commandLine = m_lpCmdLine ? m_lpCmdLine : "";
-    // Both end the host at once, with their result as its exit code.
+    // Each ends the host at once, with its result as the exit code.
     const int ftpList = commandLine.Find("/ftplist=");
-    check = commandLine.Find("/check") >= 0 || ftpList >= 0;
+    const int quickCheck = commandLine.Find("/quickcheck=");
+    check = commandLine.Find("/check") >= 0 || ftpList >= 0 || quickCheck >= 0;
     char folder[MAX_PATH] = {};
     ::GetModuleFileNameA(nullptr, folder, MAX_PATH);
     *std::strrchr(folder, '\\') = '\0';
@@ -820,6 +842,8 @@ class CHostApp : public CWinApp {
     if (check) {
       if (ftpList >= 0 && bound)
         checkResult = FtpList(Argument(commandLine, ftpList + 9)) ? 0 : 1;
+      else if (quickCheck >= 0 && bound)
+        checkResult = wnd.QuickCheck(Argument(commandLine, quickCheck + 12)) ? 0 : 1;
       else
         checkResult = SelfCheck(bound, missing);
       wnd.DestroyWindow();
