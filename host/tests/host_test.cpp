@@ -787,16 +787,33 @@ std::vector<std::string> LeftOver(const zktest::TempDir& work) {
   return out;
 }
 
+// Runs body(changer) for every writing engine that is built; the test is skipped when none is.
+template <class Body>
+void ForEachBuiltChanger(Body body) {
+  int ran = 0;
+  for (const auto& c : kChangers) {
+    if (!EngineBuilt(c.engine)) continue;
+    SCOPED_TRACE(c.archive);
+    body(c);
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "no writing engine is built";
+}
+
+// A command prefix that sends `signal` to the command at its third positioned write (the leak
+// check of a sanitizer build does not work under a tracer).
+std::string SignalAtThirdWrite(const std::string& signal) {
+  return "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=" +
+         signal + ":when=3 ";
+}
+
 }  // namespace
 
 // Two processes add to one archive at once: every round ends with both files in the archive, or
 // with one of them refused (status 5, the archive being changed) and the other one in it.
 TEST(HostTest, ChangesAtOnceLoseNothing) {
   ZK_REQUIRE_TOOL("sh");
-  int ran = 0;
-  for (const auto& c : kChangers) {
-    if (!EngineBuilt(c.engine)) continue;
-    SCOPED_TRACE(c.archive);
+  ForEachBuiltChanger([&](const Changer& c) {
     zktest::TempDir work;
     fs::create_directories(work.path() / "src");
     zktest::WriteFile(work.path() / "src" / "base.txt", zktest::RandomBytes(20000, 1));
@@ -835,19 +852,14 @@ TEST(HostTest, ChangesAtOnceLoseNothing) {
     std::cout << "[          ] " << c.archive << ": " << refused << " of " << kRounds
               << " rounds with one change refused\n";
     EXPECT_TRUE(LeftOver(work).empty());
-    ++ran;
-  }
-  if (ran == 0) GTEST_SKIP() << "no writing engine is built";
+  });
 }
 
 // SIGTERM and SIGHUP during an extraction end it as a cancel does, and kill -9 leaves no file
 // under its name that is not complete: the signal comes at the output's third write.
 TEST(HostTest, SignalsDuringExtractionLeaveNoPartialFile) {
   ZK_REQUIRE_TOOL("strace");
-  int ran = 0;
-  for (const auto& c : kChangers) {
-    if (!EngineBuilt(c.engine)) continue;
-    SCOPED_TRACE(c.archive);
+  ForEachBuiltChanger([&](const Changer& c) {
     zktest::TempDir work;
     fs::create_directories(work.path() / "src");
     zktest::WriteFile(work.path() / "src" / "first.bin", zktest::RandomBytes(50000, 4));
@@ -858,10 +870,7 @@ TEST(HostTest, SignalsDuringExtractionLeaveNoPartialFile) {
     for (const char* signal : {"TERM", "HUP", "KILL"}) {
       SCOPED_TRACE(signal);
       fs::remove_all(work.path() / "out");
-      // The leak check of a sanitizer build does not work under a tracer.
-      const std::string strace = std::string("ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null ") +
-                                 "-e trace=pwrite64 -e inject=pwrite64:signal=" + signal + ":when=3 ";
-      int code = zktest::Run(InFolder(work) + strace + HostCommand() + " -q " + c.options +
+      int code = zktest::Run(InFolder(work) + SignalAtThirdWrite(signal) + HostCommand() + " -q " + c.options +
                              "-p -o out extract " + c.archive + " >/dev/null 2>&1" + kNoInput);
       EXPECT_NE(code, 0);
       int complete = 0;
@@ -878,19 +887,14 @@ TEST(HostTest, SignalsDuringExtractionLeaveNoPartialFile) {
         EXPECT_LT(complete, 2);
       }
     }
-    ++ran;
-  }
-  if (ran == 0) GTEST_SKIP() << "no writing engine is built";
+  });
 }
 
 // A change killed on the way leaves its work file (and a rebuild its work folder); the next
 // change of the archive removes them.
 TEST(HostTest, TheNextChangeRemovesWorkFilesOfAKilledOne) {
   ZK_REQUIRE_TOOL("strace");
-  int ran = 0;
-  for (const auto& c : kChangers) {
-    if (!EngineBuilt(c.engine)) continue;
-    SCOPED_TRACE(c.archive);
+  ForEachBuiltChanger([&](const Changer& c) {
     zktest::TempDir work;
     fs::create_directories(work.path() / "src");
     // The archive's data stay in one frame of a cabinet.
@@ -898,10 +902,7 @@ TEST(HostTest, TheNextChangeRemovesWorkFilesOfAKilledOne) {
     zktest::WriteFile(work.path() / "src" / "second.bin", zktest::RandomBytes(400000, 7));
     zktest::WriteFile(work.path() / "src" / "third.bin", zktest::RandomBytes(1000, 8));
     ASSERT_EQ(RunHost(work, std::string("-q ") + c.options + "-C src create " + c.archive + " first.bin").code, 0);
-    const std::string strace =
-        "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=pwrite64 "
-        "-e inject=pwrite64:signal=KILL:when=3 ";
-    zktest::Run(InFolder(work) + strace + HostCommand() + " -q " + c.options + "-C src add " +
+    zktest::Run(InFolder(work) + SignalAtThirdWrite("KILL") + HostCommand() + " -q " + c.options + "-C src add " +
                 c.archive + " second.bin >/dev/null 2>&1" + kNoInput);
     EXPECT_FALSE(LeftOver(work).empty()) << "the kill came too late";
     HostRun next = RunHost(work, std::string("-q ") + c.options + "-C src add " + c.archive + " third.bin");
@@ -911,7 +912,5 @@ TEST(HostTest, TheNextChangeRemovesWorkFilesOfAKilledOne) {
     HostRun list = RunHost(work, "list " + std::string(c.archive));
     EXPECT_NE(list.out.find("first.bin"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("third.bin"), std::string::npos) << list.out;
-    ++ran;
-  }
-  if (ran == 0) GTEST_SKIP() << "no writing engine is built";
+  });
 }
