@@ -33,8 +33,12 @@ export WINEPATH=$(winpath "$build/engines")
 
 work=$(mktemp -d)
 program="" xvfb=""
-# windows_titled TEXT: the ids of the display's windows whose title holds TEXT.
-windows_titled() { xwininfo -root -tree 2>/dev/null | grep -F "\"" | grep -F "$1" | awk '{print $1}'; }
+# windows_titled TEXT: the ids of the display's windows whose title (not class) holds TEXT,
+# topmost first. A line of the tree: 0x800001 "TITLE": ("CLASS" "CLASS")  640x340+40+40 ...
+windows_titled() {
+  xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "\(.*\)": (.*/\1 \2/p' |
+    TEXT=$1 awk '{ id = $1; sub(/^[^ ]+ /, ""); if (index($0, ENVIRON["TEXT"])) print id }'
+}
 finish() {
   if [ -n "$xvfb" ]; then
     kill $program "$xvfb" 2>/dev/null
