@@ -1,27 +1,81 @@
 #!/usr/bin/env bash
-# Builds the components (Release, no sanitizers) into build-demo and runs zkhost on the sample
-# archives: list, test and extract each into a temporary folder, check the extracted bytes
-# against the CRC-32 values the samples' manifests give, then write archives and let peer tools
-# read them. Engines that are not built are skipped with a message.
+# Builds the engines, the encryption and search engines and zkhost (Release, no sanitizers) into
+# build-demo and runs zkhost on the sample archives: list, test and extract each into a temporary
+# folder, check the extracted bytes against the CRC-32 values the samples' manifests give, then
+# write archives and let peer tools read them. Engines that are not built are skipped with a
+# message. Beside the Linux build, kvxhost.exe is built for Windows and a Wine prefix made for
+# its screenshots.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD=${DEMO_BUILD:-build-demo}
+WINBUILD=${DEMO_WIN_BUILD:-build-demo-win64}
 FIXTURES=${ZK_FIXTURES:-$ROOT/../shared/fixtures}
 JOBS=${JOBS:-$(nproc)}
 [ "$JOBS" -gt 8 ] && JOBS=8
+# The two builds share the jobs: the Linux one compiles about a third of what the Windows one does.
+LINUX_JOBS=$(((JOBS + 2) / 3))
+WIN_JOBS=$((JOBS - LINUX_JOBS))
+[ "$WIN_JOBS" -lt 1 ] && WIN_JOBS=1
+# What the demo runs: zkhost, the archive engines, and the search engine with the encryption
+# engine for zkhost find.
+LINUX_COMPONENTS="platform;engines/frame;engines/rar;engines/zip;engines/gzip;engines/tar;engines/uu"
+LINUX_COMPONENTS+=";engines/lha;engines/cab;engines/ace;engines/arj;encryption;search;host"
+# The prefix where scripts/windows/screenshot.sh looks for it.
+WINEPREFIX_SHOTS=$(realpath -m "$WINBUILD/wineprefix-x11")
+
+# Background jobs run in process groups of their own, so that an early end stops their compilers.
+background=()
+stop_background() {
+  local pid
+  for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null; done
+  for pid in "${background[@]}"; do wait "$pid" 2>/dev/null; done
+  background=()
+}
+trap stop_background EXIT
+trap 'exit 130' INT TERM
+in_background() {
+  set -m
+  "$@" &
+  set +m
+  background+=($!)
+}
+
+win_tools=1
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v Xvfb >/dev/null; then
+  win_tools=0
+fi
+build_windows() {
+  rm -f "$WINBUILD/build.log"
+  cmake -S . -B "$WINBUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw64.cmake" -DZK_TESTS=OFF -DZK_BENCH=OFF \
+    -DZK_COMPONENTS="platform;platform/framework;Libraries;host" >"$WINBUILD/configure.log" 2>&1 &&
+    cmake --build "$WINBUILD" -j "$WIN_JOBS" --target kvxhost >"$WINBUILD/build.log" 2>&1
+}
+# Made beside the builds (scripts/windows/screenshot.sh would make it before its first picture).
+make_shots_prefix() {
+  [ -f "$WINEPREFIX_SHOTS/system.reg" ] ||
+    ZK_WINE_GRAPHICS=x11 bash scripts/windows/wine-prefix.sh "$WINEPREFIX_SHOTS"
+}
+if [ "$win_tools" = 1 ]; then
+  mkdir -p "$WINBUILD"
+  in_background build_windows
+  win_build_pid=$!
+  in_background make_shots_prefix >"$WINBUILD/wineprefix.log" 2>&1
+  win_prefix_pid=$!
+fi
 
 echo "== building into $BUILD (Release)"
 configure() {
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZK_SANITIZE=OFF -DZK_FUZZ=OFF \
-    -DZK_BENCH=OFF "-DZK_FIXTURES=$FIXTURES" "$@" >"$BUILD.configure.log" 2>&1
+    -DZK_BENCH=OFF "-DZK_FIXTURES=$FIXTURES" "-DZK_COMPONENTS=$LINUX_COMPONENTS" "$@" \
+    >"$BUILD/configure.log" 2>&1
 }
 mkdir -p "$BUILD"
 if ! configure -DZK_TESTS=OFF; then
-  configure -DZK_TESTS=ON || { cat "$BUILD.configure.log"; echo "demo: configure failed"; exit 1; }
+  configure -DZK_TESTS=ON || { cat "$BUILD/configure.log"; echo "demo: configure failed"; exit 1; }
 fi
-rm -f "$BUILD.configure.log"
-if ! cmake --build "$BUILD" -j "$JOBS" >"$BUILD/build.log" 2>&1; then
+if ! cmake --build "$BUILD" -j "$LINUX_JOBS" >"$BUILD/build.log" 2>&1; then
   tail -40 "$BUILD/build.log"
   echo "demo: the build failed (log: $BUILD/build.log)"
   exit 1
@@ -36,7 +90,29 @@ fi
 echo
 "$HOST" engines
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+# One display and one Wine server for all the screenshots.
+xvfb=""
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+  [ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; return 1; }
+  export ZK_SCREENSHOT_DISPLAY=:$(head -1 "$WORK/display")
+  WINEPREFIX=$WINEPREFIX_SHOTS wineserver -p
+}
+stop_display() {
+  [ -n "$xvfb" ] || return 0
+  WINEPREFIX=$WINEPREFIX_SHOTS wineserver -k 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  xvfb=""
+}
+finish() {
+  stop_background
+  stop_display
+  rm -rf "$WORK"
+}
+trap finish EXIT
 failures=0
 ran=0
 skipped=0
@@ -162,18 +238,23 @@ write_case ZKCab32 new.cab "." cabextract 'cabextract -q -d cab-out new.cab && d
 write_case ZKArj32 new.arj "." arj 'mkdir -p arj-out && arj x -y new.arj arj-out/ >/dev/null && diff -r "$SRC" arj-out'
 
 # The class library's stand-in host, kvxhost.exe, built for 64-bit Windows and shown on a
-# display of its own (Xvfb, Wine's X11 driver); its windows are saved as PNG files.
+# display of the demo's own (Xvfb, Wine's X11 driver); its windows are saved as PNG files.
 echo
 echo "== kvxhost (Windows, under Wine on Xvfb)"
-WINBUILD=${DEMO_WIN_BUILD:-build-demo-win64}
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v Xvfb >/dev/null; then
+if [ "$win_tools" = 1 ]; then
+  wait "$win_build_pid"
+  win_build_rc=$?
+  wait "$win_prefix_pid"
+  win_prefix_rc=$?
+fi
+if [ "$win_tools" = 0 ]; then
   echo "  -> mingw-w64 or Xvfb missing (run scripts/setup.sh): FAILED"; failures=$((failures + 1))
-elif ! cmake -S . -B "$WINBUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw64.cmake" -DZK_TESTS=OFF -DZK_BENCH=OFF \
-       -DZK_COMPONENTS="platform;platform/framework;Libraries;host" >"$WINBUILD.configure.log" 2>&1 ||
-     ! cmake --build "$WINBUILD" -j "$JOBS" --target kvxhost >"$WINBUILD.build.log" 2>&1; then
-  tail -20 "$WINBUILD.build.log" 2>/dev/null || cat "$WINBUILD.configure.log"
+elif [ "$win_build_rc" != 0 ]; then
+  tail -20 "$WINBUILD/build.log" 2>/dev/null || cat "$WINBUILD/configure.log"
   echo "  -> the Windows build failed: FAILED"; failures=$((failures + 1))
+elif [ "$win_prefix_rc" != 0 ] || ! start_display; then
+  cat "$WINBUILD/wineprefix.log"
+  echo "  -> the Wine prefix or the display did not start: FAILED"; failures=$((failures + 1))
 else
   shots=$WINBUILD/screenshots
   # Each window by a part of its title and the host's option that opens it.
@@ -244,6 +325,7 @@ kvxhost-popup 700x420+20+20 /popup
 kvxhost-popup-shaded 700x420+20+20 /shaded /popup
 kvxhost-help 700x480+30+30 /help
 AREAS
+  stop_display
   if [ "$shot_failures" = 0 ]; then
     echo "  -> main window, test dialog, the library's dialogs, windows, popup menus, message boxes and context help saved in $shots: ok"
   else

@@ -5,6 +5,9 @@
 # The window is found by a part of its title; the program is ended afterwards. With
 # ZK_SCREENSHOT_AREA=WxH+X+Y that part of the screen is saved instead, with whatever is open
 # above the window (a popup menu has no title of its own).
+# With ZK_SCREENSHOT_DISPLAY=:N the program runs on that display, already running, and the
+# prefix's Wine server is left running: a caller taking many screenshots starts the display and
+# `wineserver -p` once and ends both itself.
 set -uo pipefail
 build=$(realpath -m "${1:?usage: screenshot.sh BUILD_DIR OUT.png TITLE PROGRAM [ARGS...]}")
 out=$(realpath -m "${2:?}")
@@ -22,10 +25,6 @@ wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   ZK_WINE_GRAPHICS=x11 bash "$here/wine-prefix.sh" "$WINEPREFIX" >/dev/null || exit 1
-  # No window manager on the display: Wine draws the frames and captions itself.
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-  wineserver -w
 fi
 [ -d "$WINEPREFIX/locale" ] && export LOCPATH=$WINEPREFIX/locale
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
@@ -41,20 +40,46 @@ if [ -d "$build/Program Files/Common Files" ]; then
 fi
 [ "${ZK_SCREENSHOT_32:-0}" = 1 ] && wine=/usr/lib/wine/wine
 
-# A display of its own: Xvfb picks a free number and tells it through a descriptor.
 work=$(mktemp -d)
-trap 'kill $program $xvfb 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
+program="" xvfb=""
+# windows_titled TEXT: the ids of the display's windows whose title (not class) holds TEXT,
+# topmost first. A line of the tree: 0x800001 "TITLE": ("CLASS" "CLASS")  640x340+40+40 ...
+windows_titled() {
+  xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "\(.*\)": (.*/\1 \2/p' |
+    TEXT=$1 awk '{ id = $1; sub(/^[^ ]+ /, ""); if (index($0, ENVIRON["TEXT"])) print id }'
+}
+finish() {
+  if [ -n "$xvfb" ]; then
+    kill $program "$xvfb" 2>/dev/null
+    wineserver -k 2>/dev/null
+  elif [ -n "$program" ]; then
+    # The display and the server stay: the program alone is ended, and the next screenshot
+    # must not find its windows.
+    kill "$program" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$program" 2>/dev/null
+    wait "$program" 2>/dev/null
+    for _ in $(seq 50); do [ -z "$(windows_titled "$title")" ] && break; sleep 0.1; done
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+if [ -n "${ZK_SCREENSHOT_DISPLAY:-}" ]; then
+  export DISPLAY=$ZK_SCREENSHOT_DISPLAY
+else
+  # A display of its own: Xvfb picks a free number and tells it through a descriptor.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=:$(head -1 "$work/display")
+fi
 
 env LC_ALL="$locale" "$wine" "$@" >"$work/program.log" 2>&1 &
 program=$!
 id=""
 for _ in $(seq 450); do  # up to 90 s: a loaded machine starts Wine slowly
-  id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"" | grep -F "$title" | awk '{print $1}' | head -1)
+  id=$(windows_titled "$title" | head -1)
   [ -n "$id" ] && break
   sleep 0.2
 done

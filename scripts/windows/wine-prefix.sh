@@ -36,6 +36,10 @@ stamp=$(date +%s)
   printf '#arch=win64\n\n'
   printf '[Software\\\\Wine\\\\Drivers] %s\n"Graphics"="%s"\n\n' "$stamp" "$graphics"
   printf '[Software\\\\Wine\\\\WineDbg] %s\n"ShowCrashDialog"=dword:00000000\n\n' "$stamp"
+  # A display for screenshots has no window manager: Wine draws the frames and captions itself.
+  if [ "$graphics" = x11 ]; then
+    printf '[Software\\\\Wine\\\\X11 Driver] %s\n"Decorated"="N"\n"Managed"="N"\n\n' "$stamp"
+  fi
 } >"$prefix/user.reg"
 
 wine=/usr/lib/wine/wine64
@@ -43,11 +47,18 @@ wine=/usr/lib/wine/wine64
 env LC_ALL="$locale" "$wine" wineboot -i >/dev/null 2>&1 </dev/null
 wineserver -w
 
-# The settings must have survived the boot.
-for q in 'HKCU\Software\Wine\Drivers /v Graphics' 'HKCU\Software\Wine\WineDbg /v ShowCrashDialog'; do
-  # shellcheck disable=SC2086
-  if ! "$wine" reg query $q 2>/dev/null | tr -d '\r' | grep -Eq "$graphics|0x0"; then
-    echo "wine-prefix: registry setting missing: $q" >&2
+# The settings must have survived the boot (one query: every start of Wine takes seconds).
+settings=("HKCU\\Software\\Wine\\Drivers|Graphics|$graphics" 'HKCU\Software\Wine\WineDbg|ShowCrashDialog|0x0')
+if [ "$graphics" = x11 ]; then
+  settings+=('HKCU\Software\Wine\X11 Driver|Decorated|N' 'HKCU\Software\Wine\X11 Driver|Managed|N')
+fi
+# Lines "KEY|NAME|VALUE" from the query's key lines and "    NAME    TYPE    VALUE" lines.
+found=$("$wine" reg query 'HKCU\Software\Wine' /s 2>/dev/null | tr -d '\r' |
+  awk '/^HKEY_CURRENT_USER/ { key = "HKCU" substr($0, 18); next }
+       /^    / { n = split($0, f, /    /); if (n >= 4) print key "|" f[2] "|" f[n] }') || found=""
+for setting in "${settings[@]}"; do
+  if ! grep -qxF "$setting" <<<"$found"; then
+    echo "wine-prefix: registry setting missing: ${setting%|*}" >&2
     exit 1
   fi
 done
