@@ -535,11 +535,12 @@ TEST_F(Kompra, WritesTheVariantTheFormatCodeNames) {
     long readBack;   // the format the control reads from the archive
     unsigned method; // of every cabinet folder (0: no cabinet)
     const char* peer;
+    const char* listed;  // zkhost's summary line
   } rows[] = {
-      {"alt.rar", 5, 5, 0, "unar -q -D -o peer alt.rar"},
-      {"neu.rar", 4, 4, 0, "unar -q -D -o peer neu.rar"},
-      {"mszip.cab", 6, 7, 1, "cabextract -q -d peer mszip.cab"},
-      {"lzx.cab", 7, 7, 3, "cabextract -q -d peer lzx.cab"},
+      {"alt.rar", 5, 5, 0, "unar -q -D -o peer alt.rar", "format RAR 1.5, version 1.5"},
+      {"neu.rar", 4, 4, 0, "unar -q -D -o peer neu.rar", "format RAR 2.0, version 2.0"},
+      {"mszip.cab", 6, 7, 1, "cabextract -q -d peer mszip.cab", "format CAB"},
+      {"lzx.cab", 7, 7, 3, "cabextract -q -d peer lzx.cab", "format CAB"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.archive);
@@ -566,6 +567,13 @@ TEST_F(Kompra, WritesTheVariantTheFormatCodeNames) {
     std::string log;
     ASSERT_EQ(RunPeer(r.peer, work.path(), &log), 0) << log;
     ExpectSameTree(src, work.path() / "peer");
+    // The command-line host names the variant too.
+    const fs::path listing = work.path() / "zkhost.txt";
+    EXPECT_EQ(RunAndWait("\"" + (zktest::EnginesDir() / "zkhost.exe").string() + "\" list \"" +
+                             (work.path() / r.archive).string() + "\"",
+                         listing),
+              0);
+    EXPECT_NE(Slurp(listing).find(r.listed), std::string::npos) << Slurp(listing);
   }
 }
 

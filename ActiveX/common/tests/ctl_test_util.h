@@ -38,6 +38,30 @@ inline int RunAndWait(const std::string& commandLine) {
   return static_cast<int>(code);
 }
 
+// Runs a Windows program with its output going into a file; answers its exit code.
+inline int RunAndWait(const std::string& commandLine, const fs::path& output) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = ::CreateFileA(output.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return -1;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = out;
+  si.hStdInput = nullptr;
+  PROCESS_INFORMATION pi = {};
+  std::string line = commandLine;
+  BOOL started = ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  ::CloseHandle(out);
+  if (!started) return -1;
+  ::WaitForSingleObject(pi.hProcess, 120000);
+  DWORD code = 1;
+  ::GetExitCodeProcess(pi.hProcess, &code);
+  ::CloseHandle(pi.hProcess);
+  ::CloseHandle(pi.hThread);
+  return static_cast<int>(code);
+}
+
 // A script run by the system's script host (Wine's cscript): the script from the tests' source
 // folder (a path of the Linux side), its output in the log. Answers the script's exit code.
 inline int RunScript(const std::string& unixScript, const std::string& arguments, const fs::path& log) {
