@@ -756,7 +756,7 @@ int main(int argc, char** argv) {
                       std::string why = CompareTrees(single, outOurs);
                       return why.empty() ? CompareTrees(single, outPeer) : "ours: " + why;
                     },
-                    1.0});
+                    0.8});
   }
 
   // Inflate in process over one stream.
