@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "uu_codec.h"
@@ -244,12 +245,17 @@ TEST(UuCodec, LongLinesReadInPieces) {
   for (const auto& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1} << 20}) {
       SCOPED_TRACE(testing::Message() << c.text.size() << " characters, pieces of " << piece);
-      TextReader r(c.text, piece);
+      // Both ways of taking a piece: as a copy and where it lies in the block.
+      TextReader r(c.text, piece), v(c.text, piece);
       std::string line;
-      std::vector<std::string> lines;
+      std::string_view view;
+      std::vector<std::string> lines, views;
       while (r.Next(line)) lines.push_back(line);
+      while (v.Next(view)) views.emplace_back(view);
       EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(views, c.lines);
       EXPECT_EQ(r.Consumed(), c.text.size());
+      EXPECT_EQ(v.Consumed(), c.text.size());
     }
   }
 }
