@@ -203,7 +203,7 @@ TEST(UuCodec, BeginLineAndBodyErrors) {
   EXPECT_EQ(Decode("no begin here\n", out), -1);
   EXPECT_EQ(Decode("begin-base64 644 f\nYWJj\n====\n", out), -1);
   struct Case {
-    const char* body;
+    std::string body;
     int status;
   } cases[] = {
       {"#86)C\nend\n", 0},       // "end" right after the first data line
@@ -211,6 +211,7 @@ TEST(UuCodec, BeginLineAndBodyErrors) {
       {"", 9964},                // nothing behind the begin line
       {"#86)\nend\n", 9964},     // line ends too early
       {"#86)\x81\nend\n", 9964}, // character outside the alphabet
+      {"M" + std::string(59, '0') + "a\nend\n", 9964},  // ... as the last of a full line
       {"\x81" "86)C\nend\n", 9964},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(std::string("begin 644 f\n") + c.body, out), c.status) << c.body;
