@@ -549,7 +549,7 @@ int main(int argc, char** argv) {
                         return std::to_string(hitsOurs.size()) + " hits, find " + std::to_string(hitsPeer.size());
                       return {};
                     },
-                    1.5});
+                    1.0});
     rows.push_back({"search by content", "grep -rlF",
                     {nullptr, [&] { return trawlor.Run(small, "*", "needle42", SO_CASESENSITIVE, hitsOurs); }},
                     {nullptr, [&] { return ok(Spawn({"grep", "-rlF", "needle42", small.string()}, {}, toolOut)); }},
@@ -595,7 +595,7 @@ int main(int argc, char** argv) {
                         return std::to_string(hitsOurs.size()) + " hits, ugrep " + std::to_string(hitsPeer.size());
                       return {};
                     },
-                    0});
+                    2.5});
   }
 
   // Archives of the corpus: made once by the peer (or by us where no peer writes the format),
@@ -691,10 +691,22 @@ int main(int argc, char** argv) {
                         std::string why = CompareTrees(mixed, outOurs);
                         return why.empty() ? CompareTrees(mixed, outPeer) : "ours: " + why;
                       },
-                      1.2});
+                      1.05});
     }
     if (fmt == "TAR") {
       const fs::path smallTar = work / "small.tar";
+      const fs::path ourSmallTar = work / "ours-small.tar", peerSmallTar = work / "peer-small.tar";
+      rows.push_back({"TAR create, small files", "tar -cf",
+                      {[=] { Remove(ourSmallTar); },
+                       [=] { return ok(Spawn(Join(zk({"create", "-C", arg(small), arg(ourSmallTar)}), smallTops))); }},
+                      {[=] { Remove(peerSmallTar); },
+                       [=] { return ok(Spawn(Join({"tar", "-cf", arg(peerSmallTar)}, smallTops), small)); }},
+                      [=]() -> std::string {
+                        Fresh(check);
+                        if (!ok(Spawn({"tar", "-xf", arg(ourSmallTar), "-C", arg(check)}))) return "tar cannot read ours";
+                        return CompareTrees(small, check);
+                      },
+                      1.0});
       rows.push_back({"TAR extract, small files", "tar -xf",
                       {[=] {
                          Fresh(outOurs);
@@ -756,7 +768,7 @@ int main(int argc, char** argv) {
                       std::string why = CompareTrees(single, outOurs);
                       return why.empty() ? CompareTrees(single, outPeer) : "ours: " + why;
                     },
-                    1.0});
+                    0.8});
   }
 
   // Inflate in process over one stream.

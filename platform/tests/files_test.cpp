@@ -364,6 +364,44 @@ TEST_F(FilesTest, UnnamedFilesTakeTheirNameWhenComplete) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// Attributes set through an unnamed file's handle, once or one after another, read back as
+// set once it has its name; the default leaves no extended attribute behind.
+TEST_F(FilesTest, UnnamedFilesKeepTheAttributesSetThroughTheirHandle) {
+  const std::vector<std::vector<DWORD>> cases = {
+      {FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_NORMAL},
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_SYSTEM},
+      {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
+  };
+  ptest::PutFile(Host("probe"), "x");
+  const bool xattrs = setxattr(Host("probe").c_str(), "user.zkprobe", "1", 1, 0) == 0;
+  int i = 0;
+  for (const auto& sets : cases) {
+    const std::string name = "u" + std::to_string(i++);
+    SCOPED_TRACE(name);
+    bool named = true;
+    HANDLE h = platform::CreateUnnamedFile(("C:\\" + name).c_str(), FILE_ATTRIBUTE_ARCHIVE, &named);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_FALSE(named);
+    for (DWORD a : sets) {
+      FILE_BASIC_INFO info{};
+      info.FileAttributes = a;
+      ASSERT_TRUE(SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info));
+    }
+    ASSERT_TRUE(platform::NameUnnamedFile(h));
+    CloseHandle(h);
+    DWORD want = sets.back();
+    if (!xattrs) want = (want & FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE;
+    EXPECT_EQ(GetFileAttributesA(("C:\\" + name).c_str()), want);
+    char probe[16];
+    const bool kept = getxattr(Host(name).c_str(), "user.dos.attrib", probe, sizeof probe) > 0;
+    EXPECT_EQ(kept, xattrs && (want & ~FILE_ATTRIBUTE_READONLY) != FILE_ATTRIBUTE_ARCHIVE);
+    SetFileAttributesA(("C:\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 TEST_F(FilesTest, DeleteOnCloseAndNewReadOnlyFiles) {
   HANDLE h = Open("C:\\gone", R | W, SD, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -380,8 +380,9 @@ std::uint32_t SourceMode(const char* path, win::DWORD attributes) {
   return mode & 0x1FED;
 }
 
-// Header, data and padding of one file under its header name. False with the status set.
-bool AddTarFile(const std::string& source, const char* name, File& out) {
+// Header, data and padding of one file under its header name, copied through buf (kCopyPiece
+// bytes). False with the status set.
+bool AddTarFile(const std::string& source, const char* name, File& out, unsigned char* buf) {
   win::DWORD attributes = win::GetFileAttributesA(source.c_str());
   File src;
   if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) ||
@@ -411,16 +412,15 @@ bool AddTarFile(const std::string& source, const char* name, File& out) {
   }
   ItemProgress progress;
   progress.Start(length);
-  std::vector<unsigned char> buf(kCopyPiece);
   std::int64_t left = length;
   while (left > 0) {
     std::int64_t want = left < static_cast<std::int64_t>(kCopyPiece) ? left : kCopyPiece;
-    if (src.Read(buf.data(), want) != want) {
+    if (src.Read(buf, want) != want) {
       SetStatus(kStatusAccessDenied);
       return false;
     }
     if (!progress.Add(want)) return false;
-    if (!out.Write(buf.data(), static_cast<std::size_t>(want))) {
+    if (!out.Write(buf, static_cast<std::size_t>(want))) {
       SetStatus(kStatusDiskFull);
       return false;
     }
@@ -461,6 +461,7 @@ void WriteNewTar(FileMaskList* masks) {
   File out;
   out.Attach(archive.Handle());
   bool ok = true, refused = false, added = false;
+  std::vector<unsigned char> buf(kCopyPiece);
   for (const FileMaskNode* n = masks->first; n && ok; n = n->next) {
     std::string source, stored;
     bool tooLong = false;
@@ -475,7 +476,7 @@ void WriteNewTar(FileMaskList* masks) {
       refused = true;
       continue;
     }
-    ok = AddTarFile(source, name, out);
+    ok = AddTarFile(source, name, out, buf.data());
     added = added || ok;
   }
   if (ok) ok = WriteEndBlocks(out);
@@ -586,6 +587,7 @@ void UpdateTar(FileMaskList* masks) {
     if (!CopyGroup(in, out, node)) return;
   }
   in.Close();
+  std::vector<unsigned char> buf(kCopyPiece);
   for (const FileMaskNode* n = masks->first; n; n = n->next) {
     std::string source, stored;
     bool tooLong = false;
@@ -605,7 +607,7 @@ void UpdateTar(FileMaskList* masks) {
       continue;
     }
     if (kept) continue;
-    if (!AddTarFile(source, name, out)) {
+    if (!AddTarFile(source, name, out, buf.data())) {
       if (Status() == kStatusOk) SetStatus(kStatusAccessDenied);
       return;
     }

@@ -58,21 +58,28 @@ std::size_t EncodeLine(const Codec& codec, const unsigned char* data, int count,
 
 int DecodeLine(const Codec& codec, const char* line, std::size_t length, unsigned char* out) {
   if (length == 0 || !codec.Has(line[0])) return -1;
-  int count = codec.Value(line[0]);
-  int produced = 0;
-  std::size_t pos = 1;
-  while (produced < count) {
-    unsigned v[4];
-    for (int k = 0; k < 4; ++k) {
-      if (pos >= length || !codec.Has(line[pos])) return -1;
-      v[k] = codec.Value(line[pos++]);
-    }
-    unsigned char bytes[3] = {static_cast<unsigned char>((v[0] << 2) | (v[1] >> 4)),
-                              static_cast<unsigned char>((v[1] << 4) | (v[2] >> 2)),
-                              static_cast<unsigned char>((v[2] << 6) | v[3])};
-    for (int k = 0; k < 3 && produced < count; ++k) out[produced++] = bytes[k];
+  const int count = codec.Value(line[0]);
+  const int groups = (count + 2) / 3;
+  if (length < 1 + 4 * static_cast<std::size_t>(groups)) return -1;
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line) + 1;
+  const unsigned char* r = codec.reverse;
+  // Values are below 64 and kNoEntry has bit 6 set: one test covers every character.
+  unsigned bad = 0;
+  unsigned char* o = out;
+  for (int g = 0; g < groups; ++g, in += 4) {
+    const unsigned v0 = r[in[0]], v1 = r[in[1]], v2 = r[in[2]], v3 = r[in[3]];
+    bad |= v0 | v1 | v2 | v3;
+    const unsigned char b0 = static_cast<unsigned char>((v0 << 2) | (v1 >> 4));
+    const unsigned char b1 = static_cast<unsigned char>((v1 << 4) | (v2 >> 2));
+    const unsigned char b2 = static_cast<unsigned char>((v2 << 6) | v3);
+    // The last group of a short line gives fewer bytes.
+    const long left = out + count - o;
+    *o++ = b0;
+    if (left > 1) *o++ = b1;
+    if (left > 2) *o++ = b2;
   }
-  return count;
+  static_assert((kNoEntry & 0x40) != 0);
+  return bad & 0x40 ? -1 : count;
 }
 
 bool LineReader::Refill() {
@@ -81,6 +88,32 @@ bool LineReader::Refill() {
   end_ = Read(buffer_, kBlock);
   if (end_ > kBlock) end_ = 0;
   return end_ > 0;
+}
+
+bool LineReader::Next(std::string_view& line) {
+  // A piece that ends with its line end inside the block is handed out where it lies.
+  if (pos_ < end_) {
+    const char* p = reinterpret_cast<const char*>(buffer_ + pos_);
+    const std::size_t avail = end_ - pos_;
+    const std::size_t scan = std::min<std::size_t>(kMaxLineRead, avail);
+    const void* lf = std::memchr(p, '\n', scan);
+    const std::size_t k = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : scan;
+    const void* cr = std::memchr(p, '\r', k);
+    if (lf && !cr) {
+      line = std::string_view(p, k);
+      pos_ += k + 1;
+      return true;
+    }
+    const std::size_t c = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : 0;
+    if (cr && c + 1 < avail && p[c + 1] == '\n') {
+      line = std::string_view(p, c);
+      pos_ += c + 2;
+      return true;
+    }
+  }
+  if (!Next(piece_)) return false;
+  line = piece_;
+  return true;
 }
 
 bool LineReader::Next(std::string& line) {
@@ -163,7 +196,7 @@ namespace {
 
 // A line that begins with "end" is data when its length character gives bytes and the line
 // holds all their characters (an XX line of 42 bytes begins with 'e').
-bool IsWholeDataLine(const Codec& codec, const std::string& line) {
+bool IsWholeDataLine(const Codec& codec, std::string_view line) {
   if (line.empty() || !codec.Has(line[0])) return false;
   const int count = codec.Value(line[0]);
   const std::size_t need = 1 + 4 * static_cast<std::size_t>((count + 2) / 3);
@@ -176,7 +209,7 @@ bool IsWholeDataLine(const Codec& codec, const std::string& line) {
 }  // namespace
 
 int DecodeBody(LineReader& in, Codec& codec, DecodeSink& sink) {
-  std::string line;
+  std::string_view line;
   if (!in.Next(line)) return 9964;
   if (!line.empty() && !codec.Has(line[0]) && InXXAlphabet(line[0])) codec.UseXX();
   if (line.empty() || !codec.Has(line[0])) return 9964;
@@ -196,7 +229,7 @@ int DecodeBody(LineReader& in, Codec& codec, DecodeSink& sink) {
     filled += static_cast<std::size_t>(count);
     sink.Progress();
     if (!in.Next(line)) return flush() ? 9964 : 101;
-    if (line.compare(0, 3, "end") == 0 && !IsWholeDataLine(codec, line)) return flush() ? 0 : 101;
+    if (line.substr(0, 3) == "end" && !IsWholeDataLine(codec, line)) return flush() ? 0 : 101;
   }
 }
 

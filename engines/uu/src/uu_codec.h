@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace uu {
 
@@ -16,7 +17,7 @@ extern const char kXXAlphabet[65];
 struct Codec {
   char alphabet[64];
   bool xx = false;
-  unsigned char reverse[128];
+  unsigned char reverse[256];  // kNoEntry for every character >= 128
 
   Codec() { UseUU(); }
   void UseUU();
@@ -26,8 +27,7 @@ struct Codec {
   bool BuildReverse();
   // 6-bit value of a character, kNoEntry when it has none.
   unsigned char Value(char c) const {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u < 128 ? reverse[u] : kNoEntry;
+    return reverse[static_cast<unsigned char>(c)];
   }
   bool Has(char c) const { return Value(c) != kNoEntry; }
 };
@@ -50,6 +50,9 @@ class LineReader {
   virtual ~LineReader() = default;
   // Next line piece into line; false at the end of the input.
   bool Next(std::string& line);
+  // The same piece without a copy where it lies whole in the block read: valid until the
+  // next call.
+  bool Next(std::string_view& line);
   // Bytes of the stream taken by the lines so far.
   std::uint64_t Consumed() const { return consumed_ + pos_; }
 
@@ -61,6 +64,7 @@ class LineReader {
   static constexpr std::size_t kBlock = 16384;
   bool Refill();
   unsigned char buffer_[kBlock];
+  std::string piece_;  // a piece across blocks, or one with a lone CR
   std::size_t pos_ = 0, end_ = 0;
   std::uint64_t consumed_ = 0;  // bytes of the blocks before the current one
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "uu_codec.h"
@@ -202,7 +203,7 @@ TEST(UuCodec, BeginLineAndBodyErrors) {
   EXPECT_EQ(Decode("no begin here\n", out), -1);
   EXPECT_EQ(Decode("begin-base64 644 f\nYWJj\n====\n", out), -1);
   struct Case {
-    const char* body;
+    std::string body;
     int status;
   } cases[] = {
       {"#86)C\nend\n", 0},       // "end" right after the first data line
@@ -210,6 +211,7 @@ TEST(UuCodec, BeginLineAndBodyErrors) {
       {"", 9964},                // nothing behind the begin line
       {"#86)\nend\n", 9964},     // line ends too early
       {"#86)\x81\nend\n", 9964}, // character outside the alphabet
+      {"M" + std::string(59, '0') + "a\nend\n", 9964},  // ... as the last of a full line
       {"\x81" "86)C\nend\n", 9964},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(std::string("begin 644 f\n") + c.body, out), c.status) << c.body;
@@ -244,12 +246,17 @@ TEST(UuCodec, LongLinesReadInPieces) {
   for (const auto& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1} << 20}) {
       SCOPED_TRACE(testing::Message() << c.text.size() << " characters, pieces of " << piece);
-      TextReader r(c.text, piece);
+      // Both ways of taking a piece: as a copy and where it lies in the block.
+      TextReader r(c.text, piece), v(c.text, piece);
       std::string line;
-      std::vector<std::string> lines;
+      std::string_view view;
+      std::vector<std::string> lines, views;
       while (r.Next(line)) lines.push_back(line);
+      while (v.Next(view)) views.emplace_back(view);
       EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(views, c.lines);
       EXPECT_EQ(r.Consumed(), c.text.size());
+      EXPECT_EQ(v.Consumed(), c.text.size());
     }
   }
 }

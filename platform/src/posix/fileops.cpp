@@ -113,10 +113,12 @@ long ReadDosBitsAt(dev_t dev, int folderFd, const std::string& folder, const std
   return DosBitsFrom(n, text);
 }
 
-void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd) {
+void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd, bool* bare) {
   if (!KeepsDosBits(dev)) return;
   bits &= kDosBits;
   DWORD standard = folder ? 0 : FILE_ATTRIBUTE_ARCHIVE;
+  if (bare != nullptr && *bare && bits == standard) return;
+  if (bare != nullptr) *bare = false;
   int r;
   if (bits == standard) {
     r = fd >= 0 ? fremovexattr(fd, kDosAttrib) : removexattr(hostPath, kDosAttrib);
@@ -129,10 +131,11 @@ void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int 
   LearnDosBits(dev, r == 0 ? 0 : errno);
 }
 
-DWORD WriteAttributes(const struct stat& st, const char* hostPath, int fd, DWORD attributes) {
+DWORD WriteAttributes(const struct stat& st, const char* hostPath, int fd, DWORD attributes,
+                      bool* bare) {
   if (attributes == FILE_ATTRIBUTE_NORMAL) attributes = 0;
   if (S_ISDIR(st.st_mode)) {
-    WriteDosBits(st.st_dev, hostPath, attributes, true, fd);
+    WriteDosBits(st.st_dev, hostPath, attributes, true, fd, bare);
     return ERROR_SUCCESS;
   }
   auto setMode = [&](mode_t m) { return fd >= 0 ? fchmod(fd, m) : chmod(hostPath, m); };
@@ -143,7 +146,7 @@ DWORD WriteAttributes(const struct stat& st, const char* hostPath, int fd, DWORD
     if (setMode(mode | S_IWUSR) != 0) return ErrorFromErrno(errno);
     mode |= S_IWUSR;
   }
-  WriteDosBits(st.st_dev, hostPath, attributes, false, fd);
+  WriteDosBits(st.st_dev, hostPath, attributes, false, fd, bare);
   if (wanted != mode && setMode(wanted) != 0) return ErrorFromErrno(errno);
   return ERROR_SUCCESS;
 }

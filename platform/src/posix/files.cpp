@@ -417,7 +417,10 @@ BOOL SetFileInformationByHandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID
   if (basic->FileAttributes == 0) return TRUE;
   struct stat st;
   if (fstat(f->fd, &st) != 0) return Fail(ErrorFromErrno(errno));
-  if (DWORD e = WriteAttributes(st, f->hostPath.c_str(), f->fd, basic->FileAttributes)) return Fail(e);
+  // A file without a name yet is this handle's alone: it holds the bits written through it.
+  std::lock_guard<std::mutex> g(f->io);
+  bool* bare = f->unnamed ? &f->bareOfDosBits : nullptr;
+  if (DWORD e = WriteAttributes(st, f->hostPath.c_str(), f->fd, basic->FileAttributes, bare)) return Fail(e);
   return TRUE;
 }
 
@@ -487,6 +490,7 @@ win::HANDLE CreateUnnamedFile(const char* path, win::DWORD attributes, bool* nam
   f->share = win::FILE_SHARE_READ;
   f->hostPath = host;
   f->unnamed = true;
+  f->bareOfDosBits = true;
   posix::TakeShareMarks(fd, true, true, true, false, f->share, true);
   win::HANDLE h = posix::RegisterObject(f);
   if (h != nullptr) win::SetLastError(win::ERROR_SUCCESS);

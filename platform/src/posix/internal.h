@@ -49,6 +49,7 @@ struct FileObject : Object {
   std::int64_t position = 0;
   std::int64_t sizeAtOpen = -1;  // of an existing file; -1: not looked at
   bool unnamed = false;          // made without a name (CreateUnnamedFile); hostPath is to be its name
+  bool bareOfDosBits = false;    // ... and no DOS bits written through the handle yet
 };
 
 struct FindEntry {
@@ -212,11 +213,15 @@ long ReadDosBits(dev_t dev, const char* hostPath, int fd = -1);
 // (KnownDosBits) and nothing is asked or learned beside the read: no lock is taken.
 long ReadDosBitsAt(dev_t dev, int folderFd, const std::string& folder, const std::string& name,
                    bool kept = false);
-// Keeps the bits; the default (archive for files, none for folders) needs no record.
-void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd = -1);
+// Keeps the bits; the default (archive for files, none for folders) needs no record. With
+// bare, the file is known to have none yet (and has none afterwards when the bits are the
+// default): the default then costs no call.
+void WriteDosBits(dev_t dev, const char* hostPath, DWORD bits, bool folder, int fd = -1,
+                  bool* bare = nullptr);
 // Attributes of a file or folder as SetFileAttributesA sets them: read-only as the owner's
 // write bit, the rest in the extended attribute. Through fd when it is open (else hostPath).
-DWORD WriteAttributes(const struct stat& st, const char* hostPath, int fd, DWORD attributes);
+DWORD WriteAttributes(const struct stat& st, const char* hostPath, int fd, DWORD attributes,
+                      bool* bare = nullptr);
 // DOS attributes from the mode and the kept bits (-1: none), as GetFileAttributesA reports them.
 DWORD AttributesFrom(mode_t mode, long kept);
 // The same for a host object whose lstat result is given.

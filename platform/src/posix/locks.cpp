@@ -101,9 +101,21 @@ bool TakeShareMarks(int fd, bool readable, bool read, bool write, bool del, DWOR
     return true;
   }
   Guard guard(fd);
+  // The regions that must hold no other handle's mark, asked a run of neighbours at a time.
+  bool meets[6] = {};
   for (int i = 0; i < 3; ++i) {
-    if (has[i] && RegionHeld(fd, static_cast<Region>(kRefusesRead + i))) return false;
-    if (refuses[i] && RegionHeld(fd, static_cast<Region>(kHasRead + i))) return false;
+    meets[kRefusesRead + i] = has[i];
+    meets[kHasRead + i] = refuses[i];
+  }
+  for (int r = 0; r < 6;) {
+    if (!meets[r]) {
+      ++r;
+      continue;
+    }
+    int end = r + 1;
+    while (end < 6 && meets[end]) ++end;
+    if (HeldElsewhere(fd, kMarksStart + r * kRegionSize, (end - r) * kRegionSize)) return false;
+    r = end;
   }
   // A file system without these locks keeps the share modes of the process only.
   if (!mark(NextSlot())) Lock(fd, F_OFD_SETLK, F_UNLCK, kMarksStart, 0);
