@@ -234,9 +234,10 @@ TEST_F(MoveSources, EveryDoorDeletesOnlyWhatTheArchiveHolds) {
 }
 
 // A backup run over the tree: the engine cannot read the file held open, so the run answers
-// failure; what an archive holds is the files' bytes, and nothing on the disk changed. (Only the files
-// it holds lose the archive attribute; Wine on a file system without extended attributes keeps
-// that attribute set whatever a program does, so it is not looked at here.)
+// failure; what an archive holds is the files' bytes, and nothing on the disk changed. (Only the
+// files it holds lose the archive attribute. That is not looked at here: Wine reports the
+// attribute for every plain file whatever SetFileAttributes was given, and keeps only the hidden
+// and system attributes in the file's "user.DOSATTRIB" extended attribute.)
 TEST_F(MoveSources, ABackupWithAFileItCannotReadAnswersFailure) {
   zktest::TempDir dir;
   SourceTree tree(dir.path() / "t", sourcetree::Fault::Held);
