@@ -280,8 +280,11 @@ UINT CKompraArchiv::RunArchiveOperation(int op, LONG collection) {
   if (op == kKmpCompress || op == kKmpSfx) templateId = kKmpDialogIds.progressTwoBars, title = kCtlStrTitlePack;
   if (op == kKmpDelete) title = kCtlStrTitleDelete, twoNames = kCtlStrOneName;
   if (op == kKmpTest) title = kCtlStrTitleTest;
+  // An extraction tries the options' password before it asks (a read-back after a compress).
+  if (op == kKmpExtract) m_ui->GivePassword(o.password);
   code = m_ui->RunWorker([&] { return Job(op, *loader, masks, create, sfx); }, templateId, title, kCtlStrOneName,
                          twoNames, total, kmp::kCodeUnknown);
+  m_ui->GivePassword("");
   loader->DoneFileMaskList(&masks);
   return code;
 }

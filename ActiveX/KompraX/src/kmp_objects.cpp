@@ -106,7 +106,16 @@ STDMETHODIMP CKompraArchivSfx::put_VolumeSize(KMP3_SFX_VOLUMESIZE v) {
 CKompraArchivUI::CKompraArchivUI(CFwComModule& module)
     : CFwComObjectRoot(module), CFwDispatchImpl(module.GetInstance()), CCtlArchiveUI(KmpModule(), kKmpDialogIds) {}
 
-CKompraArchivUI::~CKompraArchivUI() { ::SecureZeroMemory(m_password, sizeof m_password); }
+CKompraArchivUI::~CKompraArchivUI() {
+  ::SecureZeroMemory(m_password, sizeof m_password);
+  ::SecureZeroMemory(m_given, sizeof m_given);
+}
+
+void CKompraArchivUI::GivePassword(const std::string& password) {
+  ::SecureZeroMemory(m_given, sizeof m_given);
+  lstrcpynA(m_given, password.c_str(), 250);
+  m_givenTried = false;
+}
 
 void* CKompraArchivUI::GetInterface(REFIID iid) {
   if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IKompraArchivUI3) return static_cast<IKompraArchivUI3*>(this);
@@ -135,6 +144,11 @@ STDMETHODIMP CKompraArchivUI::put_UIConfirmReplaceDlg(LONG on) {
 }
 
 int CKompraArchivUI::OnPassword(char* buffer, const char* entry) {
+  if (m_given[0] && !m_givenTried) {
+    lstrcpynA(buffer, m_given, 250);
+    m_givenTried = true;
+    return 1;
+  }
   // The last password typed is offered once per file before the question comes.
   if (m_password[0] && !m_reuse) {
     lstrcpynA(buffer, m_password, 250);

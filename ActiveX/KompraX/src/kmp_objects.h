@@ -139,13 +139,18 @@ class CKompraArchivUI : public CFwComObjectRoot,
   STDMETHODIMP put_UIConfirmReplaceDlg(LONG on) override;
 
   int OnPassword(char* buffer, const char* entry) override;
+  // The options' password of an extraction, offered once per file before the one typed last and
+  // the question; empty: none.
+  void GivePassword(const std::string& password);
 
  protected:
-  void OnNewFile() override { m_reuse = false; }
+  void OnNewFile() override { m_reuse = m_givenTried = false; }
 
  private:
   char m_password[251] = {};
   bool m_reuse = false;
+  char m_given[251] = {};
+  bool m_givenTried = false;
 };
 
 // The summary of the open archive.

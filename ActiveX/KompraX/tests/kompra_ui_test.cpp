@@ -123,6 +123,30 @@ TEST_F(Kompra, ExtractWithAWrongOrRefusedPassword) {
   }
 }
 
+// An extraction tries the options' password first: the right one asks nothing, a wrong one
+// leads to the question.
+TEST_F(Kompra, ExtractTriesThePasswordOfTheOptionsFirst) {
+  CControl c;
+  Scene s(c, "locked.zip", {{"geheim.txt", 4000}, {"zweite.txt", 3000}}, "Kennwort");
+  CNames all(c);
+  all.Add("*.*");
+  EXPECT_EQ(Put(c.Options(), L"Password", Var(Wide("Kennwort"))), S_OK);
+  {
+    zkui::Robot robot;
+    EXPECT_EQ(RunWithRobot(robot, [&] { return c.vtable->Extract(all.handle); }), S_OK) << LastErrorText();
+    for (const char* f : {"geheim.txt", "zweite.txt"})
+      EXPECT_EQ(zktest::ReadFile(s.out / f), zktest::ReadFile(s.src / f)) << f;
+  }
+  const std::string wrong = zktest::RefusedZipPassword(s.archive, "falsch");
+  ASSERT_FALSE(wrong.empty());
+  EXPECT_EQ(Put(c.Options(), L"Password", Var(Wide(wrong))), S_OK);
+  EXPECT_EQ(Put(c.UI(), L"UIConfirmReplaceDlg", Var(0L)), S_OK);
+  zkui::Robot robot;
+  robot.WaitFor(2402).Type(2402, "Kennwort").Click(IDOK);
+  EXPECT_EQ(RunWithRobot(robot, [&] { return c.vtable->Extract(all.handle); }), S_OK) << LastErrorText();
+  EXPECT_EQ(zktest::ReadFile(s.out / "geheim.txt"), zktest::ReadFile(s.src / "geheim.txt"));
+}
+
 TEST_F(Kompra, ReplaceQuestionsByAttributeAndAllAnswers) {
   CControl c;
   Scene s(c, "r.zip", {{"a.txt", 100}, {"b.txt", 2000}, {"c.txt", 300}});

@@ -199,11 +199,14 @@ class CKmp3ArchivClient : public CObject {
   // was written in volumes, the archive (the new one when none was open) is reopened and the
   // host told of the folder and the archive.
   BOOL SettleCompressed(LPCSTR archiveName, BOOL volumes);
-  // After a run that moves its sources: deletes those the written archive (the self-extractor
-  // with sfx) holds with their bytes; FALSE when a file is missing from it.
-  BOOL DeleteArchivedSources(const CKvxRunSources& run, LPCSTR archiveName, BOOL sfx, int format);
-  // Extracts entries of the written archive (in the format) into a folder, quietly.
-  BOOL ReadBack(LPCSTR archive, int format, const CStringArray& entries, LPCSTR folder);
+  // After a compress run: reads the written archive (the self-extractor with sfx, its whole
+  // volume set with volumes) back with the run's password; FALSE when a file is missing from it.
+  // With remove (a move) deletes the sources it holds with their bytes.
+  BOOL SettleSources(const CKvxRunSources& run, LPCSTR archiveName, BOOL sfx, BOOL volumes, int format,
+                     BOOL remove, LPCSTR password);
+  // Extracts entries of the written archive (in the format) into a folder, quietly; an entry that
+  // needs a password gets the one given first.
+  BOOL ReadBack(LPCSTR archive, int format, const CStringArray& entries, LPCSTR folder, LPCSTR password = "");
   // Tells the host's main window that a folder (its full path) or an archive changed.
   static void NotifyLocation(int kind, LPCSTR text);
 };

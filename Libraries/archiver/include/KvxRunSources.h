@@ -23,8 +23,9 @@ struct KvxRunSource {
   FILETIME written = {};
 };
 
-// Reads entries (names inside the archive) back into a folder, keeping their folders.
-using KvxReadBack = std::function<BOOL(const CStringArray& entries, LPCSTR folder)>;
+// Reads entries (names inside the archive) of the archive back into a folder, keeping their
+// folders.
+using KvxReadBack = std::function<BOOL(LPCSTR archive, const CStringArray& entries, LPCSTR folder)>;
 
 class CKvxRunSources {
  public:
@@ -36,16 +37,19 @@ class CKvxRunSources {
   void Expand(const CStringArray& files, BOOL keepStructure, BOOL subfolders, BOOL archiveOnly,
               LPCSTR relativeFolder, BOOL sfx = FALSE);
 
-  // After the control's run: the archive is flushed and its entries read back into a fresh
-  // temporary folder. TRUE when every source is there with its bytes (sources that changed
-  // since the run began aside). With remove those sources that are there with their bytes and
-  // did not change are deleted (with wipe overwritten first), then the folders of the selection
-  // they leave empty; the copies read back are removed (wiped with wipe).
-  BOOL Settle(LPCSTR archive, BOOL remove, BOOL wipe, const KvxReadBack& readBack) const;
+  // After the control's run (every run: a file the engine passed over leaves no other trace):
+  // the archive is flushed and its entries read back into a fresh temporary folder. TRUE when
+  // every source is there with its bytes (sources that changed since the run began aside; one
+  // that could not be read then, or is gone and not in the archive, fails). With remove those
+  // sources that are there with their bytes and did not change are deleted (with wipe
+  // overwritten first), then the folders of the selection they leave empty; the copies read
+  // back are removed (wiped with wipe). With volumes the archive is the first piece of a
+  // self-extractor's volume set: the whole set is read.
+  BOOL Settle(LPCSTR archive, BOOL remove, BOOL wipe, const KvxReadBack& readBack, BOOL volumes = FALSE) const;
   // The same reading back; each source that is there with its bytes and did not change goes to
   // held, which answers whether it deleted it.
   BOOL Settle(LPCSTR archive, BOOL wipe, const KvxReadBack& readBack,
-              const std::function<BOOL(const CString& path)>& held) const;
+              const std::function<BOOL(const CString& path)>& held, BOOL volumes = FALSE) const;
 
   CStringArray m_names;    // for the control's collection
   CString m_sourceFolder;  // for SourceFolder

@@ -139,8 +139,8 @@ BOOL CKmp3ArchivClient::RunBackupSet(LPCSTR setPath) {
       names.GetSize() == 0 ||
       run.Settle(
           written, FALSE,
-          [&](const CStringArray& entries, LPCSTR folder) {
-            return ReadBack(written, kmpFileFormat2_Zip, entries, folder);
+          [&](LPCSTR archive, const CStringArray& entries, LPCSTR folder) {
+            return ReadBack(archive, kmpFileFormat2_Zip, entries, folder);
           },
           [](const CString& path) {
             const DWORD attributes = ::GetFileAttributesA(path);

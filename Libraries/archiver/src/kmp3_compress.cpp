@@ -204,7 +204,8 @@ BOOL CKmp3ArchivClient::RunCompressFor(CKmp3DlgWizSheet& wizard, HWND parent) {
   if (!ok) return FALSE;
   const BOOL sfx = sheet->m_bSfx && sheet->m_bNewArchive;
   const BOOL moved =
-      !sheet->m_bMoveFiles || DeleteArchivedSources(run, sheet->m_strArchivName, sfx, sheet->m_nFormat);
+      SettleSources(run, sheet->m_strArchivName, sfx, sfx && sheet->m_nVolumeSize != 0, sheet->m_nFormat,
+                    sheet->m_bMoveFiles, sheet->m_strPassword);
   const BOOL settled = SettleCompressed(sheet->m_strArchivName, sheet->m_bSfx && sheet->m_nVolumeSize != 0);
   return moved && settled;
 }
@@ -222,20 +223,24 @@ BOOL CKmp3ArchivClient::SettleCompressed(LPCSTR archiveName, BOOL volumes) {
   return TRUE;
 }
 
-BOOL CKmp3ArchivClient::DeleteArchivedSources(const CKvxRunSources& run, LPCSTR archiveName, BOOL sfx,
-                                              int format) {
+BOOL CKmp3ArchivClient::SettleSources(const CKvxRunSources& run, LPCSTR archiveName, BOOL sfx, BOOL volumes,
+                                      int format, BOOL remove, LPCSTR password) {
   // A self-extractor is written under the archive's name with ".exe".
   CKvxPath archive(archiveName);
   if (sfx) {
     archive.RemoveExtension();
     archive += ".exe";
   }
-  return run.Settle(archive, TRUE, FALSE, [&](const CStringArray& entries, LPCSTR folder) {
-    return ReadBack(archive, format, entries, folder);
-  });
+  return run.Settle(
+      archive, remove, FALSE,
+      [&](LPCSTR whole, const CStringArray& entries, LPCSTR folder) {
+        return ReadBack(whole, format, entries, folder, password);
+      },
+      volumes);
 }
 
-BOOL CKmp3ArchivClient::ReadBack(LPCSTR archive, int format, const CStringArray& entries, LPCSTR folder) {
+BOOL CKmp3ArchivClient::ReadBack(LPCSTR archive, int format, const CStringArray& entries, LPCSTR folder,
+                                 LPCSTR password) {
   return KvxComGuard([&] {
     LONG handle = 0;
     auto collection = NewCollection(handle);
@@ -246,9 +251,12 @@ BOOL CKmp3ArchivClient::ReadBack(LPCSTR archive, int format, const CStringArray&
     KvxCheck(options->put_RelativeFolder(CKvxBstr("")), kOptions);
     KvxCheck(options->put_TargetFolder(CKvxBstr(folder)), kOptions);
     KvxCheck(options->put_CreateFolders(1), kOptions);
+    KvxCheck(options->put_Password(CKvxBstr(password ? password : "", true)), kOptions);
     PutUI(nullptr, 0, 0, 0);
     KvxRemoveCbtHook();
-    KvxCheck(Control()->Extract(handle), IID_IKompraArchiv3);
+    const HRESULT extracted = Control()->Extract(handle);
+    KvxCheck(options->put_Password(CKvxBstr("", true)), kOptions);
+    KvxCheck(extracted, IID_IKompraArchiv3);
     return TRUE;
   });
 }
@@ -315,7 +323,8 @@ BOOL CKmp3ArchivClient::CompressWithOptions(const CompressRequest& job) {
     return TRUE;
   });
   if (!ok) return FALSE;
-  return !job.bMoveFiles || DeleteArchivedSources(run, job.strArchivName, job.bSfx, job.nFormat);
+  return SettleSources(run, job.strArchivName, job.bSfx, job.bSfx && job.nVolumeSize != 0, job.nFormat,
+                       job.bMoveFiles, job.strPassword);
 }
 
 namespace {
@@ -496,8 +505,9 @@ BOOL CKmp3ArchivClient::CompressByDialog(const CStringArray& files, LPCSTR relat
     return TRUE;
   });
   if (!ok) return FALSE;
-  const BOOL moved = !dlg.m_bDeleteOriginals ||
-                     DeleteArchivedSources(run, dlg.m_strArchiveName, dlg.m_bSelfExtractor && dlg.m_bNewArchive, format);
+  const BOOL newSfx = dlg.m_bSelfExtractor && dlg.m_bNewArchive;
+  const BOOL moved = SettleSources(run, dlg.m_strArchiveName, newSfx, newSfx && g_kmp3Settings.m_nSfxVolumeSize != 0,
+                                   format, dlg.m_bDeleteOriginals, dlg.m_strPassword);
   const BOOL settled =
       SettleCompressed(dlg.m_strArchiveName, dlg.m_bSelfExtractor && g_kmp3Settings.m_nSfxVolumeSize != 0);
   return moved && settled;

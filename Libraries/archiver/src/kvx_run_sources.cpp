@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "box/sfx_layout.h"
+
 #include "KvxFrontDialogs.h"
 #include "KvxFunctions.h"
 #include "KvxPath.h"
@@ -93,6 +95,64 @@ bool FlushArchive(LPCSTR archive) {
   return flushed != FALSE;
 }
 
+// The pieces of a volume set (first.exe, then .ex2 ... each behind a marker block naming the
+// set, the piece count, the piece and its data bytes) flushed and joined into one file in the
+// folder; a set of one piece is read where it is. Empty when a piece is missing or of another
+// set, or the file cannot be written.
+CString JoinVolumes(const CString& first, const CString& folder) {
+  CKvxPath stem(first);
+  stem.RemoveExtension();
+  char ext[12];
+  sfxlayout::PieceExtension(2, ext);
+  if (::GetFileAttributesA(CString(stem) + ext) == INVALID_FILE_ATTRIBUTES)
+    return FlushArchive(first) ? first : CString();
+  const CString joined = Joined(folder, "volumes.exe");
+  HANDLE out = ::CreateFileA(joined, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return CString();
+  std::vector<char> buffer(64 * 1024);
+  std::uint32_t pieces = 2, set = 0;
+  bool ok = true;
+  for (std::uint32_t k = 1; ok && k <= pieces; ++k) {
+    sfxlayout::PieceExtension(k, ext);
+    const CString path = k == 1 ? first : CString(stem) + ext;
+    ok = FlushArchive(path);
+    HANDLE in = ok ? ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr)
+                   : INVALID_HANDLE_VALUE;
+    if (in == INVALID_HANDLE_VALUE) {
+      ok = false;
+      break;
+    }
+    if (k > 1) {
+      std::uint8_t marker[sfxtrailer::kMarkerBlockSize];
+      DWORD n = 0;
+      const DWORD size = ::GetFileSize(in, nullptr);
+      ok = ::ReadFile(in, marker, sizeof marker, &n, nullptr) && n == sizeof marker && sfxlayout::IsMarker(marker);
+      if (ok && k == 2) {
+        set = sfxlayout::Get32(marker + sfxlayout::kMarkerSet);
+        pieces = sfxlayout::Get32(marker + sfxlayout::kMarkerPieces);
+      }
+      ok = ok && pieces >= 2 && sfxlayout::Get32(marker + sfxlayout::kMarkerSet) == set &&
+           sfxlayout::Get32(marker + sfxlayout::kMarkerPieces) == pieces &&
+           sfxlayout::Get32(marker + sfxlayout::kMarkerPiece) == k &&
+           sfxlayout::Get32(marker + sfxlayout::kMarkerDataBytes) == size - sizeof marker;
+    }
+    for (DWORD n = 0; ok;) {
+      ok = ::ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) != FALSE;
+      if (!ok || n == 0) break;
+      DWORD put = 0;
+      ok = ::WriteFile(out, buffer.data(), n, &put, nullptr) && put == n;
+    }
+    ::CloseHandle(in);
+    if (!ok || k == pieces) break;
+  }
+  ok = ok && ::FlushFileBuffers(out);
+  ::CloseHandle(out);
+  if (ok) return joined;
+  ::DeleteFileA(joined);
+  return CString();
+}
+
 }  // namespace
 
 void KvxExpandFileList(const CStringArray& files, CStringArray& names, CString& baseFolder, BOOL subfolders,
@@ -169,27 +229,39 @@ void CKvxRunSources::Expand(const CStringArray& files, BOOL keepStructure, BOOL 
   }
 }
 
-BOOL CKvxRunSources::Settle(LPCSTR archive, BOOL remove, BOOL wipe, const KvxReadBack& readBack) const {
-  return Settle(archive, wipe, readBack,
-                [&](const CString& path) { return remove && TvoDeleteFile(path, wipe, 1, 2, 0); });
+BOOL CKvxRunSources::Settle(LPCSTR archive, BOOL remove, BOOL wipe, const KvxReadBack& readBack,
+                            BOOL volumes) const {
+  return Settle(
+      archive, wipe, readBack, [&](const CString& path) { return remove && TvoDeleteFile(path, wipe, 1, 2, 0); },
+      volumes);
 }
 
 BOOL CKvxRunSources::Settle(LPCSTR archive, BOOL wipe, const KvxReadBack& readBack,
-                            const std::function<BOOL(const CString& path)>& held) const {
-  if (!FlushArchive(archive)) return FALSE;
+                            const std::function<BOOL(const CString& path)>& held, BOOL volumes) const {
+  if (!volumes && !FlushArchive(archive)) return FALSE;
   const CString folder = NewTempFolder();
   if (folder.IsEmpty()) return FALSE;
+  const CString setFolder = volumes ? NewTempFolder() : CString();
+  const CString whole =
+      volumes ? (setFolder.IsEmpty() ? CString() : JoinVolumes(archive, setFolder)) : CString(archive);
   CStringArray entries;
   for (const KvxRunSource& s : m_sources) entries.Add(s.entry);
-  BOOL complete = readBack(entries, folder);
+  BOOL complete = !whole.IsEmpty() && readBack(whole, entries, folder);
+  if (!setFolder.IsEmpty()) TvoDeleteFolderTree(setFolder, FALSE, 1, 2, 0);
   CStringArray removed;
   for (const KvxRunSource& s : m_sources) {
     const CString copy = Joined(folder, s.entry);
     ULONGLONG size = 0, copySize = 0;
     FILETIME written = {}, copyWritten = {};
-    const bool unchanged = ReadState(s.path, size, written) && size == s.size &&
-                           ::CompareFileTime(&written, &s.written) == 0;
-    const bool there = ReadState(copy, copySize, copyWritten) && copySize == size && SameBytes(copy, s.path);
+    const bool found = ReadState(s.path, size, written);
+    const bool copied = ReadState(copy, copySize, copyWritten);
+    // Listed but not to be read when the run began, or gone and not in the archive: it did not go in.
+    if (s.size == ~0ULL || (!found && !copied)) {
+      complete = FALSE;
+      continue;
+    }
+    const bool unchanged = found && size == s.size && ::CompareFileTime(&written, &s.written) == 0;
+    const bool there = copied && copySize == size && SameBytes(copy, s.path);
     if (!unchanged) continue;  // changed while the run read it: it stays, whatever the archive holds
     if (!there) {
       complete = FALSE;

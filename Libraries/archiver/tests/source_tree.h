@@ -23,20 +23,35 @@ inline std::string Slurp(const fs::path& p) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Data holds files, a read-only one, one that changes during the run (when the engine's box for
-// the file held open comes up), one held open without sharing (no engine can read it: the
-// engines refuse the whole run then) and Sub with the folder Deep; the sibling Data2 (its name
-// starts with Data's) holds Sub and a file that is not chosen; Data\b.txt is not chosen either.
+// What goes wrong in a run: nothing, a file held open (no engine can read it: the engines
+// refuse the whole run), or a file that only its folder's listing shows (its name ends in '.',
+// which every path but a verbatim one loses: the engines pass it over and go on).
+enum class Fault { None, Held, Unreachable };
+
+// Data holds files, a read-only one, one that changes during the run (when the engine's first
+// box comes up), one held open without sharing when the fault asks, and Sub with the folder
+// Deep (and the unreachable "u." when the fault asks); the sibling Data2 (its name starts with
+// Data's) holds Sub and a file that is not chosen; Data\b.txt is not chosen either.
 class SourceTree {
  public:
-  explicit SourceTree(const fs::path& root) : root_(root) {
+  // large: Data\Sub also holds big.bin of that many bytes that do not compress.
+  explicit SourceTree(const fs::path& root, Fault fault = Fault::None, std::size_t large = 0)
+      : root_(root), fault_(fault) {
     unsigned seed = 1;
     for (const char* rel : {"Data/a.txt", "Data/b.txt", "Data/ro.txt", "Data/chg.txt", "Data/lock.txt",
-                            "Data/Sub/c.txt", "Data/Sub/Deep/d.txt", "Data2/Sub/s2.txt", "Data2/e.txt"}) {
-      const auto bytes = zktest::RandomBytes(200 + 37 * seed, seed);
+                            "Data/Sub/c.txt", "Data/Sub/Deep/d.txt", "Data2/Sub/s2.txt", "Data2/e.txt", "Data/Sub/u.",
+                            "Data/Sub/big.bin"}) {
+      const std::string name = rel;
+      if ((name == "Data/Sub/u." && fault != Fault::Unreachable) || (name == "Data/Sub/big.bin" && large == 0)) continue;
+      const auto bytes = zktest::RandomBytes(name == "Data/Sub/big.bin" ? large : 200 + 37 * seed, seed);
       ++seed;
       fs::create_directories((root_ / rel).parent_path());
-      zktest::WriteFile(root_ / rel, bytes);
+      HANDLE f = ::CreateFileA(Verbatim(rel).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      DWORD written = 0;
+      EXPECT_TRUE(f != INVALID_HANDLE_VALUE && ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                                            nullptr) && written == bytes.size())
+          << rel;
+      if (f != INVALID_HANDLE_VALUE) ::CloseHandle(f);
       files_[rel] = std::string(bytes.begin(), bytes.end());
     }
     ::SetFileAttributesA(Path("Data/ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -54,12 +69,28 @@ class SourceTree {
       if (c == '/') c = '\\';
     return p;
   }
+  // The path the system takes as it is, a name ending in '.' too.
+  std::string Verbatim(const std::string& rel) const { return "\\\\?\\" + Path(rel); }
+  bool OnDisk(const std::string& rel) const {
+    const DWORD a = ::GetFileAttributesA(Verbatim(rel).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  std::string Bytes(const std::string& rel) const {
+    std::string bytes;
+    HANDLE f = ::CreateFileA(Verbatim(rel).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+    ::CloseHandle(f);
+    return bytes;
+  }
   // The chosen files and folders, the first a file of Data (its folder is the base without
-  // kept folders; Data2's folder then lies outside it); with held, the file held open too.
-  std::vector<std::string> Selection(bool held) const {
+  // kept folders; Data2's folder then lies outside it); with a held file, that one too.
+  std::vector<std::string> Selection() const {
     std::vector<std::string> chosen = {Path("Data/a.txt"), Path("Data2/Sub"), Path("Data/Sub"), Path("Data/ro.txt"),
                                        Path("Data/chg.txt")};
-    if (held) chosen.push_back(Path("Data/lock.txt"));
+    if (fault_ == Fault::Held) chosen.push_back(Path("Data/lock.txt"));
     return chosen;
   }
   void Lock() {
@@ -91,6 +122,9 @@ class SourceTree {
   }
   // The texts of the boxes answered.
   const std::vector<std::string>& Boxes() const { return boxes_; }
+  // A question window holding the item (a password question) is cancelled and its title kept.
+  void CancelQuestionsWith(int item) { cancelItem_ = item; }
+  const std::vector<std::string>& Cancelled() const { return cancelled_; }
 
   // Every file of the tree is on the disk with its bytes, or it is gone and the archive (its
   // entries by path, '/' between folders) holds it with those bytes: under its path below the
@@ -100,9 +134,8 @@ class SourceTree {
                               const std::string& what) const {
     int gone = 0;
     for (const auto& [rel, bytes] : files_) {
-      const fs::path p = root_ / rel;
-      if (fs::exists(p)) {
-        EXPECT_TRUE(Slurp(p) == bytes) << what << ": " << rel << " changed on the disk";
+      if (OnDisk(rel)) {
+        EXPECT_TRUE(Bytes(rel) == bytes) << what << ": " << rel << " changed on the disk";
         continue;
       }
       ++gone;
@@ -129,7 +162,7 @@ class SourceTree {
     for (const char* folder : {"Data2/Sub", "Data/Sub/Deep", "Data/Sub"}) {
       bool empty = true;
       for (const auto& [rel, bytes] : files_)
-        if (rel.rfind(std::string(folder) + "/", 0) == 0 && fs::exists(root_ / rel)) empty = false;
+        if (rel.rfind(std::string(folder) + "/", 0) == 0 && OnDisk(rel)) empty = false;
       EXPECT_EQ(fs::exists(root_ / folder), !empty || !move) << what << ": " << folder;
     }
   }
@@ -140,11 +173,19 @@ class SourceTree {
   static BOOL CALLBACK AnswerBox(HWND w, LPARAM self) {
     DWORD process = 0;
     ::GetWindowThreadProcessId(w, &process);
-    if (process != ::GetCurrentProcessId() || !::IsWindowVisible(w) || !zkui::Robot::IsMessageBox(w) ||
-        ::GetPropA(w, "sourcetree.answered"))
-      return TRUE;
-    ::SetPropA(w, "sourcetree.answered", reinterpret_cast<HANDLE>(1));
     auto* tree = reinterpret_cast<SourceTree*>(self);
+    if (process != ::GetCurrentProcessId() || !::IsWindowVisible(w) || ::GetPropA(w, "sourcetree.answered"))
+      return TRUE;
+    if (tree->cancelItem_ && ::GetDlgItem(w, tree->cancelItem_)) {
+      ::SetPropA(w, "sourcetree.answered", reinterpret_cast<HANDLE>(1));
+      char title[256] = {};
+      ::GetWindowTextA(w, title, sizeof title);
+      tree->cancelled_.push_back(title);
+      ::PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+      return TRUE;
+    }
+    if (!zkui::Robot::IsMessageBox(w)) return TRUE;
+    ::SetPropA(w, "sourcetree.answered", reinterpret_cast<HANDLE>(1));
     tree->boxes_.push_back(zkui::Robot::ItemText(w, 0xFFFF));
     tree->Change();
     HWND button = ::GetDlgItem(w, IDOK);
@@ -154,9 +195,12 @@ class SourceTree {
     return TRUE;
   }
 
+  Fault fault_;
   HANDLE lock_ = INVALID_HANDLE_VALUE;
   bool changed_ = false;
   std::vector<std::string> boxes_;
+  int cancelItem_ = 0;
+  std::vector<std::string> cancelled_;
 };
 
 // The files below a folder by their paths ('/' between folders).

@@ -480,12 +480,15 @@ BOOL CVlrArchivClient::AfterEncrypt(const CKvxRunSources& run, const CString& ar
     written.RemoveExtension();
     written += ".exe";
   }
-  const BOOL wiped = !deleteSources || run.Settle(written, TRUE, TRUE, [&](const CStringArray& entries, LPCSTR folder) {
+  // Every run is read back: a file the engine passed over fails it; a move wipes what it holds.
+  const BOOL wiped = run.Settle(
+      written, deleteSources, TRUE,
+      [&](LPCSTR whole, const CStringArray& entries, LPCSTR folder) {
     return KvxComGuard([&] {
       IVeilorArchiv* control = Use(m_control);
       CNames collection(control);
       for (INT_PTR i = 0; i < entries.GetSize(); ++i) collection.Add(entries[i]);
-      KvxCheck(control->put_ArchivName(CKvxBstr(written)));
+      KvxCheck(control->put_ArchivName(CKvxBstr(whole)));
       KvxCheck(control->put_RelativeFolder(CKvxBstr("")));
       KvxCheck(control->put_TargetFolder(CKvxBstr(folder)));
       KvxCheck(control->put_UIParentWnd(0));
@@ -498,11 +501,12 @@ BOOL CVlrArchivClient::AfterEncrypt(const CKvxRunSources& run, const CString& ar
       KvxCheck(control->Decrypt(collection.Handle()));
       return TRUE;
     });
-  });
+      },
+      sfx && volumes);
   m_strEncryptFolder = WithoutNamePart(archive);
   if (volumes) {
     m_bVolumes = TRUE;
-    return TRUE;
+    return wiped;
   }
   if (m_strArchive.IsEmpty()) m_strArchive = archive;
   if (!(flags & kVlrEncryptNoReopen) && !SetArchive(m_strArchive, TRUE)) return FALSE;
