@@ -34,10 +34,14 @@ std::string Recode(const std::string& text, win::UINT from, win::UINT to) {
   return out;
 }
 
-// The name of a file record as the engine's names are (ANSI).
+// The name of a file record as the engine's names are (ANSI); a UTF-8 name the code page
+// cannot hold is noted: no file is made under it.
 std::string RecordName(const cab::CabNotification* n) {
   std::string raw = n->text1 ? n->text1 : "";
-  return (n->attributes & kNameIsUtf) ? Recode(raw, win::CP_UTF8, win::CP_ACP) : raw;
+  if (!(n->attributes & kNameIsUtf)) return raw;
+  std::string ansi = Recode(raw, win::CP_UTF8, win::CP_ACP);
+  if (Recode(ansi, win::CP_ACP, win::CP_UTF8) != raw) NoteNameNotHeld(ansi.c_str());
+  return ansi;
 }
 
 // While a rebuild extracts into its work folder, a UTF-8 name that ANSI cannot hold is written

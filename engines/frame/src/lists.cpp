@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "frame/frame.h"
+#include "platform/win_codepage.h"
 
 namespace frame {
 
@@ -55,6 +58,40 @@ char* BuildEntryOutputPath(const ArcEntryRecord* r, char* out) {
     return nullptr;
   }
   return BuildOutputPath(r->name, out);
+}
+
+namespace {
+
+std::set<std::string>& NamesNotHeld() {
+  static std::set<std::string> names;
+  return names;
+}
+
+// One form for a name however an engine separates it: '\\', without a folder's trailing one.
+std::string NameKey(const char* name) {
+  std::string key = name ? name : "";
+  for (char& c : key)
+    if (c == '/') c = '\\';
+  while (!key.empty() && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+}  // namespace
+
+void NoteNameNotHeld(const char* ansiName) { NamesNotHeld().insert(NameKey(ansiName)); }
+
+bool NameNotHeld(const char* ansiName) {
+  return !NamesNotHeld().empty() && NamesNotHeld().count(NameKey(ansiName)) > 0;
+}
+
+void ForgetNamesNotHeld() { NamesNotHeld().clear(); }
+
+bool OemToAnsiWhole(const char* oem, std::size_t length, char* out) {
+  if (length > 0) win::OemToCharBuffA(oem, out, static_cast<win::DWORD>(length));
+  out[length] = '\0';
+  for (std::size_t i = 0; i < length; ++i)
+    if (out[i] == '?' && oem[i] != '?') return false;
+  return true;
 }
 
 void FreeEntryList(ArcFileList* list) {
