@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
 #include "platform/win_codepage.h"
@@ -87,11 +88,18 @@ bool NameNotHeld(const char* ansiName) {
 void ForgetNamesNotHeld() { NamesNotHeld().clear(); }
 
 bool OemToAnsiWhole(const char* oem, std::size_t length, char* out) {
-  if (length > 0) win::OemToCharBuffA(oem, out, static_cast<win::DWORD>(length));
-  out[length] = '\0';
-  for (std::size_t i = 0; i < length; ++i)
-    if (out[i] == '?' && oem[i] != '?') return false;
-  return true;
+  out[0] = '\0';
+  if (length == 0) return true;
+  // Through UTF-16 without look-alikes: a character ANSI lacks is a '?' on every system.
+  const int n = static_cast<int>(std::min<std::size_t>(length, 0x7FFFFFFF));
+  std::vector<win::WCHAR> wide(static_cast<std::size_t>(n));
+  int wn = win::MultiByteToWideChar(win::CP_OEMCP, 0, oem, n, wide.data(), n);
+  win::BOOL lost = win::FALSE;
+  int an = wn > 0 ? win::WideCharToMultiByte(win::CP_ACP, win::WC_NO_BEST_FIT_CHARS, wide.data(), wn, out,
+                                             static_cast<int>(length), nullptr, &lost)
+                  : 0;
+  out[an > 0 ? an : 0] = '\0';
+  return an == n && !lost;
 }
 
 void FreeEntryList(ArcFileList* list) {

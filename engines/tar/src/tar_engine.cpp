@@ -57,12 +57,16 @@ bool Recode(const std::string& text, win::UINT from, win::UINT to, std::string& 
   if (wide <= 0) return false;
   std::vector<win::WCHAR> w(static_cast<std::size_t>(wide));
   win::MultiByteToWideChar(from, strict, text.c_str(), -1, w.data(), wide);
-  int n = win::WideCharToMultiByte(to, 0, w.data(), -1, nullptr, 0, nullptr, nullptr);
+  const win::DWORD fit = to == win::CP_UTF8 ? 0 : win::WC_NO_BEST_FIT_CHARS;
+  int n = win::WideCharToMultiByte(to, fit, w.data(), -1, nullptr, 0, nullptr, nullptr);
   if (n <= 0) return false;
   out.assign(static_cast<std::size_t>(n), '\0');
   win::BOOL usedDefault = win::FALSE;
-  win::WideCharToMultiByte(to, 0, w.data(), -1, out.data(), n, nullptr,
-                           to == win::CP_UTF8 ? nullptr : &usedDefault);
+  if (to == win::CP_UTF8)
+    win::WideCharToMultiByte(to, 0, w.data(), -1, out.data(), n, nullptr, nullptr);
+  else
+    win::WideCharToMultiByte(to, win::WC_NO_BEST_FIT_CHARS, w.data(), -1, out.data(), n, nullptr,
+                             &usedDefault);
   out.resize(std::strlen(out.c_str()));
   if (lost) *lost = usedDefault != win::FALSE;
   return true;
