@@ -505,4 +505,74 @@ INSTANTIATE_TEST_SUITE_P(Engines, EntryNames, ::testing::ValuesIn(kNameRows),
                            return n.substr(0, n.find('.'));
                          });
 
+// ---------------------------------------------------------------------------------------------
+// Names the code page cannot hold (Greek letters in Windows-1252), as peers on this system write
+// them or as OEM bytes without a Windows-1252 form (box drawing): listed with '?' and never made,
+// since two of them would land on one file; the run ends with 9963 and the other entry comes out.
+
+struct NotHeldRow {
+  const char* label;
+  const char* file;       // engine module
+  const char* extension;  // of the archive
+  const char* make;       // run in the source folder ("A": the archive); null: build
+  Bytes (*build)(const std::vector<StoredEntry>&);
+  const char* listed = "??.txt";  // arj keeps the UTF-8 bytes, read as OEM: one '?' a byte
+};
+
+const NotHeldRow kNotHeldRows[] = {
+    {"GnuTar", "ZKTar32.dll", "tar", "tar -cf A *", nullptr},
+    {"GnuTarPosix", "ZKTar32.dll", "tar", "tar --format=posix -cf A *", nullptr},
+    {"Bsdtar", "ZKTar32.dll", "tar", "bsdtar -cf A *", nullptr},
+    {"SevenZipTar", "ZKTar32.dll", "tar", "7zz a -ttar A * >/dev/null", nullptr},
+    {"SevenZipZip", "ZKZip32.dll", "zip", "7zz a -tzip A * >/dev/null", nullptr},
+    {"Gcab", "ZKCab32.dll", "cab", "gcab -c A *", nullptr},
+    {"Arj", "ZKArj32.dll", "arj", "arj a A * >/dev/null", nullptr, "????.txt"},
+    {"StoredRar", "ZKRar32.dll", "rar", nullptr, zktest::StoredRar},
+    {"StoredAce", "ZKAce32.dll", "ace", nullptr, zktest::StoredAce},
+    {"StoredLha", "ZKLha32.dll", "lzh", nullptr, zktest::StoredLha},
+    {"StoredArj", "ZKArj32.dll", "arj", nullptr, zktest::StoredArj},
+};
+
+class NamesNotHeld : public ::testing::TestWithParam<NotHeldRow> {};
+
+TEST_P(NamesNotHeld, AreListedWithQuestionMarksAndNeverMade) {
+  const NotHeldRow& row = GetParam();
+  fs::path built = zktest::EnginesDir() / row.file;
+  if (!fs::exists(built) && !fs::exists(fs::path(built).replace_extension(".so")))
+    GTEST_SKIP() << built << " not built";
+  zktest::TempDir tmp;
+  fs::path archive = tmp.path() / (std::string("names.") + row.extension);
+  if (row.make) {
+    std::string tool = row.make;
+    ZK_REQUIRE_TOOL(tool.substr(0, tool.find(' ')));
+    fs::path src = tmp.path() / "src";
+    fs::create_directories(src);
+    zktest::WriteFile(src / "\xCE\xB1\xCE\xB2.txt", {'1'});  // alpha beta
+    zktest::WriteFile(src / "\xCE\xB3\xCE\xB4.txt", {'2'});  // gamma delta
+    zktest::WriteFile(src / "ok.txt", {'k'});
+    std::string make = row.make;
+    make.replace(make.find(" A"), 2, " '" + archive.string() + "'");
+    ASSERT_EQ(zktest::Run("cd '" + src.string() + "' && " + make), 0) << make;
+  } else {
+    // CP850 C9 and BB: two box-drawing corners.
+    zktest::WriteFile(archive, row.build({{"\xC9\xC9.txt", {'1'}}, {"\xBB\xBB.txt", {'2'}},
+                                          {"ok.txt", {'k'}}}));
+  }
+  zktest::EngineLib lib(row.file);
+  ASSERT_NE(lib.lib, nullptr);
+  zktest::Listing l = zktest::List(lib, archive);
+  ASSERT_EQ(l.status, 0);
+  std::vector<std::string> names = l.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{row.listed, row.listed, "ok.txt"}));
+  zktest::ExtractOptions o;
+  o.out = tmp.path() / "out";
+  EXPECT_EQ(zktest::Extract(lib, archive, o), 9963);
+  EXPECT_EQ(zktest::FilesBelow(o.out), std::vector<std::string>{"ok.txt"});
+  EXPECT_EQ(zktest::ReadFile(o.out / "ok.txt"), Bytes{'k'});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, NamesNotHeld, ::testing::ValuesIn(kNotHeldRows),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace

@@ -392,6 +392,45 @@ bool AppendMasks(MaskList& masks, const std::vector<std::string>& names) {
   return true;
 }
 
+std::string DisplayName(const char* name);
+
+// The names the ANSI code page can hold; each other one is said and left out (the engines take
+// ANSI names only). left: how many were left out.
+std::vector<std::string> HeldNames(const std::vector<std::string>& names, int& left) {
+  std::vector<std::string> held;
+  for (const std::string& n : names) {
+    std::string ansi;
+    if (ToAnsi(n, ansi)) {
+      held.push_back(n);
+      continue;
+    }
+    Error("'" + n + "' holds characters outside the ANSI code page; it is left out");
+    ++left;
+  }
+  return held;
+}
+
+// The file entries matching the masks that the extraction did not report: those it could not
+// make. Each is said with its cause as far as the name shows it.
+void SayEntriesNotMade(const EngineApi& api, FileMaskList* masks, const HostUi& ui) {
+  if (!api.InitArcFileList || !api.BuildArcFileList || !api.DoneArcFileList) return;
+  ArcFileList list{};
+  api.InitArcFileList(&list);
+  api.BuildArcFileList(&list, masks);
+  for (const ArcEntryRecord* r = list.first; r; r = r->next) {
+    std::string name = r->name;
+    if (!r->isEntry || (r->attributes & win::FILE_ATTRIBUTE_DIRECTORY) || name.empty() ||
+        name.back() == '\\' || ui.Reported(name))
+      continue;
+    std::string cause = name.find('?') != std::string::npos
+                            ? "its name holds characters outside the ANSI code page"
+                            : "its file cannot be made there (a path of 260 characters or more, "
+                              "or a name cut in the listing)";
+    Error("'" + DisplayName(r->name) + "' was not extracted: " + cause);
+  }
+  api.DoneArcFileList(&list);
+}
+
 // While it lives, with on, what is written to standard output (an engine's own log lines, such
 // as the cabinet writer's "placed file" lines) goes nowhere.
 class QuietOutput {
@@ -645,14 +684,28 @@ int CmdExtract(Engine& engine, const Options& o, const std::string& archive) {
   ui.Register(api, HostUi::kAll);
   if (o.relative && api.SetRelativePath) api.SetRelativePath(relative.c_str());
   // Without masks every entry in every folder, as "*.*" selects it.
-  std::optional<std::uint16_t> done =
-      OverMasks(api, o.names.empty() ? std::vector<std::string>{"*.*"} : o.names,
-                [&](FileMaskList* masks) { api.ExtractFileMaskListArc(masks); });
+  int left = 0;
+  const std::vector<std::string> names =
+      o.names.empty() ? std::vector<std::string>{"*.*"} : HeldNames(o.names, left);
+  if (names.empty()) {
+    api.DoneArcFile();
+    Error("nothing to extract");
+    return kExitFailed;
+  }
+  std::optional<std::uint16_t> done = OverMasks(api, names, [&](FileMaskList* masks) {
+    api.ExtractFileMaskListArc(masks);
+    const std::uint16_t status = api.GetArchiveStatus();
+    if (status != 9963) return;  // a file could not be made
+    ui.EndProgress();
+    SayEntriesNotMade(api, masks, ui);
+    api.SetArchiveStatus(status);
+  });
   if (!done) return kExitUsage;
   const std::uint16_t status = *done;
   ui.EndProgress();
   api.DoneArcFile();
   if (status == 0) Report(o, ui, "extracted");
+  if (status == 0 && left > 0) return kExitFailed;
   return Finish(engine, "extraction", status);
 }
 
@@ -740,6 +793,7 @@ void ApplyWriteSettings(const Engine& engine, const Options& o, const WriteForma
 struct AddSources {
   std::vector<std::string> sources;
   std::string sourceAnsi, relative;
+  int leftOut = 0;  // names outside the ANSI code page
 };
 
 // 0, or the exit code after the problem was said.
@@ -748,6 +802,11 @@ int GatherSources(const Engine& engine, const Options& o, AddSources& in) {
   fs::path source = Normal(fs::absolute(fs::path(o.source.value_or(".")), ec));
   if (!fs::is_directory(source, ec)) return Usage("no folder '" + source.string() + "'");
   if (!CollectSources(o.names, source, engine.info().storesFolders, in.sources)) return kExitUsage;
+  in.sources = HeldNames(in.sources, in.leftOut);
+  if (in.sources.empty()) {
+    Error("nothing to add");
+    return kExitFailed;
+  }
   if (!EnginePath(source.string(), in.sourceAnsi)) return kExitUsage;
   if (o.relative && !ToAnsi(*o.relative, in.relative)) return Usage("bad relative path");
   return 0;
@@ -811,6 +870,7 @@ int CmdAdd(Engine& engine, const Options& o, const std::string& archive, bool ex
   ui.EndProgress();
   api.DoneArcFile();
   if (status == 0) Report(o, ui, "added");
+  if (status == 0 && in.leftOut > 0) return kExitFailed;
   return Finish(engine, exists ? "adding" : "creating the archive", status,
                 exists ? ChangeCause(status, o.archive) : std::string());
 }
@@ -1013,6 +1073,7 @@ int CmdCreateSfx(Engine& engine, const Options& o, const std::string& target) {
   ui.EndProgress();
   api.DoneArcFile();
   if (status == 0) Report(o, ui, "added");
+  if (status == 0 && in.leftOut > 0) return kExitFailed;
   return Finish(engine, "creating the self-extractor", status);
 }
 

@@ -110,6 +110,7 @@ void HostUi::OnFileName(void* user, const char* nameInArchive, const char* pathO
   if (!ui) return;
   std::string first = nameInArchive ? nameInArchive : "";
   std::string second = pathOnDisk ? pathOnDisk : "";
+  if (!first.empty() && first[0] == '\\') ui->reported_.insert(first.substr(1, 255));
   // Some engines report one file twice in a row; either text repeating means the same file.
   bool same = ui->files_ > 0 && ((!first.empty() && first == ui->lastFirst_) ||
                                  (!second.empty() && second == ui->lastSecond_));

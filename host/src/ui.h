@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine.h"
@@ -41,6 +42,8 @@ class HostUi {
   // Ends the progress line (when one is shown).
   void EndProgress();
   int filesReported() const { return files_; }
+  // The entry (ANSI, as listed: at most 255 characters) was reported by a file-name call.
+  bool Reported(const std::string& listedName) const { return reported_.count(listedName) > 0; }
   int skippedExisting() const { return skippedExisting_; }
   int skippedSources() const { return skippedSources_; }
 
@@ -72,6 +75,7 @@ class HostUi {
   int files_ = 0;
   int skippedExisting_ = 0;
   int skippedSources_ = 0;
+  std::set<std::string> reported_;           // entry names (ANSI) of the file-name calls
   std::map<std::string, int> passwordAsks_;  // entry name → times answered
   std::map<int, int> volumeAsks_;            // volume number → times answered
 };

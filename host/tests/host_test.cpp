@@ -681,6 +681,44 @@ TEST(HostTest, NamesWithControlCharactersAreEscaped) {
             (std::vector<std::string>{"bell_tab_.txt", "red_[31m.txt"}));
 }
 
+// Names outside the ANSI code page (the engines' names): an add leaves out only that file and
+// says so (exit 1); an extraction makes every other entry and names each one it could not make;
+// a mask outside the code page is left out and the others are used.
+TEST(HostTest, NamesOutsideTheAnsiCodePageAreLeftOutOneByOne) {
+  if (!EngineBuilt("ZKTar32")) GTEST_SKIP() << "ZKTar32 missing";
+  ZK_REQUIRE_TOOL("tar");
+  const std::string omega = "\xCE\xA9mega.txt";
+  zktest::TempDir work;
+  fs::create_directories(work.path() / "src");
+  zktest::WriteFile(work.path() / "src" / omega, {'o'});
+  zktest::WriteFile(work.path() / "src" / "plain.txt", {'p'});
+  HostRun add = RunHost(work, "create -C src new.tar " + omega + " plain.txt");
+  EXPECT_EQ(add.code, 1) << add.err;
+  EXPECT_NE(add.err.find("'" + omega + "' holds characters outside the ANSI code page; it is left out"),
+            std::string::npos)
+      << add.err;
+  fs::path listing = work.path() / "listing.txt";
+  ASSERT_EQ(zktest::Run(InFolder(work) + "tar -tf new.tar >" + Quote(listing.string())), 0);
+  EXPECT_EQ(Slurp(listing), "plain.txt\n");
+
+  ASSERT_EQ(zktest::Run(InFolder(work) + "tar -cf peer.tar -C src " + omega + " plain.txt"), 0);
+  HostRun all = RunHost(work, "extract -p -o out peer.tar");
+  EXPECT_EQ(all.code, 1) << all.err;
+  EXPECT_NE(all.err.find("'?mega.txt' was not extracted: its name holds characters outside the "
+                         "ANSI code page"),
+            std::string::npos)
+      << all.err;
+  EXPECT_EQ(zktest::FilesBelow(work.path() / "out"), std::vector<std::string>{"plain.txt"});
+  HostRun masked = RunHost(work, "extract -p -o out2 peer.tar " + omega + " plain.txt");
+  EXPECT_EQ(masked.code, 1) << masked.err;
+  EXPECT_NE(masked.err.find("'" + omega + "' holds characters outside the ANSI code page; it is "
+                            "left out"),
+            std::string::npos)
+      << masked.err;
+  EXPECT_EQ(zktest::FilesBelow(work.path() / "out2"), std::vector<std::string>{"plain.txt"});
+  EXPECT_EQ(zktest::ReadFile(work.path() / "out2" / "plain.txt"), std::vector<unsigned char>{'p'});
+}
+
 // ZK_FAULT arms the platform's faults for a whole command: a change that fails leaves the
 // archive as it was, an extraction onto a full disk says so (101) and keeps the old file.
 TEST(HostTest, WholeCommandsUnderArmedFaults) {

@@ -27,17 +27,23 @@ std::string Recode(const std::string& text, win::UINT from, win::UINT to) {
   if (n <= 0) return std::string(text.size(), '?');
   std::vector<win::WCHAR> wide(static_cast<std::size_t>(n));
   win::MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  int m = win::WideCharToMultiByte(to, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  // No look-alikes: a character the target lacks is a '?' on every system.
+  const win::DWORD fit = to == win::CP_UTF8 ? 0 : win::WC_NO_BEST_FIT_CHARS;
+  int m = win::WideCharToMultiByte(to, fit, wide.data(), n, nullptr, 0, nullptr, nullptr);
   if (m <= 0) return std::string(text.size(), '?');
   std::string out(static_cast<std::size_t>(m), '\0');
-  win::WideCharToMultiByte(to, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  win::WideCharToMultiByte(to, fit, wide.data(), n, out.data(), m, nullptr, nullptr);
   return out;
 }
 
-// The name of a file record as the engine's names are (ANSI).
+// The name of a file record as the engine's names are (ANSI); a UTF-8 name the code page
+// cannot hold is noted: no file is made under it.
 std::string RecordName(const cab::CabNotification* n) {
   std::string raw = n->text1 ? n->text1 : "";
-  return (n->attributes & kNameIsUtf) ? Recode(raw, win::CP_UTF8, win::CP_ACP) : raw;
+  if (!(n->attributes & kNameIsUtf)) return raw;
+  std::string ansi = Recode(raw, win::CP_UTF8, win::CP_ACP);
+  if (Recode(ansi, win::CP_ACP, win::CP_UTF8) != raw) NoteNameNotHeld(ansi.c_str());
+  return ansi;
 }
 
 // While a rebuild extracts into its work folder, a UTF-8 name that ANSI cannot hold is written

@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "frame/frame.h"
+#include "platform/win_codepage.h"
 
 namespace frame {
 
@@ -55,6 +59,47 @@ char* BuildEntryOutputPath(const ArcEntryRecord* r, char* out) {
     return nullptr;
   }
   return BuildOutputPath(r->name, out);
+}
+
+namespace {
+
+std::set<std::string>& NamesNotHeld() {
+  static std::set<std::string> names;
+  return names;
+}
+
+// One form for a name however an engine separates it: '\\', without a folder's trailing one.
+std::string NameKey(const char* name) {
+  std::string key = name ? name : "";
+  for (char& c : key)
+    if (c == '/') c = '\\';
+  while (!key.empty() && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+}  // namespace
+
+void NoteNameNotHeld(const char* ansiName) { NamesNotHeld().insert(NameKey(ansiName)); }
+
+bool NameNotHeld(const char* ansiName) {
+  return !NamesNotHeld().empty() && NamesNotHeld().count(NameKey(ansiName)) > 0;
+}
+
+void ForgetNamesNotHeld() { NamesNotHeld().clear(); }
+
+bool OemToAnsiWhole(const char* oem, std::size_t length, char* out) {
+  out[0] = '\0';
+  if (length == 0) return true;
+  // Through UTF-16 without look-alikes: a character ANSI lacks is a '?' on every system.
+  const int n = static_cast<int>(std::min<std::size_t>(length, 0x7FFFFFFF));
+  std::vector<win::WCHAR> wide(static_cast<std::size_t>(n));
+  int wn = win::MultiByteToWideChar(win::CP_OEMCP, 0, oem, n, wide.data(), n);
+  win::BOOL lost = win::FALSE;
+  int an = wn > 0 ? win::WideCharToMultiByte(win::CP_ACP, win::WC_NO_BEST_FIT_CHARS, wide.data(), wn, out,
+                                             static_cast<int>(length), nullptr, &lost)
+                  : 0;
+  out[an > 0 ? an : 0] = '\0';
+  return an == n && !lost;
 }
 
 void FreeEntryList(ArcFileList* list) {

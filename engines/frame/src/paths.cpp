@@ -119,8 +119,8 @@ char* BuildOutputPath(const char* entryName, char* out) {
   if (!out) return nullptr;
   out[0] = '\0';
   const EngineSettings& s = Settings();
-  // An entry name holds at most 255 characters: a longer one is never made, cut or whole.
-  if (!entryName || s.outputPathRefused || std::strlen(entryName) > kMaxName) {
+  // A name that lost characters to the code page may read as another entry's.
+  if (!entryName || s.outputPathRefused || NameNotHeld(entryName)) {
     SetStatus(kStatusCannotCreate);
     return nullptr;
   }

@@ -31,6 +31,7 @@ void ClearArcGroup() {
   a.sourceHandle = win::INVALID_HANDLE_VALUE;
   a.outputHandle = win::INVALID_HANDLE_VALUE;
   a.mainHeaderOffset = -1;
+  ForgetNamesNotHeld();
 }
 
 void ClearSettingsGroup() {

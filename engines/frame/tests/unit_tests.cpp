@@ -283,6 +283,20 @@ TEST_F(Frame, BuildOutputPath) {
       EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
     }
   }
+  // A name noted as one the code page cannot hold is never made, however it is separated; a
+  // stored '?' elsewhere is a '_' as before. A reset of the archive state forgets the names.
+  frame::Settings().options = arOptKeepPaths;
+  ::SetRelativePath("");
+  frame::NoteNameNotHeld("d/??.txt");
+  char out[frame::kPathSize];
+  for (const char* name : {"d\\??.txt", "d/??.txt"}) {
+    frame::SetStatus(0);
+    EXPECT_EQ(frame::BuildOutputPath(name, out), nullptr) << name;
+    EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
+  }
+  EXPECT_STREQ(frame::BuildOutputPath("d\\?.txt", out), "D:\\out\\d\\_.txt");
+  frame::ResetArcState();
+  EXPECT_STREQ(frame::BuildOutputPath("d\\??.txt", out), "D:\\out\\d\\__.txt");
 }
 
 TEST_F(Frame, PathLengthLimits) {
@@ -296,6 +310,15 @@ TEST_F(Frame, PathLengthLimits) {
   frame::SetStatus(0);
   EXPECT_EQ(frame::BuildOutputPath(std::string(16, 'n').c_str(), out), nullptr);
   EXPECT_EQ(frame::Status(), frame::kStatusCannotCreate);
+  // A name longer than a record holds is made where the path has room for it: whole below a
+  // drive's root, by its file name alone without paths.
+  const std::string n256 = std::string(155, 'p') + "\\" + std::string(100, 'q');
+  ::SetOutputPath("D:\\");
+  EXPECT_STREQ(frame::BuildOutputPath(n256.c_str(), out), ("D:\\" + n256).c_str());
+  frame::Settings().options = 0;
+  ::SetOutputPath("D:\\out");
+  EXPECT_STREQ(frame::BuildOutputPath((std::string(300, 'p') + "\\x").c_str(), out), "D:\\out\\x");
+  frame::Settings().options = arOptKeepPaths;
 
   // An output folder too long for its field is refused and nothing is built below it.
   frame::SetStatus(0);

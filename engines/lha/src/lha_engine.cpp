@@ -70,13 +70,6 @@ LhaIo MakeIo(CodecIo& c) {
   return io;
 }
 
-std::string OemToAnsi(const std::string& oem) {
-  std::string ansi(oem.size(), '\0');
-  if (!oem.empty()) win::OemToCharBuffA(oem.c_str(), ansi.data(), static_cast<win::DWORD>(oem.size()));
-  ansi.resize(std::strlen(ansi.c_str()));
-  return ansi;
-}
-
 std::string AnsiToOem(const std::string& ansi) {
   std::string oem(ansi.size(), '\0');
   if (!ansi.empty()) win::CharToOemBuffA(ansi.c_str(), oem.data(), static_cast<win::DWORD>(ansi.size()));
@@ -178,7 +171,11 @@ void ListLhaEntries(ArcFileList* list, const FileMaskList* masks) {
       break;
     }
     if (res == HeaderRead::End) break;
-    std::string ansi = OemToAnsi(hd.name);
+    std::string ansi(hd.name.size(), '\0');
+    // A name the code page cannot hold is noted: no file is made under it.
+    if (!frame::OemToAnsiWhole(hd.name.data(), hd.name.size(), ansi.data()))
+      frame::NoteNameNotHeld(ansi.c_str());
+    ansi.resize(std::strlen(ansi.c_str()));
     if (!masks || frame::MatchFileMaskList(ansi.c_str(), masks)) {
       ArcEntryRecord* r = frame::AppendEntryRecord(list);
       if (!r) {

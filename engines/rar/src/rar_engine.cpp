@@ -66,10 +66,9 @@ std::string OemToAnsi(const std::string& oem) {
   return out;
 }
 
+// A name the code page cannot hold is noted: no file is made under it.
 void OemNameToAnsi(const char* oem, char* out) {
-  std::size_t n = strnlen(oem, 256);
-  if (n > 0) win::OemToCharBuffA(oem, out, static_cast<win::DWORD>(n));
-  out[n] = '\0';
+  if (!frame::OemToAnsiWhole(oem, strnlen(oem, 256), out)) frame::NoteNameNotHeld(out);
 }
 
 char* HeapText(const std::string& text) {

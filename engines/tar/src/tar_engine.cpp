@@ -48,30 +48,42 @@ bool IsAscii(const std::string& s) {
 }
 
 // text from one code page into another through UTF-16; false when it is no valid text of the
-// first (UTF-8 is checked strictly) or holds nothing to convert.
-bool Recode(const std::string& text, win::UINT from, win::UINT to, std::string& out) {
+// first (UTF-8 is checked strictly) or holds nothing to convert. lost: a character the second
+// lacks was written as '?'.
+bool Recode(const std::string& text, win::UINT from, win::UINT to, std::string& out,
+            bool* lost = nullptr) {
   win::DWORD strict = from == win::CP_UTF8 ? win::MB_ERR_INVALID_CHARS : 0;
   int wide = win::MultiByteToWideChar(from, strict, text.c_str(), -1, nullptr, 0);
   if (wide <= 0) return false;
   std::vector<win::WCHAR> w(static_cast<std::size_t>(wide));
   win::MultiByteToWideChar(from, strict, text.c_str(), -1, w.data(), wide);
-  int n = win::WideCharToMultiByte(to, 0, w.data(), -1, nullptr, 0, nullptr, nullptr);
+  const win::DWORD fit = to == win::CP_UTF8 ? 0 : win::WC_NO_BEST_FIT_CHARS;
+  int n = win::WideCharToMultiByte(to, fit, w.data(), -1, nullptr, 0, nullptr, nullptr);
   if (n <= 0) return false;
   out.assign(static_cast<std::size_t>(n), '\0');
-  win::WideCharToMultiByte(to, 0, w.data(), -1, out.data(), n, nullptr, nullptr);
+  win::BOOL usedDefault = win::FALSE;
+  if (to == win::CP_UTF8)
+    win::WideCharToMultiByte(to, 0, w.data(), -1, out.data(), n, nullptr, nullptr);
+  else
+    win::WideCharToMultiByte(to, win::WC_NO_BEST_FIT_CHARS, w.data(), -1, out.data(), n, nullptr,
+                             &usedDefault);
   out.resize(std::strlen(out.c_str()));
+  if (lost) *lost = usedDefault != win::FALSE;
   return true;
 }
 
 // A stored name in ANSI: UTF-8 where its bytes are UTF-8 (the system's names and the pax
-// form), else the OEM code page of older archives; characters ANSI lacks become '?'.
+// form), else the OEM code page of older archives; characters ANSI lacks become '?' and the
+// name is noted as one no file is made under.
 std::string StoredToAnsi(const std::string& stored) {
   std::string ansi;
+  bool lost = false;
   if (IsAscii(stored)) return stored;
-  if (Recode(stored, win::CP_UTF8, win::CP_ACP, ansi) ||
-      Recode(stored, win::CP_OEMCP, win::CP_ACP, ansi))
-    return ansi;
-  return stored;
+  if (!Recode(stored, win::CP_UTF8, win::CP_ACP, ansi, &lost) &&
+      !Recode(stored, win::CP_OEMCP, win::CP_ACP, ansi, &lost))
+    return stored;
+  if (lost) NoteNameNotHeld(ansi.c_str());
+  return ansi;
 }
 
 // An ANSI name as the system holds names (UTF-8), the form peers show.
@@ -250,16 +262,8 @@ void ExtractTarEntries(const TarList& list) {
   ArchiveStatus kept = kStatusOk;  // the first failure of an entry
   for (const TarNode& node : list.nodes) {
     if (!node.matched || !tar::IsFileType(node.info.typeflag)) continue;
-    std::string name = node.name;
-    if (name.size() > kMaxName) {
-      // No file is made under a name cut short; without paths only the file name counts.
-      std::size_t sep = name.find_last_of('\\');
-      if (OptionOn(arOptKeepPaths) || sep == std::string::npos) {
-        if (kept == kStatusOk) kept = kStatusCannotCreate;
-        continue;
-      }
-      name.erase(0, sep + 1);
-    }
+    // The whole name, also where the listing shows it cut.
+    const std::string& name = node.name;
     std::size_t len = name.size();
     if (len == 0 || (name[len - 1] == '\\' && !node.info.folder)) continue;
     char target[kPathSize];

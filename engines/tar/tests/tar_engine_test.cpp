@@ -799,6 +799,43 @@ TEST_F(TarEngine, NamesFromGnuTarListAndExtractAsStated) {
   EXPECT_EQ(zktest::ReadFile(flat / std::string(98, 'c')), Bytes{'4'});
 }
 
+// A name of 256 characters (ustar prefix and name, as GNU tar splits it) is listed cut to what a
+// record holds and made whole wherever the output folder leaves room for it: here the current
+// folder (an empty output path). Below a named folder the path passes 260 characters: 9963 for
+// that entry alone.
+TEST_F(TarEngine, NamesLongerThanARecordHoldsAreMadeWhole) {
+  ZK_REQUIRE_TOOL("tar");
+  const std::string n256 = std::string(155, 'p') + "/" + std::string(100, 'q');
+  fs::path in = tmp_.path() / "long";
+  MakeFiles(in, {{n256, {'L'}}, {"ok.txt", {'k'}}});
+  fs::path archive = tmp_.path() / "long.tar";
+  ASSERT_EQ(zktest::Run("cd '" + in.string() + "' && tar --format=ustar -cf '" + archive.string() +
+                        "' " + n256 + " ok.txt"),
+            0);
+  std::string cut = n256.substr(0, 255);
+  std::replace(cut.begin(), cut.end(), '/', '\\');
+  EXPECT_EQ(List(archive), (std::vector<std::string>{cut, "ok.txt"}));
+  fs::path here = tmp_.path() / "here";
+  fs::create_directories(here);
+  const fs::path saved = fs::current_path();
+  fs::current_path(here);
+  SetOutputPath("");
+  arOptionsOn(arOptKeepPaths);
+  InitArcFile(Win(archive).c_str());
+  Masks m({"*.*"});
+  ExtractFileMaskListArc(&m);
+  ArchiveStatus rc = GetArchiveStatus();
+  DoneArcFile();
+  arOptionsOff(arOptKeepPaths);
+  fs::current_path(saved);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(zktest::ReadFile(here / n256), Bytes{'L'});
+  EXPECT_EQ(zktest::ReadFile(here / "ok.txt"), Bytes{'k'});
+  fs::path out = tmp_.path() / "out";
+  EXPECT_EQ(Extract(archive, out), 9963);
+  EXPECT_EQ(zkeng::FilesBelow(out), std::vector<std::string>{"ok.txt"});
+}
+
 TEST_F(TarEngine, NamesNeverLeaveTheOutputFolder) {
   WriteArchive(archive_, {{"../../evil1.txt", "1"},
                           {"/abs/evil2.txt", "2"},

@@ -239,8 +239,8 @@ bool StoredToAnsi(const char* stored, bool utf8, std::string& ansi) {
   }
   win::BOOL lost = win::FALSE;
   ansi.assign(static_cast<std::size_t>(wn) * 2, '\0');
-  int an = win::WideCharToMultiByte(win::CP_ACP, 0, wide.data(), wn, ansi.data(), static_cast<int>(ansi.size()),
-                                    nullptr, &lost);
+  int an = win::WideCharToMultiByte(win::CP_ACP, win::WC_NO_BEST_FIT_CHARS, wide.data(), wn, ansi.data(),
+                                    static_cast<int>(ansi.size()), nullptr, &lost);
   ansi.resize(static_cast<std::size_t>(std::max(an, 0)));
   // An invalid sequence reads as U+FFFD, which the code page has no room for either.
   return an > 0 && !lost;

@@ -11,6 +11,8 @@ constexpr UINT CP_UTF8 = 65001;
 constexpr DWORD MB_PRECOMPOSED = 0x1;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
 constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
+// A character without its own code is the default character, never a look-alike.
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
 
 UINT GetACP();    // 1252
 UINT GetOEMCP();  // 850

@@ -277,6 +277,16 @@ void SetEntryName(ArcEntryRecord* r, const char* name, std::size_t length);
 bool EntryNameCut(const ArcEntryRecord* r);
 // BuildOutputPath for a record: null (status 9963) when its name was cut.
 char* BuildEntryOutputPath(const ArcEntryRecord* r, char* out);
+// Stored names the system's (ANSI) code page cannot hold: each character it lacks reads as '?'.
+// Such a name is listed so, but no file is made under it (BuildOutputPath answers 9963), so
+// that two of them never land on one file. The engines note every name whose conversion lost
+// characters; the names are kept for the archive until the next reset of its state.
+void NoteNameNotHeld(const char* ansiName);
+bool NameNotHeld(const char* ansiName);
+void ForgetNamesNotHeld();
+// OEM bytes (length of them) into ANSI at out (length bytes and a terminator); false when a
+// character was lost.
+bool OemToAnsiWhole(const char* oem, std::size_t length, char* out);
 void BuildExtraInfo(ArcFileList* list);  // the reference summary rule (maps hostOs in place)
 // Packed x 100 / unpacked, both halved while packed > 0x13FFFFF; 0 for unpacked 0.
 std::int32_t ExtraInfoRatio(std::uint32_t packed, std::uint32_t unpacked);
@@ -389,8 +399,9 @@ bool CreateFolderChain(const char* folder);
 bool CreateDirectoryPath(const char* folder);
 bool CreateOutputFile(win::HANDLE* out, const char* path);
 // Output path of an entry, always below the output path, with '_' for each character a Windows
-// file name cannot hold: null (status 9963) for a name of more than 255 characters, when
-// nothing of the name is left, or when the result would have 260 characters or more.
+// file name cannot hold: null (status 9963) for a name the code page cannot hold
+// (NoteNameNotHeld), when nothing of the name is left, or when the result would have 260
+// characters or more. The name may be longer than a record holds (an engine's own whole name).
 char* BuildOutputPath(const char* entryName, char* out);
 // A fresh "<folder of template><number><extension>". reserve: the file is created empty and
 // exclusively (for writing into it); otherwise only a name nothing exists at (a move target:
