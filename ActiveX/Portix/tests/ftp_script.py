@@ -6,7 +6,7 @@
 #   --short: RETR announces 1000 bytes, sends 500 and answers 226
 #   --long: RETR announces 1000 bytes and sends 1 MB
 #   --listing FILE: LIST of "/" answers "ordner" as a folder; any other LIST sends FILE's lines
-# RETR sends "inhalt\n". The server ends itself after --lifetime seconds (120).
+# RETR sends "inhalt\n"; DELE and RMD answer 250 (and remove nothing). The server ends itself after --lifetime seconds (120).
 import argparse
 import os
 import socket
@@ -64,6 +64,8 @@ def serve(conn):
             send("250 Ordner gewechselt.")
         elif word in ("TYPE", "MODE", "STRU", "NOOP"):
             send("200 Gut.")
+        elif word in ("DELE", "RMD"):
+            send("250 Entfernt.")
         elif word == "PASV":
             if pasv:
                 pasv.close()
