@@ -768,6 +768,43 @@ TEST_F(Portix, NamesHoldingPathsAreTheirEntrysError) {
   EXPECT_EQ(record.find("boot"), std::string::npos) << record;
 }
 
+// The keep-alive exchange (a listing of "123") goes out while the control waits between calls,
+// without events or log lines, and never while a transfer runs; the test shortens its interval.
+TEST_F(Portix, KeepAliveWhileIdleOnly) {
+  struct Interval {
+    Interval() { ::SetEnvironmentVariableA("ZK_FTP_KEEPALIVE_MS", "100"); }
+    ~Interval() { ::SetEnvironmentVariableA("ZK_FTP_KEEPALIVE_MS", nullptr); }
+  } interval;
+  zktest::TempDir dir;
+  const std::string listing = "-rw-r--r--   1 ftp      ftp             7 Jan 01  2024 langsam.bin\r\n";
+  zktest::WriteFile(dir.path() / "liste.txt", std::vector<unsigned char>(listing.begin(), listing.end()));
+  CFtpScript script(dir.path(), "--listing liste.txt --trickle-data");
+  const fs::path local = dir.path() / "lokal";
+  fs::create_directories(local);
+  CControl c(script.Port(), true);
+  // Messages dispatched, as a program waiting for input does, until the server has read n of them.
+  const auto idleUntil = [&](int n) {
+    const DWORD start = ::GetTickCount();
+    while (script.Count("LIST 123") < n && ::GetTickCount() - start < 30000) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      MSG msg;
+      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+    }
+    return script.Count("LIST 123");
+  };
+  ASSERT_EQ(c.ftp->LoginHost(), S_OK);
+  EXPECT_GE(idleUntil(2), 2) << script.Record();
+  // The transfer takes many intervals (a byte every 0.2 s); the caller dispatches messages meanwhile.
+  const int before = script.Count("LIST 123");
+  c.ftp->put_DataType(ftpDataType_Binary);
+  EXPECT_EQ(c.Transfer(0, c.Names({{L"ordner", true}}), L"/", local.wstring()), S_OK);
+  EXPECT_EQ(script.Count("LIST 123"), before) << script.Record();
+  EXPECT_EQ(zktest::ReadFile(local / "ordner" / "langsam.bin"), (std::vector<unsigned char>{'i', 'n', 'h', 'a', 'l', 't', '\n'}));
+  // Idle again after it.
+  EXPECT_GT(idleUntil(before + 1), before) << script.Record();
+  EXPECT_FALSE(c.sink.Has("LIST 123"));
+}
+
 // The simplest use: a login and a download, no question for the working folder between.
 TEST_F(Portix, LoginThenDownload) {
   zktest::TempDir dir;
