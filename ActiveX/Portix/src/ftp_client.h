@@ -147,7 +147,7 @@ class CFtpClient2 : public CFwComObjectRoot,
   // link's folder is current then) or refuses (the current folder stays).
   bool LinkLeadsToFolder(const char* name);
   // A link's folder walked as a folder of its own (nothing below it is deleted); a move takes the
-  // link itself from the parent folder afterwards.
+  // link itself from the parent folder afterwards when every entry below it was taken.
   int EnterLinkedFolder(const char* name, const std::string& relative, const std::string& target,
                         const std::string& parent);
   // No question in a run without any of the UI properties.

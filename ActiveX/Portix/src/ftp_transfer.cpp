@@ -287,11 +287,12 @@ bool CFtpClient2::LinkLeadsToFolder(const char* name) { return m_ftp.ChangeDir(n
 
 int CFtpClient2::EnterLinkedFolder(const char* name, const std::string& relative, const std::string& target,
                                    const std::string& parent) {
+  const int errorsBefore = m_entryErrors;
   ++m_linkDepth;
   const int r = EnterSubfolder(name, relative, target);
   --m_linkDepth;
-  // A moved link goes as a link: what it leads to stays.
-  if (r == 0 && m_move && m_linkDepth == 0) {
+  // A moved link goes as a link, once all it leads to was taken: what it leads to stays.
+  if (r == 0 && m_move && m_linkDepth == 0 && m_entryErrors == errorsBefore) {
     m_ftp.ChangeDir(parent.c_str());
     m_ftp.DeleteFile(name);
   }

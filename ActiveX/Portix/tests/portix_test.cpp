@@ -645,6 +645,11 @@ TEST_F(Portix, RelayToTheSecondSite) {
 // file, also when named at the top.
 TEST_F(Portix, LinksOnTheServer) {
   zktest::TempDir dir;
+  // The links go from the Linux side at the end: this side's folder removal would walk through them.
+  struct Unlinked {
+    const fs::path& folder;
+    ~Unlinked() { RunPeer("find root -type l -delete", folder); }
+  } unlinked{dir.path()};
   CFtpServer server(dir.path());
   const auto data = zktest::RandomBytes(5000, 31), other = zktest::RandomBytes(3000, 32);
   fs::create_directories(server.Root() / "weg" / "innen");
@@ -692,13 +697,30 @@ TEST_F(Portix, LinksOnTheServer) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(server.Root() / "zug")));
     ASSERT_EQ(c.Transfer(3, c.Names({{L"weg", true}}), L"/"), S_OK);
     EXPECT_FALSE(fs::exists(fs::symlink_status(server.Root() / "weg")));
+    // A move whose link leads to an entry it cannot take: the link, the folder holding it and
+    // all the link leads to stay; the rest is moved.
+    fs::create_directories(server.Root() / "rest");
+    fs::create_directories(server.Root() / "kaputt");
+    zktest::WriteFile(server.Root() / "rest" / "r.txt", data);
+    zktest::WriteFile(server.Root() / "kaputt" / "k.txt", other);
+    // Made on the Linux side, where a backslash is part of a name ("a\\b.txt").
+    const std::string backslashed = "/usr/bin/python3 -c 'import os, sys; p = os.path.join(sys.argv[1], sys.argv[2] + chr(92) + sys.argv[3]); ";
+    ASSERT_EQ(RunPeer(backslashed + "open(p, chr(119)).write(chr(98))' root/kaputt a b.txt && ln -s ../kaputt root/rest/kaputt.d",
+                      dir.path()),
+              0);
+    EXPECT_EQ(c.Transfer(0, c.Names({{L"rest", true}}), L"/", local.wstring(), 1), Code(132));
+    EXPECT_EQ(zktest::FilesBelow(local / "rest"), (std::vector<std::string>{"kaputt.d/k.txt", "r.txt"}));
+    EXPECT_FALSE(fs::exists(server.Root() / "rest" / "r.txt"));
+    EXPECT_EQ(RunPeer("test -L root/rest/kaputt.d", dir.path()), 0);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "kaputt" / "k.txt"), other);
+    EXPECT_EQ(RunPeer(backslashed + "sys.exit(0 if os.path.exists(p) else 1)' root/kaputt a b.txt && rm -f root/kaputt/a?b.txt",
+                      dir.path()),
+              0);
   }
   EXPECT_EQ(zktest::ReadFile(server.Root() / "wichtig" / "daten.txt"), other);
   EXPECT_EQ(zktest::ReadFile(server.Root() / "anders" / "y.txt"), other);
   EXPECT_EQ(zktest::FilesBelow(server.Root() / "wichtig"), (std::vector<std::string>{"daten.txt"}));
   EXPECT_EQ(zktest::FilesBelow(server.Root() / "anders"), (std::vector<std::string>{"y.txt"}));
-  // The links go from the Linux side: this side's folder removal would walk through them.
-  EXPECT_EQ(RunPeer("find root -type l -delete", dir.path()), 0);
 }
 
 // A server whose folder lists a name too long for any path, a folder that holds itself for
