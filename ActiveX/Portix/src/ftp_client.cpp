@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "ctl_format.h"
@@ -9,6 +10,14 @@
 namespace {
 
 constexpr UINT kKeepAliveMs = 180000;
+
+// The keep-alive interval; tests shorten it through ZK_FTP_KEEPALIVE_MS (never past the usual one).
+UINT KeepAliveInterval() {
+  char text[16] = {};
+  const DWORD n = ::GetEnvironmentVariableA("ZK_FTP_KEEPALIVE_MS", text, sizeof text);
+  const unsigned long ms = n > 0 && n < sizeof text ? std::strtoul(text, nullptr, 10) : 0;
+  return ms > 0 && ms < kKeepAliveMs ? static_cast<UINT>(ms) : kKeepAliveMs;
+}
 
 // The keep-alive timers of the module (thread timers carry no context of their own), and the
 // flag that keeps their ticks from nesting.
@@ -170,7 +179,7 @@ void CFtpClient2::WriteLog(const char* text) {
 
 void CFtpClient2::StartKeepAlive() {
   StopKeepAlive();
-  m_timer = ::SetTimer(nullptr, 0, kKeepAliveMs, &KeepAliveProc);
+  m_timer = ::SetTimer(nullptr, 0, KeepAliveInterval(), &KeepAliveProc);
   if (!m_timer) return;
   std::lock_guard<std::mutex> hold(g_timerLock);
   g_timers[m_timer] = this;

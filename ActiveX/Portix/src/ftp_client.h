@@ -140,6 +140,16 @@ class CFtpClient2 : public CFwComObjectRoot,
   int EnterSubfolder(const char* name, const std::string& relative, const std::string& real);
   // An entry that cannot be done keeps its code for the end, and the transfer goes on: 0.
   int EntryError(int code);
+  // A name cut to fit, one with a folder part or a drive in it, or one this system cannot give
+  // a file: that entry's error (true), never a shorter or another path.
+  bool RefusedEntry(const char* name, bool folder, bool overlong);
+  // Whether a link leads to a folder the server tells, not its name: the server enters it (the
+  // link's folder is current then) or refuses (the current folder stays).
+  bool LinkLeadsToFolder(const char* name);
+  // A link's folder walked as a folder of its own (nothing below it is deleted); a move takes the
+  // link itself from the parent folder afterwards when every entry below it was taken.
+  int EnterLinkedFolder(const char* name, const std::string& relative, const std::string& target,
+                        const std::string& parent);
   // No question in a run without any of the UI properties.
   bool Attended() const { return m_uiProgress || m_uiReplace || m_uiDelete; }
   int SendLocalFolder(const std::string& local, const std::string& server, const std::string& relative);
@@ -178,7 +188,7 @@ class CFtpClient2 : public CFwComObjectRoot,
   DWORD m_expectedSize = 0;
   DWORD m_startTick = 0, m_lastDisplay = 0, m_bytesSoFar = 0, m_paused = 0, m_fileStart = 0, m_fileSize = 0;
   bool m_reenter = false;
-  int m_entryError = 0;
+  int m_entryError = 0, m_entryErrors = 0;
   // The server folders walked down to the current one, links resolved; the number of links
   // among them (nothing is deleted below a link: it is not in the chosen folder).
   std::vector<std::string> m_way;

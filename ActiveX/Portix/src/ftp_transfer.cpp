@@ -87,10 +87,11 @@ const FtpListEntry* FindListEntry(const std::vector<FtpListEntry>& listing, cons
   return nullptr;
 }
 
-// A server's name that would lead a local path elsewhere (a folder part, a drive, ".", "..").
-bool UnsafeServerName(const char* name) {
-  return !name[0] || std::strpbrk(name, "/\\:") || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
+// The folder itself and the one above it, as listings name them.
+bool SelfOrParent(const char* name) { return !name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+// A server's name with a folder part or a drive in it: joined to a path it would lead elsewhere.
+bool NameHoldsPath(const char* name) { return std::strpbrk(name, "/\\:") != nullptr; }
 
 // Waits for the worker, dispatching every message meanwhile; a quit message is passed on once
 // the worker has ended.
@@ -228,12 +229,14 @@ int CFtpClient2::TransferAll() {
 
   m_reenter = false;
   m_entryError = 0;
+  m_entryErrors = 0;
   m_way.clear();
   m_linkDepth = 0;
   const std::string base = ServerPath("/", m_kind == FTP_OP_SEND ? m_folder2 : m_folder1);
   for (const CtlFileName& n : m_names->Names()) {
     WIN32_FIND_DATAA data = {};
-    bool folder = false;
+    bool folder = false, link = false;
+    std::string linkTarget;
     if (m_kind == FTP_OP_SEND) {
       std::string path;
       if (!Join(m_folder1, n.name, path) || !GetLocalFindData(path, data)) return 6;
@@ -242,13 +245,19 @@ int CFtpClient2::TransferAll() {
       const FtpListEntry* entry = FindListEntry(m_ftp.Listing(), n.name.c_str());
       if (!entry) return 6;
       data = entry->data;
-      folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & ftpattr::FILE_ATTRIBUTE_FTP_LINK);
-      if (m_kind == FTP_OP_RECEIVE && LocalNameRefused(n.name.c_str())) {
-        EntryError(folder ? 5 : 132);
-        continue;
+      link = (data.dwFileAttributes & ftpattr::FILE_ATTRIBUTE_FTP_LINK) != 0;
+      folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link;
+      linkTarget = ServerPath(base, entry->link);
+      if (RefusedEntry(n.name.c_str(), folder, entry->overlong)) continue;
+      if (link && m_kind != FTP_OP_DELETE) {
+        if (m_reenter) EnterBaseFolders();
+        m_reenter = folder = LinkLeadsToFolder(n.name.c_str());
       }
     }
-    if (folder) {
+    if (folder && link) {
+      r = EnterLinkedFolder(n.name.c_str(), std::string(), linkTarget, m_folder1);
+      m_reenter = true;
+    } else if (folder) {
       r = EnterSubfolder(n.name.c_str(), std::string(), ServerPath(base, n.name));
       m_reenter = true;
     } else {
@@ -263,7 +272,31 @@ int CFtpClient2::TransferAll() {
 
 int CFtpClient2::EntryError(int code) {
   if (m_entryError == 0) m_entryError = code;
+  ++m_entryErrors;
   return 0;
+}
+
+bool CFtpClient2::RefusedEntry(const char* name, bool folder, bool overlong) {
+  const bool receive = m_kind == FTP_OP_RECEIVE;
+  if (!overlong && !NameHoldsPath(name) && !(receive && LocalNameRefused(name))) return false;
+  EntryError(folder || !receive ? 5 : 132);
+  return true;
+}
+
+bool CFtpClient2::LinkLeadsToFolder(const char* name) { return m_ftp.ChangeDir(name) == 0; }
+
+int CFtpClient2::EnterLinkedFolder(const char* name, const std::string& relative, const std::string& target,
+                                   const std::string& parent) {
+  const int errorsBefore = m_entryErrors;
+  ++m_linkDepth;
+  const int r = EnterSubfolder(name, relative, target);
+  --m_linkDepth;
+  // A moved link goes as a link, once all it leads to was taken: what it leads to stays.
+  if (r == 0 && m_move && m_linkDepth == 0 && m_entryErrors == errorsBefore) {
+    m_ftp.ChangeDir(parent.c_str());
+    m_ftp.DeleteFile(name);
+  }
+  return r;
 }
 
 int CFtpClient2::EnterSubfolder(const char* name, const std::string& relative, const std::string& real) {
@@ -344,48 +377,41 @@ int CFtpClient2::ProcessServerFolder(const std::string& folder1, const std::stri
   std::vector<FtpListEntry> entries;
   m_ftp.TakeListing(entries);
   bool afterFolder = false;
+  const int errorsBefore = m_entryErrors;
   const std::string real = m_way.empty() ? ServerPath("/", folder1) : m_way.back();
   for (const FtpListEntry& e : entries) {
     const char* name = e.data.cFileName;
-    // A name of the server's that is no plain name is passed over.
-    if (UnsafeServerName(name)) continue;
-    const bool folder = (e.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (SelfOrParent(name)) continue;
+    bool folder = (e.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const bool link = (e.data.dwFileAttributes & ftpattr::FILE_ATTRIBUTE_FTP_LINK) != 0;
-    // A name cut to fit, or one this system cannot give a file, is that entry's error.
-    if (e.overlong || (m_kind == FTP_OP_RECEIVE && LocalNameRefused(name))) {
-      EntryError(folder ? 5 : (m_kind == FTP_OP_RECEIVE ? 132 : 5));
+    if (RefusedEntry(name, folder, e.overlong)) continue;
+    // Deleting a link removes the link itself, never what it leads to.
+    if (link && m_kind == FTP_OP_DELETE) folder = false;
+    const std::string target = ServerPath(real, link ? e.link : name);
+    // A link to a folder on the way (or above it) would walk for ever: not walked again.
+    if (link && m_kind != FTP_OP_DELETE &&
+        std::any_of(m_way.begin(), m_way.end(), [&](const std::string& w) { return FolderAtOrAbove(target, w); }))
       continue;
-    }
-    std::string target = ServerPath(real, name);
-    if (folder && link && m_kind != FTP_OP_DELETE) {
-      // A link to a folder on the way (or above it) would walk for ever: not walked again.
-      target = ServerPath(real, e.link);
-      if (std::any_of(m_way.begin(), m_way.end(), [&](const std::string& w) { return FolderAtOrAbove(target, w); }))
-        continue;
-    }
     if (afterFolder) {
       m_ftp.ChangeDir(folder1.c_str());
       if (m_kind == FTP_OP_RECEIVEANDSEND && second) second->ChangeDir(folder2.c_str());
     }
     afterFolder = false;
-    // Deleting a link removes the link itself, never what it leads to.
-    if (folder && !(link && m_kind == FTP_OP_DELETE)) {
-      if (link) ++m_linkDepth;
-      r = EnterSubfolder(name, relative, target);
-      if (link) --m_linkDepth;
+    if (link && m_kind != FTP_OP_DELETE) afterFolder = folder = LinkLeadsToFolder(name);
+    if (folder && link) {
+      r = EnterLinkedFolder(name, relative, target, folder1);
       afterFolder = true;
-      // A moved link goes as a link: what it leads to stays.
-      if (r == 0 && link && m_move && m_linkDepth == 0) {
-        m_ftp.ChangeDir(folder1.c_str());
-        m_ftp.DeleteFile(name);
-      }
+    } else if (folder) {
+      r = EnterSubfolder(name, relative, target);
+      afterFolder = true;
     } else {
       r = TransferOneFile(name, relative, e.data);
     }
     if (r != 0) return r;
   }
   m_ftp.FreeListing();
-  if (m_linkDepth > 0) return 0;
+  // A folder that keeps an entry it could not take is not removed.
+  if (m_linkDepth > 0 || m_entryErrors != errorsBefore) return 0;
   if (m_kind == FTP_OP_DELETE || (m_move && m_kind != FTP_OP_SEND)) {
     r = m_ftp.ChangeDirUp();
     if (r == 0) r = m_ftp.RemoveDir(folder1.c_str());

@@ -5,8 +5,9 @@
 #   --silent CWD: that command is never answered
 #   --short: RETR announces 1000 bytes, sends 500 and answers 226
 #   --long: RETR announces 1000 bytes and sends 1 MB
+#   --trickle-data: RETR sends its bytes one every 0.2 s
 #   --listing FILE: LIST of "/" answers "ordner" as a folder; any other LIST sends FILE's lines
-# RETR sends "inhalt\n". The server ends itself after --lifetime seconds (120).
+# RETR sends "inhalt\n"; DELE and RMD answer 250 (and remove nothing). The server ends itself after --lifetime seconds (120).
 import argparse
 import os
 import socket
@@ -20,6 +21,7 @@ parser.add_argument("--greeting", default="")
 parser.add_argument("--silent", default="")
 parser.add_argument("--short", action="store_true")
 parser.add_argument("--long", action="store_true")
+parser.add_argument("--trickle-data", action="store_true")
 parser.add_argument("--listing")
 parser.add_argument("--lifetime", type=float, default=120)
 args = parser.parse_args()
@@ -64,6 +66,8 @@ def serve(conn):
             send("250 Ordner gewechselt.")
         elif word in ("TYPE", "MODE", "STRU", "NOOP"):
             send("200 Gut.")
+        elif word in ("DELE", "RMD"):
+            send("250 Entfernt.")
         elif word == "PASV":
             if pasv:
                 pasv.close()
@@ -94,7 +98,12 @@ def serve(conn):
                     pass
             else:
                 send("150 Opening BINARY mode data connection for %s (%d bytes)." % (arg, len(DATA)))
-                data.sendall(DATA)
+                if args.trickle_data:
+                    for k in range(len(DATA)):
+                        time.sleep(0.2)
+                        data.sendall(DATA[k:k + 1])
+                else:
+                    data.sendall(DATA)
             data.close()
             pasv.close()
             pasv = None

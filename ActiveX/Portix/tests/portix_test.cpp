@@ -479,7 +479,8 @@ TEST_F(Portix, DataTypeByTheNamesEndingAndServerNamesKeptInTheirFolder) {
   EXPECT_EQ(typeOf["data.bin"], "TYPE I");
   EXPECT_EQ(typeOf[".txt"], "TYPE I");
 
-  // A name of the server's listing with a folder part in it is passed over on the way down.
+  // A name of the server's listing with a folder part in it is that entry's error on the way
+  // down; the rest arrives, nothing lands outside the target.
   fs::create_directories(server.Root() / "baum");
   // Made on the Linux side, where a backslash is part of a name.
   // The command line carries no backslash: "//" becomes one there.
@@ -488,7 +489,8 @@ TEST_F(Portix, DataTypeByTheNamesEndingAndServerNamesKeptInTheirFolder) {
                     dir.path()),
             0);
   zktest::WriteFile(server.Root() / "baum" / "gut.txt", {'g'});
-  ASSERT_EQ(c.Transfer(0, c.Names({{L"baum", true}}), L"/", (dir.path() / "da").wstring()), S_OK);
+  EXPECT_EQ(c.Transfer(0, c.Names({{L"baum", true}}), L"/", (dir.path() / "da").wstring()), Code(132));
+  EXPECT_EQ(LastErrorText(), "Eine zu empfangene Datei kann nicht erstellt werden.");
   EXPECT_TRUE(fs::exists(dir.path() / "da" / "baum" / "gut.txt"));
   EXPECT_EQ(zktest::FilesBelow(dir.path() / "da"), (std::vector<std::string>{"baum/gut.txt"}));
   EXPECT_FALSE(fs::exists(dir.path() / "entkommen.txt"));
@@ -639,8 +641,15 @@ TEST_F(Portix, RelayToTheSecondSite) {
 
 // Links on the server: a delete removes the link and nothing it leads to; a receive walks a
 // link once, never one that leads back up its own way; a move takes the link, not its target.
+// Whether a link is a folder the server tells, not its name: "docs.d" is a folder, "LIESMICH" a
+// file, also when named at the top.
 TEST_F(Portix, LinksOnTheServer) {
   zktest::TempDir dir;
+  // The links go from the Linux side at the end: this side's folder removal would walk through them.
+  struct Unlinked {
+    const fs::path& folder;
+    ~Unlinked() { RunPeer("find root -type l -delete", folder); }
+  } unlinked{dir.path()};
   CFtpServer server(dir.path());
   const auto data = zktest::RandomBytes(5000, 31), other = zktest::RandomBytes(3000, 32);
   fs::create_directories(server.Root() / "weg" / "innen");
@@ -656,7 +665,8 @@ TEST_F(Portix, LinksOnTheServer) {
   zktest::WriteFile(server.Root() / "zug" / "z.txt", data);
   ASSERT_EQ(RunPeer("ln -s ../wichtig root/weg/verweis && ln -s ../../wichtig root/weg/innen/tiefer && "
                     "ln -s . root/baum/schleife && ln -s .. root/baum/oben && ln -s ../anders root/baum/nebenan && "
-                    "ln -s /baum root/baum/absolut && ln -s ../anders root/zug/nebenan",
+                    "ln -s /baum root/baum/absolut && ln -s ../anders root/zug/nebenan && "
+                    "ln -s ../wichtig root/baum/docs.d && ln -s x.txt root/baum/LIESMICH && ln -s anders root/ablage.d",
                     dir.path()),
             0);
   for (bool passive : {false, true}) {
@@ -667,10 +677,14 @@ TEST_F(Portix, LinksOnTheServer) {
     const fs::path local = dir.path() / (passive ? "passiv" : "aktiv");
     fs::create_directories(local);
     c.sink.lines.clear();
-    ASSERT_EQ(c.Transfer(0, c.Names({{L"baum", true}}), L"/", local.wstring()), S_OK);
-    EXPECT_EQ(zktest::FilesBelow(local), (std::vector<std::string>{"baum/nebenan/y.txt", "baum/x.txt"}));
+    ASSERT_EQ(c.Transfer(0, c.Names({{L"baum", true}, {L"ablage.d", false}}), L"/", local.wstring()), S_OK);
+    EXPECT_EQ(zktest::FilesBelow(local), (std::vector<std::string>{"ablage.d/y.txt", "baum/LIESMICH", "baum/docs.d/daten.txt",
+                                                                   "baum/nebenan/y.txt", "baum/x.txt"}));
     EXPECT_EQ(zktest::ReadFile(local / "baum" / "nebenan" / "y.txt"), other);
-    EXPECT_LT(c.sink.Count("log: CWD"), 12);
+    EXPECT_EQ(zktest::ReadFile(local / "baum" / "LIESMICH"), data);
+    EXPECT_EQ(zktest::ReadFile(local / "baum" / "docs.d" / "daten.txt"), other);
+    // Each link the walk takes is asked about once (CWD) and then entered as a folder.
+    EXPECT_LT(c.sink.Count("log: CWD"), 18);
   }
   {
     CControl c(server.Port(), true);
@@ -683,6 +697,25 @@ TEST_F(Portix, LinksOnTheServer) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(server.Root() / "zug")));
     ASSERT_EQ(c.Transfer(3, c.Names({{L"weg", true}}), L"/"), S_OK);
     EXPECT_FALSE(fs::exists(fs::symlink_status(server.Root() / "weg")));
+    // A move whose link leads to an entry it cannot take: the link, the folder holding it and
+    // all the link leads to stay; the rest is moved.
+    fs::create_directories(server.Root() / "rest");
+    fs::create_directories(server.Root() / "kaputt");
+    zktest::WriteFile(server.Root() / "rest" / "r.txt", data);
+    zktest::WriteFile(server.Root() / "kaputt" / "k.txt", other);
+    // Made on the Linux side, where a backslash is part of a name ("a\\b.txt").
+    const std::string backslashed = "/usr/bin/python3 -c 'import os, sys; p = os.path.join(sys.argv[1], sys.argv[2] + chr(92) + sys.argv[3]); ";
+    ASSERT_EQ(RunPeer(backslashed + "open(p, chr(119)).write(chr(98))' root/kaputt a b.txt && ln -s ../kaputt root/rest/kaputt.d",
+                      dir.path()),
+              0);
+    EXPECT_EQ(c.Transfer(0, c.Names({{L"rest", true}}), L"/", local.wstring(), 1), Code(132));
+    EXPECT_EQ(zktest::FilesBelow(local / "rest"), (std::vector<std::string>{"kaputt.d/k.txt", "r.txt"}));
+    EXPECT_FALSE(fs::exists(server.Root() / "rest" / "r.txt"));
+    EXPECT_EQ(RunPeer("test -L root/rest/kaputt.d", dir.path()), 0);
+    EXPECT_EQ(zktest::ReadFile(server.Root() / "kaputt" / "k.txt"), other);
+    EXPECT_EQ(RunPeer(backslashed + "sys.exit(0 if os.path.exists(p) else 1)' root/kaputt a b.txt && rm -f root/kaputt/a?b.txt",
+                      dir.path()),
+              0);
   }
   EXPECT_EQ(zktest::ReadFile(server.Root() / "wichtig" / "daten.txt"), other);
   EXPECT_EQ(zktest::ReadFile(server.Root() / "anders" / "y.txt"), other);
@@ -723,6 +756,75 @@ TEST_F(Portix, HostileListingReceivedUnattended) {
   EXPECT_EQ(script.Count("RETR NUL.txt") + script.Count("RETR CON") + script.Count("RETR COM1.log") +
                 script.Count("RETR frage"),
             0);
+}
+
+// Names with a folder part or a drive in them: each is that entry's error, never fetched, never
+// deleted, never a path outside the target; the other entries are done, the folder that keeps
+// such an entry stays.
+TEST_F(Portix, NamesHoldingPathsAreTheirEntrysError) {
+  zktest::TempDir dir;
+  const std::string file = "-rw-r--r--   1 ftp      ftp             7 Jan 01  2024 ";
+  const std::string listing = file + "..\\..\\weg.txt\r\n" + file + "a/b.txt\r\n" + file + "C:boot.txt\r\n" +
+                              "drwxr-xr-x   2 ftp      ftp          4096 Jan 01  2024 ../hoch\r\n" + file + "gut.txt\r\n";
+  zktest::WriteFile(dir.path() / "liste.txt", std::vector<unsigned char>(listing.begin(), listing.end()));
+  CFtpScript script(dir.path(), "--listing liste.txt");
+  const fs::path local = dir.path() / "lokal" / "ziel";
+  fs::create_directories(local);
+  CControl c(script.Port(), true);
+  ASSERT_EQ(c.ftp->LoginHost(), S_OK);
+  EXPECT_EQ(c.Transfer(0, c.Names({{L"ordner", true}}), L"/", local.wstring()), Code(132));
+  EXPECT_EQ(LastErrorText(), "Eine zu empfangene Datei kann nicht erstellt werden.");
+  EXPECT_EQ(zktest::FilesBelow(dir.path() / "lokal"), std::vector<std::string>{"ziel/ordner/gut.txt"});
+  EXPECT_EQ(zktest::ReadFile(local / "ordner" / "gut.txt"), (std::vector<unsigned char>{'i', 'n', 'h', 'a', 'l', 't', '\n'}));
+  // Deleted: only the plain name goes; the folder that keeps the others is not removed.
+  EXPECT_EQ(c.Transfer(3, c.Names({{L"ordner", true}}), L"/"), Code(5));
+  EXPECT_EQ(LastErrorText(), "Der Zugriff wurde verweigert.");
+  const std::string record = script.Record();
+  EXPECT_EQ(script.Count("RETR"), 1) << record;
+  EXPECT_EQ(script.Count("RETR gut.txt"), 1) << record;
+  EXPECT_EQ(script.Count("DELE"), 1) << record;
+  EXPECT_EQ(script.Count("DELE gut.txt"), 1) << record;
+  EXPECT_EQ(script.Count("RMD"), 0) << record;
+  EXPECT_EQ(script.Count("CWD ../hoch") + script.Count("CWD /ordner/../hoch") + script.Count("CWD /hoch"), 0) << record;
+  EXPECT_EQ(record.find("weg.txt"), std::string::npos) << record;
+  EXPECT_EQ(record.find("boot"), std::string::npos) << record;
+}
+
+// The keep-alive exchange (a listing of "123") goes out while the control waits between calls,
+// without events or log lines, and never while a transfer runs; the test shortens its interval.
+TEST_F(Portix, KeepAliveWhileIdleOnly) {
+  struct Interval {
+    Interval() { ::SetEnvironmentVariableA("ZK_FTP_KEEPALIVE_MS", "100"); }
+    ~Interval() { ::SetEnvironmentVariableA("ZK_FTP_KEEPALIVE_MS", nullptr); }
+  } interval;
+  zktest::TempDir dir;
+  const std::string listing = "-rw-r--r--   1 ftp      ftp             7 Jan 01  2024 langsam.bin\r\n";
+  zktest::WriteFile(dir.path() / "liste.txt", std::vector<unsigned char>(listing.begin(), listing.end()));
+  CFtpScript script(dir.path(), "--listing liste.txt --trickle-data");
+  const fs::path local = dir.path() / "lokal";
+  fs::create_directories(local);
+  CControl c(script.Port(), true);
+  // Messages dispatched, as a program waiting for input does, until the server has read n of them.
+  const auto idleUntil = [&](int n) {
+    const DWORD start = ::GetTickCount();
+    while (script.Count("LIST 123") < n && ::GetTickCount() - start < 30000) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      MSG msg;
+      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+    }
+    return script.Count("LIST 123");
+  };
+  ASSERT_EQ(c.ftp->LoginHost(), S_OK);
+  EXPECT_GE(idleUntil(2), 2) << script.Record();
+  // The transfer takes many intervals (a byte every 0.2 s); the caller dispatches messages meanwhile.
+  const int before = script.Count("LIST 123");
+  c.ftp->put_DataType(ftpDataType_Binary);
+  EXPECT_EQ(c.Transfer(0, c.Names({{L"ordner", true}}), L"/", local.wstring()), S_OK);
+  EXPECT_EQ(script.Count("LIST 123"), before) << script.Record();
+  EXPECT_EQ(zktest::ReadFile(local / "ordner" / "langsam.bin"), (std::vector<unsigned char>{'i', 'n', 'h', 'a', 'l', 't', '\n'}));
+  // Idle again after it.
+  EXPECT_GT(idleUntil(before + 1), before) << script.Record();
+  EXPECT_FALSE(c.sink.Has("LIST 123"));
 }
 
 // The simplest use: a login and a download, no question for the working folder between.
@@ -779,7 +881,10 @@ TEST_F(Portix, AgainstVsftpd) {
     zktest::WriteFile(dir.path() / "root" / "pub" / "weg" / "a.txt", data);
     zktest::WriteFile(dir.path() / "root" / "pub" / "wichtig" / "daten.txt", other);
     zktest::WriteFile(dir.path() / "root" / "pub" / "ring" / "r.txt", other);
-    ASSERT_EQ(RunPeer("ln -s ../wichtig root/pub/weg/verweis && ln -s . root/pub/ring/schleife", dir.path()), 0);
+    ASSERT_EQ(RunPeer("ln -s ../wichtig root/pub/weg/verweis && ln -s . root/pub/ring/schleife && "
+                      "ln -s ../wichtig root/pub/ring/docs.d",
+                      dir.path()),
+              0);
     CVsftpd server(dir.path());
     const fs::path pub = server.Root() / "pub";
     CControl c(server.Port(), passive);
@@ -801,7 +906,8 @@ TEST_F(Portix, AgainstVsftpd) {
                          (dir.path() / "zurueck").wstring()),
               S_OK);
     EXPECT_EQ(zktest::FilesBelow(dir.path() / "zurueck"),
-              (std::vector<std::string>{"baum/.punkt", "baum/a.bin", "baum/unter/b.bin", "einzeln.bin", "ring/r.txt"}));
+              (std::vector<std::string>{"baum/.punkt", "baum/a.bin", "baum/unter/b.bin", "einzeln.bin", "ring/docs.d/daten.txt",
+                                        "ring/r.txt"}));
     EXPECT_EQ(zktest::ReadFile(dir.path() / "zurueck" / "baum" / "unter" / "b.bin"),
               std::vector<unsigned char>(data.rbegin(), data.rend()));
     EXPECT_EQ(c.Method(L"RenameFile", {Var(std::wstring(L"/pub/einzeln.bin")), Var(std::wstring(L"/pub/neu.bin"))}), S_OK);
@@ -820,7 +926,7 @@ TEST_F(Portix, AgainstVsftpd) {
     CControl::Site(c.Site2(), second.Port(), !passive);
     ASSERT_EQ(c.Transfer(2, c.Names({{L"neu.bin", false}, {L"ring", true}}), L"/pub", L"/"), S_OK);
     EXPECT_EQ(zktest::ReadFile(second.Root() / "neu.bin"), data);
-    EXPECT_EQ(zktest::FilesBelow(second.Root()), (std::vector<std::string>{"neu.bin", "ring/r.txt"}));
+    EXPECT_EQ(zktest::FilesBelow(second.Root()), (std::vector<std::string>{"neu.bin", "ring/docs.d/daten.txt", "ring/r.txt"}));
 
     // Deleted: the tree, and a folder with a link out of it; what the link leads to stays.
     ASSERT_EQ(c.Transfer(3, c.Names({{L"baum", true}, {L"neu.bin", false}, {L"weg", true}}), L"/pub"), S_OK);
