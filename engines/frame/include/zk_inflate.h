@@ -123,7 +123,6 @@ class Inflater : public BitReader {
   int Inflate(bool deflate64, bool keepHistory, SinkFn sink, void* user,
               std::uint32_t stopAfter = 0);
   bool stopped() const { return stopped_; }
-  void Release();  // frees the buffers and tables
 
  private:
   static constexpr std::uint32_t kBuffer = kHistory + 4 * kPiece;

@@ -210,12 +210,6 @@ const HuffmanEntry* BitReader::DecodeSymbol(const HuffmanTable& t, int lookupBit
   return e;
 }
 
-void Inflater::Release() {
-  out_.reset();
-  for (HuffmanTable* t : {&fixedLit_, &fixedDist_, &lengthsTable_, &lit_, &dist_}) FreeHuffmanTable(*t);
-  haveFixed_ = false;
-}
-
 void Inflater::Emit(const std::uint8_t* data, std::uint32_t size) {
   if (stopped_ || size == 0) return;
   streamOut_ += size;
@@ -287,7 +281,7 @@ int Inflater::DecodeBlock(bool& last) {
     case 0: err = CopyStoredBlock(); break;
     case 1: err = DecodeFixedBlock(); break;
     case 2: err = DecodeDynamicBlock(); break;
-    default: err = 2; break;
+    default: err = kBadData; break;
   }
   if (err == 0 && Overrun()) err = 4;
   // Stopped by the sink: no further block.
