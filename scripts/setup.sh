@@ -21,8 +21,9 @@ packages=(
   cabextract gcab jlha-utils
   # the JDK's jar tool, whose archives the ZIP engine reads
   openjdk-17-jdk-headless
-  # the benchmarks' peers beside the cabinet codecs
-  xz-utils
+  # the benchmarks' peers beside the cabinet codecs, and the LZX encoder CAB create is
+  # measured against
+  xz-utils wimtools
   # the benchmark's system-call count, and the test that kills zkhost at each rename
   strace
   # the benchmark's peak resident memory of a program

@@ -454,6 +454,150 @@ bool Wanted(const std::vector<std::string>& only, const std::vector<std::string>
   return false;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Cabinets: create with LZX (the default) beside gcab's MSZIP and wimlib's LZX (the reference
+// for an optimal LZX encoder: 1 MB chunks, as our 1 MB window, one thread), create with MSZIP,
+// extract of gcab's cabinets of the mixed and the small files, and the peak resident memory of
+// create and extract of one large file.
+
+struct CabInputs {
+  fs::path work, mixed, small;
+  Args mixedTops;
+  std::vector<std::string> mixedList, smallList;
+  std::string host;
+  const Bytes* data;          // mixed data for the large file
+  std::uint64_t largeSize;    // the large file's size
+};
+
+void AddCabRows(std::vector<Row>& rows, std::map<std::string, std::function<std::string()>>& notes,
+                const CabInputs& in) {
+  auto ok = [](double t) { return t >= 0; };
+  auto zk = [host = in.host](const Args& a) { return Join({host, "-q", "-y"}, a); };
+  const fs::path w = in.work;
+  const fs::path ours = w / "ours.cab", oursMszip = w / "ours-mszip.cab", peer = w / "peer.cab",
+                 wim = w / "peer.wim", smallCab = w / "small.cab";
+  const fs::path check = w / "check", outOurs = w / "out-ours", outPeer = w / "out-peer";
+  const Args createLzx = Join(zk({"create", "-C", in.mixed.string(), ours.string()}), in.mixedTops);
+  const Args createMszip =
+      Join(zk({"--format", "mszip", "create", "-C", in.mixed.string(), oursMszip.string()}), in.mixedTops);
+  const Args gcab = Join({"gcab", "-c", "-z", peer.string()}, in.mixedList);
+  const Args wimcapture = {"wimcapture", in.mixed.string(), wim.string(), "--compress=LZX",
+                           "--chunk-size=1M", "--threads=1"};
+  const fs::path mixed = in.mixed, small = in.small;
+  // Our cabinet read back by cabextract.
+  auto readBack = [=](const fs::path& cab) -> std::string {
+    Fresh(check);
+    if (Spawn({"cabextract", "-q", "-d", check.string(), cab.string()}) < 0) return "cabextract cannot read ours";
+    return CompareTrees(mixed, check);
+  };
+  auto size = [](const fs::path& p) {
+    std::error_code ec;
+    const auto n = fs::file_size(p, ec);
+    return ec ? 0.0 : static_cast<double>(n);
+  };
+
+  rows.push_back({"CAB create", "gcab -c -z",
+                  {[=] { Remove(ours); }, [=] { return ok(Spawn(createLzx)); }},
+                  {[=] { Remove(peer); }, [=] { return ok(Spawn(gcab, mixed)); }},
+                  [=] { return readBack(ours); }, 0});
+  notes["CAB create"] = [=]() -> std::string {
+    if (!fs::exists(oursMszip)) Spawn(createMszip);
+    if (!fs::exists(wim)) Spawn(wimcapture);
+    char line[240];
+    std::snprintf(line, sizeof line, "sizes: gcab MSZIP %.2f MB, ours MSZIP %.2f MB, ours LZX %.2f MB, wimlib LZX %.2f MB",
+                  size(peer) / 1e6, size(oursMszip) / 1e6, size(ours) / 1e6, size(wim) / 1e6);
+    return line;
+  };
+  rows.push_back({"CAB create LZX, reference", "wimcapture LZX, 1 MB chunks, 1 thread",
+                  {[=] { Remove(ours); }, [=] { return ok(Spawn(createLzx)); }},
+                  {[=] { Remove(wim); }, [=] { return ok(Spawn(wimcapture)); }},
+                  [=]() -> std::string {
+                    Fresh(outPeer);
+                    if (Spawn({"wimapply", wim.string(), "1", outPeer.string()}) < 0) return "wimapply failed";
+                    std::string why = CompareTrees(mixed, outPeer);
+                    return why.empty() ? readBack(ours) : "wimlib: " + why;
+                  },
+                  1.0});
+  notes["CAB create LZX, reference"] = [=]() -> std::string {
+    const double r = size(ours) / size(wim);
+    char line[160];
+    std::snprintf(line, sizeof line, "size ours/wimlib %.4f  <= 1.01 %s", r, r <= 1.01 ? "met" : "MISSED");
+    return line;
+  };
+  rows.push_back({"CAB create MSZIP", "gcab -c -z",
+                  {[=] { Remove(oursMszip); }, [=] { return ok(Spawn(createMszip)); }},
+                  {[=] { Remove(peer); }, [=] { return ok(Spawn(gcab, mixed)); }},
+                  [=]() -> std::string { return readBack(oursMszip); }, 1.0});
+  notes["CAB create MSZIP"] = [=]() -> std::string {
+    const double r = size(oursMszip) / size(peer);
+    char line[160];
+    std::snprintf(line, sizeof line, "size ours/gcab %.4f  <= 1.00 %s", r, r <= 1.0 ? "met" : "MISSED");
+    return line;
+  };
+
+  // Extraction of gcab's cabinets (MSZIP data).
+  auto extractRow = [&](const std::string& name, const fs::path& cab, const fs::path& tree,
+                        const Args& make, const fs::path& makeIn) {
+    rows.push_back({name, "cabextract",
+                    {[=] {
+                       if (!fs::exists(cab)) Spawn(make, makeIn);
+                       Fresh(outOurs);
+                     },
+                     [=] { return ok(Spawn(zk({"-p", "-o", outOurs.string(), "extract", cab.string()}))); }},
+                    {[=] { Fresh(outPeer); }, [=] { return ok(Spawn({"cabextract", "-q", "-d", outPeer.string(), cab.string()})); }},
+                    [=]() -> std::string {
+                      std::string why = CompareTrees(tree, outOurs);
+                      return why.empty() ? CompareTrees(tree, outPeer) : "ours: " + why;
+                    },
+                    0.8});
+  };
+  extractRow("CAB extract", peer, mixed, gcab, mixed);
+  extractRow("CAB extract, small files", smallCab, small, Join({"gcab", "-c", "-z", smallCab.string()}, in.smallList),
+             small);
+
+  // The large file: 64 KiB of mixed data in every MiB, the rest zero bytes (that LZX packs fast),
+  // so that the cabinet still holds several MB.
+  const fs::path large = w / "cab-large", largeTenth = w / "cab-large-tenth";
+  const Bytes* data = in.data;
+  auto makeLarge = [data](const fs::path& folder, std::uint64_t bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / "large.bin", std::ios::binary);
+    std::vector<char> piece(1u << 20, 0);
+    for (std::uint64_t done = 0, i = 0; done < bytes; ++i) {
+      const std::size_t from = static_cast<std::size_t>(i * 65536 % (data->size() - 65536));
+      std::memcpy(piece.data(), data->data() + from, 65536);
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytes - done));
+      out.write(piece.data(), static_cast<std::streamsize>(n));
+      done += n;
+    }
+  };
+  const std::uint64_t largeSize = in.largeSize;
+  notes["CAB extract"] = [=]() -> std::string {
+    long create[2], extract[2];
+    const fs::path folders[2] = {large, largeTenth};
+    for (int k = 0; k < 2; ++k) {
+      makeLarge(folders[k], k == 0 ? largeSize : largeSize / 10);
+      const fs::path cab = w / "large.cab";
+      Remove(cab);
+      create[k] = PeakKb(zk({"create", "-C", folders[k].string(), cab.string(), "large.bin"}), w);
+      Fresh(outOurs);
+      extract[k] = PeakKb(zk({"-o", outOurs.string(), "extract", cab.string()}), w);
+      if (Spawn({"cmp", "-s", (outOurs / "large.bin").string(), (folders[k] / "large.bin").string()}) < 0)
+        create[k] = extract[k] = -1;
+      Remove(cab);
+      Remove(outOurs);
+      Remove(folders[k]);
+    }
+    char line[240];
+    if (create[0] < 0 || extract[0] < 0 || create[1] < 0 || extract[1] < 0) return "large file: FAILED or differs";
+    std::snprintf(line, sizeof line,
+                  "%.0f MB file: peak resident create %.1f MB (%.1f MB for a tenth), extract %.1f MB (%.1f MB)",
+                  static_cast<double>(largeSize) / 1e6, create[0] / 1024.0, create[1] / 1024.0,
+                  extract[0] / 1024.0, extract[1] / 1024.0);
+    return line;
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -628,9 +772,6 @@ int main(int argc, char** argv) {
       {"ARJ", "arj", {"arj", "a", "-r", "-y", "-i"}, {"*"},
        [&](const fs::path& a, const fs::path& o) { return Args{"arj", "x", "-y", "-i", arg(a), arg(o) + "/"}; },
        "arj a", "arj x", 0, 0},
-      {"CAB", "cab", {}, {},
-       [&](const fs::path& a, const fs::path& o) { return Args{"cabextract", "-q", "-d", arg(o), arg(a)}; },
-       "gcab -c -z", "cabextract", 0, 0},
       {"ACE", "ace", {}, {}, nullptr, "none", "none", 0, 0},
   };
   std::vector<std::string> mixedList = FilesBelow(mixed);
@@ -639,9 +780,7 @@ int main(int argc, char** argv) {
     const fs::path ourArchive = work / (std::string("ours.") + f.ext);
     std::string fmt = f.name;
     Args peerCreate;
-    if (std::string(f.name) == "CAB") {
-      peerCreate = Join({"gcab", "-c", "-z", arg(peerArchive)}, mixedList);
-    } else if (!f.peerCreate.empty()) {
+    if (!f.peerCreate.empty()) {
       peerCreate = Join(Join(f.peerCreate, {arg(peerArchive)}), f.peerNames.empty() ? mixedTops : f.peerNames);
     }
     const Args ourCreate = zk({"create", "-C", arg(mixed), arg(ourArchive)});
@@ -721,6 +860,10 @@ int main(int argc, char** argv) {
                       0});
     }
   }
+
+  AddCabRows(rows, notes,
+             {work, mixed, small, mixedTops, mixedList, FilesBelow(small), host, &one,
+              static_cast<std::uint64_t>(std::min(500e6, 1e9 * scale))});
 
   // One-file formats on one large file.
   const fs::path big = single / "big.bin";

@@ -4,6 +4,49 @@
 #include "cab_codecs.h"
 
 namespace cab {
+
+int BuildHuffTable(HuffTable& t, const std::uint8_t* lengths, int count, bool lsbFirst) {
+  int counts[17] = {};
+  int maxLen = 0;
+  for (int i = 0; i < count; ++i) {
+    if (lengths[i] > 16) return -1;
+    counts[lengths[i]]++;
+    if (lengths[i] > maxLen) maxLen = lengths[i];
+  }
+  t.width = 0;
+  if (maxLen == 0) return 0;
+  int left = 1;
+  for (int len = 1; len <= 16; ++len) {
+    left = (left << 1) - counts[len];
+    if (left < 0) return -1;
+  }
+  int next[17] = {};
+  int code = 0;
+  for (int len = 1; len <= 16; ++len) {
+    code = (code + (len > 1 ? counts[len - 1] : 0)) << 1;
+    next[len] = code;
+  }
+  t.width = maxLen;
+  std::uint32_t size = 1u << maxLen;
+  std::memset(t.entries, 0, size * sizeof(std::uint32_t));
+  for (int s = 0; s < count; ++s) {
+    int len = lengths[s];
+    if (!len) continue;
+    std::uint32_t c = static_cast<std::uint32_t>(next[len]++);
+    std::uint32_t e = static_cast<std::uint32_t>(s) | (static_cast<std::uint32_t>(len) << 16);
+    int fill = maxLen - len;
+    if (lsbFirst) {
+      std::uint32_t r = 0;
+      for (int b = 0; b < len; ++b) r |= ((c >> b) & 1u) << (len - 1 - b);
+      for (std::uint32_t k = 0; k < (1u << fill); ++k) t.entries[r | (k << len)] = e;
+    } else {
+      std::uint32_t base = c << fill;
+      for (std::uint32_t k = 0; k < (1u << fill); ++k) t.entries[base + k] = e;
+    }
+  }
+  return left > 0 ? -2 : 0;
+}
+
 namespace {
 
 constexpr int kMainLiterals = 256;

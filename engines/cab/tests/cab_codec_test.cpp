@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cab_codecs.h"
@@ -68,6 +69,32 @@ TEST(CabCodecs, MszipBlocks) {
   ASSERT_EQ(cab::MszipDecode(m, fixed, sizeof fixed, out.data(), &n), 0);
   ASSERT_EQ(n, 4u);
   EXPECT_EQ(std::memcmp(out.data(), "aaaa", 4), 0);
+  // A block of only a match (length 3, distance 3) takes its bytes from the block before;
+  // after a damaged block, a reset or as the first block there is nothing to take.
+  const unsigned char back[] = {'C', 'K', 0x03, 0x22, 0x00};
+  struct Case {
+    bool damagedBefore, resetBefore;
+    int result;
+  };
+  for (const Case c : {Case{false, false, 0}, Case{true, false, 4}, Case{false, true, 4}}) {
+    n = 32768;
+    ASSERT_EQ(cab::MszipDecode(m, stored, sizeof stored, out.data(), &n), 0);
+    n = 32768;
+    if (c.damagedBefore) {
+      EXPECT_EQ(cab::MszipDecode(m, badLen, sizeof badLen, out.data(), &n), 4);
+    }
+    if (c.resetBefore) {
+      EXPECT_EQ(cab::MszipReset(m), 0);
+    }
+    n = 32768;
+    EXPECT_EQ(cab::MszipDecode(m, back, sizeof back, out.data(), &n), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(std::string(out.begin(), out.begin() + n), "abc");
+    }
+  }
+  // More output than the caller's buffer holds is damage.
+  n = 3;
+  EXPECT_EQ(cab::MszipDecode(m, fixed, sizeof fixed, out.data(), &n), 4);
   cab::MszipDestroy(m);
 }
 

@@ -6,15 +6,7 @@
 #include <memory>
 #include <vector>
 
-// Allocation failures of the tables: caught here; a build without exceptions (the
-// self-extractor heads) has an allocator that ends the program instead.
-#if defined(__cpp_exceptions)
-#define ZK_TRY_ALLOC try
-#define ZK_CATCH_ALLOC catch (const std::bad_alloc&)
-#else
-#define ZK_TRY_ALLOC if (true)
-#define ZK_CATCH_ALLOC else
-#endif
+#include "zk_inflate.h"
 
 namespace zkzip {
 
@@ -53,37 +45,10 @@ bool CheckCryptHeader(CipherKeys& k, const char* password, const std::uint8_t he
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t length);
 
-// Element of a decoding table. op: 0..14 extra bits, 15 end of block, 16 literal,
-// 99 invalid, 17 and above a sub-table of (op - 16) bits starting at entry `sub`.
-struct HuffmanEntry {
-  std::uint8_t op;
-  std::uint8_t bits;
-  std::uint16_t value;
-  std::uint32_t sub;
-};
-static_assert(sizeof(HuffmanEntry) == 8);
-
-constexpr std::uint8_t kOpEndOfBlock = 15;
-constexpr std::uint8_t kOpLiteral = 16;
-constexpr std::uint8_t kOpInvalid = 99;
-
-struct HuffmanTable {
-  std::vector<HuffmanEntry> entries;  // first level at 0, sub-tables behind it
-};
-
-// Results of BuildHuffmanTable.
-constexpr int kHuffComplete = 0;
-constexpr int kHuffIncomplete = 1;
-constexpr int kHuffOversubscribed = 2;
-constexpr int kHuffNoMemory = 3;
-
-// Canonical decoding table from code lengths (0..16). Symbols below `plain` are literals
-// (256 is the end-of-block code when plain > 256); the others take base/extra at
-// symbol - plain. lookupBits is the wanted first-level size in, the one used out.
-int BuildHuffmanTable(const std::uint8_t* lengths, unsigned count, unsigned plain,
-                      const std::uint16_t* base, const std::uint8_t* extra, HuffmanTable& out,
-                      int& lookupBits);
-void FreeHuffmanTable(HuffmanTable& t);
+using zkinflate::BuildHuffmanTable;
+using zkinflate::FreeHuffmanTable;
+using zkinflate::HuffmanEntry;
+using zkinflate::HuffmanTable;
 
 // Where the codecs read packed data, write decoded data and report progress.
 struct CodecIo {
@@ -134,68 +99,19 @@ class ZipCodec {
   // Decoders; the caller compares ~counters.crc with the entry's CRC afterwards.
   void CopyStoredEntry();
   void InflateEntry(bool deflate64);
-  int Inflate();
   void ExplodeEntry(std::uint16_t flags);
   int Explode(std::uint16_t flags);
   void UnshrinkEntry();
 
   std::uint8_t* window() { return window_.get(); }
 
-  // Bytes that a decoder may ask for past the end of its data (look-ahead of a table
-  // lookup); beyond that the data are truncated or damaged and decoding stops.
-  static constexpr int kMaxOverrun = 4;
-
  private:
-  // Bit reader shared by inflate and explode. Bytes past the end read as all ones.
-  void NeedBits(int n) {
-    if (bitCount_ < n) FillBits(n);
-  }
-  void FillBits(int n);
-  std::uint32_t PeekBits(int n) const {
-    return static_cast<std::uint32_t>(bitBuf_) & ((1u << n) - 1);
-  }
-  void DropBits(int n) {
-    bitBuf_ >>= n;
-    bitCount_ -= n;
-  }
-  std::uint32_t GetBits(int n) {
-    if (n == 0) return 0;
-    NeedBits(n);
-    std::uint32_t v = PeekBits(n);
-    DropBits(n);
-    return v;
-  }
-  void ResetBits() {
-    bitBuf_ = 0;
-    bitCount_ = 0;
-    overrun_ = 0;
-  }
-  bool Overrun() const { return overrun_ > kMaxOverrun; }
-  // Decodes one symbol; null on an invalid code. invert: complement bits before lookup.
-  const HuffmanEntry* DecodeSymbol(const HuffmanTable& t, int lookupBits, bool invert);
-
-  int DecodeDeflateBlock(bool& last);
-  int CopyStoredBlock();
-  int DecodeFixedBlock();
-  int DecodeDynamicBlock();
-  int DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd);
-  int FastBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd);
-  void FreeFixedTables();
-
-  // Inflate output: one straight buffer that keeps the last 64 KiB of output (the window)
-  // before the new output, so that a match never wraps. New output is written in pieces of
-  // 64 KiB; when the buffer fills up, the window moves to its start.
-  static constexpr std::uint32_t kInflateHistory = kWindowSize;
-  static constexpr std::uint32_t kInflateBuffer = kInflateHistory + 4 * kWindowSize;
-  static constexpr std::uint32_t kInflateSlack = 258 + 64;  // a match may pass the flush point
-  bool BeginOutput();
-  void FlushOutput();
-  void PutOutputByte(std::uint8_t b) {
-    out_[outPos_++] = b;
-    if (outPos_ >= flushAt_) FlushOutput();
-  }
-  // False for a distance before the start of the output.
-  bool CopyMatch(std::uint32_t distance, std::uint32_t length);
+  // The bit reader's input: what is left of the entry's data in the input buffer.
+  static bool RefillBits(void* self, const std::uint8_t** data, std::uint32_t* size);
+  static bool TakeInflated(void* self, const std::uint8_t* data, std::uint32_t size);
+  void StartBits() { inflater_.StartInput(&ZipCodec::RefillBits, this); }
+  std::uint32_t GetBits(int n) { return inflater_.GetBits(n); }
+  bool Overrun() const { return inflater_.Overrun(); }
 
   int ReadShannonFanoLengths(std::uint8_t* lengths, unsigned count);
   int ExplodeLoop(const HuffmanTable* lit, int bLit, const HuffmanTable& len, int bLen,
@@ -204,15 +120,7 @@ class ZipCodec {
   std::unique_ptr<std::uint8_t[]> input_;
   int inputPos_ = -1;
   std::unique_ptr<std::uint8_t[]> window_;
-  std::unique_ptr<std::uint8_t[]> out_;
-  std::uint32_t outPos_ = 0, outFlushed_ = 0, flushAt_ = 0;
-  bool deflate64_ = false;
-  std::uint64_t bitBuf_ = 0;
-  int bitCount_ = 0;
-  int overrun_ = 0;
-  bool haveFixed_ = false;
-  HuffmanTable fixedLit_, fixedDist_;
-  int fixedLitBits_ = 7, fixedDistBits_ = 5;
+  zkinflate::Inflater inflater_;  // also the bit reader of explode
 };
 
 }  // namespace zkzip

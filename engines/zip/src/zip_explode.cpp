@@ -49,7 +49,7 @@ int ZipCodec::Explode(std::uint16_t flags) {
   const ExplodeValues& v = Values();
   const bool literalTree = (flags & 4) != 0;
   const bool window8K = (flags & 2) != 0;
-  ResetBits();
+  StartBits();
   std::uint8_t lengths[256];
   HuffmanTable lit, len, dist;
   int bLit = 9, bLen = 7, bDist = 8;
@@ -88,7 +88,7 @@ int ZipCodec::ExplodeLoop(const HuffmanTable* lit, int bLit, const HuffmanTable&
     if (GetBits(1)) {
       std::uint8_t b;
       if (lit) {
-        const HuffmanEntry* e = DecodeSymbol(*lit, bLit, true);
+        const HuffmanEntry* e = inflater_.DecodeSymbol(*lit, bLit, true);
         if (!e) return 1;
         b = static_cast<std::uint8_t>(e->value);
       } else {
@@ -100,10 +100,10 @@ int ZipCodec::ExplodeLoop(const HuffmanTable* lit, int bLit, const HuffmanTable&
       continue;
     }
     std::uint32_t low = GetBits(lowDistBits);
-    const HuffmanEntry* d = DecodeSymbol(dist, bDist, true);
+    const HuffmanEntry* d = inflater_.DecodeSymbol(dist, bDist, true);
     if (!d) return 1;
     std::uint32_t distance = d->value + low;
-    const HuffmanEntry* l = DecodeSymbol(len, bLen, true);
+    const HuffmanEntry* l = inflater_.DecodeSymbol(len, bLen, true);
     if (!l) return 1;
     std::uint32_t length = l->value + GetBits(l->op);
     s = length >= s ? 0 : s - length;

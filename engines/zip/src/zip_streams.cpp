@@ -140,6 +140,37 @@ void ZipCodec::WriteDecodedBytes(const std::uint8_t* buf, std::uint32_t count) {
   }
 }
 
+bool ZipCodec::RefillBits(void* self, const std::uint8_t** data, std::uint32_t* size) {
+  auto* c = static_cast<ZipCodec*>(self);
+  if (c->counters.packedCount == 0) return false;
+  if (c->inputPos_ < 0 || c->inputPos_ >= static_cast<int>(kInputBufferSize)) {
+    if (!c->LoadInputBuffer()) return false;
+  }
+  std::uint32_t avail = kInputBufferSize - static_cast<std::uint32_t>(c->inputPos_);
+  if (avail > c->counters.packedCount) avail = c->counters.packedCount;
+  *data = c->input_.get() + c->inputPos_;
+  *size = avail;
+  c->inputPos_ += static_cast<int>(avail);
+  c->counters.packedCount -= avail;
+  return true;
+}
+
+bool ZipCodec::TakeInflated(void* self, const std::uint8_t* data, std::uint32_t size) {
+  auto* c = static_cast<ZipCodec*>(self);
+  c->WriteDecodedBytes(data, size);
+  return c->status == kStatusOk;
+}
+
+void ZipCodec::InflateEntry(bool deflate64) {
+  StartBits();
+  int err = inflater_.Inflate(deflate64, false, &ZipCodec::TakeInflated, this);
+  if (err == zkinflate::Inflater::kNoMemory) {
+    if (status == kStatusOk) status = kStatusNoMemory;
+  } else if (err != 0 && status == kStatusOk) {
+    status = kStatusBadData;
+  }
+}
+
 void ZipCodec::CopyStoredEntry() {
   std::unique_ptr<std::uint8_t[]> buf(new (std::nothrow) std::uint8_t[kWindowSize]);
   if (!buf) {

@@ -1,12 +1,11 @@
-// Inflate for Deflate (method 8) and Deflate64 (method 9), and the table builder that the
-// explode decoder shares.
+// Inflate for Deflate and Deflate64, the bit reader and the table builder.
+#include "zk_inflate.h"
+
 #include <bit>
 #include <cstring>
 #include <new>
 
-#include "zip_codec.h"
-
-namespace zkzip {
+namespace zkinflate {
 
 namespace {
 
@@ -41,7 +40,7 @@ void FreeHuffmanTable(HuffmanTable& t) {
 int BuildHuffmanTable(const std::uint8_t* lengths, unsigned count, unsigned plain,
                       const std::uint16_t* base, const std::uint8_t* extra, HuffmanTable& out,
                       int& lookupBits) {
-  FreeHuffmanTable(out);
+  out.entries.clear();  // the room stays for the next table
   unsigned perLength[kMaxCodeLength + 1] = {};
   for (unsigned i = 0; i < count; ++i) {
     if (lengths[i] > kMaxCodeLength) return kHuffOversubscribed;
@@ -150,20 +149,38 @@ int BuildHuffmanTable(const std::uint8_t* lengths, unsigned count, unsigned plai
   return result;
 }
 
+void BitReader::StartInput(RefillFn refill, void* user, const std::uint8_t* data, std::uint32_t size) {
+  refill_ = refill;
+  refillUser_ = user;
+  in_ = data;
+  inEnd_ = data ? data + size : nullptr;
+  bitBuf_ = 0;
+  bitCount_ = 0;
+  overrun_ = 0;
+}
+
+bool BitReader::Refill() {
+  while (in_ == inEnd_) {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    if (!refill_ || !refill_(refillUser_, &data, &size)) {
+      refill_ = nullptr;
+      in_ = inEnd_ = nullptr;
+      return false;
+    }
+    in_ = data;
+    inEnd_ = data + size;
+  }
+  return true;
+}
+
 // Takes whole packed bytes while the bit buffer has room; past the end of the data the
 // bits that are still needed read as ones.
-void ZipCodec::FillBits(int n) {
-  while (bitCount_ <= 56 && counters.packedCount > 0) {
-    if (inputPos_ < 0 || inputPos_ >= static_cast<int>(kInputBufferSize)) {
-      if (!LoadInputBuffer()) break;
-    }
-    std::uint32_t avail = kInputBufferSize - static_cast<std::uint32_t>(inputPos_);
-    if (avail > counters.packedCount) avail = counters.packedCount;
-    while (bitCount_ <= 56 && avail > 0) {
-      bitBuf_ |= static_cast<std::uint64_t>(input_[inputPos_++]) << bitCount_;
+void BitReader::FillBits(int n) {
+  while (bitCount_ <= 56 && (in_ != inEnd_ || Refill())) {
+    while (bitCount_ <= 56 && in_ != inEnd_) {
+      bitBuf_ |= static_cast<std::uint64_t>(*in_++) << bitCount_;
       bitCount_ += 8;
-      --avail;
-      --counters.packedCount;
     }
   }
   while (bitCount_ < n) {
@@ -173,7 +190,7 @@ void ZipCodec::FillBits(int n) {
   }
 }
 
-const HuffmanEntry* ZipCodec::DecodeSymbol(const HuffmanTable& t, int lookupBits, bool invert) {
+const HuffmanEntry* BitReader::DecodeSymbol(const HuffmanTable& t, int lookupBits, bool invert) {
   if (t.entries.empty()) return nullptr;
   NeedBits(lookupBits);
   std::uint32_t idx = PeekBits(lookupBits);
@@ -193,37 +210,29 @@ const HuffmanEntry* ZipCodec::DecodeSymbol(const HuffmanTable& t, int lookupBits
   return e;
 }
 
-void ZipCodec::FreeFixedTables() {
-  FreeHuffmanTable(fixedLit_);
-  FreeHuffmanTable(fixedDist_);
-  haveFixed_ = false;
+void Inflater::Emit(const std::uint8_t* data, std::uint32_t size) {
+  if (stopped_ || size == 0) return;
+  streamOut_ += size;
+  if (!sink_(sinkUser_, data, size)) stopped_ = true;
 }
 
-bool ZipCodec::BeginOutput() {
-  if (!out_) out_.reset(new (std::nothrow) std::uint8_t[kInflateBuffer + kInflateSlack]);
-  if (!out_) return false;
-  outPos_ = outFlushed_ = 0;
-  flushAt_ = kWindowSize;
-  return true;
-}
-
-// Writes the whole pieces of new output; moves the window to the start of the buffer when
+// Hands out the whole pieces of new output; moves the window to the start of the buffer when
 // the next piece would not fit behind it.
-void ZipCodec::FlushOutput() {
-  while (outPos_ - outFlushed_ >= kWindowSize) {
-    WriteDecodedBytes(out_.get() + outFlushed_, kWindowSize);
-    outFlushed_ += kWindowSize;
+void Inflater::FlushOutput() {
+  while (outPos_ - outFlushed_ >= kPiece) {
+    Emit(out_.get() + outFlushed_, kPiece);
+    outFlushed_ += kPiece;
   }
-  if (outFlushed_ + kWindowSize > kInflateBuffer) {
-    std::uint32_t from = outPos_ - kInflateHistory;
-    std::memmove(out_.get(), out_.get() + from, kInflateHistory);
+  if (outFlushed_ + kPiece > kBuffer) {
+    std::uint32_t from = outPos_ - kHistory;
+    std::memmove(out_.get(), out_.get() + from, kHistory);
     outPos_ -= from;
     outFlushed_ -= from;
   }
-  flushAt_ = outFlushed_ + kWindowSize;
+  flushAt_ = outFlushed_ + kPiece;
 }
 
-bool ZipCodec::CopyMatch(std::uint32_t distance, std::uint32_t length) {
+bool Inflater::CopyMatch(std::uint32_t distance, std::uint32_t length) {
   if (distance > outPos_) return false;
   while (length > 0) {
     std::uint32_t piece = flushAt_ - outPos_;
@@ -241,33 +250,30 @@ bool ZipCodec::CopyMatch(std::uint32_t distance, std::uint32_t length) {
   return true;
 }
 
-void ZipCodec::InflateEntry(bool deflate64) {
+int Inflater::Inflate(bool deflate64, bool keepHistory, SinkFn sink, void* user, std::uint32_t stopAfter) {
+  if (!out_) out_.reset(new (std::nothrow) std::uint8_t[kBuffer + kSlack]);
+  if (!out_) return kNoMemory;
   deflate64_ = deflate64;
-  Inflate();
-  FreeFixedTables();
-}
-
-int ZipCodec::Inflate() {
-  if (!BeginOutput()) {
-    status = kStatusNoMemory;
-    return 3;
-  }
-  ResetBits();
+  sink_ = sink;
+  sinkUser_ = user;
+  stopped_ = false;
+  streamOut_ = 0;
+  if (!keepHistory) outPos_ = 0;
+  outFlushed_ = outPos_;
+  FlushOutput();  // room for a piece behind the history
   for (;;) {
     bool last = false;
-    int err = DecodeDeflateBlock(last);
-    if (err != 0) {
-      if (status == kStatusOk) status = kStatusBadData;
-      return err;
-    }
-    if (last) break;
+    int err = DecodeBlock(last);
+    if (err != 0) return err;
+    if (last || (stopAfter > 0 && streamOut_ + (outPos_ - outFlushed_) >= stopAfter)) break;
   }
   FlushOutput();
-  WriteDecodedBytes(out_.get() + outFlushed_, outPos_ - outFlushed_);
-  return 0;
+  Emit(out_.get() + outFlushed_, outPos_ - outFlushed_);
+  outFlushed_ = outPos_;
+  return kOk;
 }
 
-int ZipCodec::DecodeDeflateBlock(bool& last) {
+int Inflater::DecodeBlock(bool& last) {
   last = GetBits(1) != 0;
   std::uint32_t type = GetBits(2);
   int err;
@@ -275,15 +281,15 @@ int ZipCodec::DecodeDeflateBlock(bool& last) {
     case 0: err = CopyStoredBlock(); break;
     case 1: err = DecodeFixedBlock(); break;
     case 2: err = DecodeDynamicBlock(); break;
-    default: err = 2; break;
+    default: err = kBadData; break;
   }
   if (err == 0 && Overrun()) err = 4;
-  // Cancelled, a write failed or more than the declared size came out: no further block.
-  if (err == 0 && status != kStatusOk) last = true;
+  // Stopped by the sink: no further block.
+  if (err == 0 && stopped_) last = true;
   return err;
 }
 
-int ZipCodec::CopyStoredBlock() {
+int Inflater::CopyStoredBlock() {
   DropBits(bitCount_ & 7);
   std::uint32_t len = GetBits(16);
   std::uint32_t nlen = GetBits(16);
@@ -292,32 +298,27 @@ int ZipCodec::CopyStoredBlock() {
   while (len > 0 && bitCount_ >= 8) {
     PutOutputByte(static_cast<std::uint8_t>(GetBits(8)));
     --len;
-    if (status != kStatusOk) return 0;
+    if (stopped_) return 0;
   }
   if (Overrun()) return 4;
   bitBuf_ = 0;  // no bits of later bytes may stay behind
   bitCount_ = 0;
   while (len > 0) {
-    if (counters.packedCount == 0) return 4;
-    if (inputPos_ < 0 || inputPos_ >= static_cast<int>(kInputBufferSize)) {
-      if (!LoadInputBuffer()) return 4;
-    }
-    std::uint32_t piece = kInputBufferSize - static_cast<std::uint32_t>(inputPos_);
-    if (piece > counters.packedCount) piece = counters.packedCount;
+    if (in_ == inEnd_ && !Refill()) return 4;
+    std::uint32_t piece = static_cast<std::uint32_t>(inEnd_ - in_);
     if (piece > len) piece = len;
     if (piece > flushAt_ - outPos_) piece = flushAt_ - outPos_;
-    std::memcpy(out_.get() + outPos_, input_.get() + inputPos_, piece);
-    inputPos_ += static_cast<int>(piece);
-    counters.packedCount -= piece;
+    std::memcpy(out_.get() + outPos_, in_, piece);
+    in_ += piece;
     outPos_ += piece;
     len -= piece;
     if (outPos_ >= flushAt_) FlushOutput();
-    if (status != kStatusOk) return 0;
+    if (stopped_) return 0;
   }
   return 0;
 }
 
-int ZipCodec::DecodeFixedBlock() {
+int Inflater::DecodeFixedBlock() {
   if (!haveFixed_) {
     std::uint8_t lengths[288];
     for (int i = 0; i < 144; ++i) lengths[i] = 8;
@@ -326,30 +327,24 @@ int ZipCodec::DecodeFixedBlock() {
     for (int i = 280; i < 288; ++i) lengths[i] = 8;
     fixedLitBits_ = 7;
     int r = BuildHuffmanTable(lengths, 288, 257, kLengthBase, kLengthExtra, fixedLit_, fixedLitBits_);
-    if (r != 0) {
-      FreeFixedTables();
-      return r;
-    }
+    if (r != 0) return r;
     for (int i = 0; i < 32; ++i) lengths[i] = 5;
     fixedDistBits_ = 5;
     r = BuildHuffmanTable(lengths, 32, 0, kDistBase, kDistExtra, fixedDist_, fixedDistBits_);
-    if (r > 1) {
-      FreeFixedTables();
-      return r;
-    }
+    if (r > 1) return r;
     haveFixed_ = true;
   }
   return DecodeBlockSymbols(fixedLit_, fixedDist_, fixedLitBits_, fixedDistBits_) ? 1 : 0;
 }
 
-int ZipCodec::DecodeDynamicBlock() {
+int Inflater::DecodeDynamicBlock() {
   unsigned hlit = GetBits(5) + 257;
   unsigned hdist = GetBits(5) + 1;
   unsigned hclen = GetBits(4) + 4;
   if (hlit > 286) return 1;
   std::uint8_t lengths[286 + 32] = {};
   for (unsigned i = 0; i < hclen; ++i) lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(GetBits(3));
-  HuffmanTable tcl;
+  HuffmanTable& tcl = lengthsTable_;
   int bcl = 7;
   if (BuildHuffmanTable(lengths, 19, 19, nullptr, nullptr, tcl, bcl) != 0) return 1;
   if (Overrun()) return 4;
@@ -382,13 +377,11 @@ int ZipCodec::DecodeDynamicBlock() {
     while (repeat--) lengths[i++] = value;
     if (Overrun()) return 4;
   }
-  FreeHuffmanTable(tcl);
 
-  HuffmanTable tl, td;
   int bl = 10, bd = 9;
-  if (BuildHuffmanTable(lengths, hlit, 257, kLengthBase, kLengthExtra, tl, bl) != 0) return 1;
-  if (BuildHuffmanTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, td, bd) != 0) return 1;
-  return DecodeBlockSymbols(tl, td, bl, bd) ? 1 : 0;
+  if (BuildHuffmanTable(lengths, hlit, 257, kLengthBase, kLengthExtra, lit_, bl) != 0) return 1;
+  if (BuildHuffmanTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, dist_, bd) != 0) return 1;
+  return DecodeBlockSymbols(lit_, dist_, bl, bd) ? 1 : 0;
 }
 
 namespace {
@@ -410,14 +403,10 @@ constexpr std::uint32_t kFastInput = 16;
 // (the bit buffer is refilled to 56 bits or more from whole words, the tables need no end
 // checks, and a match of up to 258 bytes fits in the slack behind the flush point).
 // 0: stopped for input or output, 1: end of block, -1: invalid code or distance.
-int ZipCodec::FastBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd) {
-  if (inputPos_ < 0 || inputPos_ >= static_cast<int>(kInputBufferSize) || td.entries.empty()) return 0;
-  std::uint32_t avail = kInputBufferSize - static_cast<std::uint32_t>(inputPos_);
-  if (avail > counters.packedCount) avail = counters.packedCount;
-  if (avail < kFastInput) return 0;
-  const std::uint8_t* const start = input_.get() + inputPos_;
-  const std::uint8_t* in = start;
-  const std::uint8_t* const inLimit = start + avail - kFastInput;
+int Inflater::FastBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd) {
+  if (td.entries.empty() || inEnd_ - in_ < static_cast<std::ptrdiff_t>(kFastInput)) return 0;
+  const std::uint8_t* in = in_;
+  const std::uint8_t* const inLimit = inEnd_ - kFastInput;
   const HuffmanEntry* const lit = tl.entries.data();
   const HuffmanEntry* const dist = td.entries.data();
   const std::uint64_t litMask = (std::uint64_t{1} << bl) - 1;
@@ -494,7 +483,7 @@ int ZipCodec::FastBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, i
       outPos_ = pos;
       CopyMatch(distance, length);
       pos = outPos_;
-      if (status != kStatusOk) break;
+      if (stopped_) break;
       continue;
     }
     std::uint8_t* to = out + pos;
@@ -514,10 +503,7 @@ int ZipCodec::FastBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, i
       for (std::uint32_t k = 0; k < length; ++k) to[k] = from[k];
     }
   }
-  // Whole bytes behind the bits in use go back to the input.
-  const std::uint32_t used = static_cast<std::uint32_t>(in - start);
-  inputPos_ += static_cast<int>(used);
-  counters.packedCount -= used;
+  in_ = in;
   bitBuf_ = bits;
   bitCount_ = count;
   outPos_ = pos;
@@ -525,15 +511,14 @@ int ZipCodec::FastBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, i
   return result;
 }
 
-int ZipCodec::DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd) {
+int Inflater::DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td, int bl, int bd) {
   if (tl.entries.empty()) return 1;
   const HuffmanEntry* root = tl.entries.data();
   for (;;) {
     int fast = FastBlockSymbols(tl, td, bl, bd);
     if (fast == 1) return 0;
     if (fast < 0) return 1;
-    // Cancelled, a write failed or more than the declared size came out.
-    if (status != kStatusOk) return 0;
+    if (stopped_) return 0;
     if (Overrun()) return 1;
     // Near the end of the input buffer, one symbol at a time.
     NeedBits(bl);
@@ -560,4 +545,4 @@ int ZipCodec::DecodeBlockSymbols(const HuffmanTable& tl, const HuffmanTable& td,
   }
 }
 
-}  // namespace zkzip
+}  // namespace zkinflate
