@@ -32,8 +32,9 @@ packages=(
   openssl python3-botan imagemagick netpbm sox steghide
   # the FTP control's server on 127.0.0.1
   python3-pyftpdlib
-  # a real FTP daemon the FTP control tests start on 127.0.0.1
-  vsftpd
+  # a real FTP daemon the FTP control tests start on 127.0.0.1 (it replaces vsftpd: the two
+  # conflict)
+  proftpd-basic
   # content search inside archives, beside the search engine's benchmark
   ugrep
   # Windows cross build, tests under Wine
@@ -45,9 +46,24 @@ packages=(
   # the class library's compressed bitmaps (the system's LZ compress tool)
   mscompress
 )
-$SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
-# The FTP tests start their own vsftpd on 127.0.0.1: the package's system service (all
-# addresses, port 21) is not wanted.
-if command -v systemctl >/dev/null && systemctl is-enabled vsftpd >/dev/null 2>&1; then
-  $SUDO systemctl disable --now vsftpd >/dev/null 2>&1 || true
+# Services of the packages are not started while installing (the FTP daemon's would take port 21
+# on all addresses, and its failing start would fail the install): a policy that refuses them,
+# unless the machine has one.
+policy=/usr/sbin/policy-rc.d
+own_policy=""
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  own_policy=1
+fi
+status=0
+$SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null || status=$?
+[ -z "$own_policy" ] || $SUDO rm -f "$policy"
+[ "$status" -eq 0 ] || exit "$status"
+# The FTP tests start their own proftpd on 127.0.0.1: the package's system service is not
+# wanted, now or at boot.
+if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+  $SUDO systemctl disable --now proftpd >/dev/null 2>&1 || true
+else
+  $SUDO update-rc.d proftpd disable >/dev/null 2>&1 || true
 fi

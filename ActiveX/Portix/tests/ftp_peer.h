@@ -1,4 +1,4 @@
-// The FTP control tests' peers on 127.0.0.1: a pyftpdlib server over a folder of the test, vsftpd,
+// The FTP control tests' peers on 127.0.0.1: a pyftpdlib server over a folder of the test, proftpd,
 // a scripted broken server, and the stand-in firewall proxy in front of a server; started and
 // stopped by the test.
 #pragma once
@@ -62,17 +62,18 @@ class CFtpServer : public CBackground {
   fs::path m_root;
 };
 
-// vsftpd from its Debian package over <folder>/root, anonymous logins only; the folder /pub may
-// be written (its files become the user ftp's when the daemon starts), the rest only read.
-class CVsftpd : public CBackground {
+// proftpd from its Debian package over <folder>/root, anonymous logins off: the user "anna"
+// (password "geheim") of the daemon's own password file, chrooted there; the folder /fest
+// refuses writes.
+class CProftpd : public CBackground {
  public:
-  explicit CVsftpd(const fs::path& folder) : CBackground("ftp_vsftpd.py", "--root root", Prepare(folder), "vsftpd"),
-                                               m_root(folder / "root") {}
+  explicit CProftpd(const fs::path& folder)
+      : CBackground("ftp_proftpd.py", "--root root", Prepare(folder), "proftpd"), m_root(folder / "root") {}
   const fs::path& Root() const { return m_root; }
 
  private:
   static const fs::path& Prepare(const fs::path& folder) {
-    fs::create_directories(folder / "root" / "pub");
+    fs::create_directories(folder / "root" / "fest");
     return folder;
   }
   fs::path m_root;

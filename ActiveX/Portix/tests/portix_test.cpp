@@ -1,6 +1,6 @@
 // The FTP control through the system's COM: registered by regsvr32, created by its ProgID,
 // driven through its vtable and by name through IDispatch, its events taken by a sink,
-// against real pyftpdlib servers and vsftpd on 127.0.0.1; questions answered as a person would.
+// against real pyftpdlib servers and proftpd on 127.0.0.1; questions answered as a person would.
 #include <algorithm>
 #include <map>
 
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using namespace ctltest;
 using ftptest::CFtpScript;
 using ftptest::CFtpServer;
-using ftptest::CVsftpd;
+using ftptest::CProftpd;
 
 fs::path Server() { return zktest::EnginesDir() / "Portix20.dll"; }
 
@@ -866,7 +866,7 @@ TEST_F(Portix, AQuestionThatCannotBeShownCancels) {
 // A real FTP daemon: a login followed by a download, a tree sent, received, renamed and deleted,
 // a refused upload that leaves the server's file, links, and a relay to pyftpdlib; in both
 // data connection modes.
-TEST_F(Portix, AgainstVsftpd) {
+TEST_F(Portix, AgainstProftpd) {
   const auto data = zktest::RandomBytes(80000, 41), other = zktest::RandomBytes(2000, 42);
   for (bool passive : {false, true}) {
     SCOPED_TRACE(passive ? "passive" : "active");
@@ -885,10 +885,10 @@ TEST_F(Portix, AgainstVsftpd) {
                       "ln -s ../wichtig root/pub/ring/docs.d",
                       dir.path()),
               0);
-    CVsftpd server(dir.path());
+    CProftpd server(dir.path());
     const fs::path pub = server.Root() / "pub";
     CControl c(server.Port(), passive);
-    CControl::Site(c.Site1(), server.Port(), passive, L"", L"");
+    CControl::Site(c.Site1(), server.Port(), passive);
     ASSERT_EQ(c.ftp->LoginHost(), S_OK);
     c.ftp->put_DataType(ftpDataType_Binary);
     fs::create_directories(dir.path() / "erst");
@@ -913,7 +913,7 @@ TEST_F(Portix, AgainstVsftpd) {
     EXPECT_EQ(c.Method(L"RenameFile", {Var(std::wstring(L"/pub/einzeln.bin")), Var(std::wstring(L"/pub/neu.bin"))}), S_OK);
     EXPECT_EQ(zktest::ReadFile(pub / "neu.bin"), data);
 
-    // A folder the anonymous user may not write: the store is refused, the file stays.
+    // A folder the user may not write: the store is refused, the file stays.
     c.sink.lines.clear();
     zktest::WriteFile(dir.path() / "hier" / "keep.txt", data);
     EXPECT_NE(c.Transfer(1, c.Names({{L"keep.txt", false}}), (dir.path() / "hier").wstring(), L"/fest"), S_OK);

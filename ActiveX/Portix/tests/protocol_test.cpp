@@ -1,4 +1,4 @@
-// The FTP client against a real pyftpdlib server and vsftpd on 127.0.0.1 (and the stand-in
+// The FTP client against a real pyftpdlib server and proftpd on 127.0.0.1 (and the stand-in
 // proxy for the firewall modes): login, commands, listings, transfers in both data connection modes,
 // resume, cancel, a server that drops the connection, and what the log is told.
 #include <algorithm>
@@ -25,7 +25,7 @@ const auto* const g_apartment = ::testing::AddGlobalTestEnvironment(new CApartme
 using ftptest::CFtpProxy;
 using ftptest::CFtpScript;
 using ftptest::CFtpServer;
-using ftptest::CVsftpd;
+using ftptest::CProftpd;
 
 // A client that keeps what it logs and hears; cancels a transfer after cancelAfter bytes.
 class CRecorder : public CFtpProtocol {
@@ -541,9 +541,9 @@ TEST(FtpProtocolHostile, BoundedWaitsAndShortTransfers) {
 
 namespace {
 
-// vsftpd: its Unix listing, retrieve with the size it announces, resume, store, rename, and a
+// proftpd: its Unix listing, retrieve with the size it announces, resume, store, rename, and a
 // refused store that leaves the file; in both data connection modes.
-TEST(FtpProtocolVsftpd, TransfersOnARealDaemon) {
+TEST(FtpProtocolProftpd, TransfersOnARealDaemon) {
   const auto data = zktest::RandomBytes(150000, 51);
   for (bool passive : {false, true}) {
     SCOPED_TRACE(passive ? "passive" : "active");
@@ -553,11 +553,15 @@ TEST(FtpProtocolVsftpd, TransfersOnARealDaemon) {
     const std::vector<unsigned char> old = {'a', 'l', 't'};
     zktest::WriteFile(dir.path() / "root" / "fest" / "keep.txt", old);
     zktest::WriteFile(dir.path() / "root" / "pub" / "start.bin", data);
-    CVsftpd server(dir.path());
+    CProftpd server(dir.path());
     CRecorder ftp;
     ftp.m_timeout = 5;
-    FtpSite site = Anna(server.Port(), passive);
-    site.user = site.password = "";
+    const FtpSite site = Anna(server.Port(), passive);
+    // Anonymous logins are off.
+    FtpSite anonymous = site;
+    anonymous.user = anonymous.password = "";
+    CRecorder refused;
+    EXPECT_EQ(refused.RunLoginSequence(anonymous), 102) << refused.Dump();
     ASSERT_EQ(ftp.RunLoginSequence(site), 0) << ftp.Dump();
     EXPECT_EQ(ftp.m_server.Type(), FTP_SERVER_UNIX);
     EXPECT_EQ(ftp.ChangeDir("/pub"), 0);
