@@ -569,9 +569,9 @@ TEST_F(Kompra, WritesTheVariantTheFormatCodeNames) {
     ExpectSameTree(src, work.path() / "peer");
     // The command-line host names the variant too.
     const fs::path listing = work.path() / "zkhost.txt";
-    EXPECT_EQ(RunAndWait("\"" + (zktest::EnginesDir() / "zkhost.exe").string() + "\" list \"" +
-                             (work.path() / r.archive).string() + "\"",
-                         listing),
+    EXPECT_EQ(RunInto("\"" + (zktest::EnginesDir() / "zkhost.exe").string() + "\" list \"" +
+                          (work.path() / r.archive).string() + "\"",
+                      listing),
               0);
     EXPECT_NE(Slurp(listing).find(r.listed), std::string::npos) << Slurp(listing);
   }

@@ -38,35 +38,9 @@ inline int RunAndWait(const std::string& commandLine) {
   return static_cast<int>(code);
 }
 
-// Runs a Windows program with its output going into a file; answers its exit code.
-inline int RunAndWait(const std::string& commandLine, const fs::path& output) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = ::CreateFileA(output.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return -1;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = si.hStdError = out;
-  si.hStdInput = nullptr;
-  PROCESS_INFORMATION pi = {};
-  std::string line = commandLine;
-  BOOL started = ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  ::CloseHandle(out);
-  if (!started) return -1;
-  ::WaitForSingleObject(pi.hProcess, 120000);
-  DWORD code = 1;
-  ::GetExitCodeProcess(pi.hProcess, &code);
-  ::CloseHandle(pi.hProcess);
-  ::CloseHandle(pi.hThread);
-  return static_cast<int>(code);
-}
-
-// A script run by the system's script host (Wine's cscript): the script from the tests' source
-// folder (a path of the Linux side), its output in the log. Answers the script's exit code.
-inline int RunScript(const std::string& unixScript, const std::string& arguments, const fs::path& log) {
-  std::string script = "Z:" + unixScript;
-  std::replace(script.begin(), script.end(), '/', '\\');
+// Runs a Windows program with its output and errors going into a file; answers its exit code
+// (a program still running after waitMs is ended).
+inline int RunInto(const std::string& commandLine, const fs::path& log, DWORD waitMs = 120000) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE out = ::CreateFileW(log.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -78,16 +52,24 @@ inline int RunScript(const std::string& unixScript, const std::string& arguments
   si.hStdOutput = out;
   si.hStdError = out;
   PROCESS_INFORMATION pi = {};
-  std::string line = "cscript.exe //nologo \"" + script + "\" " + arguments;
+  std::string line = commandLine;
   const BOOL started = ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   ::CloseHandle(out);
   if (!started) return -1;
   DWORD code = 1;
-  if (::WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 1);
+  if (::WaitForSingleObject(pi.hProcess, waitMs) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 1);
   ::GetExitCodeProcess(pi.hProcess, &code);
   ::CloseHandle(pi.hProcess);
   ::CloseHandle(pi.hThread);
   return static_cast<int>(code);
+}
+
+// A script run by the system's script host (Wine's cscript): the script from the tests' source
+// folder (a path of the Linux side), its output in the log. Answers the script's exit code.
+inline int RunScript(const std::string& unixScript, const std::string& arguments, const fs::path& log) {
+  std::string script = "Z:" + unixScript;
+  std::replace(script.begin(), script.end(), '/', '\\');
+  return RunInto("cscript.exe //nologo \"" + script + "\" " + arguments, log, 300000);
 }
 
 inline bool Register(const fs::path& server, bool on = true) {

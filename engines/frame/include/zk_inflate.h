@@ -50,6 +50,9 @@ int BuildHuffmanTable(const std::uint8_t* lengths, unsigned count, unsigned plai
                       int& lookupBits);
 void FreeHuffmanTable(HuffmanTable& t);
 
+// The low len bits of code in reverse order (deflate sends codes from their top bit).
+std::uint32_t ReverseBits(std::uint32_t code, int len);
+
 // Least-significant-bit-first reader over pieces of packed bytes that a refill routine hands
 // out. Bytes past the end read as all ones.
 class BitReader {

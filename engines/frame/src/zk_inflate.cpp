@@ -22,6 +22,8 @@ const std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11,
 
 constexpr int kMaxCodeLength = 16;
 
+}  // namespace
+
 std::uint32_t ReverseBits(std::uint32_t code, int len) {
   std::uint32_t r = 0;
   for (int i = 0; i < len; ++i) {
@@ -30,8 +32,6 @@ std::uint32_t ReverseBits(std::uint32_t code, int len) {
   }
   return r;
 }
-
-}  // namespace
 
 void FreeHuffmanTable(HuffmanTable& t) {
   std::vector<HuffmanEntry>().swap(t.entries);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "zk_inflate.h"
+
 namespace zkzip {
 
 namespace {
@@ -54,15 +56,6 @@ struct LengthTables {
 const LengthTables& Tables() {
   static const LengthTables t;
   return t;
-}
-
-std::uint32_t ReverseBits(std::uint32_t code, int len) {
-  std::uint32_t r = 0;
-  for (int i = 0; i < len; ++i) {
-    r = (r << 1) | (code & 1);
-    code >>= 1;
-  }
-  return r;
 }
 
 }  // namespace
@@ -376,7 +369,7 @@ void ZipDeflater::AssignCanonicalCodes(TreeEntry* tree, int maxCode) {
   for (int n = 0; n <= maxCode; ++n) {
     int len = static_cast<int>(tree[n].len);
     if (len == 0) continue;
-    tree[n].freq = ReverseBits(next[len]++, len);
+    tree[n].freq = zkinflate::ReverseBits(next[len]++, len);
   }
 }
 
