@@ -120,6 +120,7 @@ EntryOutcome ExtractEntry(win::HANDLE container, const ArcEntryRecord& rec, rar:
 
 void ExtractMaskList(FileMaskList* masks) {
   frame::SetStatus(frame::kStatusOk);
+  frame::ForgetOutputPaths();
   ArcFileList list{};
   BuildEntryList(&list, masks);
   if (frame::Status() == frame::kStatusOk) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/engine_api.h"
@@ -573,6 +574,138 @@ TEST_P(NamesNotHeld, AreListedWithQuestionMarksAndNeverMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, NamesNotHeld, ::testing::ValuesIn(kNotHeldRows),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// Two entries of other stored names that come to one file in one extraction (characters a file
+// name cannot hold made '_', folders dropped, case on Windows): without a replace question the
+// later one is not made, the first file stays whole and the run ends with 9963. The same name
+// twice (a TAR member appended anew) is one file, and the later member replaces the earlier.
+
+using Files = std::vector<std::pair<std::string, std::string>>;  // path, content
+
+struct CollisionRow {
+  const char* label;
+  const char* file;       // engine module
+  const char* extension;  // of the archive
+  Files entries;          // in archive order; '/' between folders
+  const char* make;       // run in a folder of the entries ("A": the archive); null: build
+  Bytes (*build)(const std::vector<StoredEntry>&);
+  bool keepPaths;
+  Files want;  // below the output folder afterwards
+  ArchiveStatus status;
+  int replaceAnswer = -1;  // -1: no replace callback
+};
+
+// "a:b" would read as drive a: and come out as "b".
+const Files kColonStar = {{"ab:c", "first"}, {"ab*c", "second"}};
+const Files kTwoFolders = {{"d1/x", "first"}, {"d2/x", "second"}};
+const Files kFirstX = {{"x", "first"}};
+
+const CollisionRow kCollisionRows[] = {
+    {"GnuTarColonStar", "ZKTar32.dll", "tar", kColonStar, "tar -cf A 'ab:c' 'ab*c'", nullptr,
+     true, {{"ab_c", "first"}}, 9963},
+    {"ZipNoPaths", "ZKZip32.dll", "zip", kTwoFolders, "zip -q A d1/x d2/x", nullptr, false,
+     kFirstX, 9963},
+    {"SevenZipNoPaths", "ZKZip32.dll", "zip", kTwoFolders, "7zz a -tzip A d1/x d2/x >/dev/null",
+     nullptr, false, kFirstX, 9963},
+    {"GcabNoPaths", "ZKCab32.dll", "cab", kTwoFolders, "gcab -c A d1/x d2/x", nullptr, false,
+     kFirstX, 9963},
+    // GNU tar keeps both members of `tar -r`; the later is the file's new state.
+    {"GnuTarAppended", "ZKTar32.dll", "tar", {{"x", "old"}},
+     "tar -cf A x && printf new > x && tar -rf A x", nullptr, true, {{"x", "new"}}, 0},
+    // A replace question decides as before: asked once, here answered "replace".
+    {"ZipNoPathsAsked", "ZKZip32.dll", "zip", kTwoFolders, "zip -q A d1/x d2/x", nullptr, false,
+     {{"x", "second"}}, 0, 0},
+    {"StoredRarNoPaths", "ZKRar32.dll", "rar", kTwoFolders, nullptr, zktest::StoredRar, false,
+     kFirstX, 9963},
+    {"StoredZipNoPaths", "ZKZip32.dll", "zip", kTwoFolders, nullptr, zktest::StoredZip, false,
+     kFirstX, 9963},
+    {"StoredTarNoPaths", "ZKTar32.dll", "tar", kTwoFolders, nullptr, zktest::StoredTar, false,
+     kFirstX, 9963},
+    {"StoredLhaNoPaths", "ZKLha32.dll", "lzh", kTwoFolders, nullptr, zktest::StoredLha, false,
+     kFirstX, 9963},
+    {"StoredCabNoPaths", "ZKCab32.dll", "cab", kTwoFolders, nullptr, zktest::StoredCab, false,
+     kFirstX, 9963},
+    {"StoredAceNoPaths", "ZKAce32.dll", "ace", kTwoFolders, nullptr, zktest::StoredAce, false,
+     kFirstX, 9963},
+    {"StoredArjNoPaths", "ZKArj32.dll", "arj", kTwoFolders, nullptr, zktest::StoredArj, false,
+     kFirstX, 9963},
+    {"StoredTarTwice", "ZKTar32.dll", "tar", {{"x", "old"}, {"x", "new"}}, nullptr,
+     zktest::StoredTar, true, {{"x", "new"}}, 0},
+#ifdef _WIN32
+    // Windows names are one file in either case.
+    {"StoredZipCase", "ZKZip32.dll", "zip", {{"A.txt", "first"}, {"a.txt", "second"}}, nullptr,
+     zktest::StoredZip, true, {{"A.txt", "first"}}, 9963},
+#else
+    {"StoredZipCase", "ZKZip32.dll", "zip", {{"A.txt", "first"}, {"a.txt", "second"}}, nullptr,
+     zktest::StoredZip, true, {{"A.txt", "first"}, {"a.txt", "second"}}, 0},
+#endif
+};
+
+int g_replaceCalls = 0;
+int AnswerReplace(void* answer, win::WIN32_FIND_DATAA*, win::WIN32_FIND_DATAA*) {
+  ++g_replaceCalls;
+  return *static_cast<const int*>(answer);
+}
+
+class OutputCollisions : public ::testing::TestWithParam<CollisionRow> {};
+
+TEST_P(OutputCollisions, NeverReplaceAnotherEntrysFileUnasked) {
+  const CollisionRow& row = GetParam();
+  fs::path built = zktest::EnginesDir() / row.file;
+  if (!fs::exists(built) && !fs::exists(fs::path(built).replace_extension(".so")))
+    GTEST_SKIP() << built << " not built";
+  zktest::TempDir tmp;
+  fs::path archive = tmp.path() / (std::string("same.") + row.extension);
+  if (row.make) {
+    std::string tool = row.make;
+    ZK_REQUIRE_TOOL(tool.substr(0, tool.find(' ')));
+    fs::path src = tmp.path() / "src";
+    for (const auto& [name, content] : row.entries) {
+      fs::create_directories((src / name).parent_path());
+      zktest::WriteFile(src / name, Bytes(content.begin(), content.end()));
+    }
+    std::string make = row.make;
+    for (std::size_t p; (p = make.find(" A")) != std::string::npos;)
+      make.replace(p, 2, " '" + archive.string() + "'");
+    ASSERT_EQ(zktest::Run("cd '" + src.string() + "' && " + make), 0) << make;
+  } else {
+    std::vector<StoredEntry> entries;
+    for (auto [name, content] : row.entries) {
+      std::replace(name.begin(), name.end(), '/', '\\');
+      entries.push_back({name, Bytes(content.begin(), content.end())});
+    }
+    zktest::WriteFile(archive, row.build(entries));
+  }
+  zktest::EngineLib lib(row.file);
+  ASSERT_NE(lib.lib, nullptr);
+  zktest::ExtractOptions o;
+  o.out = tmp.path() / "out";
+  o.keepPaths = row.keepPaths;
+  int answer = row.replaceAnswer;
+  if (answer >= 0) {
+    o.replace = AnswerReplace;
+    o.replaceUser = &answer;
+  }
+  g_replaceCalls = 0;
+  EXPECT_EQ(zktest::Extract(lib, archive, o), row.status);
+  EXPECT_EQ(g_replaceCalls, answer >= 0 ? 1 : 0);
+  std::vector<std::string> want;
+  for (const auto& [name, content] : row.want) {
+    want.push_back(name);
+    EXPECT_EQ(zktest::ReadFile(o.out / name), Bytes(content.begin(), content.end())) << name;
+  }
+  EXPECT_EQ(zktest::FilesBelow(o.out), want);
+  // A test makes no file: nothing meets.
+  if (std::string(row.file) != "ZKTar32.dll" && std::string(row.file) != "ZKCab32.dll") {
+    zktest::ExtractOptions t;
+    t.test = true;
+    EXPECT_EQ(zktest::Extract(lib, archive, t), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OutputCollisions, ::testing::ValuesIn(kCollisionRows),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -242,6 +242,7 @@ ZK_EXPORT int SetExtraFeaturesArc(const ArcExtraFeatures* features) {
 }
 
 ZK_EXPORT void ExtractFileMaskListArc(FileMaskList* masks) {
+  ForgetOutputPaths();
   ZK_OVERRIDE(ExtractFileMaskListArc, masks);
   if (Def().extract) return Def().extract(masks);
   StubStatus();

@@ -1,10 +1,12 @@
 // Output paths, folder chains and existence tests.
 #include <cstring>
-#include <string>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "frame/frame.h"
 #include "frame_internal.h"
+#include "platform/win_codepage.h"
 #include "platform/win_files.h"
 
 namespace frame {
@@ -115,6 +117,35 @@ bool CreateOutputFile(win::HANDLE* out, const char* path) {
   return true;
 }
 
+namespace {
+
+// The files made in this run: output path (as the target compares it) -> stored name.
+std::map<std::string, std::string>& OutputsMade() {
+  static std::map<std::string, std::string> made;
+  return made;
+}
+
+std::string OutputKey(const std::string& path) {
+  std::string key = path;
+#ifdef _WIN32
+  // Windows file names are the same file in either case.
+  win::CharUpperA(key.data());
+#endif
+  return key;
+}
+
+// False when another stored name came to this file earlier in the run and no replace question
+// can be asked: the file that is there stays. A folder may come of several names.
+bool TakeOutputPath(const char* entryName, const std::string& path) {
+  if (Arc().testMode || path.empty() || path.back() == '\\') return true;
+  auto [at, fresh] = OutputsMade().try_emplace(OutputKey(path), entryName);
+  return fresh || at->second == entryName || State().callbacks.replace;
+}
+
+}  // namespace
+
+void ForgetOutputPaths() { OutputsMade().clear(); }
+
 char* BuildOutputPath(const char* entryName, char* out) {
   if (!out) return nullptr;
   out[0] = '\0';
@@ -176,7 +207,7 @@ char* BuildOutputPath(const char* entryName, char* out) {
   }
   // Windows takes paths of fewer than 260 characters.
   std::string result = std::string(s.outputPath) + clean;
-  if (result.size() >= kMaxPath) {
+  if (result.size() >= kMaxPath || !TakeOutputPath(entryName, result)) {
     SetStatus(kStatusCannotCreate);
     return nullptr;
   }

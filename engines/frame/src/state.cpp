@@ -32,6 +32,7 @@ void ClearArcGroup() {
   a.outputHandle = win::INVALID_HANDLE_VALUE;
   a.mainHeaderOffset = -1;
   ForgetNamesNotHeld();
+  ForgetOutputPaths();
 }
 
 void ClearSettingsGroup() {

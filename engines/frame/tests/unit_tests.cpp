@@ -273,6 +273,7 @@ TEST_F(Frame, BuildOutputPath) {
     frame::Settings().options = c.keepPaths ? arOptKeepPaths : 0;
     ::SetRelativePath(c.rel);
     frame::SetStatus(0);
+    frame::ForgetOutputPaths();  // each case a run of its own
     char out[frame::kPathSize] = "junk";
     char* r = frame::BuildOutputPath(c.entry, out);
     if (c.out) {

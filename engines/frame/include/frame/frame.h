@@ -402,7 +402,12 @@ bool CreateOutputFile(win::HANDLE* out, const char* path);
 // file name cannot hold: null (status 9963) for a name the code page cannot hold
 // (NoteNameNotHeld), when nothing of the name is left, or when the result would have 260
 // characters or more. The name may be longer than a record holds (an engine's own whole name).
+// Also null (9963) outside a test when an entry of another stored name came to the same file
+// earlier in the run and no replace callback is set: the first file stays whole. The same name
+// again (an updated TAR member) replaces it. A run starts with each extract and each reset of
+// the archive state (ForgetOutputPaths).
 char* BuildOutputPath(const char* entryName, char* out);
+void ForgetOutputPaths();
 // A fresh "<folder of template><number><extension>". reserve: the file is created empty and
 // exclusively (for writing into it); otherwise only a name nothing exists at (a move target:
 // MoveFileA never replaces). False when no name can be made.
