@@ -205,9 +205,8 @@ void WalkArchive(ArcFile& file, bool loadComments, const FileMaskList* masks,
     }
     // A block whose data reach past the end of the file: the archive was cut.
     if (e.block.next > static_cast<std::uint64_t>(size)) SetStatus(ace::kStatusNotAce);
-    // A name the code page cannot hold is noted: no file is made under it.
-    if (!frame::OemToAnsiWhole(e.block.name.data(), e.block.name.size(), e.name))
-      frame::NoteNameNotHeld(e.name);
+    const std::string name = frame::OemNameToAnsi(e.block.name.data(), e.block.name.size());
+    std::memcpy(e.name, name.c_str(), name.size() + 1);
     offset = e.block.next;
     bool isFile = e.block.type == ace::kBlockFile;
     if (!isFile || !masks || !masks->first || frame::MatchFileMaskList(e.name, masks))

@@ -161,11 +161,7 @@ std::uint32_t EntryDosStamp(const arj::Header& h) {
 
 // The listed name into out (256 bytes); false when it had to be cut.
 bool EntryName(const arj::Header& h, bool folder, char* out) {
-  std::string name(h.name.size(), '\0');
-  // A name the code page cannot hold is noted: no file is made under it.
-  if (!frame::OemToAnsiWhole(h.name.data(), h.name.size(), name.data()))
-    frame::NoteNameNotHeld(name.c_str());
-  name.resize(std::strlen(name.c_str()));
+  std::string name = frame::OemNameToAnsi(h.name.data(), h.name.size());
   for (char& c : name)
     if (c == '/') c = '\\';
   if (folder && (name.empty() || name.back() != '\\')) name += '\\';

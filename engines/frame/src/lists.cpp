@@ -87,19 +87,21 @@ bool NameNotHeld(const char* ansiName) {
 
 void ForgetNamesNotHeld() { NamesNotHeld().clear(); }
 
-bool OemToAnsiWhole(const char* oem, std::size_t length, char* out) {
-  out[0] = '\0';
-  if (length == 0) return true;
+std::string OemNameToAnsi(const char* oem, std::size_t length) {
+  if (length == 0) return std::string();
   // Through UTF-16 without look-alikes: a character ANSI lacks is a '?' on every system.
   const int n = static_cast<int>(std::min<std::size_t>(length, 0x7FFFFFFF));
   std::vector<win::WCHAR> wide(static_cast<std::size_t>(n));
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
   int wn = win::MultiByteToWideChar(win::CP_OEMCP, 0, oem, n, wide.data(), n);
   win::BOOL lost = win::FALSE;
-  int an = wn > 0 ? win::WideCharToMultiByte(win::CP_ACP, win::WC_NO_BEST_FIT_CHARS, wide.data(), wn, out,
-                                             static_cast<int>(length), nullptr, &lost)
+  int an = wn > 0 ? win::WideCharToMultiByte(win::CP_ACP, win::WC_NO_BEST_FIT_CHARS, wide.data(), wn, out.data(),
+                                             n, nullptr, &lost)
                   : 0;
   out[an > 0 ? an : 0] = '\0';
-  return an == n && !lost;
+  out.resize(std::strlen(out.c_str()));
+  if (an != n || lost) NoteNameNotHeld(out.c_str());
+  return out;
 }
 
 void FreeEntryList(ArcFileList* list) {

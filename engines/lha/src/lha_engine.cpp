@@ -171,11 +171,7 @@ void ListLhaEntries(ArcFileList* list, const FileMaskList* masks) {
       break;
     }
     if (res == HeaderRead::End) break;
-    std::string ansi(hd.name.size(), '\0');
-    // A name the code page cannot hold is noted: no file is made under it.
-    if (!frame::OemToAnsiWhole(hd.name.data(), hd.name.size(), ansi.data()))
-      frame::NoteNameNotHeld(ansi.c_str());
-    ansi.resize(std::strlen(ansi.c_str()));
+    std::string ansi = frame::OemNameToAnsi(hd.name.data(), hd.name.size());
     if (!masks || frame::MatchFileMaskList(ansi.c_str(), masks)) {
       ArcEntryRecord* r = frame::AppendEntryRecord(list);
       if (!r) {

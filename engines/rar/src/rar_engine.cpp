@@ -66,9 +66,9 @@ std::string OemToAnsi(const std::string& oem) {
   return out;
 }
 
-// A name the code page cannot hold is noted: no file is made under it.
 void OemNameToAnsi(const char* oem, char* out) {
-  if (!frame::OemToAnsiWhole(oem, strnlen(oem, 256), out)) frame::NoteNameNotHeld(out);
+  const std::string ansi = frame::OemNameToAnsi(oem, strnlen(oem, 256));
+  std::memcpy(out, ansi.c_str(), ansi.size() + 1);
 }
 
 char* HeapText(const std::string& text) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "frame/engine_api.h"
 #include "platform/win_types.h"
@@ -284,9 +285,8 @@ char* BuildEntryOutputPath(const ArcEntryRecord* r, char* out);
 void NoteNameNotHeld(const char* ansiName);
 bool NameNotHeld(const char* ansiName);
 void ForgetNamesNotHeld();
-// OEM bytes (length of them) into ANSI at out (length bytes and a terminator); false when a
-// character was lost.
-bool OemToAnsiWhole(const char* oem, std::size_t length, char* out);
+// A stored OEM name (length bytes) in ANSI; noted (NoteNameNotHeld) when a character was lost.
+std::string OemNameToAnsi(const char* oem, std::size_t length);
 void BuildExtraInfo(ArcFileList* list);  // the reference summary rule (maps hostOs in place)
 // Packed x 100 / unpacked, both halved while packed > 0x13FFFFF; 0 for unpacked 0.
 std::int32_t ExtraInfoRatio(std::uint32_t packed, std::uint32_t unpacked);
